@@ -1,0 +1,30 @@
+# make build  - installs what is missing, builds x86-64, 32-bit x86 and the native core
+# make test   - builds, then runs every test (Windows programs under wine64)
+# make demo   - builds, then runs the package's main job
+JOBS ?= $(shell nproc)
+BUILD := build
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps build test demo clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+	cmake --build $(BUILD)/x64 -j $(JOBS)
+	cmake -S . -B $(BUILD)/x86 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
+	cmake --build $(BUILD)/x86 -j $(JOBS)
+	cmake -S . -B $(BUILD)/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIKW_NATIVE=ON
+	cmake --build $(BUILD)/native -j $(JOBS)
+
+test: build
+	tools/run-tests.sh $(BUILD) $(JOBS)
+
+demo: build
+	tools/demo.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) out

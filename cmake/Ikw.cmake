@@ -1,0 +1,62 @@
+# Helpers shared by every folder of the tree.
+
+# GoogleTest from Debian's sources, built with the same compiler as the code.
+macro(ikw_add_googletest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gtest_main gmock gmock_main)
+    if(TARGET ${t})
+      target_compile_options(${t} PRIVATE -w)
+    endif()
+  endforeach()
+endmacro()
+
+# Test programs of the cross build run under wine64 in a prefix owned by the
+# build folder; nothing touches the user's own prefix.
+macro(ikw_setup_wine)
+  set(IKW_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  configure_file(${CMAKE_SOURCE_DIR}/tools/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+  if(IKW_ARCH STREQUAL "x64")
+    add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh ${CMAKE_BINARY_DIR}/wine-run.sh)
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+  endif()
+endmacro()
+
+# ikw_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [DEPENDS <targets...>])
+# A GoogleTest program. The 64-bit build runs it under Wine, the native build
+# runs it directly; the 32-bit build only compiles and links it, since 32-bit
+# code cannot run on the build machines.
+function(ikw_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE IKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  if(IKW_ARCH STREQUAL "native")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  elseif(IKW_ARCH STREQUAL "x64")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+  endif()
+endfunction()
+
+# Copies a deliverable into out/<arch>/ after each build.
+function(ikw_deliver target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${IKW_OUT_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${IKW_OUT_DIR}/
+    VERBATIM)
+endfunction()
+
+# A test that compares a DLL's export table (names and ordinals) with its
+# .def file. It reads the file with objdump, so it runs for both architectures.
+function(ikw_check_exports target deffile)
+  add_test(NAME exports_${target}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check-exports.sh $<TARGET_FILE:${target}> ${deffile})
+endfunction()

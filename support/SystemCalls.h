@@ -1,0 +1,27 @@
+#pragma once
+// The one table of operating-system calls that tests replace: calls Wine cannot
+// do, calls that would block a test (message boxes, browsers, sounds, started
+// programs, spooler job calls, printing) and the clock. Every entry defaults to
+// the real call. Tests also shorten the product's long waits through
+// waitDivisor, never by changing the waits themselves.
+#include <windows.h>
+
+struct CSystemCalls
+{
+    DWORD(WINAPI* pfnGetTickCount)();
+    BOOL(WINAPI* pfnGetSpecialFolderPathW)(HWND owner, LPWSTR path, int folder, BOOL create);
+    void(WINAPI* pfnOutputDebugStringW)(LPCWSTR text);
+    int(WINAPI* pfnMessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+    // Waits of the product are divided by this (1 in the product).
+    DWORD waitDivisor;
+};
+
+// The process's table. Tests may overwrite entries; RestoreSystemCalls puts
+// the real calls back.
+CSystemCalls& SystemCalls();
+void RestoreSystemCalls();
+
+// A product wait in milliseconds, shortened by the table's divisor (at least 1 ms
+// when the wait was not 0).
+DWORD ScaledWait(DWORD milliseconds);

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs every test: the native sanitizer build, the export checks of the
+# 32-bit build (its code cannot run here) and the 64-bit build under Wine.
+# $1: the build folder, $2: parallel jobs.
+set -e
+build=${1:-build}; jobs=${2:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+status=0
+
+ctest --test-dir "$build/native" --output-on-failure -j "$jobs" || status=1
+ctest --test-dir "$build/x86" --output-on-failure -j "$jobs" || status=1
+
+run="$build/x64/wine-run.sh"
+"$here/wine-prefix.sh" "$run"
+prefix=$(sed -n 's/^WINEPREFIX="\(.*\)"$/\1/p' "$run")
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# One server for the whole run instead of one per test program.
+WINEPREFIX="$prefix" "$wineserver" -p </dev/null >/dev/null 2>&1
+trap 'WINEPREFIX="$prefix" "$wineserver" -k >/dev/null 2>&1 || true' EXIT
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build/x64" --output-on-failure -j "$jobs" || status=1
+exit $status
