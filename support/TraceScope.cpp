@@ -1,0 +1,198 @@
+#include "TraceScope.h"
+#include "SystemCalls.h"
+#include <share.h>
+#include <shlobj.h>
+#include <cstdio>
+
+bool g_bTraceLog = false;
+bool g_bAppLog = false;
+WCHAR g_szAppLogPath[MAX_PATH] = L"";
+
+namespace {
+
+// Interlocked, so scopes closing on several threads cannot leave it off for
+// good; the indentation still adds up over all threads.
+LONG g_nTraceNesting = 0;
+
+// " mmmmm:ss.mmm; " of the tick count; minutes do not wrap at 60.
+void AppendTickTime(CWideString& line)
+{
+    const DWORD ticks = SystemCalls().pfnGetTickCount();
+    CWideString time;
+    time.Format(L"%5u:%02u.%03u; ", ticks / 60000, ticks / 1000 % 60, ticks % 1000);
+    line += time;
+}
+
+int AppendLogLine(LPCWSTR format, ...)
+{
+    if (!g_bAppLog)
+        return 0;
+    FILE* file = _wfsopen(g_szAppLogPath, L"a+", _SH_DENYNO);
+    if (!file)
+        return 0;
+    CWideString line;
+    line.Format(L"%04X;", GetCurrentProcessId());
+    AppendTickTime(line);
+    CWideString text;
+    va_list args;
+    va_start(args, format);
+    text.FormatV(format, args);
+    va_end(args);
+    line += text;
+    // A narrow text-mode stream: the run-time converts to the code page and
+    // writes CR LF.
+    fputws(line, file);
+    fclose(file);
+    return 1;
+}
+
+} // namespace
+
+bool ReadTraceLogSwitch()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof(value);
+    const LONG result = RegQueryValueExW(key, L"log", NULL, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value != 0;
+}
+
+CWideString GetLogFilePath(LPCWSTR fileName)
+{
+    WCHAR folder[MAX_PATH] = L"";
+    CWideString path;
+    if (SystemCalls().pfnGetSpecialFolderPathW(NULL, folder, CSIDL_COMMON_APPDATA, FALSE) == TRUE) {
+        path = folder;
+        path += L"\\Torva\\IKW3\\";
+    } else {
+        path = L"C:\\";
+    }
+    path += fileName;
+    return path;
+}
+
+bool SetAppLogPath(LPCWSTR path)
+{
+    const int length = path ? lstrlenW(path) : 0;
+    if (length >= MAX_PATH) {
+        g_szAppLogPath[0] = L'\0';
+        return false;
+    }
+    memcpy(g_szAppLogPath, path, length * sizeof(WCHAR));
+    g_szAppLogPath[length] = L'\0';
+    return true;
+}
+
+int GetTraceNesting()
+{
+    return g_nTraceNesting;
+}
+
+CTraceScope::CTraceScope(LPCWSTR name)
+    : m_dwProcessId(0)
+    , m_dwThreadId(0)
+{
+    if (!g_bTraceLog)
+        return;
+    m_strPath = GetLogFilePath(L"IKW4.LOG");
+    m_dwProcessId = GetCurrentProcessId();
+    m_dwThreadId = GetCurrentThreadId();
+    Write(L"\n");
+    Write(L"---\n");
+    if (name)
+        Write(L"%s\n", name);
+    InterlockedIncrement(&g_nTraceNesting);
+}
+
+CTraceScope::~CTraceScope()
+{
+    // Only a scope that was counted is taken off again.
+    if (!m_strPath.IsEmpty())
+        InterlockedDecrement(&g_nTraceNesting);
+}
+
+void CTraceScope::Write(LPCWSTR format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteV(format, args);
+    va_end(args);
+}
+
+void CTraceScope::WriteV(LPCWSTR format, va_list args)
+{
+    if (!g_bTraceLog)
+        return;
+    // Read sharing only: a writer elsewhere loses its line while we hold it.
+    HANDLE file = CreateFileW(m_strPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    DWORD sizeHigh = 0;
+    // Both halves: a file of a multiple of 4 GiB is not new.
+    if (GetFileSize(file, &sizeHigh) == 0 && sizeHigh == 0) {
+        static const BYTE kByteOrderMark[2] = {0xFF, 0xFE};
+        WriteFile(file, kByteOrderMark, sizeof(kByteOrderMark), &written, NULL);
+    }
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file, zero, NULL, FILE_END)) {
+        CloseHandle(file);
+        return;
+    }
+    CWideString line;
+    line.Format(L"%04X;%04X;", m_dwProcessId, m_dwThreadId);
+    AppendTickTime(line);
+    for (LONG level = g_nTraceNesting; level > 0; --level)
+        line += L"  ";
+    CWideString text;
+    text.FormatV(format, args);
+    line += text;
+    WriteFile(file, static_cast<LPCWSTR>(line), line.GetLength() * sizeof(WCHAR), &written, NULL);
+    CloseHandle(file);
+}
+
+void CTraceScope::WriteHex(const BYTE* bytes, int count, LPCWSTR label)
+{
+    if (!g_bTraceLog || !bytes || count <= 0 || !label || !*label)
+        return;
+    static const WCHAR kDigits[] = L"0123456789ABCDEF";
+    const int labelLength = lstrlenW(label);
+    CWideString text;
+    // Label, "XX" per byte, blanks between them, line feed.
+    LPWSTR out = text.GetBuffer(labelLength + count * 3);
+    if (!out)
+        return;
+    memcpy(out, label, labelLength * sizeof(WCHAR));
+    out += labelLength;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            *out++ = L' ';
+        *out++ = kDigits[bytes[i] >> 4];
+        *out++ = kDigits[bytes[i] & 0x0F];
+    }
+    *out++ = L'\n';
+    *out = L'\0';
+    text.ReleaseBuffer();
+    // As plain text: a percent sign in the label stays as it is.
+    Write(L"%s", static_cast<LPCWSTR>(text));
+}
+
+int AppendLog(LPCWSTR text)
+{
+    return text ? AppendLogLine(L"%s\n", text) : 0;
+}
+
+int AppendLogPair(LPCWSTR label, LPCWSTR text)
+{
+    return label && text ? AppendLogLine(L"%s : %s\n", label, text) : 0;
+}
+
+int AppendLogQbApiVersion(int version, LPCWSTR label)
+{
+    return label ? AppendLogLine(L"%s : %d\n", label, version) : 0;
+}
