@@ -239,6 +239,43 @@ TEST_F(TraceLogTest, LostLinesNeverFailTheCaller)
     EXPECT_FALSE(FileExists(m_traceFile));
 }
 
+TEST_F(TraceLogTest, AFileOfFourGibibytesIsNotNew)
+{
+    // A sparse file of exactly 4 GiB, whose low size part is 0.
+    HANDLE file = CreateFileW(m_traceFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x100000000LL;
+    const bool extended = SetFilePointerEx(file, size, NULL, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    if (!extended)
+        GTEST_SKIP() << "no file of 4 GiB here";
+
+    g_bTraceLog = true;
+    CTraceScope scope(nullptr);
+    DeleteFileW(m_traceFile.c_str()); // the scope's own lines went before the file was big
+    file = CreateFileW(m_traceFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ASSERT_TRUE(SetFilePointerEx(file, size, NULL, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+
+    scope.Write(L"x\n");
+    file = CreateFileW(m_traceFile.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    BYTE start[2] = {0xAA, 0xAA};
+    DWORD read = 0;
+    ReadFile(file, start, sizeof(start), &read, NULL);
+    ASSERT_TRUE(SetFilePointerEx(file, size, NULL, FILE_BEGIN));
+    wchar_t text[64] = {};
+    ReadFile(file, text, sizeof(text) - sizeof(wchar_t), &read, NULL);
+    CloseHandle(file);
+    DeleteFileW(m_traceFile.c_str());
+    // No mark written over the start, the line appended at the end.
+    EXPECT_EQ(0, start[0]);
+    EXPECT_EQ(0, start[1]);
+    EXPECT_EQ(TracePrefix() + L"  x\n", std::wstring(text));
+}
+
 TEST_F(TraceLogTest, FilesGoToTheDriveRootWithoutTheApplicationDataFolder)
 {
     EXPECT_EQ(m_root + L"\\Torva\\IKW3\\IKWICON.LOG", std::wstring(GetLogFilePath(L"IKWICON.LOG")));
