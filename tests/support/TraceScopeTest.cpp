@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -237,6 +239,25 @@ TEST_F(TraceLogTest, LostLinesNeverFailTheCaller)
     RemoveDirectoryW((m_root + L"\\Torva\\IKW3").c_str());
     scope.Write(L"x\n");
     EXPECT_FALSE(FileExists(m_traceFile));
+}
+
+TEST_F(TraceLogTest, ScopesOnManyThreadsLeaveTheNestingAtZero)
+{
+    g_bTraceLog = true;
+    // Without the folder every line is lost quickly; the counting still runs.
+    RemoveDirectoryW((m_root + L"\\Torva\\IKW3").c_str());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 500; ++i) {
+                CTraceScope outer(L"CTest::Outer");
+                CTraceScope inner(nullptr);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, GetTraceNesting());
 }
 
 TEST_F(TraceLogTest, AFileOfFourGibibytesIsNotNew)
