@@ -1,0 +1,187 @@
+// The engine instance and the records it is made of.
+#pragma once
+#include <cstdint>
+
+struct LvHost;
+
+constexpr int kLvPhases = 6;
+constexpr int kLvMaxPlanes = 12;
+constexpr int kLvMaxInterleave = 32;
+constexpr int32_t kLvUnlimited = 0xFFFFFF;
+constexpr int32_t kLvPassesToCompute = -100;
+
+struct LvSequence {
+  int32_t id;      // -1: none
+  int32_t length;
+  int16_t* list;   // owned
+};
+
+// Nozzle rows and pass counts of one phase (from the mode tables).
+struct PhaseParams {
+  int32_t group[5];       // nozzle groups 1 to 5
+  int32_t interleave;
+  int32_t h;              // working horizontal pass count
+  int32_t p;              // passes per group
+  int32_t tableH;         // the table's horizontal count (-1: computed)
+  int32_t modeId;
+  int32_t overrideH;      // -1: none
+  uint8_t* grid[3][8][8]; // dot-mask tables; grid[g][0][0] owns each block
+};
+
+struct PhaseState {
+  int32_t index;
+  int32_t startRow;
+  int32_t passCount;      // kLvPassesToCompute, kLvUnlimited or a count
+  int32_t feedCode;
+  LvSequence feed;
+  LvSequence mask;
+  int32_t method;         // transition method value
+  int32_t order;          // phase whose start row and feeds seed the row list
+  int32_t rowList[255];
+  int32_t rowListLength;
+  int32_t rowLimit;
+  int32_t cutRow;
+};
+
+struct LvModeRecord {
+  int32_t mirrored;
+  int16_t pageKind;
+  int8_t rleThreshold;
+  int32_t longerThanWindow;
+  int32_t endOfPage;
+  int32_t leftTrim;
+  int32_t formFeed;
+  int32_t lastPhase;
+  int32_t sizeOnly;
+  int16_t boundaryByte;   // -1: no interleave-boundary command
+  int32_t anySelector;
+  int32_t restart;
+  int32_t extListPresent;
+  int32_t blankSkip;
+  int32_t weaveRowFlag;
+};
+
+struct LvOptions {
+  int32_t colourKind;      // 12: two-byte colour command
+  int32_t crAfterPass;
+  int32_t subDot;
+  int32_t extendedRaster;
+  int32_t absoluteH;
+  int32_t longFeed;
+  int32_t fullUnits;
+  int32_t mode1B06;
+  int32_t dotSizeAtStart;
+  int32_t pageStartKind;
+  int32_t fixedWidth;
+  int32_t escUAllowed;
+  int32_t colourTable;
+};
+
+struct LvPageStartBytes {
+  int16_t id;       // -1: none
+  uint16_t count;
+  uint8_t* bytes;   // owned
+};
+
+// What the weave row adds beyond the columns every layout has.
+struct LvWeaveRowExtra {
+  int32_t bodyStartRow;    // unsigned 16-bit, 0: none
+  int32_t leadInStartRow;  // 32767: computed
+  int32_t halfBlockKind;   // low two bits of the layout-4 value
+  int32_t halfBlockFlag;   // bit 2 of that value
+  int32_t cutWindowCode;   // -13 turns the cut window on
+  int32_t escMValue;       // -1: none
+  int32_t pageStartId;     // -1: none
+  int32_t dotDoubling;     // -1: none
+};
+
+struct LvJob {
+  int32_t colourMode;
+  int32_t selector;
+  uint16_t hRes;
+  uint16_t vRes;
+  int32_t scheduleMode;
+  uint16_t flag0;
+  uint8_t dotSizeCode;
+  uint8_t pageStartByte;
+  int16_t topFeed;
+  int16_t secondDistance;
+  int32_t leftPosition;
+  int32_t coarseLeft;
+  int32_t rowBytes;
+  int32_t pageRows;
+  int32_t windowFirstRow;
+  int32_t windowEndRow;
+  int32_t planes;
+  int32_t bitsPerPixel;
+  int32_t interleave;
+  int32_t bytesAddedLeft;
+  int32_t rightPadding;
+  uint16_t pageStartDataCount;
+  uint8_t pageStartData[16];
+  int32_t rowPadding;
+  int32_t bitShift;
+  int32_t param4;
+  int32_t windowStep;
+  int32_t flag10;
+  int32_t extensionKind;
+  int32_t topLimit;
+  int32_t firstPrintableRow;
+  int16_t param7;
+  int16_t param8;
+  int32_t planeOffset[kLvMaxPlanes];
+  int32_t planeOrder[kLvMaxPlanes];
+  int32_t doubleHPasses;
+  int32_t planeExtension[kLvMaxPlanes];
+  LvWeaveRowExtra row;
+  int32_t flag14;
+  uint16_t extraRows;           // model parameter 16, converted
+  int32_t dotDoubling;
+  // Values read at construction and used by later steps.
+  int32_t weaveModeId;
+  int32_t leadOutId;
+  int16_t extValue;              // sub-index of the mode-id maps
+  uint8_t extensionByte;
+  int32_t param11;               // horizontal unit of the extension values
+  int32_t param12;               // largest extension value
+  int32_t param13;
+  int32_t topFeedOverride;       // mode row word 18 (-1: 0)
+  int32_t closingOffset;         // mode row word 19 (-1: 0)
+};
+
+struct LvContext {
+  LvModeRecord mode;
+  LvOptions options;
+  LvPageStartBytes pageStart;
+  uint16_t maskCode;
+  uint16_t maskCodeComplement;
+  PhaseState state[kLvPhases];
+  PhaseParams phase[kLvPhases];
+  LvJob job;
+  const LvHost* host;  // not owned
+  int32_t error;
+};
+
+// Distance in 1/360 inch to rows at the vertical resolution (vRes > 0).
+int32_t LvToRows(int32_t value, int32_t vRes);
+
+struct LvInitExt;
+
+// The init arguments of LvInit2 and LV_MemSize.
+struct LvInitArgs {
+  int colourMode;
+  int hRes;
+  int vRes;
+  int selector;
+  uint32_t flags;
+  int left;
+  int rowBytes;
+  int pageRows;
+  const LvInitExt* ext;
+};
+
+// Planes of a colour mode; 0 when the mode is invalid.
+int LvColourPlanes(int colourMode);
+// Construction steps 2 to 4: the job and mode records from the init
+// arguments and the extension record. False when an argument is refused.
+bool LvFillJob(LvContext* lv, const LvInitArgs& args);
