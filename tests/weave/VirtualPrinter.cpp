@@ -69,16 +69,24 @@ int CVirtualPrinter::CPlaneImage::Get(long row, long column) const
     return it->second[static_cast<std::size_t>(column)];
 }
 
+std::vector<std::uint8_t>& CVirtualPrinter::CPlaneImage::Cells(long row, std::size_t width)
+{
+    std::vector<std::uint8_t>& cells = m_rows[row];
+    if (cells.size() < width)
+        cells.resize(width, 0);
+    return cells;
+}
+
 void CVirtualPrinter::CPlaneImage::AddPackedRow(long row, long firstColumn,
                                                 const std::uint8_t* bytes, std::size_t length,
-                                                int bitsPerPixel)
+                                                int bitsPerPixel, bool mirrored)
 {
     const std::vector<std::uint8_t> packed(bytes, bytes + length);
     const long pixels = static_cast<long>(length) * 8 / bitsPerPixel;
     for (long k = 0; k < pixels; ++k) {
         const int value = Pixel(packed, k, bitsPerPixel);
         if (value != 0)
-            Set(row, firstColumn + k, value);
+            Set(row, firstColumn + (mirrored ? pixels - 1 - k : k), value);
     }
 }
 
@@ -182,8 +190,8 @@ bool CVirtualPrinter::Receive(const void* bytes, std::uint64_t length, std::uint
     return true;
 }
 
-std::int64_t CVirtualPrinter::Output(const void* bytes, std::uint64_t length, std::uint64_t isCR,
-                                     std::uint64_t user, std::uint64_t more, const void*)
+std::int64_t CVirtualPrinter::OutputTo(const void* bytes, std::uint64_t length, std::uint64_t isCR,
+                                       std::uint64_t user, std::uint64_t more)
 {
     auto* printer = reinterpret_cast<CVirtualPrinter*>(static_cast<std::uintptr_t>(user));
     return printer != nullptr && printer->Receive(bytes, length, isCR, more) ? 1 : 0;
@@ -582,6 +590,18 @@ bool CVirtualPrinter::OpenBlock(Block block, long halfShift, std::size_t at)
     block.firstColumn = m_page.position;
     block.rowsDone = 0;
     m_block = block;
+    BlockInfo info;
+    info.offset = at;
+    info.page = m_pages.size() - 1;
+    info.plane = block.plane;
+    info.firstRow = block.firstRow;
+    info.pitch = block.pitch;
+    info.firstColumn = block.firstColumn;
+    info.spacing = block.spacing;
+    info.rows = block.rows;
+    info.dots = block.dots;
+    info.compressed = block.compressed;
+    m_blocks.push_back(info);
     m_page.printing = true;
     m_expect = Expect::Row;
     return true;
@@ -646,24 +666,46 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
 {
     const Block& b = m_block;
     const long pageRow = b.firstRow + b.rowsDone * b.pitch;
-    CPlaneImage& image = m_pages.back()[static_cast<std::size_t>(b.plane)];
     const long pixelsInBytes = static_cast<long>(row.size()) * 8 / b.bitsPerPixel;
-    for (long k = 0; k < pixelsInBytes; ++k) {
+    const long perByte = 8 / b.bitsPerPixel;
+    std::size_t lastByte = row.size();
+    while (lastByte > 0 && row[lastByte - 1] == 0)
+        --lastByte;
+    if (lastByte == 0)
+        return true;
+    long lastInked = std::min(static_cast<long>(lastByte) * perByte, pixelsInBytes) - 1;
+    while (Pixel(row, lastInked, b.bitsPerPixel) == 0)
+        --lastInked;
+    const auto where = [&](long column) {
+        return "plane " + std::to_string(b.plane) + " row " + std::to_string(pageRow) +
+               " column " + std::to_string(column);
+    };
+    if (lastInked >= b.dots)
+        return Fail(at, "ink in the padding after dot " + std::to_string(b.dots) + " (" +
+                            where(b.firstColumn + lastInked * b.spacing) + ")");
+    const long lastColumn = b.firstColumn + lastInked * b.spacing;
+    if (pageRow < 0 || b.firstColumn < 0)
+        return Fail(at, "dot at a negative position: " + where(b.firstColumn));
+    if (m_config.maxColumns > 0 && lastColumn >= m_config.maxColumns)
+        return Fail(at, "dot right of the page edge: " + where(lastColumn));
+
+    CPlaneImage& image = m_pages.back()[static_cast<std::size_t>(b.plane)];
+    std::vector<std::uint8_t>& cells = image.Cells(pageRow, static_cast<std::size_t>(lastColumn) + 1);
+    for (long k = 0; k <= lastInked; ++k) {
+        if (k % perByte == 0 && row[static_cast<std::size_t>(k / perByte)] == 0) {
+            k += perByte - 1;  // blank byte
+            continue;
+        }
         const int value = Pixel(row, k, b.bitsPerPixel);
         if (value == 0)
             continue;
-        const std::string where = "plane " + std::to_string(b.plane) + " row " +
-                                  std::to_string(pageRow);
-        if (k >= b.dots)
-            return Fail(at, "ink in the padding after dot " + std::to_string(b.dots) + " (" + where + ")");
         const long column = b.firstColumn + k * b.spacing;
-        if (pageRow < 0 || column < 0)
-            return Fail(at, "dot at a negative position: " + where + " column " + std::to_string(column));
-        if (m_config.maxColumns > 0 && column >= m_config.maxColumns)
-            return Fail(at, "dot right of the page edge: " + where + " column " + std::to_string(column));
-        if (image.Get(pageRow, column) != 0)
-            return Fail(at, "dot printed twice: " + where + " column " + std::to_string(column));
-        image.Set(pageRow, column, value);
+        std::uint8_t& cell = cells[static_cast<std::size_t>(column)];
+        if (cell != 0)
+            return Fail(at, "dot printed twice: " + where(column));
+        cell = static_cast<std::uint8_t>(value);
+        ++image.m_dots;
+        ++m_blocks.back().inked;
     }
     return true;
 }
@@ -689,6 +731,7 @@ std::vector<CVirtualPrinter::Command> CVirtualPrinter::CommandsOfType(int type) 
 std::string CVirtualPrinter::Compare(std::size_t page, int plane, const CPlaneImage& expected,
                                      std::size_t maxReports) const
 {
+    static const std::vector<std::uint8_t> kNone;
     const CPlaneImage& printed = Plane(page, plane);
     std::set<long> rows;
     for (const auto& entry : printed.Rows())
@@ -702,26 +745,44 @@ std::string CVirtualPrinter::Compare(std::size_t page, int plane, const CPlaneIm
     for (long row : rows) {
         const auto a = printed.Rows().find(row);
         const auto e = expected.Rows().find(row);
-        const std::size_t width = std::max(a == printed.Rows().end() ? 0 : a->second.size(),
-                                           e == expected.Rows().end() ? 0 : e->second.size());
+        const std::vector<std::uint8_t>& got = a == printed.Rows().end() ? kNone : a->second;
+        const std::vector<std::uint8_t>& want = e == expected.Rows().end() ? kNone : e->second;
+        const std::size_t width = std::max(got.size(), want.size());
         for (std::size_t col = 0; col < width; ++col) {
-            const int want = expected.Get(row, static_cast<long>(col));
-            const int got = printed.Get(row, static_cast<long>(col));
-            if (want == got)
+            const int w = col < want.size() ? want[col] : 0;
+            const int g = col < got.size() ? got[col] : 0;
+            if (w == g)
                 continue;
-            if (got == 0)
+            if (g == 0)
                 ++missing;
-            else if (want == 0)
+            else if (w == 0)
                 ++extra;
             else
                 ++wrong;
             if (reported++ < maxReports)
                 samples += "; row " + std::to_string(row) + " column " + std::to_string(col) +
-                           ": expected " + std::to_string(want) + ", printed " + std::to_string(got);
+                           ": expected " + std::to_string(w) + ", printed " + std::to_string(g);
         }
     }
     if (missing + extra + wrong == 0)
         return std::string();
     return "plane " + std::to_string(plane) + ": " + std::to_string(missing) + " missing, " +
            std::to_string(extra) + " extra, " + std::to_string(wrong) + " wrong" + samples;
+}
+
+std::string CVirtualPrinter::ComparePage(std::size_t page, const std::vector<CPlaneImage>& expected,
+                                         std::size_t maxReports) const
+{
+    static const CPlaneImage kBlank;
+    std::string result;
+    for (int plane = 0; plane < m_config.planes; ++plane) {
+        const auto index = static_cast<std::size_t>(plane);
+        const std::string diff =
+            Compare(page, plane, index < expected.size() ? expected[index] : kBlank, maxReports);
+        if (!diff.empty())
+            result += (result.empty() ? "" : "\n") + diff;
+    }
+    if (expected.size() > static_cast<std::size_t>(m_config.planes))
+        result += (result.empty() ? "" : "\n") + std::string("more expected planes than configured");
+    return result;
 }

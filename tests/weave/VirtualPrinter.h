@@ -32,13 +32,17 @@ public:
         // A column below 0 throws std::invalid_argument; value 0 clears the dot.
         void Set(long row, long column, int value);
         int Get(long row, long column) const;
-        // Sets the inked pixels of packed row bytes (first pixel in the high bits).
+        // Sets the inked pixels of packed row bytes (first pixel in the high bits)
+        // from firstColumn on; mirrored puts the first pixel at the span's right end.
         void AddPackedRow(long row, long firstColumn, const std::uint8_t* bytes,
-                          std::size_t length, int bitsPerPixel);
+                          std::size_t length, int bitsPerPixel, bool mirrored = false);
         std::size_t DotCount() const { return m_dots; }
         const std::map<long, std::vector<std::uint8_t>>& Rows() const { return m_rows; }
 
     private:
+        friend class CVirtualPrinter;
+        std::vector<std::uint8_t>& Cells(long row, std::size_t width);
+
         std::map<long, std::vector<std::uint8_t>> m_rows;
         std::size_t m_dots = 0;
     };
@@ -77,6 +81,21 @@ public:
         std::map<int, ColourTarget> extendedColours;  // 1B 69 c: c -> plane
     };
 
+    // Where one raster block printed, for tests that look at the passes.
+    struct BlockInfo {
+        std::size_t offset = 0;    // of the header
+        std::size_t page = 0;
+        int plane = 0;
+        long firstRow = 0;         // page row of raster row 0
+        long pitch = 1;            // rows between raster rows
+        long firstColumn = 0;      // column of dot 0
+        long spacing = 1;          // columns between dots
+        long rows = 0;
+        long dots = 0;             // dots per row
+        bool compressed = false;
+        std::size_t inked = 0;     // dots printed
+    };
+
     // One decoded command (raster rows are not logged). Values in the order of
     // the command's parameters; type is the engine's command type code.
     struct Command {
@@ -93,8 +112,14 @@ public:
     // Only the low 32 bits of length and the low 16 bits of more count.
     bool Receive(const void* bytes, std::uint64_t length, std::uint64_t isCR, std::uint64_t more);
     // Output-callback shape with the printer as the user value; 0 once decoding failed.
-    static std::int64_t Output(const void* bytes, std::uint64_t length, std::uint64_t isCR,
-                               std::uint64_t user, std::uint64_t more, const void* params);
+    // Params is the engine's parameter record, which the printer does not read:
+    // host.output = &CVirtualPrinter::Output<LvCommandParams>.
+    template <class Params>
+    static std::int64_t Output(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t isCR,
+                               std::uint64_t user, std::uint16_t more, const Params*)
+    {
+        return OutputTo(bytes, length, isCR, user, more);
+    }
     // A plain byte stream of whole commands (flags are not checked).
     bool Write(const void* bytes, std::size_t length);
     bool Write(const std::vector<std::uint8_t>& bytes) { return Write(bytes.data(), bytes.size()); }
@@ -111,6 +136,7 @@ public:
     std::size_t PageCount() const { return m_pages.size(); }
     const CPlaneImage& Plane(std::size_t page, int plane) const;
     const std::vector<Command>& Commands() const { return m_commands; }
+    const std::vector<BlockInfo>& Blocks() const { return m_blocks; }
     std::vector<Command> CommandsOfType(int type) const;
     long RowsFed() const { return m_page.rowsFed; }  // current page
     long Position() const { return m_page.position; }  // current head column
@@ -119,6 +145,9 @@ public:
     // with the first differences.
     std::string Compare(std::size_t page, int plane, const CPlaneImage& expected,
                         std::size_t maxReports = 8) const;
+    // The same for every plane; planes without an expected image must be blank.
+    std::string ComparePage(std::size_t page, const std::vector<CPlaneImage>& expected,
+                            std::size_t maxReports = 8) const;
 
 private:
     struct Block {
@@ -149,6 +178,8 @@ private:
         bool lastRow = false;
     };
 
+    static std::int64_t OutputTo(const void* bytes, std::uint64_t length, std::uint64_t isCR,
+                                 std::uint64_t user, std::uint64_t more);
     bool Fail(std::size_t offset, const std::string& message);
     bool ParseItem(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used,
                    Item& item);
@@ -167,6 +198,7 @@ private:
     Config m_config;
     std::vector<std::vector<CPlaneImage>> m_pages;
     std::vector<Command> m_commands;
+    std::vector<BlockInfo> m_blocks;
     PageState m_page;
     Block m_block;
     Expect m_expect = Expect::Command;

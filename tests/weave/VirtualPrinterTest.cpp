@@ -2,6 +2,8 @@
 // the decoder is checked independently of the engine it is meant to check.
 #include "VirtualPrinter.h"
 
+#include "LvApi.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -377,6 +379,22 @@ const Case kRasterCases[] = {
          EXPECT_EQ("0:0=1", Dots(p, 0, 0));
          EXPECT_EQ("0:0=1", Dots(p, 0, 1));
      }},
+    {"BlockLog",
+     Cat({kRes1, Feed32(4), Abs20(3), Header(0x02, 1, 1, 2, 3), {0xFF, 0x00}, {0xFF, 0x00}, {0x01, 0x80, 0x01},
+          Resolution(20, 20)}),
+     "after printing began", 43, [](Config& c) { c.topFeed = 1; },
+     [](const CVirtualPrinter& p) {
+         ASSERT_EQ(1u, p.Blocks().size());
+         const CVirtualPrinter::BlockInfo& b = p.Blocks()[0];
+         EXPECT_EQ(27u, b.offset);
+         EXPECT_EQ(1, b.plane);
+         EXPECT_EQ(3, b.firstRow);
+         EXPECT_EQ(3, b.firstColumn);
+         EXPECT_EQ(3, b.rows);
+         EXPECT_EQ(16, b.dots);
+         EXPECT_TRUE(b.compressed);
+         EXPECT_EQ(2u, b.inked);
+     }},
     {"ResolutionForgottenWithPage", Cat({kRes1, kFormFeed, Header(0x00, 0, 1, 1, 1)}),
      "before the raster resolution", 10, nullptr, nullptr},
 };
@@ -530,17 +548,19 @@ const CallCase kCallCases[] = {
 INSTANTIATE_TEST_SUITE_P(Callback, CallbackCase, testing::ValuesIn(kCallCases),
                          [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
-TEST(VirtualPrinterOutput, ActsAsTheCallbackWithThePrinterAsUserValue)
+TEST(VirtualPrinterOutput, ActsAsTheEnginesCallbackWithThePrinterAsUserValue)
 {
     CVirtualPrinter printer{Config()};
-    const auto user = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&printer));
+    LvHost host{};
+    host.user = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&printer));
+    host.output = &CVirtualPrinter::Output<LvCommandParams>;
     const Bytes feed = Feed32(3);
     // Only the low 32 bits of the length count.
-    EXPECT_EQ(1, CVirtualPrinter::Output(feed.data(), feed.size() | 0x500000000ull, 0, user, 0, nullptr));
+    EXPECT_EQ(1, host.output(feed.data(), feed.size() | 0x500000000ull, 0, host.user, 0, nullptr));
     EXPECT_EQ(3, printer.RowsFed());
-    EXPECT_EQ(0, CVirtualPrinter::Output(kCR.data(), 1, 0, user, 0, nullptr));
+    EXPECT_EQ(0, host.output(kCR.data(), 1, 0, host.user, 0, nullptr));
     // Once failed, nothing more is taken.
-    EXPECT_EQ(0, CVirtualPrinter::Output(feed.data(), feed.size(), 0, user, 0, nullptr));
+    EXPECT_EQ(0, host.output(feed.data(), feed.size(), 0, host.user, 0, nullptr));
     EXPECT_EQ(3, printer.RowsFed());
     EXPECT_EQ(9u, printer.ErrorOffset());
 }
@@ -579,6 +599,39 @@ TEST(VirtualPrinterImage, CountsAndClearsDots)
     image.Set(7, 100, 0);  // clearing an empty dot leaves the count alone
     EXPECT_EQ(2u, image.DotCount());
     EXPECT_THROW(image.Set(0, -1, 1), std::invalid_argument);
+
+    CVirtualPrinter::CPlaneImage mirrored;
+    const Bytes pixels = {0xC1};
+    mirrored.AddPackedRow(0, 10, pixels.data(), pixels.size(), 1, true);
+    EXPECT_EQ(1, mirrored.Get(0, 10));
+    EXPECT_EQ(1, mirrored.Get(0, 16));
+    EXPECT_EQ(1, mirrored.Get(0, 17));
+    EXPECT_EQ(3u, mirrored.DotCount());
+    const Bytes twoBit = {0x1B};  // 0 1 2 3, mirrored 3 2 1 0
+    mirrored.AddPackedRow(1, 0, twoBit.data(), twoBit.size(), 2, true);
+    EXPECT_EQ(3, mirrored.Get(1, 0));
+    EXPECT_EQ(1, mirrored.Get(1, 2));
+    EXPECT_EQ(0, mirrored.Get(1, 3));
+}
+
+TEST(VirtualPrinterCompare, ComparesEveryPlaneOfAPage)
+{
+    CVirtualPrinter printer{Config()};
+    ASSERT_TRUE(printer.Write(Cat({kRes1, Header(0x00, 0, 1, 1, 1), {0x80}, Header(0x01, 0, 1, 1, 1), {0x40},
+                                   kFormFeed})));
+    std::vector<CVirtualPrinter::CPlaneImage> expected(1);
+    expected[0].Set(0, 0, 1);
+    // Plane 2 printed without an expected image.
+    EXPECT_EQ("plane 2: 0 missing, 1 extra, 0 wrong; row 0 column 1: expected 0, printed 1",
+              printer.ComparePage(0, expected));
+    expected.resize(3);
+    expected[2].Set(0, 1, 1);
+    EXPECT_EQ("", printer.ComparePage(0, expected));
+    // The next page is blank.
+    EXPECT_EQ("plane 0: 1 missing, 0 extra, 0 wrong\nplane 2: 1 missing, 0 extra, 0 wrong",
+              printer.ComparePage(1, expected, 0));
+    expected.resize(5);
+    EXPECT_EQ("more expected planes than configured", printer.ComparePage(0, expected));
 }
 
 // --- A small hand-woven page ---------------------------------------------------
