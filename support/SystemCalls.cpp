@@ -10,6 +10,7 @@ CSystemCalls RealCalls()
     calls.pfnGetSpecialFolderPathW = ::SHGetSpecialFolderPathW;
     calls.pfnOutputDebugStringW = ::OutputDebugStringW;
     calls.pfnMessageBoxW = ::MessageBoxW;
+    calls.pfnInitializeCriticalSectionAndSpinCount = ::InitializeCriticalSectionAndSpinCount;
     calls.waitDivisor = 1;
     return calls;
 }

@@ -12,6 +12,8 @@ struct CSystemCalls
     BOOL(WINAPI* pfnGetSpecialFolderPathW)(HWND owner, LPWSTR path, int folder, BOOL create);
     void(WINAPI* pfnOutputDebugStringW)(LPCWSTR text);
     int(WINAPI* pfnMessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+    // Wine cannot be made to run out of memory for a critical section.
+    BOOL(WINAPI* pfnInitializeCriticalSectionAndSpinCount)(LPCRITICAL_SECTION section, DWORD spinCount);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

@@ -1,0 +1,3 @@
+#include "ObjectBase.h"
+
+CObjectBase::~CObjectBase() = default;
