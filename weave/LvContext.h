@@ -149,6 +149,71 @@ struct LvJob {
   int32_t closingOffset;         // mode row word 19 (-1: 0)
 };
 
+struct RowSlot {
+  int32_t row;
+  int32_t state;
+  uint16_t mask;
+  uint32_t flags;  // kLvSlot*
+  uint8_t* buffer;
+  int32_t leading[kLvMaxPlanes];
+  int32_t trailing[kLvMaxPlanes];
+  int32_t blank[kLvMaxPlanes];
+  int32_t done[kLvMaxPlanes];
+};
+constexpr uint32_t kLvSlotFree = 1, kLvSlotOwnBuffer = 2, kLvSlotOwnsBlock = 4;
+
+struct PassRow {
+  int32_t index;
+  int32_t row;
+  int32_t flags;  // kLvRow*
+  uint16_t mask;
+  RowSlot* slot;  // valid while the pass is built and consumed
+};
+constexpr int32_t kLvRowCut = 1, kLvRowCompletes = 2;
+
+struct PassRecord {
+  int32_t firstRow;
+  int32_t rowCount;
+  int32_t leftOffset;
+  int32_t rightCut;
+  PassRow* rows;  // owned, rowCount entries
+  int16_t maskCode;
+  int32_t width;
+  uint8_t compress;
+};
+
+struct LvScheduler {
+  int32_t passCounter;
+  int32_t phase;
+  int32_t pass;
+  int32_t rowsFed;
+  int32_t lastRowWritten;
+  int32_t lastInkResidue;
+  int32_t pageStarted;
+  int32_t passPending;
+  int32_t marker;
+  int32_t passWindowFirstRow;
+  int32_t nextInkRow;
+  int32_t firstRowParity;
+  int32_t transitionDistance;  // distance when the body ended, for the lead-out
+};
+
+struct LvSnapshot {
+  PhaseState state[kLvPhases];
+  int32_t windowFirstRow;
+  int32_t windowEndRow;
+  // Owned copies of the feed and mask lists of phases 3 and 5, which the
+  // closing transition rotates and aligns in place.
+  int16_t* list[4];
+};
+
+struct LvCutWindow {
+  int32_t on;
+  int32_t firstRow;
+  int32_t extent;
+  int32_t height;
+};
+
 struct LvContext {
   LvModeRecord mode;
   LvOptions options;
@@ -157,9 +222,26 @@ struct LvContext {
   uint16_t maskCodeComplement;
   PhaseState state[kLvPhases];
   PhaseParams phase[kLvPhases];
-  LvJob job;
-  const LvHost* host;  // not owned
+  LvScheduler sched;
   int32_t error;
+  LvJob job;
+  PassRecord* pass;  // owned
+  int32_t slotCount;
+  RowSlot* slots;    // owned
+  void* storageHook;  // always null: there is no external row store
+  int32_t lastUsedSlot[kLvMaxInterleave];
+  const LvHost* host;  // not owned
+  LvSnapshot snapshot;
+  LvCutWindow cut;
+  uint8_t* workRow;  // owned
+  uint8_t* packRow;  // owned
+  uint8_t* zeroRow;  // owned
+};
+
+// Error codes left in the instance by the operation that failed.
+enum : int32_t {
+  kLvErrNoSlot = 1, kLvErrRowMissing = 3, kLvErrMemory = 4, kLvErrHost = 7, kLvErrTables = 8,
+  kLvErrPageDone = 9, kLvErrSchedule = 10, kLvErrStore = 11, kLvErrRowWidth = 12,
 };
 
 // Distance in 1/360 inch to rows at the vertical resolution (vRes > 0).

@@ -1,0 +1,276 @@
+#include "LvInstance.h"
+
+#include <cstring>
+
+#include "LvApi.h"
+#include "LvMasks.h"
+#include "LvMemory.h"
+#include "LvModelTables.h"
+#include "LvPort.h"
+#include "LvScheduler.h"
+#include "LvWeaveMode.h"
+
+bool LvSetLeft(int32_t position, LvJob* job, int32_t hPasses, int32_t fullUnits, int32_t leftTrim) {
+  const int32_t bpp = job->bitsPerPixel;
+  if (bpp <= 0 || hPasses <= 0) return false;
+  const int32_t hRes = job->hRes, vRes = job->vRes;
+  const int32_t unit = fullUnits ? hRes : (hRes < 720 ? hRes : 720);
+  if (unit <= 0 || vRes <= 0) return false;
+  int32_t pos = position;
+  if (!fullUnits) pos = unit < vRes ? pos / (vRes / unit) : pos * (unit / vRes);
+  if (leftTrim) {
+    const int32_t step = hPasses * bpp * 8;
+    job->coarseLeft = pos - pos % step;
+    int32_t rest = pos - job->coarseLeft;
+    if (!fullUnits) rest = unit < vRes ? rest * (vRes / unit) : rest / (unit / vRes);
+    job->bitShift = rest;
+  } else {
+    job->coarseLeft = 0;
+    job->bitShift = position;
+  }
+  job->bitShift *= bpp;
+  return true;
+}
+
+// Geometry: the left split, then the row widened for the shift and the
+// extension values, rounded to the pass grid.
+static bool LvGeometry(LvContext* lv) {
+  LvJob& job = lv->job;
+  const int32_t h = lv->phase[2].h;
+  const int32_t bpp = job.bitsPerPixel;
+  if (!LvSetLeft(job.leftPosition, &job, h, lv->options.fullUnits, lv->mode.leftTrim)) return false;
+  int32_t width = job.rowBytes;
+  const int32_t shiftBytes = (job.bitShift + 7) / 8;
+  width += shiftBytes > bpp * bpp * h ? shiftBytes : bpp * bpp * h;
+  int32_t extBytes = 0;
+  if (lv->mode.extListPresent) {
+    const int32_t limit = job.param12 * bpp;
+    for (int p = 0; p < kLvMaxPlanes; ++p)
+      if (job.planeExtension[p] > limit || job.planeExtension[p] < -limit) return false;
+    const int32_t perUnit = job.hRes ? job.param11 / job.hRes : 0;
+    if (perUnit <= 0) return false;  // the extension unit must not be finer than a pixel
+    extBytes = (limit + 7) / 8 / perUnit;
+    width += 2 * extBytes;
+  }
+  const int32_t grid = 2 * h;
+  width = (width + grid - 1) / grid * grid;
+  job.bytesAddedLeft = width - job.rowBytes;
+  job.rightPadding = job.bytesAddedLeft - 2 * extBytes - job.bitShift / 8 - (job.bitShift % 8 ? 1 : 0);
+  job.rowBytes = width;
+  job.doubleHPasses = grid;
+  const int64_t planeBytes = static_cast<int64_t>(job.planes) * width;
+  job.rowPadding = static_cast<int32_t>((planeBytes + 255) / 256 * 256 - planeBytes);
+  if (job.weaveModeId == 237 && !job.flag10) {
+    std::memset(job.planeOffset, 0, sizeof job.planeOffset);
+    LvSortPlanes(&job);
+  }
+  lv->options.fixedWidth = 0;
+  return true;
+}
+
+LvContext* LvCreateContext(const LvInitArgs& args, const LvHost* host) {
+  if (!host) return nullptr;
+  LvContext* lv = static_cast<LvContext*>(LvAlloc(sizeof(LvContext)));
+  if (!lv) return nullptr;
+  lv->host = host;
+  lv->pageStart.id = -1;
+  if (!LvFillJob(lv, args) || !LvReadModelTables(lv, host) || !LvGeometry(lv)) {
+    LvDestroyContext(lv);
+    return nullptr;
+  }
+  lv->maskCode = lv->job.bitsPerPixel == 2 ? 0xCCCC : 0xAAAA;
+  lv->maskCodeComplement = lv->job.bitsPerPixel == 2 ? 0x3333 : 0x5555;
+  return lv;
+}
+
+uint64_t LvMemBudget(uint64_t total) {
+  // The whole 64-bit figure, between a floor and what one block may sensibly take.
+  const uint64_t floor = 0x0EFFFFFF, cap = 0xFFFFFFFF;
+  return total < floor ? floor : (total > cap ? cap : total);
+}
+
+static int32_t LvMaxDataRows(const LvContext* lv) {
+  int32_t n = 0;
+  for (int p = 0; p < kLvPhases; ++p) n = LvDataRows(lv->phase[p]) > n ? LvDataRows(lv->phase[p]) : n;
+  return n;
+}
+
+static bool LvSlotCount(LvContext* lv) {
+  const LvJob& job = lv->job;
+  const int32_t I = job.interleave;
+  const int32_t offset = LvFirstPlaneOffset(lv);
+  int64_t count = (offset + I - 1) / I * I + static_cast<int64_t>(I) * LvMaxDataRows(lv) + job.extraRows;
+  if (job.extraRows != 0) {
+    int32_t sum = 0;
+    if (!LvFeedSum(lv, 0, lv->state[3].passCount - 1, 3, &sum)) return false;
+    count += sum;
+  }
+  if (count <= 0 || count > 0x7FFFFFFF) return false;
+  lv->slotCount = static_cast<int32_t>(count);
+  return true;
+}
+
+static bool LvBuildBuffers(LvContext* lv) {
+  const LvJob& job = lv->job;
+  const size_t rowBytes = static_cast<size_t>(job.rowBytes);
+  const size_t rowSize = static_cast<size_t>(job.planes) * rowBytes + static_cast<size_t>(job.rowPadding);
+  lv->workRow = static_cast<uint8_t*>(LvAlloc(rowSize + rowSize / 8 + 64));
+  lv->packRow = static_cast<uint8_t*>(LvAlloc(rowBytes + rowBytes / 8 + 64));
+  lv->zeroRow = static_cast<uint8_t*>(LvAlloc(rowBytes + rowBytes / 8 + 64));
+  if (!lv->workRow || !lv->packRow || !lv->zeroRow) return false;
+  const size_t slots = static_cast<size_t>(lv->slotCount);
+  lv->slots = static_cast<RowSlot*>(LvAlloc(slots * sizeof(RowSlot)));
+  if (!lv->slots) {
+    lv->error = kLvErrMemory;
+    return false;
+  }
+  // Over budget: no external row store stands behind the slots, so fail.
+  const uint64_t budget = LvMemBudget(LvPortTotalMemory());
+  if (budget / rowSize < slots) return false;
+  uint8_t* block = static_cast<uint8_t*>(LvAlloc(slots * rowSize));
+  if (!block) return false;
+  for (size_t i = 0; i < slots; ++i) {
+    lv->slots[i].buffer = block + i * rowSize;
+    lv->slots[i].flags = kLvSlotFree | kLvSlotOwnBuffer;
+  }
+  lv->slots[0].flags |= kLvSlotOwnsBlock;
+  return true;
+}
+
+LvContext* LvBuildContext(const LvInitArgs& args, const LvHost* host) {
+  LvContext* lv = LvCreateContext(args, host);
+  if (!lv) return nullptr;
+  const int32_t rows = LvMaxDataRows(lv);
+  bool ok = rows > 0;
+  if (ok) {
+    lv->pass = static_cast<PassRecord*>(LvAlloc(sizeof(PassRecord)));
+    if (lv->pass) lv->pass->rows = static_cast<PassRow*>(LvAlloc(static_cast<size_t>(rows) * sizeof(PassRow)));
+    ok = lv->pass && lv->pass->rows;
+  }
+  if (ok) {
+    lv->pass->rowCount = rows;
+    for (int32_t i = 0; i < rows; ++i) lv->pass->rows[i].index = i;
+  }
+  ok = ok && LvPreparePhases(lv) && LvPhaseStartRows(lv, lv->job.interleave) && LvBuildMaskTables(lv) &&
+       LvSlotCount(lv);
+  if (ok && !lv->mode.sizeOnly) {
+    ok = LvBuildBuffers(lv);
+    if (ok) {
+      ok = LvSnapshotSave(lv);
+      if (ok) LvRestartPage(lv);
+    }
+  }
+  if (!ok) {
+    LvDestroyContext(lv);
+    return nullptr;
+  }
+  return lv;
+}
+
+void LvDestroyContext(LvContext* lv) {
+  if (!lv) return;
+  if (lv->slots) {
+    for (int32_t i = 0; i < lv->slotCount; ++i)
+      if (lv->slots[i].flags & kLvSlotOwnsBlock) LvFree(lv->slots[i].buffer);
+    LvFree(lv->slots);
+  }
+  LvFree(lv->workRow);
+  LvFree(lv->packRow);
+  LvFree(lv->zeroRow);
+  for (int p = 0; p < kLvPhases; ++p) {
+    LvFreeSequence(&lv->state[p].feed);
+    LvFreeSequence(&lv->state[p].mask);
+    LvFreeMaskGrids(&lv->phase[p]);
+  }
+  LvFree(lv->pageStart.bytes);
+  for (int16_t* list : lv->snapshot.list) LvFree(list);
+  if (lv->pass) LvFree(lv->pass->rows);
+  LvFree(lv->pass);
+  LvFree(lv);
+}
+
+void LvMemFigures(LvContext* lv, LvMemSizes* out) {
+  const LvJob& job = lv->job;
+  const int64_t nMax = LvMaxDataRows(lv);
+  const int64_t g = static_cast<int64_t>(job.interleave) * nMax;
+  const int64_t r = static_cast<int64_t>(job.planes) * job.rowBytes + job.rowPadding;
+  const int64_t l = r / job.planes;
+  const int64_t fixed = r / 8 + r + (2 * l) / 8 + 2 * (l + 12 * nMax + 108 * g) + 23604;
+  out->fullBand = static_cast<uint32_t>(fixed + g * r);
+  out->oneHead = static_cast<uint32_t>(fixed + 216 * g + nMax * r);
+  out->fixed = static_cast<uint32_t>(fixed);
+  int64_t o = 0;
+  for (int p = 0; p < kLvPhases; ++p) {
+    const int32_t h = lv->phase[p].h;
+    if (lv->state[p].passCount == 0 || h <= 0) continue;
+    const int64_t v = static_cast<int64_t>(LvAllRows(lv->phase[p])) * ((job.rowBytes + h - 1) / h);
+    o = v > o ? v : o;
+  }
+  out->passBuffer = static_cast<uint32_t>((job.planes * o + 65735) & ~static_cast<int64_t>(0xFFFF));
+}
+
+void LvResetPage(LvContext* lv) {
+  LvScheduler& s = lv->sched;
+  s.passCounter = -1;
+  s.phase = 0;
+  s.pass = -1;
+  lv->error = 0;
+  s.pageStarted = 0;
+  lv->mode.endOfPage = 0;
+  s.passPending = 0;
+  const int32_t start = -LvFirstPlaneOffset(lv) - 1;
+  lv->pass->firstRow = start;
+  s.lastRowWritten = start;
+  lv->job.firstPrintableRow = start;
+  s.passWindowFirstRow = start;
+  s.nextInkRow = start;
+  s.marker = 0;
+  s.lastInkResidue = 0;
+  s.rowsFed = 0;
+  for (int32_t& slot : lv->lastUsedSlot) slot = -1;
+  if (LvAdvancePass(lv)) {
+    s.nextInkRow = lv->pass->firstRow;
+    const int32_t r = lv->pass->firstRow % 2;
+    s.firstRowParity = r < 0 ? r + 2 : r;
+  }
+}
+
+// The sequences a page changes in place: feed and mask lists of phases 3, 5.
+static LvSequence* LvSnapshotList(LvContext* lv, int i) {
+  PhaseState& st = lv->state[i < 2 ? 3 : 5];
+  return i % 2 == 0 ? &st.feed : &st.mask;
+}
+
+bool LvSnapshotSave(LvContext* lv) {
+  LvSnapshot& snap = lv->snapshot;
+  std::memcpy(snap.state, lv->state, sizeof snap.state);
+  snap.windowFirstRow = lv->job.windowFirstRow;
+  snap.windowEndRow = lv->job.windowEndRow;
+  for (int i = 0; i < 4; ++i) {
+    const LvSequence* seq = LvSnapshotList(lv, i);
+    LvFree(snap.list[i]);
+    snap.list[i] = nullptr;
+    if (!seq->list || seq->length <= 0) continue;
+    snap.list[i] = static_cast<int16_t*>(LvAllocCopy(seq->list, static_cast<size_t>(seq->length) * sizeof(int16_t)));
+    if (!snap.list[i]) return false;
+  }
+  return true;
+}
+
+void LvSnapshotRestore(LvContext* lv) {
+  LvSnapshot& snap = lv->snapshot;
+  std::memcpy(lv->state, snap.state, sizeof snap.state);
+  lv->job.windowFirstRow = snap.windowFirstRow;
+  lv->job.windowEndRow = snap.windowEndRow;
+  for (int i = 0; i < 4; ++i) {
+    LvSequence* seq = LvSnapshotList(lv, i);
+    if (snap.list[i] && seq->list)
+      std::memcpy(seq->list, snap.list[i], static_cast<size_t>(seq->length) * sizeof(int16_t));
+  }
+}
+
+void LvRestartPage(LvContext* lv) {
+  LvSnapshotRestore(lv);
+  LvResetPage(lv);
+  for (int32_t i = 0; i < lv->slotCount; ++i) lv->slots[i].flags |= kLvSlotFree;
+}

@@ -1,0 +1,183 @@
+#include "LvMasks.h"
+
+#include <cstring>
+
+#include "LvMemory.h"
+#include "LvModelTables.h"
+#include "LvTable.h"
+
+// Word offsets of the base blocks in tables 103 and 104.
+constexpr size_t kLvBlockH2 = 1, kLvBlockH4 = 1025, kLvBlockR2 = 5121, kLvBlockR4 = 5633, kLvBlockH8 = 6657;
+
+void LvFreeMaskGrids(PhaseParams* ph) {
+  for (int g = 0; g < 3; ++g) {
+    LvFree(ph->grid[g][0][0]);
+    std::memset(ph->grid[g], 0, sizeof ph->grid[g]);
+  }
+}
+
+static int32_t LvGridCount(int32_t v, int32_t bpp) { return bpp == 2 && v == 8 ? 4 : v; }
+
+bool LvBuildPhaseMasks(const CLvTable& t, PhaseParams* ph, int32_t bpp) {
+  const int32_t P = LvGridCount(ph->p, bpp), H = LvGridCount(ph->h, bpp);
+  if (H < 1 || P < H || P > 8) return false;
+  const int32_t R = (P == 1 && H == 1) ? 2 : P;
+  size_t block = 0;
+  switch (H) {
+    case 1:
+      if (R <= 2) block = kLvBlockR2;
+      else if (R == 4) block = kLvBlockR4;
+      else return false;
+      break;
+    case 2: block = kLvBlockH2; break;
+    case 4: block = kLvBlockH4; break;
+    case 8: block = kLvBlockH8; break;
+    default: return false;
+  }
+  const size_t cells = static_cast<size_t>(R) * H * 256;
+  LvFreeMaskGrids(ph);
+  uint8_t* grid = static_cast<uint8_t*>(LvAlloc(cells));
+  if (!grid) return false;
+  for (int32_t i = 0; i < R; ++i)
+    for (int32_t j = 0; j < H; ++j) ph->grid[0][i][j] = grid + (static_cast<size_t>(i) * H + j) * 256;
+  bool ok = true;
+  if (H == R) {
+    ok = t.Has(block, cells);
+    for (size_t k = 0; ok && k < cells; ++k) grid[k] = static_cast<uint8_t>(t.At(block + k) & 0xFF);
+  } else {
+    const size_t b = (H == 1 ? static_cast<size_t>(R) : static_cast<size_t>(H) * H) * 256;
+    const size_t index = R == 2 ? kLvBlockR2 : (R == 4 ? kLvBlockR4 : 0);
+    ok = index != 0 && t.Has(block, b) && t.Has(index, static_cast<size_t>(R) * 256);
+    for (int32_t i = 0; ok && i < R; ++i)
+      for (int32_t j = 0; j < H; ++j)
+        for (int32_t k = 0; k < 256; ++k) {
+          const size_t x = static_cast<size_t>(t.At(index + static_cast<size_t>(i) * 256 + k) & 0xFF);
+          const size_t w = (static_cast<size_t>(i) * H * 256) % b + static_cast<size_t>(j) * 256 + x;
+          ph->grid[0][i][j][k] = static_cast<uint8_t>(t.At(block + w) & 0xFF);
+        }
+  }
+  if (ok && ph->group[4] > 0) {
+    ok = R == 1 || R == 2 || R == 4;
+    uint8_t* half[2] = {nullptr, nullptr};
+    const uint8_t keep[2] = {static_cast<uint8_t>(bpp == 2 ? 0xCC : 0xAA), static_cast<uint8_t>(bpp == 2 ? 0x33 : 0x55)};
+    for (int g = 0; ok && g < 2; ++g) {
+      half[g] = static_cast<uint8_t*>(LvAlloc(cells));
+      ok = half[g] != nullptr;
+      for (size_t k = 0; ok && k < cells; ++k) half[g][k] = grid[k] & keep[g];
+      for (int32_t i = 0; ok && i < R; ++i)
+        for (int32_t j = 0; j < H; ++j) ph->grid[g + 1][i][j] = half[g] + (static_cast<size_t>(i) * H + j) * 256;
+    }
+    if (!ok) {
+      LvFree(half[0]);
+      LvFree(half[1]);
+    }
+  }
+  if (!ok) LvFreeMaskGrids(ph);
+  return ok;
+}
+
+bool LvBuildMaskTables(LvContext* lv) {
+  const int32_t bpp = lv->job.bitsPerPixel;
+  CLvTable t = LvLoadTable(lv->host, bpp == 2 ? kLvTableDotMask2 : kLvTableDotMask1);
+  if (!t.IsLoaded()) return false;
+  for (int p = 0; p < kLvPhases; ++p) {
+    PhaseParams& ph = lv->phase[p];
+    if ((ph.group[1] > 0 || ph.group[4] > 0) && !LvBuildPhaseMasks(t, &ph, bpp)) return false;
+  }
+  return true;
+}
+
+struct LvCell {
+  int grid;
+  int row;
+  int column;
+  int odd;  // 8 passes at 2 bits per pixel: -1 none, 0 even source bytes, 1 odd
+};
+
+static bool LvFindCell(uint16_t code, int32_t p, LvCell* c) {
+  c->odd = -1;
+  c->grid = 0;
+  c->column = 0;
+  if (p == 1 || p == 2) {
+    static const uint16_t two[6][2] = {{0x3333, 0x5555}, {0xCCCC, 0xAAAA}, {0x3030, 0x4444},
+                                       {0xC0C0, 0x8888}, {0x0303, 0x1111}, {0x0C0C, 0x2222}};
+    for (int i = 0; i < 6; ++i)
+      if (code == two[i][0] || code == two[i][1]) {
+        c->row = i / 2;
+        c->column = i % 2;
+        return true;
+      }
+    return false;
+  }
+  if (p == 4) {
+    static const uint16_t four[3][4][2] = {
+        {{0x0303, 0x1111}, {0x0C0C, 0x2222}, {0x3030, 0x4444}, {0xC0C0, 0x8888}},
+        {{0x0300, 0x1010}, {0x0C00, 0x2020}, {0x3000, 0x4040}, {0xC000, 0x8080}},
+        {{0x0003, 0x0101}, {0x000C, 0x0202}, {0x0030, 0x0404}, {0x00C0, 0x0808}}};
+    for (int g = 0; g < 3; ++g)
+      for (int i = 0; i < 4; ++i)
+        if (code == four[g][i][0] || code == four[g][i][1]) {
+          c->grid = g;
+          c->row = i;
+          return true;
+        }
+    return false;
+  }
+  if (p == 8) {
+    for (int i = 0; i < 8; ++i)
+      if (code == (0x0101 << i)) {
+        c->row = i;
+        return true;
+      }
+    for (int i = 0; i < 4; ++i) {
+      if (code == (0x0300 << (2 * i))) {
+        c->row = i;
+        c->odd = 0;
+        return true;
+      }
+      if (code == (0x0003 << (2 * i))) {
+        c->row = i;
+        c->odd = 1;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool LvMaskRow(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* length, const PhaseParams& ph,
+               int32_t bpp) {
+  LvCell cell{};
+  if (!LvFindCell(code, ph.p, &cell)) return false;
+  const int32_t n = *length;
+  const int32_t H = LvGridCount(ph.h, bpp);
+  int32_t k = 1, tables = 1;
+  if (ph.p <= 2) {
+    k = H == 2 ? 2 : 1;
+  } else if (ph.p == 4) {
+    if (H < 1 || 4 % H != 0) return false;
+    k = H;
+  } else if (cell.odd < 0) {
+    k = 8;
+  } else {
+    k = 8;
+    tables = 4;
+  }
+  if (cell.odd < 0) tables = k;
+  const uint8_t* table[8] = {};
+  for (int t = 0; t < tables; ++t) {
+    const int col = cell.odd < 0 ? cell.column + t : t;
+    if (col >= 8 || !(table[t] = ph.grid[cell.grid][cell.row][col])) return false;
+  }
+  const int32_t out = n <= 0 ? 0 : (n + k - 1) / k;
+  for (int32_t m = 0; m < out; ++m) {
+    uint8_t v = 0;
+    for (int t = 0; t < tables; ++t) {
+      const int32_t i = cell.odd < 0 ? k * m + t : k * m + 2 * t + cell.odd;
+      if (i < n) v |= table[t][src[i]];
+    }
+    dst[m] = v;
+  }
+  *length = out;
+  return true;
+}
