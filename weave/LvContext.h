@@ -267,3 +267,15 @@ int LvColourPlanes(int colourMode);
 // Construction steps 2 to 4: the job and mode records from the init
 // arguments and the extension record. False when an argument is refused.
 bool LvFillJob(LvContext* lv, const LvInitArgs& args);
+
+// Records an error in the instance; always false, for "return LvFail(...)".
+inline bool LvFail(LvContext* lv, int32_t error) {
+  lv->error = error;
+  return false;
+}
+
+// Remainder that is never negative (m > 0).
+inline int32_t LvMod(int64_t a, int64_t m) {
+  const int64_t r = a % m;
+  return static_cast<int32_t>(r < 0 ? r + m : r);
+}

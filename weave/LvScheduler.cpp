@@ -10,15 +10,6 @@ int32_t LvAllRows(const PhaseParams& ph) { return LvDataRows(ph) + ph.group[3]; 
 
 int32_t LvFirstPlaneOffset(const LvContext* lv) { return lv->job.planeOffset[lv->job.planeOrder[0]]; }
 
-static bool LvFail(LvContext* lv, int32_t error) {
-  lv->error = error;
-  return false;
-}
-
-static int32_t LvMod(int64_t a, int64_t m) {
-  const int64_t r = a % m;
-  return static_cast<int32_t>(r < 0 ? r + m : r);
-}
 
 // Feed codes that give the same feed for every pass (with that feed).
 static bool LvConstantFeed(LvContext* lv, int p, int depth, int32_t* feed);

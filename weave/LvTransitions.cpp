@@ -3,15 +3,6 @@
 #include "LvMemory.h"
 #include "LvScheduler.h"
 
-static bool LvFail(LvContext* lv, int32_t error) {
-  lv->error = error;
-  return false;
-}
-
-static int32_t LvMod(int64_t a, int64_t m) {
-  const int64_t r = a % m;
-  return static_cast<int32_t>(r < 0 ? r + m : r);
-}
 
 constexpr int32_t kLvSeamMax = 255;
 
