@@ -1,0 +1,109 @@
+#include "ExceptionGuard.h"
+#include "SystemCalls.h"
+#include <string>
+
+namespace {
+
+// One active guard on a thread's stack; the innermost is in the thread's
+// TLS slot and links to the one it nests in.
+struct GuardFrame
+{
+    void* jump[5]; // __builtin_setjmp buffer: no unwinding on the way back
+    GuardFrame* outer;
+    LPCWSTR name;
+    DWORD code;       // the caught exception, 0 while none
+    char* deadStack;  // below this the stack is free once the guard resumes
+};
+
+DWORD g_frameSlot = TLS_OUT_OF_INDEXES;
+DWORD g_codeSlot = TLS_OUT_OF_INDEXES;
+INIT_ONCE g_setupOnce = INIT_ONCE_STATIC_INIT;
+
+__attribute__((noreturn, noinline)) void ResumeGuard(GuardFrame* frame)
+{
+    __builtin_longjmp(frame->jump, 1);
+}
+
+LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
+{
+    GuardFrame* frame = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (!frame || frame->code || (code & 0xC0000000u) != 0xC0000000u)
+        return EXCEPTION_CONTINUE_SEARCH;
+    frame->code = code;
+
+    // Let the system finish dispatching, then continue in ResumeGuard on the
+    // dead part of the stack below the guard, as if it had been called there.
+    CONTEXT* context = info->ContextRecord;
+    const ULONG_PTR top = (reinterpret_cast<ULONG_PTR>(frame->deadStack) - 128) & ~static_cast<ULONG_PTR>(15);
+#if defined(_WIN64)
+    context->Rsp = top - 8; // return address slot; the home area lies above it
+    context->Rcx = reinterpret_cast<DWORD64>(frame);
+    context->Rip = reinterpret_cast<DWORD64>(&ResumeGuard);
+#else
+    const ULONG_PTR esp = top - 16;
+    reinterpret_cast<GuardFrame**>(esp)[1] = frame; // the cdecl argument
+    context->Esp = static_cast<DWORD>(esp);
+    context->Eip = reinterpret_cast<DWORD>(&ResumeGuard);
+#endif
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+BOOL CALLBACK Setup(PINIT_ONCE, PVOID, PVOID*)
+{
+    g_frameSlot = TlsAlloc();
+    g_codeSlot = TlsAlloc();
+    if (g_frameSlot == TLS_OUT_OF_INDEXES || g_codeSlot == TLS_OUT_OF_INDEXES)
+        return FALSE;
+    return AddVectoredExceptionHandler(1, GuardHandler) != nullptr;
+}
+
+// Its own frame, so that everything below the marker is the guarded call's.
+__attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExceptionGuard::PFN_GUARDED pfn,
+                                                      void* context)
+{
+    volatile char marker = 0;
+    frame->deadStack = const_cast<char*>(&marker);
+    TlsSetValue(g_frameSlot, frame);
+    const int result = pfn(context);
+    TlsSetValue(g_frameSlot, frame->outer);
+    return result;
+}
+
+} // namespace
+
+int CExceptionGuard::Call(LPCWSTR name, PFN_GUARDED pfn, void* context)
+{
+    if (!InitOnceExecuteOnce(&g_setupOnce, Setup, nullptr, nullptr))
+        return pfn(context); // no handler could be installed: nothing to catch with
+
+    TlsSetValue(g_codeSlot, nullptr);
+    GuardFrame frame = {};
+    frame.outer = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
+    frame.name = name;
+    if (__builtin_setjmp(frame.jump) == 0) {
+        // Kept in this frame (no tail call): the jump comes back here.
+        volatile int result = InvokeGuarded(&frame, pfn, context);
+        return result;
+    }
+
+    // Back from ResumeGuard: the guarded frames are gone.
+    GuardFrame* caught = &frame;
+    TlsSetValue(g_frameSlot, caught->outer);
+    TlsSetValue(g_codeSlot, reinterpret_cast<void*>(static_cast<ULONG_PTR>(caught->code)));
+    WriteExceptionLog(caught->name);
+    return ResultException;
+}
+
+DWORD CExceptionGuard::LastExceptionCode()
+{
+    if (g_codeSlot == TLS_OUT_OF_INDEXES)
+        return 0;
+    return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(TlsGetValue(g_codeSlot)));
+}
+
+void WriteExceptionLog(LPCWSTR name)
+{
+    const std::wstring line = std::wstring(L"Exception Error : ") + (name ? name : L"") + L"\n";
+    SystemCalls().pfnOutputDebugStringW(line.c_str());
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The simulated printer's scenario: a small line-based text (see README.md)
+// that a test or demo writes and the stand-in communication library re-reads
+// on every call. This class only parses and answers look-ups; it keeps no
+// state between calls.
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// One status reply of a channel's queue.
+struct QbSimStatus
+{
+    enum EKind { Bytes, Busy, None, Error };
+    EKind kind = Bytes;
+    std::string bytes; // Bytes: the reply as the printer sends it
+    int code = 0;      // Error: the result QBGetStatus gives
+};
+
+// One channel list entry, as the library hands it out (8 bytes).
+struct QbSimChannel
+{
+    DWORD id = 0;
+    WORD mode = 0;
+    WORD reserved = 0;
+};
+
+// Reply to a sent command: the first rule whose channel fits and whose
+// pattern occurs in the sent bytes answers.
+struct QbSimReplyRule
+{
+    bool anyChannel = true;
+    DWORD channel = 0;
+    std::string pattern;
+    bool timeout = false; // the printer stays silent: QBReceive gives -10
+    std::string reply;
+};
+
+// A "return", "raise" or "delay" line for one function (and stage).
+struct QbSimAction
+{
+    enum EKind { Return, Raise, Delay };
+    EKind kind = Return;
+    std::string function;
+    int stage = 0;       // 0 every call; 1 without buffer, 2 with buffer
+    int code = 0;        // Return: the result
+    bool hasSize = false; // Return: size written back
+    int size = 0;
+    bool access = false;  // Raise: access violation instead of RaiseException
+    DWORD exceptionCode = 0;
+    bool noncontinuable = false;
+    DWORD milliseconds = 0; // Delay
+    int times = 0;          // 0 always, else only the first n matching calls
+    int line = 0;           // 1-based line number, the key of its use count
+};
+
+class CQbSimScenario
+{
+public:
+    // Replaces the contents with the parsed text; false on the first bad line,
+    // with the reason in Error().
+    bool Parse(const std::string& text);
+    const std::string& Error() const { return m_error; }
+
+    // The thirteen exported names; true when the name is one of them.
+    static bool IsFunction(const std::string& name);
+    // True for the functions that answer in two calls (size, then data).
+    static bool HasStages(const std::string& name);
+
+    bool HasDeviceId() const { return m_hasDeviceId; }
+    const std::string& DeviceId() const { return m_deviceId; }
+    // Empty when any name of that kind (1 printer, 0 port) is accepted.
+    const std::string& RequiredName(int kind) const { return kind == 1 ? m_printer : m_port; }
+    const std::vector<QbSimChannel>& Channels() const { return m_channels; }
+    const QbSimChannel* FindChannel(DWORD id) const;
+    // The status queue of a channel (empty: no status yet).
+    std::vector<QbSimStatus> StatusQueue(DWORD channel) const;
+    // The first rule for this channel whose pattern occurs in the bytes; null when none.
+    const QbSimReplyRule* FindReply(DWORD channel, const std::string& sent) const;
+    // Actions of one kind for a call of the function at a stage, in file order.
+    std::vector<const QbSimAction*> Actions(QbSimAction::EKind kind, const std::string& function,
+                                            int stage) const;
+
+    // Bytes from tokens: quoted strings with \r \n \t \0 \\ \" \xHH escapes,
+    // and hexadecimal digit groups of even length. Exposed for the tests.
+    static bool ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last,
+                           std::string& bytes, std::string& error);
+
+private:
+    bool ParseLine(const std::vector<std::string>& tokens, int line);
+
+    bool m_hasDeviceId = false;
+    std::string m_deviceId;
+    std::string m_printer;
+    std::string m_port;
+    std::vector<QbSimChannel> m_channels;
+    std::vector<std::pair<DWORD, QbSimStatus>> m_status;
+    std::vector<QbSimReplyRule> m_replies;
+    std::vector<QbSimAction> m_actions;
+    std::string m_error;
+};

@@ -1,0 +1,273 @@
+// The catch-all guard: exceptions raised inside a guarded call, by test code
+// and by the stand-in communication library, on one thread and on two at
+// the same time.
+#include "ExceptionGuard.h"
+#include "QbSimApi.h"
+#include "QbSimControl.h"
+#include "SystemCalls.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Trace output of the guard, captured through the system-call table.
+std::mutex g_linesLock;
+std::vector<std::wstring> g_lines;
+
+void WINAPI CaptureDebugString(LPCWSTR text)
+{
+    std::lock_guard<std::mutex> lock(g_linesLock);
+    g_lines.push_back(text);
+}
+
+class ExceptionGuard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_lines.clear();
+        SystemCalls().pfnOutputDebugStringW = CaptureDebugString;
+    }
+    void TearDown() override { RestoreSystemCalls(); }
+    static std::vector<std::wstring> Lines()
+    {
+        std::lock_guard<std::mutex> lock(g_linesLock);
+        return g_lines;
+    }
+};
+
+int AccessViolation(void*)
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+    return 1;
+}
+
+int ReadFromBadAddress(void*)
+{
+    volatile int* volatile source = reinterpret_cast<int*>(static_cast<ULONG_PTR>(0x10));
+    return *source;
+}
+
+int DivideByZero(void*)
+{
+    volatile int zero = 0;
+    volatile int one = 1;
+    return one / zero;
+}
+
+int SoftwareException(void*)
+{
+    RaiseException(0xE0001234, 0, 0, nullptr);
+    return 1;
+}
+
+int NoncontinuableException(void*)
+{
+    const ULONG_PTR argument = 7;
+    RaiseException(0xE0004321, EXCEPTION_NONCONTINUABLE, 1, &argument);
+    return 1;
+}
+
+int ReturnsValue(void* context)
+{
+    return *static_cast<int*>(context);
+}
+
+TEST_F(ExceptionGuard, ExceptionsBecomeMinus99WithTheirLogLine)
+{
+    struct Case { const wchar_t* name; CExceptionGuard::PFN_GUARDED call; DWORD code; };
+    const Case cases[] = {
+        {L"QBGetDeviceID(2nd)", AccessViolation, EXCEPTION_ACCESS_VIOLATION},
+        {L"QBGetStatus", ReadFromBadAddress, EXCEPTION_ACCESS_VIOLATION},
+        {L"QBOpenChannel", DivideByZero, EXCEPTION_INT_DIVIDE_BY_ZERO},
+        {L"QBInitialize", SoftwareException, 0xE0001234},
+        {L"QBRelease", NoncontinuableException, 0xE0004321},
+    };
+    for (const Case& c : cases) {
+        g_lines.clear();
+        EXPECT_EQ(-99, CExceptionGuard::Call(c.name, c.call, nullptr)) << c.name;
+        EXPECT_EQ(c.code, CExceptionGuard::LastExceptionCode()) << c.name;
+        const std::vector<std::wstring> expected = {std::wstring(L"Exception Error : ") + c.name + L"\n"};
+        EXPECT_EQ(expected, Lines()) << c.name;
+    }
+}
+
+TEST_F(ExceptionGuard, ResultsPassThroughUntouched)
+{
+    for (int value : {0, 1, -4, -17, -99, 0x7FFFFFFF}) {
+        EXPECT_EQ(value, CExceptionGuard::Call(L"QBSend", ReturnsValue, &value));
+        EXPECT_EQ(0u, CExceptionGuard::LastExceptionCode());
+    }
+    int calls = 0;
+    EXPECT_EQ(5, CExceptionGuard::Run(L"QBReceive", [&] { return ++calls + 4; }));
+    EXPECT_EQ(1, calls);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(ExceptionGuard, DebugOutputInsideAGuardIsNoException)
+{
+    // Debug output is itself an exception (informational) that the system
+    // handles; the guard must leave it alone.
+    EXPECT_EQ(3, CExceptionGuard::Run(L"QBGetEnvInfo", [] {
+        OutputDebugStringW(L"inside the guard\n");
+        OutputDebugStringA("inside the guard\n");
+        return 3;
+    }));
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(ExceptionGuard, NestedGuardsEachCatchTheirOwn)
+{
+    int inner = 0;
+    const int outer = CExceptionGuard::Run(L"outer", [&] {
+        inner = CExceptionGuard::Call(L"inner", AccessViolation, nullptr);
+        return 11;
+    });
+    EXPECT_EQ(-99, inner);
+    EXPECT_EQ(11, outer);
+    EXPECT_EQ(-99, CExceptionGuard::Run(L"outer", [] {
+        int ok = 1;
+        CExceptionGuard::Call(L"inner", ReturnsValue, &ok);
+        return SoftwareException(nullptr); // after the inner guard has ended
+    }));
+    const std::vector<std::wstring> expected = {L"Exception Error : inner\n", L"Exception Error : outer\n"};
+    EXPECT_EQ(expected, Lines());
+}
+
+TEST_F(ExceptionGuard, ManyCatchesInARow)
+{
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(-99, CExceptionGuard::Call(L"QBGetStatus", i % 2 ? AccessViolation : SoftwareException, nullptr)) << i;
+    int value = 8;
+    EXPECT_EQ(8, CExceptionGuard::Call(L"QBGetStatus", ReturnsValue, &value));
+}
+
+// Two threads inside their guards at the same time, both raising.
+TEST_F(ExceptionGuard, TwoThreadsAtTheSameTime)
+{
+    std::atomic<int> inside(0);
+    auto meet = [&inside] {
+        ++inside;
+        while (inside.load() < 2)
+            Sleep(0);
+    };
+    struct Outcome { int result = 0; DWORD code = 0; };
+    Outcome second;
+    std::thread other([&] {
+        second.result = CExceptionGuard::Run(L"second", [&] {
+            meet();
+            return AccessViolation(nullptr);
+        });
+        second.code = CExceptionGuard::LastExceptionCode();
+    });
+    Outcome first;
+    first.result = CExceptionGuard::Run(L"first", [&] {
+        meet();
+        return SoftwareException(nullptr);
+    });
+    first.code = CExceptionGuard::LastExceptionCode();
+    other.join();
+
+    EXPECT_EQ(-99, first.result);
+    EXPECT_EQ(0xE0001234u, first.code);
+    EXPECT_EQ(-99, second.result);
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), second.code);
+    std::vector<std::wstring> lines = Lines();
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::wstring> expected = {L"Exception Error : first\n", L"Exception Error : second\n"};
+    EXPECT_EQ(expected, lines);
+}
+
+// The stand-in library raising on request.
+class ExceptionGuardWithStandIn : public ExceptionGuard
+{
+protected:
+    void SetUp() override
+    {
+        ExceptionGuard::SetUp();
+        static CQbSimControl control = CQbSimControl::ForThisProcess(L"ExceptionGuardTest");
+        sim = &control;
+        sim->ClearLog();
+        ASSERT_TRUE(api.Load(L"QBAPI.DLL"));
+    }
+    void TearDown() override
+    {
+        api.Unload();
+        ExceptionGuard::TearDown();
+    }
+    int GuardedDeviceId(LPCWSTR name, BYTE* buffer, int* size)
+    {
+        PFN_QBQUERY call = api.GetDeviceID;
+        return CExceptionGuard::Run(name, [=] { return call(1, "Sim A", buffer, size); });
+    }
+
+    CQbSimControl* sim = nullptr;
+    CQbSimApi api;
+};
+
+TEST_F(ExceptionGuardWithStandIn, RaisesInsideTheLibrary)
+{
+    struct Case { const char* raise; DWORD code; };
+    const Case cases[] = {
+        {"raise QBGetDeviceID(2nd) access times=1", EXCEPTION_ACCESS_VIOLATION},
+        {"raise QBGetDeviceID(2nd) exception 0xE0000042 times=1", 0xE0000042},
+        {"raise QBGetDeviceID(2nd) exception 0xC0000420 noncontinuable times=1", 0xC0000420},
+    };
+    for (const Case& c : cases) {
+        g_lines.clear();
+        ASSERT_TRUE(sim->SetScenario(std::string("deviceid \"MDL:PX-1;\"\n") + c.raise + "\n"));
+        ASSERT_EQ(0, api.Initialize());
+        int size = 0;
+        EXPECT_EQ(-4, GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &size)) << c.raise;
+        ASSERT_EQ(9, size);
+        BYTE buffer[16] = {};
+        EXPECT_EQ(-99, GuardedDeviceId(L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
+        EXPECT_EQ(c.code, CExceptionGuard::LastExceptionCode()) << c.raise;
+        const std::vector<std::wstring> expected = {L"Exception Error : QBGetDeviceID(2nd)\n"};
+        EXPECT_EQ(expected, Lines()) << c.raise;
+        // The library is usable afterwards: it raised without holding its lock.
+        EXPECT_EQ(9, GuardedDeviceId(L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
+        EXPECT_EQ(0, memcmp(buffer, "MDL:PX-1;", 9)) << c.raise;
+        EXPECT_EQ(0, api.Release());
+    }
+    const std::vector<QbSimCall> calls = sim->Calls("QBGetDeviceID");
+    ASSERT_EQ(9u, calls.size());
+    EXPECT_EQ("raise", calls[1].result);
+}
+
+TEST_F(ExceptionGuardWithStandIn, RaisesOnTwoThreadsAtOnce)
+{
+    // Both threads sit in the library's delay, then both raise.
+    ASSERT_TRUE(sim->SetScenario("deviceid \"MDL:PX-1;\"\n"
+                                 "delay QBGetDeviceID 300\n"
+                                 "raise QBGetDeviceID exception 0xE0000042 times=1\n"
+                                 "raise QBGetDeviceID access times=1\n"));
+    ASSERT_EQ(0, api.Initialize());
+    int otherResult = 0, otherSize = 0;
+    DWORD otherCode = 0;
+    std::thread other([&] {
+        otherResult = GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &otherSize);
+        otherCode = CExceptionGuard::LastExceptionCode();
+    });
+    int size = 0;
+    const int result = GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &size);
+    const DWORD code = CExceptionGuard::LastExceptionCode();
+    other.join();
+
+    EXPECT_EQ(-99, result);
+    EXPECT_EQ(-99, otherResult);
+    // One raised the access violation, the other the software exception.
+    EXPECT_EQ(0xE0000042u ^ static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), code ^ otherCode);
+    EXPECT_EQ(2u, Lines().size());
+    EXPECT_EQ(-4, GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &size)) << "both raises used up";
+    EXPECT_EQ(0, api.Release());
+}
+
+} // namespace
