@@ -1,6 +1,4 @@
 #include "ExceptionGuard.h"
-#include "SystemCalls.h"
-#include <string>
 
 namespace {
 
@@ -10,6 +8,7 @@ struct GuardFrame
 {
     void* jump[5]; // __builtin_setjmp buffer: no unwinding on the way back
     GuardFrame* outer;
+    CTraceScope* trace;
     LPCWSTR name;
     DWORD code;       // the caught exception, 0 while none
     char* deadStack;  // below this the stack is free once the guard resumes
@@ -72,7 +71,7 @@ __attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExcepti
 
 } // namespace
 
-int CExceptionGuard::Call(LPCWSTR name, PFN_GUARDED pfn, void* context)
+int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, void* context)
 {
     if (!InitOnceExecuteOnce(&g_setupOnce, Setup, nullptr, nullptr))
         return pfn(context); // no handler could be installed: nothing to catch with
@@ -80,6 +79,7 @@ int CExceptionGuard::Call(LPCWSTR name, PFN_GUARDED pfn, void* context)
     TlsSetValue(g_codeSlot, nullptr);
     GuardFrame frame = {};
     frame.outer = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
+    frame.trace = &trace;
     frame.name = name;
     if (__builtin_setjmp(frame.jump) == 0) {
         // Kept in this frame (no tail call): the jump comes back here.
@@ -91,7 +91,7 @@ int CExceptionGuard::Call(LPCWSTR name, PFN_GUARDED pfn, void* context)
     GuardFrame* caught = &frame;
     TlsSetValue(g_frameSlot, caught->outer);
     TlsSetValue(g_codeSlot, reinterpret_cast<void*>(static_cast<ULONG_PTR>(caught->code)));
-    WriteExceptionLog(caught->name);
+    caught->trace->Write(L"Exception Error : %s\n", caught->name ? caught->name : L"");
     return ResultException;
 }
 
@@ -100,10 +100,4 @@ DWORD CExceptionGuard::LastExceptionCode()
     if (g_codeSlot == TLS_OUT_OF_INDEXES)
         return 0;
     return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(TlsGetValue(g_codeSlot)));
-}
-
-void WriteExceptionLog(LPCWSTR name)
-{
-    const std::wstring line = std::wstring(L"Exception Error : ") + (name ? name : L"") + L"\n";
-    SystemCalls().pfnOutputDebugStringW(line.c_str());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The catch-all guard around calls into outside libraries: an exception that
 // the called code raises (a hardware fault such as an access violation, or
-// RaiseException) ends the call with -99 and the trace line
-// "Exception Error : <name>\n" instead of ending the process.
+// RaiseException) ends the call with -99 and the line
+// "Exception Error : <name>\n" in the caller's trace scope instead of ending
+// the process.
 //
 // GCC has no __try/__except and its catch (...) does not see these
 // exceptions, so the guard is a vectored exception handler that, on a thread
@@ -14,7 +15,7 @@
 //
 // A vectored handler runs before the frame-based handlers: an exception that
 // the guarded library would catch itself is taken by the guard first.
-#include <windows.h>
+#include "TraceScope.h"
 #include <type_traits>
 
 class CExceptionGuard
@@ -26,19 +27,20 @@ public:
     typedef int (*PFN_GUARDED)(void* context);
 
     // Runs pfn(context) on the calling thread and returns its result, or
-    // ResultException when it raised. The guarded code must own no objects
-    // with destructors between here and the library: a caught exception
-    // leaves its frames without unwinding them.
-    static int Call(LPCWSTR name, PFN_GUARDED pfn, void* context);
+    // ResultException when it raised; then the trace gets the line with the
+    // name (for example "QBGetDeviceID(2nd)"). The guarded code must own no
+    // objects with destructors between here and the library: a caught
+    // exception leaves its frames without unwinding them.
+    static int Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, void* context);
 
     // The same for a callable returning an integer, for example a lambda
     // that makes one library call through a function pointer.
     template <class F>
-    static int Run(LPCWSTR name, F&& call)
+    static int Run(CTraceScope& trace, LPCWSTR name, F&& call)
     {
         typedef typename std::remove_reference<F>::type Callable;
         return Call(
-            name, [](void* p) { return static_cast<int>((*static_cast<Callable*>(p))()); },
+            trace, name, [](void* p) { return static_cast<int>((*static_cast<Callable*>(p))()); },
             const_cast<void*>(static_cast<const void*>(&call)));
     }
 
@@ -46,7 +48,3 @@ public:
     // it returned normally.
     static DWORD LastExceptionCode();
 };
-
-// Writes "Exception Error : " followed by the name and a line feed to the
-// trace output (the debug output of the system-call table).
-void WriteExceptionLog(LPCWSTR name);

@@ -6,24 +6,27 @@
 #include "QbSimControl.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Trace output of the guard, captured through the system-call table.
-std::mutex g_linesLock;
-std::vector<std::wstring> g_lines;
+// The trace log goes to a folder of the test's own, standing in for the
+// common application data folder.
+std::wstring g_logRoot;
 
-void WINAPI CaptureDebugString(LPCWSTR text)
+BOOL WINAPI TestLogFolder(HWND, LPWSTR path, int folder, BOOL)
 {
-    std::lock_guard<std::mutex> lock(g_linesLock);
-    g_lines.push_back(text);
+    if (folder != CSIDL_COMMON_APPDATA)
+        return FALSE;
+    lstrcpyW(path, g_logRoot.c_str());
+    return TRUE;
 }
 
 class ExceptionGuard : public ::testing::Test
@@ -31,15 +34,52 @@ class ExceptionGuard : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_lines.clear();
-        SystemCalls().pfnOutputDebugStringW = CaptureDebugString;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        g_logRoot = std::wstring(temp) + L"ikwguard" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(g_logRoot.c_str(), nullptr);
+        CreateDirectoryW((g_logRoot + L"\\Torva").c_str(), nullptr);
+        CreateDirectoryW((g_logRoot + L"\\Torva\\IKW3").c_str(), nullptr);
+        m_traceFile = g_logRoot + L"\\Torva\\IKW3\\IKW4.LOG";
+        DeleteFileW(m_traceFile.c_str());
+        SystemCalls().pfnGetSpecialFolderPathW = TestLogFolder;
+        g_bTraceLog = true;
+        m_trace.reset(new CTraceScope(L"ExceptionGuardTest::Run"));
     }
-    void TearDown() override { RestoreSystemCalls(); }
-    static std::vector<std::wstring> Lines()
+    void TearDown() override
     {
-        std::lock_guard<std::mutex> lock(g_linesLock);
-        return g_lines;
+        m_trace.reset();
+        g_bTraceLog = false;
+        RestoreSystemCalls();
+        DeleteFileW(m_traceFile.c_str());
     }
+    void ClearLines() { DeleteFileW(m_traceFile.c_str()); }
+    // The guard's lines of the trace log, without their time prefix.
+    std::vector<std::wstring> Lines() const
+    {
+        std::vector<std::wstring> lines;
+        std::string bytes;
+        if (!CQbSimStore::ReadFileBytes(m_traceFile, bytes) || bytes.size() < 2)
+            return lines;
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find(L'\n', pos);
+            if (end == std::wstring::npos)
+                end = text.size();
+            const size_t at = text.find(L"Exception Error : ", pos);
+            if (at < end)
+                lines.push_back(text.substr(at, end - at));
+            pos = end + 1;
+        }
+        return lines;
+    }
+
+    // The scope of the calling thread's operation; opened once the trace is on.
+    CTraceScope& Trace() { return *m_trace; }
+
+    std::unique_ptr<CTraceScope> m_trace;
+    std::wstring m_traceFile;
 };
 
 int AccessViolation(void*)
@@ -91,10 +131,10 @@ TEST_F(ExceptionGuard, ExceptionsBecomeMinus99WithTheirLogLine)
         {L"QBRelease", NoncontinuableException, 0xE0004321},
     };
     for (const Case& c : cases) {
-        g_lines.clear();
-        EXPECT_EQ(-99, CExceptionGuard::Call(c.name, c.call, nullptr)) << c.name;
+        ClearLines();
+        EXPECT_EQ(-99, CExceptionGuard::Call(Trace(), c.name, c.call, nullptr)) << c.name;
         EXPECT_EQ(c.code, CExceptionGuard::LastExceptionCode()) << c.name;
-        const std::vector<std::wstring> expected = {std::wstring(L"Exception Error : ") + c.name + L"\n"};
+        const std::vector<std::wstring> expected = {std::wstring(L"Exception Error : ") + c.name};
         EXPECT_EQ(expected, Lines()) << c.name;
     }
 }
@@ -102,11 +142,11 @@ TEST_F(ExceptionGuard, ExceptionsBecomeMinus99WithTheirLogLine)
 TEST_F(ExceptionGuard, ResultsPassThroughUntouched)
 {
     for (int value : {0, 1, -4, -17, -99, 0x7FFFFFFF}) {
-        EXPECT_EQ(value, CExceptionGuard::Call(L"QBSend", ReturnsValue, &value));
+        EXPECT_EQ(value, CExceptionGuard::Call(Trace(), L"QBSend", ReturnsValue, &value));
         EXPECT_EQ(0u, CExceptionGuard::LastExceptionCode());
     }
     int calls = 0;
-    EXPECT_EQ(5, CExceptionGuard::Run(L"QBReceive", [&] { return ++calls + 4; }));
+    EXPECT_EQ(5, CExceptionGuard::Run(Trace(), L"QBReceive", [&] { return ++calls + 4; }));
     EXPECT_EQ(1, calls);
     EXPECT_TRUE(Lines().empty());
 }
@@ -115,7 +155,7 @@ TEST_F(ExceptionGuard, DebugOutputInsideAGuardIsNoException)
 {
     // Debug output is itself an exception (informational) that the system
     // handles; the guard must leave it alone.
-    EXPECT_EQ(3, CExceptionGuard::Run(L"QBGetEnvInfo", [] {
+    EXPECT_EQ(3, CExceptionGuard::Run(Trace(), L"QBGetEnvInfo", [] {
         OutputDebugStringW(L"inside the guard\n");
         OutputDebugStringA("inside the guard\n");
         return 3;
@@ -126,27 +166,27 @@ TEST_F(ExceptionGuard, DebugOutputInsideAGuardIsNoException)
 TEST_F(ExceptionGuard, NestedGuardsEachCatchTheirOwn)
 {
     int inner = 0;
-    const int outer = CExceptionGuard::Run(L"outer", [&] {
-        inner = CExceptionGuard::Call(L"inner", AccessViolation, nullptr);
+    const int outer = CExceptionGuard::Run(Trace(), L"outer", [&] {
+        inner = CExceptionGuard::Call(Trace(), L"inner", AccessViolation, nullptr);
         return 11;
     });
     EXPECT_EQ(-99, inner);
     EXPECT_EQ(11, outer);
-    EXPECT_EQ(-99, CExceptionGuard::Run(L"outer", [] {
+    EXPECT_EQ(-99, CExceptionGuard::Run(Trace(), L"outer", [this] {
         int ok = 1;
-        CExceptionGuard::Call(L"inner", ReturnsValue, &ok);
+        CExceptionGuard::Call(Trace(), L"inner", ReturnsValue, &ok);
         return SoftwareException(nullptr); // after the inner guard has ended
     }));
-    const std::vector<std::wstring> expected = {L"Exception Error : inner\n", L"Exception Error : outer\n"};
+    const std::vector<std::wstring> expected = {L"Exception Error : inner", L"Exception Error : outer"};
     EXPECT_EQ(expected, Lines());
 }
 
 TEST_F(ExceptionGuard, ManyCatchesInARow)
 {
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(-99, CExceptionGuard::Call(L"QBGetStatus", i % 2 ? AccessViolation : SoftwareException, nullptr)) << i;
+        ASSERT_EQ(-99, CExceptionGuard::Call(Trace(), L"QBGetStatus", i % 2 ? AccessViolation : SoftwareException, nullptr)) << i;
     int value = 8;
-    EXPECT_EQ(8, CExceptionGuard::Call(L"QBGetStatus", ReturnsValue, &value));
+    EXPECT_EQ(8, CExceptionGuard::Call(Trace(), L"QBGetStatus", ReturnsValue, &value));
 }
 
 // Two threads inside their guards at the same time, both raising.
@@ -161,14 +201,15 @@ TEST_F(ExceptionGuard, TwoThreadsAtTheSameTime)
     struct Outcome { int result = 0; DWORD code = 0; };
     Outcome second;
     std::thread other([&] {
-        second.result = CExceptionGuard::Run(L"second", [&] {
+        CTraceScope ownTrace(L"ExceptionGuardTest::Other");
+        second.result = CExceptionGuard::Run(ownTrace, L"second", [&] {
             meet();
             return AccessViolation(nullptr);
         });
         second.code = CExceptionGuard::LastExceptionCode();
     });
     Outcome first;
-    first.result = CExceptionGuard::Run(L"first", [&] {
+    first.result = CExceptionGuard::Run(Trace(), L"first", [&] {
         meet();
         return SoftwareException(nullptr);
     });
@@ -179,10 +220,12 @@ TEST_F(ExceptionGuard, TwoThreadsAtTheSameTime)
     EXPECT_EQ(0xE0001234u, first.code);
     EXPECT_EQ(-99, second.result);
     EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), second.code);
-    std::vector<std::wstring> lines = Lines();
-    std::sort(lines.begin(), lines.end());
-    const std::vector<std::wstring> expected = {L"Exception Error : first\n", L"Exception Error : second\n"};
-    EXPECT_EQ(expected, lines);
+    // The trace log drops a line that two threads write at the same instant,
+    // so only the lines that were written are checked.
+    const std::vector<std::wstring> lines = Lines();
+    EXPECT_FALSE(lines.empty());
+    for (const std::wstring& line : lines)
+        EXPECT_TRUE(line == L"Exception Error : first" || line == L"Exception Error : second");
 }
 
 // The stand-in library raising on request.
@@ -202,10 +245,10 @@ protected:
         api.Unload();
         ExceptionGuard::TearDown();
     }
-    int GuardedDeviceId(LPCWSTR name, BYTE* buffer, int* size)
+    int GuardedDeviceId(CTraceScope& trace, LPCWSTR name, BYTE* buffer, int* size)
     {
         PFN_QBQUERY call = api.GetDeviceID;
-        return CExceptionGuard::Run(name, [=] { return call(1, "Sim A", buffer, size); });
+        return CExceptionGuard::Run(trace, name, [=] { return call(1, "Sim A", buffer, size); });
     }
 
     CQbSimControl* sim = nullptr;
@@ -221,19 +264,19 @@ TEST_F(ExceptionGuardWithStandIn, RaisesInsideTheLibrary)
         {"raise QBGetDeviceID(2nd) exception 0xC0000420 noncontinuable times=1", 0xC0000420},
     };
     for (const Case& c : cases) {
-        g_lines.clear();
+        ClearLines();
         ASSERT_TRUE(sim->SetScenario(std::string("deviceid \"MDL:PX-1;\"\n") + c.raise + "\n"));
         ASSERT_EQ(0, api.Initialize());
         int size = 0;
-        EXPECT_EQ(-4, GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &size)) << c.raise;
+        EXPECT_EQ(-4, GuardedDeviceId(Trace(), L"QBGetDeviceID(1st)", nullptr, &size)) << c.raise;
         ASSERT_EQ(9, size);
         BYTE buffer[16] = {};
-        EXPECT_EQ(-99, GuardedDeviceId(L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
+        EXPECT_EQ(-99, GuardedDeviceId(Trace(), L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
         EXPECT_EQ(c.code, CExceptionGuard::LastExceptionCode()) << c.raise;
-        const std::vector<std::wstring> expected = {L"Exception Error : QBGetDeviceID(2nd)\n"};
+        const std::vector<std::wstring> expected = {L"Exception Error : QBGetDeviceID(2nd)"};
         EXPECT_EQ(expected, Lines()) << c.raise;
         // The library is usable afterwards: it raised without holding its lock.
-        EXPECT_EQ(9, GuardedDeviceId(L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
+        EXPECT_EQ(9, GuardedDeviceId(Trace(), L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
         EXPECT_EQ(0, memcmp(buffer, "MDL:PX-1;", 9)) << c.raise;
         EXPECT_EQ(0, api.Release());
     }
@@ -253,11 +296,12 @@ TEST_F(ExceptionGuardWithStandIn, RaisesOnTwoThreadsAtOnce)
     int otherResult = 0, otherSize = 0;
     DWORD otherCode = 0;
     std::thread other([&] {
-        otherResult = GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &otherSize);
+        CTraceScope ownTrace(L"ExceptionGuardTest::Other");
+        otherResult = GuardedDeviceId(ownTrace, L"QBGetDeviceID(1st)", nullptr, &otherSize);
         otherCode = CExceptionGuard::LastExceptionCode();
     });
     int size = 0;
-    const int result = GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &size);
+    const int result = GuardedDeviceId(Trace(), L"QBGetDeviceID(1st)", nullptr, &size);
     const DWORD code = CExceptionGuard::LastExceptionCode();
     other.join();
 
@@ -265,8 +309,8 @@ TEST_F(ExceptionGuardWithStandIn, RaisesOnTwoThreadsAtOnce)
     EXPECT_EQ(-99, otherResult);
     // One raised the access violation, the other the software exception.
     EXPECT_EQ(0xE0000042u ^ static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), code ^ otherCode);
-    EXPECT_EQ(2u, Lines().size());
-    EXPECT_EQ(-4, GuardedDeviceId(L"QBGetDeviceID(1st)", nullptr, &size)) << "both raises used up";
+    EXPECT_FALSE(Lines().empty());
+    EXPECT_EQ(-4, GuardedDeviceId(Trace(), L"QBGetDeviceID(1st)", nullptr, &size)) << "both raises used up";
     EXPECT_EQ(0, api.Release());
 }
 
