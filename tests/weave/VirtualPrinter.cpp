@@ -121,6 +121,24 @@ void CVirtualPrinter::Config::UseColourTable(int table)
     }
 }
 
+void CVirtualPrinter::Config::ApplyOptions(const std::vector<int>& options)
+{
+    const auto option = [&](std::size_t i) { return i < options.size() ? options[i] : 0; };
+    twoByteColour = option(0) == 12;
+    crAfterPlane = option(1) != 0;
+    subDotPositioning = option(2) != 0;
+    extendedRaster = option(3) != 0;
+    absolutePosition = option(4) != 0;
+    longFeed = option(5) != 0;
+    if (option(6) != 0)
+        positionUnit = hRes;  // full units: positions count image columns
+    passEndMode = option(7);
+    pageStartKind = option(8);
+    directionAllowed = option(10) != 0;
+    if (extendedRaster)
+        UseColourTable(option(11));
+}
+
 // ---------------------------------------------------------------------------
 // Input
 
@@ -223,7 +241,17 @@ bool CVirtualPrinter::CheckPageClosed(std::size_t at)
         return Fail(at, "page-start list cut off, " + std::to_string(m_listLeft) + " bytes missing");
     if (m_config.passEndMode == 1 && m_page.rasterSinceMarker)
         return Fail(at, "last pass of the page without the pass-end marker");
-    return true;
+    return CheckCarriageReturn(at, -1);
+}
+
+// With a carriage return after every plane, nothing but the odd half of the same
+// plane may follow a plane's raster before that return.
+bool CVirtualPrinter::CheckCarriageReturn(std::size_t at, int nextPlane)
+{
+    if (!m_config.crAfterPlane || m_page.planeSinceCR < 0 || nextPlane == m_page.planeSinceCR)
+        return true;
+    return Fail(at, "plane " + std::to_string(m_page.planeSinceCR) +
+                        " not closed by a carriage return");
 }
 
 bool CVirtualPrinter::EndPage()
@@ -442,6 +470,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
                                     " to " + std::to_string(n));
         if (cfg.passEndMode == 1 && page.rasterSinceMarker)
             return Fail(at, "feed before the pass-end marker of the printed pass");
+        if (!CheckCarriageReturn(at, -1))
+            return false;
         page.rowsFed = absolute ? static_cast<long>(n) : page.rowsFed + static_cast<long>(n);
         page.printing = true;
         return true;
@@ -450,6 +480,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
     case 20: {
         const std::int64_t n = type == 8 ? U16(p + 2) : U32(p + 5);
         Log(type, at, {n});
+        if (cfg.subDotPositioning)
+            return Fail(at, "horizontal position command with sub-dot positioning");
         if (!cfg.absolutePosition)
             return Fail(at, "absolute horizontal position where relative positions belong");
         if (n >= kLongLimit)
@@ -461,6 +493,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         const std::int64_t n = type == 9 ? U16(p + 2) : U16(p + 7);
         const std::int64_t unit = type == 9 ? cfg.positionUnit : U16(p + 5);
         Log(type, at, {n, unit});
+        if (cfg.subDotPositioning)
+            return Fail(at, "horizontal position command with sub-dot positioning");
         if (cfg.absolutePosition)
             return Fail(at, "relative horizontal position where absolute positions belong");
         if (n > kShortLimit)
@@ -477,6 +511,7 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
     case 12:
         Log(12, at, {});
         page.position = 0;
+        page.planeSinceCR = -1;
         return true;
     case 13:
         Log(13, at, {});
@@ -484,6 +519,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
             return Fail(at, "pass-end marker with 1B 06 mode 0");
         if (!page.rasterSinceMarker)
             return Fail(at, "pass-end marker without raster since the last one");
+        if (!CheckCarriageReturn(at, -1))
+            return false;
         page.rasterSinceMarker = false;
         return true;
     case 14:
@@ -491,6 +528,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         return Fail(at, "command 1B 28 64 has no modelled effect");
     case 15: {
         Log(15, at, {p[5], p[6]});
+        if (!cfg.subDotPositioning && page.printing)
+            return Fail(at, "sub-dot position after printing began without sub-dot positioning");
         // The sub-position is a head position in 1/1440 inch.
         return ToColumns(p[5], 1440, at, page.position);
     }
@@ -585,6 +624,9 @@ bool CVirtualPrinter::OpenBlock(Block block, long halfShift, std::size_t at)
 {
     if (block.plane < 0 || block.plane >= m_config.planes)
         return Fail(at, "plane " + std::to_string(block.plane) + " outside the configured planes");
+    if (!CheckCarriageReturn(at, block.plane))
+        return false;
+    m_page.planeSinceCR = block.plane;
     block.firstRow = m_page.rowsFed - m_config.topFeed +
                      m_config.planeRowOffset[static_cast<std::size_t>(block.plane)] + halfShift;
     block.firstColumn = m_page.position;

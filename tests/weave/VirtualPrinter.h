@@ -16,6 +16,15 @@
 // - Columns: the image grid is hRes. Dot k of a raster row lands on the head
 //   position + k * dot spacing. The position returns to 0 on a carriage return
 //   and after every raster block; relative position commands add to it.
+//
+// Use in an engine test:
+//   CVirtualPrinter::Config config;            // hRes, vRes, planes, topFeed, offsets
+//   config.ApplyOptions(modelCommandOptions);
+//   CVirtualPrinter printer(config);
+//   host.user = reinterpret_cast<std::uintptr_t>(&printer);
+//   host.output = &CVirtualPrinter::Output<LvCommandParams>;
+//   ... LvInit, LvWrite ..., then printer.EndPage() per page and printer.Finish();
+//   EXPECT_EQ("", printer.ComparePage(0, expectedPlanes)) << printer.Error();
 #pragma once
 
 #include <cstddef>
@@ -59,6 +68,9 @@ public:
         // Extended colour codes of colour-code table 0, 1, 2 or 4 (table 2: the
         // codes of indices 4 to 7 are the odd halves of planes 0 to 3).
         void UseColourTable(int table);
+        // Sets the dialect from the model's command options (positions 0 to 11,
+        // missing ones off), as the engine reads them.
+        void ApplyOptions(const std::vector<int>& options);
 
         int hRes = 720;                    // image columns per inch
         int vRes = 720;                    // image rows per inch, the feed unit
@@ -69,6 +81,8 @@ public:
         bool extendedRaster = true;        // 1B 28 44 and 1B 69, else 1B 2E with colour commands
         bool twoByteColour = false;        // 1B 28 72 instead of 1B 72
         bool absolutePosition = true;      // 1B 28 24 (and 1B 24) instead of 1B 5C and 1B 28 5C
+        bool subDotPositioning = false;    // 1B 28 65 places the head; else only at page start
+        bool crAfterPlane = false;         // every plane's raster ends with a carriage return
         bool longFeed = true;              // 1B 28 76 with 32 bits instead of 16 bits
         int passEndMode = 0;               // 1B 06: 0 never, 1 after every pass, 2 between passes
         int pageStartKind = 0;             // 1B 28 69: 0 never, 1 one byte, 2 up to 16 bytes
@@ -171,6 +185,7 @@ private:
         long pitch = 0, spacing = 0;
         int classicPlane = -1;
         bool rasterSinceMarker = false;
+        int planeSinceCR = -1;  // plane printed since the last carriage return
     };
     enum class Expect { Command, Row, List };
     struct Item {
@@ -193,6 +208,7 @@ private:
     bool PageStartOnce(bool& seen, const char* what, std::size_t at);
     bool ToColumns(std::int64_t value, std::int64_t unit, std::size_t at, long& columns);
     bool CheckPageClosed(std::size_t at);
+    bool CheckCarriageReturn(std::size_t at, int nextPlane);
     void Log(int type, std::size_t at, std::vector<std::int64_t> values);
 
     Config m_config;

@@ -204,6 +204,18 @@ const Case kPositionCases[] = {
          EXPECT_EQ((std::vector<std::int64_t>{7, 0x12}), LastValues(p, 15));
      }},
     {"SubDotOffGrid", SubDot(3, 0), "off the 720 dpi grid", 0, nullptr, nullptr},
+    {"SubDotMidPage", Cat({Feed32(1), SubDot(4, 0)}), "", -1, [](Config& c) { c.subDotPositioning = true; },
+     [](const CVirtualPrinter& p) { EXPECT_EQ(2, p.Position()); }},
+    {"SubDotMidPageWithoutOption", Cat({Feed32(1), SubDot(0, 0)}), "after printing began", 9, nullptr,
+     nullptr},
+    {"AbsoluteWithSubDot", Abs20(4), "with sub-dot positioning", 0,
+     [](Config& c) { c.subDotPositioning = true; }, nullptr},
+    {"RelativeWithSubDot", Rel9(4), "with sub-dot positioning", 0,
+     [](Config& c) {
+         c.subDotPositioning = true;
+         c.absolutePosition = false;
+     },
+     nullptr},
     {"UnmodelledCommand14", Cmd14(5), "no modelled effect", 0, nullptr, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Position, CommandCase, testing::ValuesIn(kPositionCases), CaseName);
@@ -443,6 +455,7 @@ INSTANTIATE_TEST_SUITE_P(RunLength, CommandCase, testing::ValuesIn(kPackCases), 
 // --- Pass end, direction, interleave boundary, page and line ends (11, 12, 13, 21, 22)
 
 void PassEnd1(Config& c) { c.passEndMode = 1; }
+void CrAfterPlane(Config& c) { c.crAfterPlane = true; }
 void PassEnd2(Config& c) { c.passEndMode = 2; }
 const Bytes kDot = Cat({Header(0x00, 0, 1, 1, 1), {0x00}});
 
@@ -460,6 +473,31 @@ const Case kControlCases[] = {
     {"PassEndBetweenPasses", Cat({kRes1, kDot, kDot, kPassEnd, Feed32(2), kDot}), "", -1, PassEnd2,
      nullptr},
     {"PassEndInMode0", Cat({kRes1, kDot, kPassEnd}), "1B 06 mode 0", 19, nullptr, nullptr},
+    {"CarriageReturnAfterEachPlane",
+     Cat({kRes1, kDot, kCR, Header(0x02, 0, 1, 1, 1), {0x80}, kCR, Feed32(1), kDot, kCR, kFormFeed}), "", -1,
+     CrAfterPlane, nullptr},
+    {"NextPlaneBeforeCarriageReturn", Cat({kRes1, kDot, Header(0x02, 0, 1, 1, 1)}),
+     "plane 0 not closed by a carriage return", 19, CrAfterPlane, nullptr},
+    {"SamePlaneAgainBeforeCarriageReturn", Cat({kRes1, kDot, kDot, kCR}), "", -1, CrAfterPlane, nullptr},
+    {"FeedBeforeCarriageReturn", Cat({kRes1, kDot, Feed32(1)}), "not closed by a carriage return", 19,
+     CrAfterPlane, nullptr},
+    {"PageEndBeforeCarriageReturn", Cat({kRes1, kDot, kFormFeed}), "not closed by a carriage return", 19,
+     CrAfterPlane, nullptr},
+    {"PassEndBeforeCarriageReturn", Cat({kRes1, kDot, kPassEnd}), "not closed by a carriage return", 19,
+     [](Config& c) {
+         c.crAfterPlane = true;
+         c.passEndMode = 1;
+     },
+     nullptr},
+    {"HalvesShareOneCarriageReturn",
+     Cat({Resolution(40, 20), Header(0x01, 0, 1, 1, 2), {0x80}, {0x80}, Abs20(0), Header(0x41, 0, 1, 1, 1),
+          {0x80}, kCR, Feed32(1)}),
+     "", -1,
+     [](Config& c) {
+         c.crAfterPlane = true;
+         c.UseColourTable(2);
+     },
+     [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1 1:0=1 2:0=1", Dots(p, 2)); }},
     {"Direction", Cat({Direction(0x31), Direction(0x33)}), "", -1,
      [](Config& c) { c.directionAllowed = true; },
      [](const CVirtualPrinter& p) { EXPECT_EQ((std::vector<std::int64_t>{0x33}), LastValues(p, 22)); }},
@@ -634,6 +672,51 @@ TEST(VirtualPrinterCompare, ComparesEveryPlaneOfAPage)
     EXPECT_EQ("more expected planes than configured", printer.ComparePage(0, expected));
 }
 
+// --- The dialect from the model's command options ---------------------------
+
+TEST(VirtualPrinterOptions, ModelOptionsSelectTheDialect)
+{
+    // Extended raster, absolute positions in full units, long feeds, a carriage
+    // return after every plane.
+    Config config;
+    config.hRes = 1440;
+    config.ApplyOptions({11, 1, 0, 1, 1, 1, 1});
+    const Bytes page = Cat({Resolution(20, 10), Feed32(2), Abs20(5), Header(0x01, 0, 1, 1, 1), {0x80}, kCR});
+    CVirtualPrinter printer(config);
+    EXPECT_TRUE(printer.Write(page) && printer.Finish()) << printer.Error();
+    EXPECT_EQ("2:5=1", Dots(printer, 2));
+    CVirtualPrinter shortFeed(config);
+    EXPECT_FALSE(shortFeed.Write(Feed16(1)));
+    CVirtualPrinter noReturn(config);
+    EXPECT_FALSE(noReturn.Write(Cat({page, Header(0x00, 0, 1, 1, 1), {0x80}})) && noReturn.Finish());
+
+    // Classic raster with the two-byte colour command, relative positions, short
+    // feeds, pass-end markers after every pass, one-byte page start, direction.
+    Config classic;
+    classic.planes = 6;
+    classic.ApplyOptions({12, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1});
+    CVirtualPrinter other(classic);
+    EXPECT_TRUE(other.Write(Cat({PageStart({3}), Feed16(1), Direction(0x31), Rel9(7), Colour2(1, 2),
+                                 Classic(0, 5, 5, 1, 8), {0x80}, kPassEnd})) &&
+                other.Finish())
+        << other.Error();
+    EXPECT_EQ("1:7=1", Dots(other, 4));
+
+    // Sub-dot positioning takes the place of the position commands.
+    Config subDot;
+    subDot.ApplyOptions({0, 0, 1, 1});
+    CVirtualPrinter positioned(subDot);
+    EXPECT_FALSE(positioned.Write(Abs20(0)));
+    EXPECT_NE(std::string::npos, positioned.Error().find("with sub-dot positioning"));
+
+    // Colour-code table 2 of option 11: the odd halves of the planes.
+    Config halves;
+    halves.ApplyOptions({0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 2});
+    CVirtualPrinter half(halves);
+    EXPECT_TRUE(half.Write(Cat({Resolution(40, 20), Header(0x44, 0, 1, 1, 1), {0x80}}))) << half.Error();
+    EXPECT_EQ("1:0=1", Dots(half, 3));
+}
+
 // --- A small hand-woven page ---------------------------------------------------
 
 // Two nozzles two rows apart, each pass printing every second column: four
@@ -646,6 +729,7 @@ TEST(VirtualPrinterWeave, InterleavedPassesCoverTheImageOnce)
     config.vRes = 720;
     config.topFeed = 2;
     config.passEndMode = 1;
+    config.subDotPositioning = true;
     CVirtualPrinter printer(config);
     // Nozzle pitch 2 rows (40/14400 at 720), dot spacing 2 columns (20/14400 at 1440).
     ASSERT_TRUE(printer.Write(Resolution(40, 20)));
