@@ -1,6 +1,11 @@
 #include "ExceptionGuard.h"
+#include <malloc.h>
 
 namespace {
+
+DWORD g_frameSlot = TLS_OUT_OF_INDEXES;
+DWORD g_codeSlot = TLS_OUT_OF_INDEXES;
+INIT_ONCE g_setupOnce = INIT_ONCE_STATIC_INIT;
 
 // One active guard on a thread's stack; the innermost is in the thread's
 // TLS slot and links to the one it nests in.
@@ -12,14 +17,43 @@ struct GuardFrame
     LPCWSTR name;
     DWORD code;       // the caught exception, 0 while none
     char* deadStack;  // below this the stack is free once the guard resumes
+    void* handlers;   // 32-bit: the thread's frame-handler chain at entry
 };
 
-DWORD g_frameSlot = TLS_OUT_OF_INDEXES;
-DWORD g_codeSlot = TLS_OUT_OF_INDEXES;
-INIT_ONCE g_setupOnce = INIT_ONCE_STATIC_INIT;
-
-__attribute__((noreturn, noinline)) void ResumeGuard(GuardFrame* frame)
+// Puts the outer guard back in the thread's slot when the guarded call ends,
+// also when a C++ exception of the caller's own code passes through.
+class CGuardSlotRestore
 {
+public:
+    explicit CGuardSlotRestore(GuardFrame* frame) : m_frame(frame) {}
+    ~CGuardSlotRestore() { TlsSetValue(g_frameSlot, m_frame->outer); }
+    CGuardSlotRestore(const CGuardSlotRestore&) = delete;
+    CGuardSlotRestore& operator=(const CGuardSlotRestore&) = delete;
+
+private:
+    GuardFrame* m_frame;
+};
+
+#if !defined(_WIN64)
+// The head of the 32-bit thread's frame-handler chain (fs:[0]).
+void* HandlerChain()
+{
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+void SetHandlerChain(void* head)
+{
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
+#endif
+
+// Entered in place of the faulting code; the guard that caught is still the
+// thread's innermost one.
+__attribute__((noreturn, noinline)) void ResumeGuard()
+{
+    GuardFrame* frame = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
     __builtin_longjmp(frame->jump, 1);
 }
 
@@ -33,16 +67,15 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
 
     // Let the system finish dispatching, then continue in ResumeGuard on the
     // dead part of the stack below the guard, as if it had been called there.
+    // Nothing is written to that stack here: the dispatcher may still be
+    // using it.
     CONTEXT* context = info->ContextRecord;
     const ULONG_PTR top = (reinterpret_cast<ULONG_PTR>(frame->deadStack) - 128) & ~static_cast<ULONG_PTR>(15);
 #if defined(_WIN64)
-    context->Rsp = top - 8; // return address slot; the home area lies above it
-    context->Rcx = reinterpret_cast<DWORD64>(frame);
+    context->Rsp = top - 8; // where a call leaves its return address
     context->Rip = reinterpret_cast<DWORD64>(&ResumeGuard);
 #else
-    const ULONG_PTR esp = top - 16;
-    reinterpret_cast<GuardFrame**>(esp)[1] = frame; // the cdecl argument
-    context->Esp = static_cast<DWORD>(esp);
+    context->Esp = static_cast<DWORD>(top - 4);
     context->Eip = reinterpret_cast<DWORD>(&ResumeGuard);
 #endif
     return EXCEPTION_CONTINUE_EXECUTION;
@@ -64,9 +97,8 @@ __attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExcepti
     volatile char marker = 0;
     frame->deadStack = const_cast<char*>(&marker);
     TlsSetValue(g_frameSlot, frame);
-    const int result = pfn(context);
-    TlsSetValue(g_frameSlot, frame->outer);
-    return result;
+    CGuardSlotRestore restore(frame); // skipped, without harm, by a caught exception
+    return pfn(context);
 }
 
 } // namespace
@@ -81,6 +113,9 @@ int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, voi
     frame.outer = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
     frame.trace = &trace;
     frame.name = name;
+#if !defined(_WIN64)
+    frame.handlers = HandlerChain();
+#endif
     if (__builtin_setjmp(frame.jump) == 0) {
         // Kept in this frame (no tail call): the jump comes back here.
         volatile int result = InvokeGuarded(&frame, pfn, context);
@@ -89,6 +124,12 @@ int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, voi
 
     // Back from ResumeGuard: the guarded frames are gone.
     GuardFrame* caught = &frame;
+#if !defined(_WIN64)
+    // The chain may still name handler records of the abandoned frames.
+    SetHandlerChain(caught->handlers);
+#endif
+    if (caught->code == EXCEPTION_STACK_OVERFLOW)
+        _resetstkoflw(); // the guard page again, for the next overflow
     TlsSetValue(g_frameSlot, caught->outer);
     TlsSetValue(g_codeSlot, reinterpret_cast<void*>(static_cast<ULONG_PTR>(caught->code)));
     caught->trace->Write(L"Exception Error : %s\n", caught->name ? caught->name : L"");

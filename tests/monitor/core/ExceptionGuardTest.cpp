@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -115,6 +116,22 @@ int NoncontinuableException(void*)
     return 1;
 }
 
+volatile int g_depthLimit = 0x7FFFFFFF;
+
+int Recurse(int depth)
+{
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(depth);
+    if (depth > g_depthLimit)
+        return 0;
+    return Recurse(depth + 1) + pad[0];
+}
+
+int StackOverflow(void*)
+{
+    return Recurse(0);
+}
+
 int ReturnsValue(void* context)
 {
     return *static_cast<int*>(context);
@@ -129,6 +146,8 @@ TEST_F(ExceptionGuard, ExceptionsBecomeMinus99WithTheirLogLine)
         {L"QBOpenChannel", DivideByZero, EXCEPTION_INT_DIVIDE_BY_ZERO},
         {L"QBInitialize", SoftwareException, 0xE0001234},
         {L"QBRelease", NoncontinuableException, 0xE0004321},
+        {L"QBReceive", StackOverflow, EXCEPTION_STACK_OVERFLOW},
+        {L"QBSend", StackOverflow, EXCEPTION_STACK_OVERFLOW}, // the guard page is back
     };
     for (const Case& c : cases) {
         ClearLines();
@@ -178,6 +197,17 @@ TEST_F(ExceptionGuard, NestedGuardsEachCatchTheirOwn)
         return SoftwareException(nullptr); // after the inner guard has ended
     }));
     const std::vector<std::wstring> expected = {L"Exception Error : inner", L"Exception Error : outer"};
+    EXPECT_EQ(expected, Lines());
+}
+
+TEST_F(ExceptionGuard, CallersOwnCppExceptionPassesThrough)
+{
+    EXPECT_THROW(CExceptionGuard::Run(Trace(), L"QBSend", []() -> int { throw std::runtime_error("own"); }),
+                 std::runtime_error);
+    // The guard that the exception left is no longer active: a fault now
+    // goes to the next guard, not to the abandoned one.
+    EXPECT_EQ(-99, CExceptionGuard::Call(Trace(), L"QBReceive", AccessViolation, nullptr));
+    const std::vector<std::wstring> expected = {L"Exception Error : QBReceive"};
     EXPECT_EQ(expected, Lines());
 }
 
