@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::int64_t kShortLimit = 0x3FFF;     // largest short feed or relative move
 constexpr std::int64_t kLongLimit = 0x8000000;   // long feeds and absolute positions stay below
+constexpr long kWidestRow = 1L << 20;            // columns kept per image row (364 inches at 2880 dpi)
 
 unsigned U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
@@ -382,6 +383,8 @@ bool CVirtualPrinter::ToColumns(std::int64_t value, std::int64_t unit, std::size
 {
     if (unit <= 0)
         return Fail(at, "position unit " + std::to_string(unit));
+    if (value * m_config.hRes / unit >= kWidestRow)
+        return Fail(at, "head position beyond column " + std::to_string(kWidestRow - 1));
     const std::int64_t scaled = value * m_config.hRes;
     if (scaled % unit != 0)
         return Fail(at, "position " + std::to_string(value) + "/" + std::to_string(unit) +
@@ -431,14 +434,14 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         block.dots = n;
         block.rowBytes = (static_cast<std::size_t>(n) * static_cast<std::size_t>(block.bitsPerPixel) + 7) / 8;
         block.rows = m;
-        const long pitch = static_cast<long>(v) * cfg.vRes;
-        const long spacing = static_cast<long>(h) * cfg.hRes;
+        const std::int64_t pitch = static_cast<std::int64_t>(v) * cfg.vRes;
+        const std::int64_t spacing = static_cast<std::int64_t>(h) * cfg.hRes;
         if (v == 0 || pitch % 3600 != 0)
             return Fail(at + 3, "nozzle pitch " + std::to_string(v) + "/3600 inch is off the row grid");
         if (h == 0 || spacing % 3600 != 0)
             return Fail(at + 4, "dot spacing " + std::to_string(h) + "/3600 inch is off the column grid");
-        block.pitch = pitch / 3600;
-        block.spacing = spacing / 3600;
+        block.pitch = static_cast<long>(pitch / 3600);
+        block.spacing = static_cast<long>(spacing / 3600);
         return OpenBlock(block, 0, at);
     }
     case 5:
@@ -465,6 +468,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
             return Fail(at + 5, "vertical value " + std::to_string(n) + " out of range");
         if (!absolute && n == 0)
             return Fail(at, "feed of 0 rows");
+        if ((absolute ? n : page.rowsFed + n) >= kLongLimit)
+            return Fail(at + 5, "paper position beyond row 0x7FFFFFF");
         if (absolute && n < page.rowsFed)
             return Fail(at + 5, "paper moved back from row " + std::to_string(page.rowsFed) +
                                     " to " + std::to_string(n));
@@ -502,6 +507,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         long columns = 0;
         if (!ToColumns(n, unit, at, columns))
             return false;
+        if (page.position + columns >= kWidestRow)
+            return Fail(at, "head position beyond column " + std::to_string(kWidestRow - 1));
         page.position += columns;
         return true;
     }
@@ -541,16 +548,16 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
             return Fail(at, "raster resolution command with classic raster");
         if (!PageStartOnce(page.resolution, "raster resolution command", at))
             return false;
-        const long pitch = static_cast<long>(v) * cfg.vRes;
-        const long spacing = static_cast<long>(h) * cfg.hRes;
-        if (base == 0 || v == 0 || pitch % static_cast<long>(base) != 0)
+        const std::int64_t pitch = static_cast<std::int64_t>(v) * cfg.vRes;
+        const std::int64_t spacing = static_cast<std::int64_t>(h) * cfg.hRes;
+        if (base == 0 || v == 0 || pitch % static_cast<std::int64_t>(base) != 0)
             return Fail(at + 7, "nozzle pitch " + std::to_string(v) + "/" + std::to_string(base) +
                                     " inch is off the row grid");
-        if (h == 0 || spacing % static_cast<long>(base) != 0)
+        if (h == 0 || spacing % static_cast<std::int64_t>(base) != 0)
             return Fail(at + 8, "dot spacing " + std::to_string(h) + "/" + std::to_string(base) +
                                     " inch is off the column grid");
-        page.pitch = pitch / static_cast<long>(base);
-        page.spacing = spacing / static_cast<long>(base);
+        page.pitch = static_cast<long>(pitch / static_cast<std::int64_t>(base));
+        page.spacing = static_cast<long>(spacing / static_cast<std::int64_t>(base));
         return true;
     }
     case 17: {
@@ -707,7 +714,8 @@ bool CVirtualPrinter::ParseRow(const std::uint8_t* p, std::size_t avail, std::si
 bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t at)
 {
     const Block& b = m_block;
-    const long pageRow = b.firstRow + b.rowsDone * b.pitch;
+    const std::int64_t rowAt = static_cast<std::int64_t>(b.firstRow) +
+                               static_cast<std::int64_t>(b.rowsDone) * b.pitch;
     const long pixelsInBytes = static_cast<long>(row.size()) * 8 / b.bitsPerPixel;
     const long perByte = 8 / b.bitsPerPixel;
     std::size_t lastByte = row.size();
@@ -718,16 +726,21 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
     long lastInked = std::min(static_cast<long>(lastByte) * perByte, pixelsInBytes) - 1;
     while (Pixel(row, lastInked, b.bitsPerPixel) == 0)
         --lastInked;
-    const auto where = [&](long column) {
-        return "plane " + std::to_string(b.plane) + " row " + std::to_string(pageRow) +
+    const auto where = [&](std::int64_t column) {
+        return "plane " + std::to_string(b.plane) + " row " + std::to_string(rowAt) +
                " column " + std::to_string(column);
     };
     if (lastInked >= b.dots)
         return Fail(at, "ink in the padding after dot " + std::to_string(b.dots) + " (" +
                             where(b.firstColumn + lastInked * b.spacing) + ")");
-    const long lastColumn = b.firstColumn + lastInked * b.spacing;
-    if (pageRow < 0 || b.firstColumn < 0)
+    const std::int64_t lastColumn = b.firstColumn + static_cast<std::int64_t>(lastInked) * b.spacing;
+    if (rowAt < 0 || b.firstColumn < 0)
         return Fail(at, "dot at a negative position: " + where(b.firstColumn));
+    if (rowAt >= kLongLimit)
+        return Fail(at, "dot below row 0x7FFFFFF: " + where(b.firstColumn));
+    const long pageRow = static_cast<long>(rowAt);
+    if (lastColumn >= kWidestRow)
+        return Fail(at, "dot beyond the widest row: " + where(lastColumn));
     if (m_config.maxColumns > 0 && lastColumn >= m_config.maxColumns)
         return Fail(at, "dot right of the page edge: " + where(lastColumn));
 
@@ -741,7 +754,7 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
         const int value = Pixel(row, k, b.bitsPerPixel);
         if (value == 0)
             continue;
-        const long column = b.firstColumn + k * b.spacing;
+        const std::int64_t column = b.firstColumn + static_cast<std::int64_t>(k) * b.spacing;
         std::uint8_t& cell = cells[static_cast<std::size_t>(column)];
         if (cell != 0)
             return Fail(at, "dot printed twice: " + where(column));

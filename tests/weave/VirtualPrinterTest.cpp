@@ -152,6 +152,7 @@ const Case kFeedCases[] = {
     {"LongFeedBelowLimit", Feed32(0x7FFFFFF), "", -1, nullptr,
      [](const CVirtualPrinter& p) { EXPECT_EQ(0x7FFFFFF, p.RowsFed()); }},
     {"LongFeedAtLimit", Cat({Feed32(1), Feed32(0x8000000)}), "out of range", 14, nullptr, nullptr},
+    {"FeedsPastLastRow", Cat({Feed32(0x7FFFFFF), Feed32(1)}), "beyond row 0x7FFFFFF", 14, nullptr, nullptr},
     {"ZeroFeed", Feed32(0), "feed of 0 rows", 0, nullptr, nullptr},
     {"ShortFeedInLongDialect", Feed16(3), "16-bit vertical command", 0, nullptr, nullptr},
     {"LongFeedInShortDialect", Feed32(3), "32-bit vertical command", 0,
@@ -184,6 +185,13 @@ const Case kPositionCases[] = {
     {"Absolute32OffGrid", Abs20(101), "off the 720 dpi grid", 0,
      [](Config& c) { c.positionUnit = 1440; }, nullptr},
     {"Absolute32AtLimit", Abs20(0x8000000), "out of range", 0, nullptr, nullptr},
+    {"AbsolutePastWidestRow", Abs20(1 << 20), "beyond column 1048575", 0, nullptr, nullptr},
+    {"RelativePastWidestRow", Cat({Rel9(0x3FFF), Rel10(0x3FFF)}), "beyond column 1048575", 4,
+     [](Config& c) {
+         c.absolutePosition = false;
+         c.hRes = 1440 * 64;
+     },
+     nullptr},
     {"Absolute16", Abs8(300), "", -1, nullptr,
      [](const CVirtualPrinter& p) { EXPECT_EQ(300, p.Position()); }},
     {"AbsoluteReplaces", Cat({Abs20(100), Abs20(40)}), "", -1, nullptr,
@@ -377,6 +385,12 @@ const Case kRasterCases[] = {
      [](Config& c) { c.topFeed = 1; }, [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1", Dots(p, 0)); }},
     {"InkAboveByPlaneOffset", Cat({kRes1, Header(0x00, 0, 1, 1, 1), {0x80}}), "negative position", 18,
      [](Config& c) { c.planeRowOffset = {-1}; }, nullptr},
+    // 255/14400 inch at 8640000 dpi is 153000 columns: dot 7 lies beyond column 2^20.
+    {"InkPastWidestRow", Cat({Resolution(20, 255), Header(0x00, 0, 1, 1, 1), {0x41}}),
+     "beyond the widest row: plane 0 row 0 column 1071000", 18, [](Config& c) { c.hRes = 8640000; },
+     nullptr},
+    {"InkPastLastRow", Cat({Resolution(255, 20), Feed32(0x7FFFFFE), Header(0x00, 0, 1, 1, 2), {0x00}, {0x80}}),
+     "below row 0x7FFFFFF", 28, [](Config& c) { c.vRes = 14400; }, nullptr},
     {"InkRightOfThePage", Cat({kRes1, Abs20(6), Header(0x00, 0, 1, 1, 1), {0x03}}), "right of the page",
      27, [](Config& c) { c.maxColumns = 13; }, nullptr},
     {"DotTwice",
