@@ -53,6 +53,9 @@ protected:
         g_bTraceLog = false;
         RestoreSystemCalls();
         DeleteFileW(m_traceFile.c_str());
+        RemoveDirectoryW((g_logRoot + L"\\Torva\\IKW3").c_str());
+        RemoveDirectoryW((g_logRoot + L"\\Torva").c_str());
+        RemoveDirectoryW(g_logRoot.c_str());
     }
     void ClearLines() { DeleteFileW(m_traceFile.c_str()); }
     // The guard's lines of the trace log, without their time prefix.
