@@ -165,7 +165,7 @@ bool CDriverFixture::WriteFromTemplate(const wchar_t* templateName, const std::w
     const std::string regModule = fileName(RegModulePath());
     const std::string named = m_options.regModuleDefaultName ? "" : regModule;
     const std::map<std::string, std::string> fields = {
-        {"INSTALL_SCRIPT", fileName(InstallScriptPath())},
+        {"INSTALL_SCRIPT", m_options.installScript ? fileName(InstallScriptPath()) : ""},
         {"REGMODULE_FILE_64", kWin64 ? named : ""},
         {"REGMODULE_FILE_32", kWin64 ? "" : named},
         {"DRIVER_DATA_EXTRA", m_options.driverDataExtra},
@@ -270,9 +270,26 @@ std::wstring CDriverFixture::InstallPrinter(const std::wstring& suffix)
     return name;
 }
 
+std::wstring CDriverFixture::AddDriverFile(const std::wstring& suffix, const std::string& content)
+{
+    const std::wstring path = m_driverDir + L"\\IKWT" + m_variant + suffix;
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    if (m_driverDir.empty() || !out) {
+        Fail("cannot write " + Narrow(path));
+        return std::wstring();
+    }
+    m_extraFiles.push_back(path);
+    return path;
+}
+
 bool CDriverFixture::Remove()
 {
     bool all = true;
+    for (const std::wstring& file : m_extraFiles)
+        all = RemoveFile(file) && all;
+    m_extraFiles.clear();
     for (const std::wstring& printer : m_printers)
         all = DeletePrinterByName(printer) && all;
     m_printers.clear();

@@ -30,6 +30,8 @@ struct DriverFixtureOptions
     // (TVREGMOD.DLL, 32-bit TVREGM32.DLL); only one test program may do this.
     bool regModuleDefaultName = false;
     std::wstring modelId = L"IKWTEST";
+    // false: the driver data file names no install script.
+    bool installScript = true;
     // Further lines (ASCII) for the install script's [Install] section, the
     // driver data file's section and the end of the model data file.
     std::string installExtra;
@@ -52,6 +54,11 @@ public:
     // Adds a printer "<driver name> <suffix>" with this driver; returns its name,
     // empty on failure (see Error()).
     std::wstring InstallPrinter(const std::wstring& suffix);
+    // Writes a further file (a resource library, a help file...) into the
+    // driver folder; its name is "IKWT<variant>" + suffix (the model data file
+    // names "R.DLL" as ResDll and "B.DLL" as BmpDll). Removed with the rest.
+    // Returns the full path, empty on failure (see Error()).
+    std::wstring AddDriverFile(const std::wstring& suffix, const std::string& content);
     // Deletes the printers, the driver and the files; true when all went.
     bool Remove();
 
@@ -87,6 +94,7 @@ private:
     std::wstring m_driverName;
     std::wstring m_driverDir;
     std::vector<std::wstring> m_printers;
+    std::vector<std::wstring> m_extraFiles;
     bool m_driverAdded = false;
     bool m_regModuleCopied = false;
     std::string m_error;

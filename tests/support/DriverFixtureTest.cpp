@@ -89,6 +89,20 @@ TEST(DriverFixture, ExtraLinesAndEmptyFieldsShapeTheFiles)
     EXPECT_NE(std::string::npos, script.find("Driver\\IKW Test FixtureExtra\""));
 }
 
+TEST(DriverFixture, FurtherFilesAndNoInstallScript)
+{
+    DriverFixtureOptions options;
+    options.installScript = false;
+    CDriverFixture fixture(L"FixtureFiles", options);
+    ASSERT_TRUE(fixture.Install()) << fixture.Error();
+    EXPECT_EQ(L"", Profile(fixture.DataFilePath(), L"User Mode Printer Driver Information", L"SADatI"));
+    const std::wstring resources = fixture.AddDriverFile(L"R.DLL", "MZ");
+    EXPECT_EQ(fixture.DriverDir() + L"\\IKWTFixtureFilesR.DLL", resources);
+    EXPECT_TRUE(Exists(resources));
+    ASSERT_TRUE(fixture.Remove());
+    EXPECT_FALSE(Exists(resources));
+}
+
 TEST(DriverFixture, InstallReplacesLeftoversOfAnEarlierRun)
 {
     CDriverFixture first(L"FixtureAgain");
