@@ -2,7 +2,9 @@
 // close (7) work over the real registry; the other ordinals of its two function
 // tables exist and answer ERROR_CALL_NOT_IMPLEMENTED. Every call is counted.
 #include "RegModStandIn.h"
+#include "RegModuleSet.h"
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -72,6 +74,11 @@ LONG WINAPI RegModCloseKey(HKEY key)
     Count(kRegModOrdinalCloseKey);
     return RegCloseKey(key);
 }
+
+// The product calls these through its own types: they must agree.
+static_assert(std::is_same<decltype(&RegModOpenKey), RegModOpenKeyProc>::value, "open key");
+static_assert(std::is_same<decltype(&RegModQueryValue), RegModQueryValueProc>::value, "query value");
+static_assert(std::is_same<decltype(&RegModCloseKey), RegModCloseKeyProc>::value, "close key");
 
 // The rest of the library's tables: present, never called by the product.
 #define REGMOD_UNUSED(n)                \

@@ -6,6 +6,12 @@
 #include "HeapString.h"
 #include <windows.h>
 
+// The library's three called functions (ordinals 4, 11 and 7), as it exports them.
+typedef LONG(WINAPI* RegModOpenKeyProc)(HKEY root, LPCWSTR subkey, DWORD options, REGSAM access, PHKEY result);
+typedef LONG(WINAPI* RegModQueryValueProc)(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                           LPDWORD size);
+typedef LONG(WINAPI* RegModCloseKeyProc)(HKEY key);
+
 // Answer of an operation whose function is not bound.
 constexpr LONG kRegModuleUnbound = ERROR_INVALID_ACCESS; // 12
 
