@@ -36,7 +36,7 @@ protected:
     static bool BindTable(FARPROC* table, const WORD* ordinals, int count);
     void FreeIfLoadedHere();
 
-    static HMODULE s_module; // the process's one library
+    static HMODULE s_module; // the process's one library, owned by the object that loaded it
     CHeapString m_path;      // path this object loaded
     bool m_loadedHere = false;
 };
@@ -53,6 +53,8 @@ public:
     bool LoadByDriver(LPCWSTR driver);
     void Release() override;
 
+    // The library's answers, passed through; 12 when unbound. On failure
+    // *result and the buffer hold what the library left there.
     LONG OpenKey(LPCWSTR subkey, REGSAM access, PHKEY result) const;
     LONG QueryValue(HKEY key, LPCWSTR name, LPBYTE data, LPDWORD size) const;
     bool IsBound() const { return m_table[0] != nullptr; }
