@@ -196,6 +196,8 @@ struct LvScheduler {
   int32_t nextInkRow;
   int32_t firstRowParity;
   int32_t transitionDistance;  // distance when the body ended, for the lead-out
+  int32_t refused;   // the host refused a command: the page is lost
+  int32_t pageDone;  // one-page instance after its page
 };
 
 struct LvSnapshot {

@@ -2,6 +2,7 @@
 #include "LvApi.h"
 #include "LvContext.h"
 #include "LvInstance.h"
+#include "LvPageWriter.h"
 #include "LvScheduler.h"
 #include "LvSender.h"
 
@@ -22,6 +23,15 @@ int LV_API LvInit(LvContext** out, int colourMode, int hRes, int vRes, int selec
                   uint16_t rowBytes, int pageRows, const LvHost* host) {
   return LvInit2(out, colourMode, static_cast<uint16_t>(hRes), static_cast<uint16_t>(vRes), selector, flags, left,
                  rowBytes, pageRows, host, nullptr);
+}
+
+int LV_API LvWrite2(LvContext* lv, const LvRasterRef* raster, int endOfPage, int mayEmit, int blank) {
+  return LvWriteRows(lv, raster, endOfPage, mayEmit, blank) ? 1 : 0;
+}
+
+int LV_API LvWrite(LvContext* lv, const LvRaster* raster, int endOfPage, int mayEmit, int blank) {
+  const LvRasterRef ref{0, raster};
+  return LvWrite2(lv, &ref, endOfPage, mayEmit, blank);
 }
 
 int LV_API LvEnd(LvContext* lv) {

@@ -227,6 +227,7 @@ void LvResetPage(LvContext* lv) {
   s.marker = 0;
   s.lastInkResidue = 0;
   s.rowsFed = 0;
+  s.refused = 0;
   for (int32_t& slot : lv->lastUsedSlot) slot = -1;
   if (LvAdvancePass(lv)) {
     s.nextInkRow = lv->pass->firstRow;

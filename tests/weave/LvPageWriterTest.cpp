@@ -1,0 +1,280 @@
+// Pages through the whole engine (the real lvcore.dll and lvres.dll under
+// Wine), checked by the virtual printer: every inked dot printed exactly once
+// with its value, nothing else.
+#include "LvPageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LvExportsLoader.h"
+#include "VirtualPrinter.h"
+
+namespace {
+
+using Pattern = std::function<int(int32_t row, int32_t pixel, int plane)>;
+
+struct PageKind {
+  const char* name;
+  Pattern value;  // 0 to 3 (2 bits per pixel)
+};
+
+uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352d;
+  x ^= x >> 15;
+  x *= 0x846ca68b;
+  return x ^ (x >> 16);
+}
+
+const PageKind kPages[] = {
+    {"text", [](int32_t r, int32_t c, int p) {
+       // Lines of glyph cells with gaps between lines and words.
+       if (r % 40 >= 24 || c % 48 >= 40) return 0;
+       return Hash(static_cast<uint32_t>(r / 3 * 977 + c / 2 * 31 + p)) % 3 == 0 ? 3 : 0;
+     }},
+    {"photo", [](int32_t r, int32_t c, int p) {
+       // An ordered dither of a diagonal ramp.
+       static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+       const int level = ((r + c + 37 * p) % 256) * 3;
+       return std::min(3, level / 256 + (level % 256 > kBayer[r % 4][c % 4] * 16 ? 1 : 0));
+     }},
+    {"solid", [](int32_t, int32_t, int) { return 3; }},
+    {"blank", [](int32_t, int32_t, int) { return 0; }},
+    {"random", [](int32_t r, int32_t c, int p) { return static_cast<int>(Hash(r * 7919u + c * 31u + p) % 4); }},
+    {"islands", [](int32_t r, int32_t c, int) {
+       // Inked bands far apart: blank skipping must not lose any.
+       return (r % 130 < 5 || (r > 200 && r < 215)) && c % 7 == 0 ? 2 : 0;
+     }},
+};
+
+// The model's command options of lvres and the reference mode's geometry.
+CVirtualPrinter::Config PrinterFor(int planes, int topFeed = 103) {
+  CVirtualPrinter::Config c;
+  c.hRes = 360;
+  c.vRes = 120;
+  c.planes = planes;
+  c.topFeed = topFeed;
+  c.ApplyOptions({11, 1, 0, 1, 1, 1, 1});
+  return c;
+}
+
+// A host that takes commands until the refused one, then forwards nothing.
+struct CRefusingHost {
+  CVirtualPrinter* printer;
+  int64_t refuseAt;
+  static int64_t LV_API Output(const uint8_t* bytes, uint64_t length, uint64_t isCR, uint64_t user, uint16_t more,
+                               const LvCommandParams*) {
+    auto* self = reinterpret_cast<CRefusingHost*>(static_cast<uintptr_t>(user));
+    if (self->refuseAt-- == 0) return 0;
+    return self->printer->Receive(bytes, length, isCR, more) ? 1 : 0;
+  }
+};
+
+struct JobCase {
+  int colourMode;
+  int planes;
+  int rowBytes;
+  int pageRows;
+  int band;
+  bool mirrored;
+  bool secondForm;
+};
+
+class LvPageWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_lv.Load(); }
+
+  // Prints one page of `page` and checks the decoded dots against it.
+  void PrintAndCheck(const PageKind& page, const JobCase& job) {
+    SCOPED_TRACE(std::string(page.name) + " band " + std::to_string(job.band) + (job.mirrored ? " mirrored" : ""));
+    CVirtualPrinter printer(PrinterFor(job.planes));
+    LvHost host = Host(&printer);
+    LvContext* lv = nullptr;
+    const uint16_t flags = static_cast<uint16_t>(1 << 7 | (job.mirrored ? 1 << 2 : 0));
+    ASSERT_EQ(1, m_lv.init(&lv, job.colourMode, 360, 120, 0, flags, 0, static_cast<uint16_t>(job.rowBytes),
+                           job.pageRows, &host));
+    WritePage(lv, page, job, 0);
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+    Check(printer, 0, page, job);
+  }
+
+  LvHost Host(CVirtualPrinter* printer) {
+    return LvHost{m_lv.module, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(printer)),
+                  &CVirtualPrinter::Output<LvCommandParams>, 3000};
+  }
+
+  void WritePage(LvContext* lv, const PageKind& page, const JobCase& job, int mayEmitFrom) {
+    const int ppb = 4;
+    std::vector<std::vector<uint8_t>> planes(job.planes, std::vector<uint8_t>(job.rowBytes * job.band));
+    for (int32_t first = 0; first < job.pageRows; first += job.band) {
+      const int32_t count = std::min(job.band, job.pageRows - first);
+      for (int p = 0; p < job.planes; ++p)
+        for (int32_t r = 0; r < count; ++r)
+          for (int32_t b = 0; b < job.rowBytes; ++b) {
+            uint8_t v = 0;
+            for (int t = 0; t < ppb; ++t) v |= static_cast<uint8_t>(page.value(first + r, b * ppb + t, p) << (6 - 2 * t));
+            planes[p][r * job.rowBytes + b] = v;
+          }
+      int ok = 0;
+      if (job.secondForm) {
+        LvRaster2 raster{0, job.rowBytes, first, count, {}};
+        for (int p = 0; p < job.planes; ++p) raster.plane[p] = planes[p].data();
+        const LvRasterRef ref{1, &raster};
+        ok = m_lv.write2(lv, &ref, 0, first >= mayEmitFrom, 0);
+      } else {
+        LvRaster raster{{}, 0, job.rowBytes, first, count};
+        for (int p = 0; p < job.planes; ++p) raster.plane[p] = planes[p].data();
+        ok = m_lv.write(lv, &raster, 0, first >= mayEmitFrom, 0);
+      }
+      ASSERT_EQ(1, ok) << "band at row " << first;
+    }
+  }
+
+  // The page as the printer should print it: the caller's rows from column 0,
+  // or mirrored within the row width.
+  static void Check(const CVirtualPrinter& printer, size_t pageIndex, const PageKind& page, const JobCase& job) {
+    ASSERT_TRUE(printer.Ok()) << printer.Error() << " at byte " << printer.ErrorOffset();
+    std::vector<CVirtualPrinter::CPlaneImage> expected(job.planes);
+    const int32_t pixels = job.rowBytes * 4;
+    for (int p = 0; p < job.planes; ++p)
+      for (int32_t r = 0; r < job.pageRows; ++r)
+        for (int32_t c = 0; c < pixels; ++c)
+          if (const int v = page.value(r, c, p)) expected[p].Set(r, job.mirrored ? pixels - 1 - c : c, v);
+    EXPECT_EQ("", printer.ComparePage(pageIndex, expected));
+  }
+
+  CLvExports m_lv;
+};
+
+TEST_F(LvPageWriterTest, EveryPagePrintsEachDotOnce) {
+  const JobCase jobs[] = {{0, 1, 40, 300, 1, false, false},  {0, 1, 40, 300, 7, true, false},
+                          {2, 3, 24, 300, 64, false, true},  {2, 3, 24, 257, 300, true, true},
+                          {0, 1, 40, 61, 16, false, false}};
+  for (const JobCase& job : jobs)
+    for (const PageKind& page : kPages) PrintAndCheck(page, job);
+}
+
+TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
+  CVirtualPrinter printer(PrinterFor(3));
+  LvHost host = Host(&printer);
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init(&lv, 2, 360, 120, 0, 1 << 7, 0, 24, 300, &host));
+  const JobCase job{2, 3, 24, 300, 50, false, false};
+  WritePage(lv, kPages[0], job, 0);
+  ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+  ASSERT_TRUE(printer.EndPage());
+  const size_t firstBytes = printer.BytesReceived();
+  WritePage(lv, kPages[0], job, 0);
+  ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+  ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+  m_lv.end(lv);
+  EXPECT_EQ(2 * firstBytes, printer.BytesReceived());
+  Check(printer, 0, kPages[0], job);
+  Check(printer, 1, kPages[0], job);
+}
+
+TEST_F(LvPageWriterTest, EndOfPageWithoutEmittingWaitsForTheFlush) {
+  CVirtualPrinter printer(PrinterFor(1));
+  LvHost host = Host(&printer);
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7, 0, 40, 60, &host));
+  const JobCase job{0, 1, 40, 60, 60, false, false};
+  WritePage(lv, kPages[2], job, 0);
+  EXPECT_EQ(1, m_lv.write(lv, nullptr, 1, 0, 0));
+  EXPECT_EQ(0u, printer.BytesReceived());
+  EXPECT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+  m_lv.end(lv);
+  ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+  Check(printer, 0, kPages[2], job);
+}
+
+TEST_F(LvPageWriterTest, NoFreeSlotWithoutEmittingFails) {
+  CVirtualPrinter printer(PrinterFor(1));
+  LvHost host = Host(&printer);
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7, 0, 40, 300, &host));
+  std::vector<uint8_t> rows(40 * 100, 0xFF);
+  LvRaster raster{{rows.data()}, 0, 40, 0, 100};
+  EXPECT_EQ(0, m_lv.write(lv, &raster, 0, 0, 0));  // 100 rows, 90 slots
+  EXPECT_EQ(0u, printer.BytesReceived());
+  m_lv.end(lv);
+}
+
+TEST_F(LvPageWriterTest, BandsWithoutPlanesOrGoingBackAreRefused) {
+  CVirtualPrinter printer(PrinterFor(3));
+  LvHost host = Host(&printer);
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init(&lv, 2, 360, 120, 0, 1 << 7, 0, 24, 300, &host));
+  std::vector<uint8_t> rows(24 * 10, 0x55);
+  LvRaster missing{{rows.data(), rows.data()}, 0, 24, 0, 10};
+  EXPECT_EQ(0, m_lv.write(lv, &missing, 0, 1, 0));  // three planes, two pointers
+  LvRaster blank{{}, 0, 24, 0, 10};
+  EXPECT_EQ(1, m_lv.write(lv, &blank, 0, 1, 1));  // blank rows read no plane
+  LvRaster full{{rows.data(), rows.data(), rows.data()}, 0, 24, 5, 10};
+  EXPECT_EQ(0, m_lv.write(lv, &full, 0, 1, 0));  // rows 5 to 9 were taken
+  LvRaster wide{{rows.data(), rows.data(), rows.data()}, 8, 24, 10, 10};
+  EXPECT_EQ(0, m_lv.write(lv, &wide, 0, 1, 0));  // 8 + 24 bytes do not fit 24 (+4)
+  const LvRasterRef badKind{2, &full};
+  EXPECT_EQ(0, m_lv.write2(lv, &badKind, 0, 1, 0));
+  EXPECT_EQ(0, m_lv.write(nullptr, &full, 0, 1, 0));
+  m_lv.end(lv);
+}
+
+TEST_F(LvPageWriterTest, SinglePageInstanceRefusesASecondPage) {
+  // A page kind prints from the paper's top edge: no top feed.
+  CVirtualPrinter printer(PrinterFor(1, 0));
+  LvHost host = Host(&printer);
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7 | 1 << 8, 0, 40, 300, &host));
+  uint16_t topFeed = 1;
+  ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
+  ASSERT_EQ(0, topFeed);
+  const JobCase job{0, 1, 40, 300, 60, false, false};
+  WritePage(lv, kPages[2], job, 0);
+  ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+  std::vector<uint8_t> rows(40, 0xFF);
+  LvRaster raster{{rows.data()}, 0, 40, 0, 1};
+  EXPECT_EQ(0, m_lv.write(lv, &raster, 0, 1, 0));
+  EXPECT_EQ(0, m_lv.write(lv, nullptr, 1, 1, 0));
+  m_lv.end(lv);
+  ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+  Check(printer, 0, kPages[2], job);
+}
+
+TEST_F(LvPageWriterTest, RefusedCommandLosesThePageButNeverPrintsTwice) {
+  for (int64_t refuse : {0, 3, 10, 40}) {
+    SCOPED_TRACE("refusing command " + std::to_string(refuse));
+    CVirtualPrinter printer(PrinterFor(1));
+    CRefusingHost refusing{&printer, refuse};
+    LvHost host{m_lv.module, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&refusing)), &CRefusingHost::Output,
+                3000};
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7, 0, 40, 300, &host));
+    const JobCase job{0, 1, 40, 300, 30, false, false};
+    std::vector<uint8_t> rows(40 * 300, 0xFF);
+    bool failed = false;
+    for (int32_t first = 0; first < 300; first += 30) {
+      LvRaster raster{{rows.data() + first * 40}, 0, 40, first, 30};
+      failed = m_lv.write(lv, &raster, 0, 1, 0) == 0 || failed;
+    }
+    failed = m_lv.write(lv, nullptr, 1, 1, 0) == 0 || failed;
+    EXPECT_TRUE(failed);
+    // The decoder stops at a dot printed twice. The next page goes to a fresh
+    // printer (the refused one may have left a block half sent) and prints in full.
+    ASSERT_TRUE(printer.Ok()) << printer.Error();
+    CVirtualPrinter next(PrinterFor(1));
+    refusing.printer = &next;
+    WritePage(lv, kPages[2], job, 0);
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    ASSERT_TRUE(next.EndPage() && next.Finish()) << next.Error();
+    Check(next, 0, kPages[2], job);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "LvBandBuffer.h"
+
+#include <cstring>
+
+#include "LvPageWriter.h"
+#include "LvScheduler.h"
+
+int32_t LvRowResidue(const LvContext* lv, int32_t row) { return LvMod(row, lv->job.interleave); }
+
+static int32_t LvGroupSize(const LvContext* lv) { return lv->slotCount / lv->job.interleave; }
+
+bool LvSlotComplete(const LvContext* lv, const RowSlot* slot) {
+  if (slot->mask != 0xFFFF) return false;
+  for (int p = 0; p < lv->job.planes; ++p)
+    if (!slot->done[p]) return false;
+  return true;
+}
+
+bool LvSlotHasInk(const LvContext* lv, const RowSlot* slot) {
+  for (int p = 0; p < lv->job.planes; ++p)
+    if (!slot->blank[p]) return true;
+  return false;
+}
+
+RowSlot* LvFindFreeSlot(LvContext* lv, int32_t row) {
+  const int32_t r = LvRowResidue(lv, row);
+  const int32_t size = LvGroupSize(lv);
+  if (size <= 0) return nullptr;
+  const int32_t candidate = LvMod(lv->lastUsedSlot[r] + 1, size);
+  RowSlot* slot = &lv->slots[r * size + candidate];
+  if (!(slot->flags & kLvSlotFree) && LvSlotComplete(lv, slot)) slot->flags |= kLvSlotFree;
+  if (!(slot->flags & kLvSlotFree)) return nullptr;
+  lv->lastUsedSlot[r] = candidate;
+  return slot;
+}
+
+RowSlot* LvFindRowSlot(LvContext* lv, int32_t row) {
+  const int32_t I = lv->job.interleave;
+  const int32_t r = LvRowResidue(lv, row);
+  const int32_t size = LvGroupSize(lv);
+  if (size <= 0) return nullptr;
+  const int32_t g = I * size;
+  RowSlot* group = &lv->slots[r * size];
+  const int32_t position = LvMod((g + LvMod(row, g) - LvMod(group[0].row, g)) / I, size);
+  RowSlot* slot = &group[position];
+  return !(slot->flags & kLvSlotFree) && slot->row == row ? slot : nullptr;
+}
+
+void LvInitSlot(LvContext* lv, RowSlot* slot, int32_t row) {
+  const LvJob& job = lv->job;
+  const int32_t top = job.topLimit - LvFirstPlaneOffset(lv);
+  const int32_t end = lv->mode.endOfPage ? lv->sched.lastRowWritten + 1 : job.windowEndRow;
+  slot->flags &= ~kLvSlotFree;
+  slot->row = row;
+  slot->state = -1;
+  slot->mask = (row < top || row >= end) ? 0xFFFF : 0;
+  for (int p = 0; p < kLvMaxPlanes; ++p) {
+    slot->leading[p] = 0;
+    slot->trailing[p] = 0;
+    slot->blank[p] = 1;
+    slot->done[p] = (p >= job.planes || row < top + job.planeOffset[p]) ? 1 : 0;
+  }
+}
+
+int LvCallerPlane(int colourMode, int plane) {
+  static const int kFour[7] = {3, 0, 1, 2, 4, 5, 6};
+  if (colourMode == 0 || colourMode == 2) return plane;
+  return plane < 7 ? kFour[plane] : plane;
+}
+
+bool LvCopyForward(uint8_t* d, int32_t rowBytes, const uint8_t* s, int32_t left, int32_t n, int32_t bits,
+                   int32_t* leading, int32_t* trailing, int32_t* blank) {
+  const int32_t start = left + bits / 8, shift = bits % 8;
+  if (left < 0 || bits < 0 || n < 0 || start > rowBytes) return false;
+  std::memset(d, 0, static_cast<size_t>(start));
+  int32_t out = start, first = -1, last = -1;
+  if (shift && n > 0 && out < rowBytes) d[out] = 0;  // a reused row holds old bits here
+  for (int32_t i = 0; i < n; ++i) {
+    if (out >= rowBytes || (shift && out + 1 >= rowBytes)) return false;
+    if (s[i]) {
+      if (first < 0) first = i;
+      last = i;
+    }
+    if (!shift) {
+      d[out] = s[i];
+    } else {
+      d[out] |= static_cast<uint8_t>(s[i] >> shift);
+      d[out + 1] = static_cast<uint8_t>(s[i] << (8 - shift));
+    }
+    ++out;
+  }
+  const int32_t end = out + (shift && n > 0 ? 1 : 0);
+  std::memset(d + end, 0, static_cast<size_t>(rowBytes - end));
+  if (first < 0) {
+    *leading = *trailing = rowBytes;
+    *blank = 1;
+  } else {
+    *leading = start + first;
+    *trailing = (n - 1 - last) + (rowBytes - end);
+    *blank = 0;
+  }
+  return true;
+}
+
+static uint8_t LvMirrorByte(uint8_t b, int32_t bpp) {
+  uint8_t m = 0;
+  if (bpp == 2) {
+    for (int i = 0; i < 4; ++i) m |= static_cast<uint8_t>(((b >> (2 * i)) & 3) << (6 - 2 * i));
+  } else {
+    for (int i = 0; i < 8; ++i) m |= static_cast<uint8_t>(((b >> i) & 1) << (7 - i));
+  }
+  return m;
+}
+
+bool LvCopyMirrored(uint8_t* d, int32_t rowBytes, int32_t rightPadding, const uint8_t* s, int32_t left, int32_t n,
+                    int32_t bits, int32_t bpp, int32_t* leading, int32_t* trailing, int32_t* blank) {
+  const int32_t shift = bits % 8;
+  const int32_t pad = rightPadding > 0 ? rightPadding : 0;
+  if (left < 0 || bits < 0 || n < 0) return false;
+  // From the right end: padding, left bytes, the data, bits / 8 bytes, zeros.
+  const int32_t startEnd = pad + left;  // bytes cleared at the right
+  if (startEnd + n + (shift && n > 0 ? 1 : 0) + bits / 8 > rowBytes) return false;
+  std::memset(d, 0, static_cast<size_t>(rowBytes));
+  int32_t cur = rowBytes - 1 - startEnd, first = -1, last = -1;
+  for (int32_t i = 0; i < n; ++i, --cur) {
+    if (s[i]) {
+      if (first < 0) first = i;
+      last = i;
+    }
+    const uint8_t m = LvMirrorByte(s[i], bpp);
+    if (!shift) {
+      d[cur] = m;
+    } else {
+      d[cur] |= static_cast<uint8_t>(m << (8 - shift));
+      d[cur - 1] = static_cast<uint8_t>(m >> shift);
+    }
+  }
+  if (first < 0) {
+    *leading = *trailing = rowBytes;
+    *blank = 1;
+  } else {
+    const int32_t used = startEnd + n + (shift ? 1 : 0);
+    *trailing = startEnd + first;
+    *leading = (n - 1 - last) + (rowBytes - used);
+    *blank = 0;
+  }
+  return true;
+}
+
+static bool LvStorePlanes(LvContext* lv, const LvRaster2* band, int32_t index, RowSlot* slot, bool blank) {
+  const LvJob& job = lv->job;
+  const int32_t parity = LvMod(slot->row, 2);
+  for (int p = 0; p < job.planes; ++p) {
+    if (blank) {
+      slot->blank[p] = 1;
+      slot->leading[p] = slot->trailing[p] = job.rowBytes;
+      continue;
+    }
+    const uint8_t* src = band->plane[LvCallerPlane(job.colourMode, p)] +
+                         static_cast<int64_t>(index) * band->bytesPerRow;
+    int32_t bits = job.param12 * job.bitsPerPixel + job.bitShift;
+    bits += parity == lv->sched.firstRowParity ? job.planeExtension[p] : -job.planeExtension[p];
+    uint8_t* dest = slot->buffer + static_cast<size_t>(p) * job.rowBytes;
+    const bool ok = lv->mode.mirrored
+                        ? LvCopyMirrored(dest, job.rowBytes, job.rightPadding, src, band->leftBytes,
+                                         band->bytesPerRow, bits, job.bitsPerPixel, &slot->leading[p],
+                                         &slot->trailing[p], &slot->blank[p])
+                        : LvCopyForward(dest, job.rowBytes, src, band->leftBytes, band->bytesPerRow, bits,
+                                        &slot->leading[p], &slot->trailing[p], &slot->blank[p]);
+    if (!ok) return LvFail(lv, kLvErrRowWidth);
+    if (!lv->mode.leftTrim) slot->leading[p] = 0;
+  }
+  const bool ink = LvSlotHasInk(lv, slot);
+  if (ink) lv->sched.lastInkResidue = LvRowResidue(lv, slot->row);
+  // Blank skipping: once the passes have reached the next-ink row, look for
+  // the next inked row and drop blank ones at once.
+  if (lv->mode.blankSkip == 1 && lv->sched.nextInkRow <= lv->sched.passWindowFirstRow) {
+    if (ink) lv->sched.nextInkRow = slot->row;
+    else slot->flags |= kLvSlotFree;
+  }
+  return true;
+}
+
+static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
+  LvJob& job = lv->job;
+  if (job.windowEndRow >= needEnd) return true;
+  if (job.windowStep <= 0) return false;
+  const int64_t steps = (needEnd - job.windowEndRow + job.windowStep - 1) / job.windowStep;
+  const int64_t grow = steps * job.windowStep;
+  if (job.windowEndRow + grow > 0x3FFFFFFF) return false;
+  const int32_t g = static_cast<int32_t>(grow);
+  job.windowFirstRow += g;
+  job.windowEndRow += g;
+  lv->state[3].startRow += g;
+  for (PhaseState& st : lv->state) {
+    st.rowLimit += g;
+    st.cutRow += g;
+  }
+  return true;
+}
+
+bool LvAddBand(LvContext* lv, const LvRaster2* band, int mayEmit, int blank) {
+  if (band->rowCount < 0 || band->leftBytes < 0 || band->bytesPerRow < 0) return false;
+  if (!blank)
+    for (int p = 0; p < lv->job.planes; ++p)
+      if (band->rowCount > 0 && !band->plane[LvCallerPlane(lv->job.colourMode, p)]) return false;
+  LvScheduler& s = lv->sched;
+  // Rows come in page order: a band may not go back over rows already taken.
+  if (band->rowCount > 0 && band->firstRow <= s.lastRowWritten) return false;
+  if (band->firstRow > s.lastRowWritten + 1) {
+    const LvRaster2 gap{0, 0, s.lastRowWritten + 1, band->firstRow - s.lastRowWritten - 1, {}};
+    if (!LvAddBand(lv, &gap, mayEmit, 1)) return false;
+  }
+  if (!LvGrowWindow(lv, static_cast<int64_t>(band->firstRow) + band->rowCount)) return false;
+  for (int32_t i = 0; i < band->rowCount; ++i) {
+    const int32_t row = band->firstRow + i;
+    RowSlot* slot = LvFindFreeSlot(lv, row);
+    while (!slot) {
+      if (!mayEmit) return LvFail(lv, kLvErrNoSlot);
+      if (!LvNextPass(lv)) return false;
+      slot = LvFindFreeSlot(lv, row);
+    }
+    LvInitSlot(lv, slot, row);
+    const bool asBlank = blank || row < lv->job.topLimit || row < lv->job.firstPrintableRow;
+    if (!LvStorePlanes(lv, band, i, slot, asBlank)) return false;
+    s.lastRowWritten = row;
+  }
+  return true;
+}
