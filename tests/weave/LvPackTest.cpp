@@ -1,0 +1,98 @@
+#include "LvPack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// An independent decoder of the classic scheme.
+bool Unpack(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
+  for (size_t i = 0; i < in.size();) {
+    const int h = in[i++];
+    if (h < 128) {
+      if (i + h + 1 > in.size()) return false;
+      out->insert(out->end(), in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + h + 1));
+      i += static_cast<size_t>(h) + 1;
+    } else if (h > 128) {
+      if (i >= in.size()) return false;
+      out->insert(out->end(), static_cast<size_t>(257 - h), in[i++]);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& row, int8_t threshold) {
+  std::vector<uint8_t> out(row.size() + row.size() / 8 + 64);
+  const int32_t n = LvPackRow(row.data(), out.data(), static_cast<int32_t>(row.size()), true, threshold);
+  EXPECT_EQ(n, LvPackRow(row.data(), nullptr, static_cast<int32_t>(row.size()), false, threshold));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::vector<uint8_t> Distinct(int n) {
+  std::vector<uint8_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(i * 7 + i / 256));
+  return v;
+}
+
+struct PackCase {
+  const char* name;
+  int8_t threshold;
+  std::vector<uint8_t> row;
+  std::vector<uint8_t> packed;
+};
+class LvPackCaseTest : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(LvPackCaseTest, CodesAsSpecified) { EXPECT_EQ(GetParam().packed, Pack(GetParam().row, GetParam().threshold)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LvPackCaseTest,
+    ::testing::Values(
+        PackCase{"short_run_joins_literal", -3, {0x11, 0x11, 0x11, 0x22, 0x33, 0x44, 0x44},
+                 {0xFE, 0x11, 0x03, 0x22, 0x33, 0x44, 0x44}},
+        PackCase{"positive_starts_with_three", 3, {0x11, 0x11, 0x22, 0x22, 0x22, 0x22, 0x33},
+                 {0x02, 0x11, 0x11, 0x22, 0xFE, 0x22, 0x00, 0x33}},
+        PackCase{"tail_shorter_than_threshold", -3, {0x05, 0x05, 0x05, 0x05, 0x09, 0x09},
+                 {0xFD, 0x05, 0x01, 0x09, 0x09}},
+        PackCase{"empty_row", -3, {}, {}}),
+    [](const ::testing::TestParamInfo<PackCase>& i) { return std::string(i.param.name); });
+
+TEST(LvPackTest, LongRunIsSplitAt128) {
+  const std::vector<uint8_t> row(200, 0xAB);
+  EXPECT_EQ((std::vector<uint8_t>{0x81, 0xAB, 0xB9, 0xAB}), Pack(row, -3));
+}
+
+TEST(LvPackTest, LongLiteralIsCutAt127) {
+  const std::vector<uint8_t> packed = Pack(Distinct(300), -3);
+  ASSERT_EQ(300u + 3, packed.size());
+  EXPECT_EQ(126, packed[0]);
+  EXPECT_EQ(126, packed[128]);
+  EXPECT_EQ(45, packed[256]);
+}
+
+TEST(LvPackTest, RoundTripsAtEveryThreshold) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int8_t threshold : {-3, 3, 1, -1, 0, 2, -128, 127}) {
+    for (int length : {1, 2, 3, 5, 127, 128, 129, 255, 1000}) {
+      std::vector<uint8_t> row;
+      while (static_cast<int>(row.size()) < length) {
+        const uint8_t b = static_cast<uint8_t>(next() >> 24) & 3;
+        const size_t run = (next() >> 20) % 200 < 30 ? 1 + (next() >> 16) % 150 : 1;
+        row.insert(row.end(), run, b);
+      }
+      row.resize(static_cast<size_t>(length));
+      const std::vector<uint8_t> packed = Pack(row, threshold);
+      std::vector<uint8_t> back;
+      ASSERT_TRUE(Unpack(packed, &back)) << "threshold " << int(threshold) << " length " << length;
+      EXPECT_EQ(row, back) << "threshold " << int(threshold) << " length " << length;
+      EXPECT_LE(packed.size(), row.size() + row.size() / 8 + 64);
+    }
+  }
+}
+
+}  // namespace
