@@ -8,10 +8,14 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 LONG g_enables = 0; // enables in force: the mode is on while above 0
 LONG g_holds = 0;   // keys open through the library
 
-CRegModuleSet& Modules()
+bool g_bHeapSet = false;              // the tray program's mode
+CRegModuleSet* g_pHeapSet = nullptr; // its heap instance, owned by the tray program
+
+// The binding in use; null only in the tray program before it made its own.
+CRegModuleSet* Modules()
 {
     static CRegModuleSet modules;
-    return modules;
+    return g_bHeapSet ? g_pHeapSet : &modules;
 }
 
 class CExclusive
@@ -26,8 +30,8 @@ public:
 // Under the lock: frees the library once nobody uses it.
 void ReleaseIfUnused()
 {
-    if (g_enables == 0 && g_holds == 0)
-        Modules().Release();
+    if (g_enables == 0 && g_holds == 0 && Modules())
+        Modules()->Release();
 }
 
 } // namespace
@@ -46,7 +50,7 @@ int EnableDriverRegModule(int type, LPCWSTR name)
     // Keys still open from an earlier enable keep their library loaded.
     if (!CRegModuleBase::IsLoaded()) {
         const auto kind = type == kDriverRegByPrinter ? CRegModuleSet::NameKind::Printer : CRegModuleSet::NameKind::Driver;
-        if (!Modules().Load(kind, name))
+        if (!Modules() || !Modules()->Load(kind, name))
             return -1;
     }
     g_enables = 1;
@@ -86,17 +90,33 @@ void ReleaseDriverRegModule()
     ReleaseIfUnused();
 }
 
+void UseHeapRegModuleSet(CRegModuleSet* set)
+{
+    CExclusive lock;
+    g_bHeapSet = true;
+    g_pHeapSet = set;
+}
+
+bool IsHeapRegModuleSetInUse()
+{
+    CExclusive lock;
+    return g_bHeapSet;
+}
+
 LONG RegModuleOpenKey(LPCWSTR subkey, REGSAM access, PHKEY result)
 {
-    return Modules().OpenKey(subkey, access, result);
+    const CRegModuleSet* modules = Modules();
+    return modules ? modules->OpenKey(subkey, access, result) : kRegModuleUnbound;
 }
 
 LONG RegModuleQueryValue(HKEY key, LPCWSTR name, LPBYTE data, LPDWORD size)
 {
-    return Modules().QueryValue(key, name, data, size);
+    const CRegModuleSet* modules = Modules();
+    return modules ? modules->QueryValue(key, name, data, size) : kRegModuleUnbound;
 }
 
 bool RegModuleCloseKey(HKEY key)
 {
-    return Modules().CloseKey(key);
+    const CRegModuleSet* modules = Modules();
+    return modules ? modules->CloseKey(key) : false;
 }

@@ -28,6 +28,15 @@ bool IsDriverRegModeOn();
 bool AcquireDriverRegModule();
 void ReleaseDriverRegModule();
 
+// The tray program creates its binding on the heap at start instead of using the
+// library's process-wide one: after this call the operations reach the library
+// through `set` (null: opening answers 12, closing does nothing, enabling fails)
+// and its machine-wide keys always open read-only. The caller owns `set` and
+// keeps it until the end of the process; it may pass it later (null first).
+class CRegModuleSet;
+void UseHeapRegModuleSet(CRegModuleSet* set);
+bool IsHeapRegModuleSetInUse();
+
 // The library's operations; 12 when the function is not bound or no library
 // is loaded. Callers hold the mode or a hold on the library.
 LONG RegModuleOpenKey(LPCWSTR subkey, REGSAM access, PHKEY result);

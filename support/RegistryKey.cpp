@@ -296,7 +296,8 @@ BYTE* CRegistryKey::GetStatusBlock(DWORD* size) const
 
 CHklmRegistryKey::CHklmRegistryKey(LPCWSTR subkey, REGSAM access)
 {
-    if (!access)
+    // The tray program only ever reads machine-wide keys.
+    if (!access || IsHeapRegModuleSetInUse())
         access = KEY_READ;
     if (!AcquireDriverRegModule()) {
         Open(HKEY_LOCAL_MACHINE, subkey, access);

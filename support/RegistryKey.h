@@ -85,7 +85,7 @@ protected:
 class CHklmRegistryKey : public CRegistryKey
 {
 public:
-    // Access 0 means KEY_READ.
+    // Access 0 means KEY_READ; the tray program always opens with KEY_READ.
     explicit CHklmRegistryKey(LPCWSTR subkey, REGSAM access = 0);
     ~CHklmRegistryKey() override;
 

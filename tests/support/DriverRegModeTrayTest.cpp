@@ -1,0 +1,74 @@
+// The tray program's binding: its own set on the heap, read-only machine-wide
+// keys. A process-wide switch, so it has a test program of its own.
+#include "DriverFixture.h"
+#include "DriverRegMode.h"
+#include "RegModuleSet.h"
+#include "RegistryKey.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class DriverRegModeTrayTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new CDriverFixture(L"RegModeTray");
+        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_fixture->DriverKeyPath().c_str(), 0, nullptr,
+                                                 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+        const DWORD timer = 45;
+        RegSetValueExW(key, L"Timer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timer), sizeof(timer));
+        RegCloseKey(key);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+
+    static CDriverFixture* s_fixture;
+};
+
+CDriverFixture* DriverRegModeTrayTest::s_fixture = nullptr;
+
+TEST_F(DriverRegModeTrayTest, WorksOnlyThroughTheHeapSetOnceMade)
+{
+    UseHeapRegModuleSet(nullptr);
+    ASSERT_TRUE(IsHeapRegModuleSetInUse());
+
+    // Before the tray program has made its set: nothing reaches a library.
+    HKEY key = nullptr;
+    EXPECT_EQ(kRegModuleUnbound, RegModuleOpenKey(s_fixture->DriverKeyPath().c_str(), KEY_READ, &key));
+    EXPECT_FALSE(RegModuleCloseKey(reinterpret_cast<HKEY>(1))) << "closing does nothing";
+    EXPECT_EQ(-1, EnableDriverRegModule(kDriverRegByDriver, s_fixture->DriverName().c_str()));
+    EXPECT_FALSE(IsDriverRegModeOn());
+
+    CRegModuleSet* set = new CRegModuleSet;
+    UseHeapRegModuleSet(set);
+    ASSERT_EQ(1, EnableDriverRegModule(kDriverRegByDriver, s_fixture->DriverName().c_str()));
+    {
+        CHklmRegistryKey driverKey(s_fixture->DriverKeyPath().c_str());
+        EXPECT_TRUE(driverKey.IsThroughLibrary());
+        EXPECT_EQ(45u, driverKey.GetDword(L"Timer"));
+    }
+    DisableDriverRegModule();
+    EXPECT_EQ(nullptr, GetModuleHandleW(s_fixture->RegModulePath().c_str())) << "freed with the last user";
+    UseHeapRegModuleSet(nullptr);
+    delete set;
+}
+
+TEST_F(DriverRegModeTrayTest, MachineWideKeysOpenReadOnly)
+{
+    UseHeapRegModuleSet(nullptr);
+    CHklmRegistryKey key(s_fixture->DriverKeyPath().c_str(), KEY_READ | KEY_SET_VALUE);
+    ASSERT_TRUE(key.IsOpen());
+    EXPECT_EQ(static_cast<REGSAM>(KEY_READ), key.Access());
+    SetLastError(0xDEADBEEF);
+    const DWORD value = 1;
+    EXPECT_NE(ERROR_SUCCESS, RegSetValueExW(key.Handle(), L"Written", 0, REG_DWORD,
+                                            reinterpret_cast<const BYTE*>(&value), sizeof(value)));
+}
+
+} // namespace
