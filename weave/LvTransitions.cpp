@@ -308,7 +308,13 @@ bool LvClosingStart(LvContext* lv, int32_t t, int32_t f) {
     st[3].rowLimit = st[3].startRow + span;
   }
   if (!LvRowList(lv, 3, 1)) return false;
-  LvAlignMasks(lv, 2, 3, 0);
+  // The closing passes go on with the mask the body's next pass would take.
+  const LvSequence& body = st[2].mask;
+  LvSequence& closing = st[3].mask;
+  if (body.list && closing.list && body.length == closing.length) {
+    for (int32_t i = 0; i < body.length; ++i) closing.list[i] = body.list[i];
+    LvRotateSequence(&closing, lv->sched.pass);
+  }
   lv->sched.phase = 3;
   lv->sched.pass = 0;
   return true;

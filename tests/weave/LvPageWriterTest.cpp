@@ -51,10 +51,10 @@ const PageKind kPages[] = {
 };
 
 // The model's command options of lvres and the reference mode's geometry.
-CVirtualPrinter::Config PrinterFor(int planes, int topFeed = 103) {
+CVirtualPrinter::Config PrinterFor(int planes, int topFeed = 103, int hRes = 360, int vRes = 120) {
   CVirtualPrinter::Config c;
-  c.hRes = 360;
-  c.vRes = 120;
+  c.hRes = hRes;
+  c.vRes = vRes;
   c.planes = planes;
   c.topFeed = topFeed;
   c.ApplyOptions({11, 1, 0, 1, 1, 1, 1});
@@ -81,7 +81,14 @@ struct JobCase {
   int band;
   bool mirrored;
   bool secondForm;
+  int hRes = 360, vRes = 120, bpp = 2;  // the mode: reference 237 by default
 };
+
+// A pixel value of the page at the job's depth.
+int ValueAt(const PageKind& page, const JobCase& job, int32_t r, int32_t c, int p) {
+  const int v = page.value(r, c, p);
+  return job.bpp == 2 ? v : (v ? 1 : 0);
+}
 
 class LvPageWriterTest : public ::testing::Test {
  protected:
@@ -90,12 +97,19 @@ class LvPageWriterTest : public ::testing::Test {
   // Prints one page of `page` and checks the decoded dots against it.
   void PrintAndCheck(const PageKind& page, const JobCase& job) {
     SCOPED_TRACE(std::string(page.name) + " band " + std::to_string(job.band) + (job.mirrored ? " mirrored" : ""));
-    CVirtualPrinter printer(PrinterFor(job.planes));
+    CVirtualPrinter printer(PrinterFor(job.planes, 0, job.hRes, job.vRes));
     LvHost host = Host(&printer);
     LvContext* lv = nullptr;
-    const uint16_t flags = static_cast<uint16_t>(1 << 7 | (job.mirrored ? 1 << 2 : 0));
-    ASSERT_EQ(1, m_lv.init(&lv, job.colourMode, 360, 120, 0, flags, 0, static_cast<uint16_t>(job.rowBytes),
+    const uint16_t flags = static_cast<uint16_t>((job.bpp == 2 ? 1 << 7 : 0) | (job.mirrored ? 1 << 2 : 0));
+    ASSERT_EQ(1, m_lv.init(&lv, job.colourMode, job.hRes, job.vRes, 0, flags, 0, static_cast<uint16_t>(job.rowBytes),
                            job.pageRows, &host));
+    uint16_t topFeed = 0;
+    ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
+    CVirtualPrinter::Config config = PrinterFor(job.planes, topFeed, job.hRes, job.vRes);
+    // lvres plane offsets (1/360 inch, row 8 of its offset table); the reference mode clears them.
+    if (job.vRes != 120)
+      for (int p = 0; p < job.planes; ++p) config.planeRowOffset.push_back(6L * p * job.vRes / 360);
+    printer = CVirtualPrinter(config);
     WritePage(lv, page, job, 0);
     ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
     m_lv.end(lv);
@@ -109,7 +123,7 @@ class LvPageWriterTest : public ::testing::Test {
   }
 
   void WritePage(LvContext* lv, const PageKind& page, const JobCase& job, int mayEmitFrom) {
-    const int ppb = 4;
+    const int ppb = 8 / job.bpp;
     std::vector<std::vector<uint8_t>> planes(job.planes, std::vector<uint8_t>(job.rowBytes * job.band));
     for (int32_t first = 0; first < job.pageRows; first += job.band) {
       const int32_t count = std::min(job.band, job.pageRows - first);
@@ -117,7 +131,8 @@ class LvPageWriterTest : public ::testing::Test {
         for (int32_t r = 0; r < count; ++r)
           for (int32_t b = 0; b < job.rowBytes; ++b) {
             uint8_t v = 0;
-            for (int t = 0; t < ppb; ++t) v |= static_cast<uint8_t>(page.value(first + r, b * ppb + t, p) << (6 - 2 * t));
+            for (int t = 0; t < ppb; ++t)
+              v |= static_cast<uint8_t>(ValueAt(page, job, first + r, b * ppb + t, p) << (8 - job.bpp * (t + 1)));
             planes[p][r * job.rowBytes + b] = v;
           }
       int ok = 0;
@@ -140,11 +155,11 @@ class LvPageWriterTest : public ::testing::Test {
   static void Check(const CVirtualPrinter& printer, size_t pageIndex, const PageKind& page, const JobCase& job) {
     ASSERT_TRUE(printer.Ok()) << printer.Error() << " at byte " << printer.ErrorOffset();
     std::vector<CVirtualPrinter::CPlaneImage> expected(job.planes);
-    const int32_t pixels = job.rowBytes * 4;
+    const int32_t pixels = job.rowBytes * 8 / job.bpp;
     for (int p = 0; p < job.planes; ++p)
       for (int32_t r = 0; r < job.pageRows; ++r)
         for (int32_t c = 0; c < pixels; ++c)
-          if (const int v = page.value(r, c, p)) expected[p].Set(r, job.mirrored ? pixels - 1 - c : c, v);
+          if (const int v = ValueAt(page, job, r, c, p)) expected[p].Set(r, job.mirrored ? pixels - 1 - c : c, v);
     EXPECT_EQ("", printer.ComparePage(pageIndex, expected));
   }
 
@@ -157,6 +172,19 @@ TEST_F(LvPageWriterTest, EveryPagePrintsEachDotOnce) {
                           {0, 1, 40, 61, 16, false, false}};
   for (const JobCase& job : jobs)
     for (const PageKind& page : kPages) PrintAndCheck(page, job);
+}
+
+// Every mode of lvres at both depths, several band heights, mirrored or not.
+TEST_F(LvPageWriterTest, EveryModePrintsEachDotOnce) {
+  const JobCase jobs[] = {
+      {0, 1, 30, 400, 1, false, false, 720, 720, 1},   {2, 3, 16, 333, 37, true, true, 720, 720, 2},
+      {0, 1, 30, 90, 200, false, false, 720, 720, 2},  {0, 1, 32, 300, 5, false, true, 360, 360, 1},
+      {2, 3, 32, 257, 64, true, false, 360, 360, 2},   {0, 1, 48, 20, 20, false, false, 360, 360, 2}};
+  for (const JobCase& job : jobs) {
+    SCOPED_TRACE(std::to_string(job.hRes) + " x " + std::to_string(job.vRes) + " at " + std::to_string(job.bpp) +
+                 " bits");
+    for (const PageKind& page : kPages) PrintAndCheck(page, job);
+  }
 }
 
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
