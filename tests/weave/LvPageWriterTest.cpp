@@ -187,6 +187,27 @@ TEST_F(LvPageWriterTest, EveryModePrintsEachDotOnce) {
   }
 }
 
+#ifndef _WIN32
+// A wider sweep of page lengths and band heights, natively only (it is slow
+// under Wine and the code is the same).
+TEST_F(LvPageWriterTest, SweepOfPageLengthsAndBands) {
+  struct Mode {
+    int hRes, vRes;
+  };
+  for (Mode m : {Mode{360, 120}, Mode{720, 720}, Mode{360, 360}})
+    for (int rows : {1, 2, 13, 59, 60, 61, 89, 90, 91, 179, 181, 500})
+      for (int band : {1, 4, 33, 600})
+        for (int bpp : {1, 2}) {
+          if (m.vRes == 120 && bpp == 1) continue;  // the reference mode is 2 bits only
+          const JobCase job{2, 3, 8, rows, band, rows % 2 == 1, band == 4, m.hRes, m.vRes, bpp};
+          SCOPED_TRACE(std::to_string(m.hRes) + " x " + std::to_string(m.vRes) + " rows " + std::to_string(rows) +
+                       " bits " + std::to_string(bpp));
+          PrintAndCheck(kPages[4], job);
+          if (HasFailure()) return;
+        }
+}
+#endif
+
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
   CVirtualPrinter printer(PrinterFor(3));
   LvHost host = Host(&printer);
