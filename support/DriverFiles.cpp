@@ -52,29 +52,49 @@ private:
     BYTE* m_data = nullptr; // owned, process heap
 };
 
-bool IsAbsolutePath(LPCWSTR path)
+// Copies text into a kPathChars buffer; false, leaving it empty, when it is
+// missing, empty or does not fit.
+bool CopyName(LPWSTR out, LPCWSTR text)
 {
-    const bool drive = path[0] && path[1] == L':' && path[2] == L'\\';
-    const bool unc = path[0] == L'\\' && path[1] == L'\\';
-    return drive || unc;
-}
-
-bool FileExists(LPCWSTR path)
-{
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// folder + '\' + name into out (MAX_PATH characters); false when it does not fit.
-bool JoinPath(LPWSTR out, LPCWSTR folder, LPCWSTR name)
-{
-    const int length = lstrlenW(folder) + 1 + lstrlenW(name);
-    if (length >= MAX_PATH)
+    out[0] = L'\0';
+    if (!text || !text[0] || lstrlenW(text) >= kPathChars)
         return false;
-    lstrcpyW(out, folder);
-    lstrcatW(out, L"\\");
-    lstrcatW(out, name);
+    lstrcpyW(out, text);
     return true;
+}
+
+// Folder and data file of a driver from its driver path and data file, by
+// the rules; the outputs are written only on success.
+bool SplitDriverPaths(LPCWSTR driverPath, LPCWSTR dataFile, const DriverFileRules& rules, LPWSTR folderOut,
+                      LPWSTR dataFileOut)
+{
+    if (!driverPath || !dataFile || !dataFile[0])
+        return false;
+    LPCWSTR slash = wcsrchr(driverPath, L'\\');
+    if (!slash && !rules.bareDriverPathIsFolder)
+        return false;
+    const size_t length = slash ? slash - driverPath : wcslen(driverPath);
+    if (length >= kPathChars)
+        return false;
+    WCHAR folder[kPathChars];
+    lstrcpynW(folder, driverPath, static_cast<int>(length) + 1);
+    WCHAR data[kPathChars];
+    const bool joined = wcschr(dataFile, L'\\') ? CopyName(data, dataFile) : JoinPath(data, folder, dataFile);
+    if (!joined)
+        return false;
+    if (folderOut)
+        lstrcpyW(folderOut, folder);
+    if (dataFileOut)
+        lstrcpyW(dataFileOut, data);
+    return true;
+}
+
+void ClearOutputs(LPWSTR first, LPWSTR second)
+{
+    if (first)
+        first[0] = L'\0';
+    if (second)
+        second[0] = L'\0';
 }
 
 } // namespace
@@ -91,6 +111,142 @@ bool CDriverFiles::IsPlainFileName(LPCWSTR name)
     return true;
 }
 
+// The registry-access library is found as it always was: the printer opened
+// with default access, drivers listed at level 2 and their names compared
+// without regard to case, and no folder for a driver path without a backslash.
+const DriverFileRules kRegModuleFileRules = {false, 2, true, false};
+// The install script: the printer opened for use, drivers listed at level 3
+// with names compared exactly, and a driver path without a backslash taken as
+// the folder.
+const DriverFileRules kInstallScriptFileRules = {true, 3, false, true};
+
+bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle)
+{
+    *handle = nullptr;
+    if (!name || !name[0])
+        return false;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
+    return OpenPrinterW(const_cast<LPWSTR>(name), handle, &defaults) != FALSE;
+}
+
+CPrinterHandle::CPrinterHandle(LPCWSTR name, bool forUse)
+{
+    if (forUse)
+        OpenPrinterForUse(name, &m_handle);
+    else if (name && name[0] && !OpenPrinterW(const_cast<LPWSTR>(name), &m_handle, nullptr))
+        m_handle = nullptr;
+}
+
+CPrinterHandle::~CPrinterHandle()
+{
+    if (m_handle)
+        ClosePrinter(m_handle);
+}
+
+bool GetPrinterDriverAndPort(LPCWSTR printer, LPWSTR driver, LPWSTR port)
+{
+    ClearOutputs(driver, port);
+    CPrinterHandle handle(printer);
+    if (!handle.Get())
+        return false;
+    CSpoolerBuffer info;
+    const bool fetched = info.Fetch([&handle](BYTE* data, DWORD size, DWORD* needed) {
+        return GetPrinterW(handle.Get(), 2, data, size, needed) != FALSE;
+    });
+    if (!fetched)
+        return false;
+    const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.Data());
+    const bool tookDriver = driver && CopyName(driver, printerInfo->pDriverName);
+    const bool tookPort = port && CopyName(port, printerInfo->pPortName);
+    return tookDriver || tookPort;
+}
+
+bool GetPrinterDriverName(LPCWSTR printer, LPWSTR driver)
+{
+    return GetPrinterDriverAndPort(printer, driver, nullptr);
+}
+
+bool JoinPath(LPWSTR out, LPCWSTR folder, LPCWSTR name)
+{
+    const int length = lstrlenW(folder) + 1 + lstrlenW(name);
+    if (length >= kPathChars)
+        return false;
+    lstrcpyW(out, folder);
+    lstrcatW(out, L"\\");
+    lstrcatW(out, name);
+    return true;
+}
+
+bool FileExists(LPCWSTR path)
+{
+    if (!path || !path[0] || wcspbrk(path, L"*?"))
+        return false;
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(LPCWSTR path)
+{
+    if (!path || !path[0] || wcspbrk(path, L"*?"))
+        return false;
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsAbsolutePath(LPCWSTR path)
+{
+    if (!path)
+        return false;
+    const bool drive = path[0] && path[1] == L':' && path[2] == L'\\';
+    const bool unc = path[0] == L'\\' && path[1] == L'\\';
+    return drive || unc;
+}
+
+bool FindDriverFiles(LPCWSTR printer, const DriverFileRules& rules, LPWSTR folder, LPWSTR dataFile)
+{
+    ClearOutputs(folder, dataFile);
+    CPrinterHandle handle(printer, rules.accessUse);
+    if (!handle.Get())
+        return false;
+    CSpoolerBuffer info;
+    const bool fetched = info.Fetch([&handle](BYTE* data, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(handle.Get(), nullptr, 3, data, size, needed) != FALSE;
+    });
+    if (!fetched)
+        return false;
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(info.Data());
+    return SplitDriverPaths(driver->pDriverPath, driver->pDataFile, rules, folder, dataFile);
+}
+
+bool FindDriverFilesByName(LPCWSTR name, const DriverFileRules& rules, LPWSTR folder, LPWSTR dataFile)
+{
+    ClearOutputs(folder, dataFile);
+    if (!name || !name[0] || (rules.enumLevel != 2 && rules.enumLevel != 3))
+        return false;
+    // Level 3 entries begin with the fields of level 2; only the stride differs.
+    const size_t stride = rules.enumLevel == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
+    // A list taken while another process adds or deletes a driver can miss
+    // entries, so a name not found is looked for again a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        CSpoolerBuffer info;
+        DWORD count = 0;
+        const bool fetched = info.Fetch([&count, &rules](BYTE* data, DWORD size, DWORD* needed) {
+            return EnumPrinterDriversW(nullptr, nullptr, rules.enumLevel, data, size, needed, &count) != FALSE;
+        });
+        if (!fetched)
+            continue;
+        for (DWORD i = 0; i < count; ++i) {
+            const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.Data() + i * stride);
+            if (!driver->pName)
+                continue;
+            const int differs = rules.nameIgnoresCase ? lstrcmpiW(driver->pName, name) : lstrcmpW(driver->pName, name);
+            if (!differs)
+                return SplitDriverPaths(driver->pDriverPath, driver->pDataFile, rules, folder, dataFile);
+        }
+    }
+    return false;
+}
+
 void CDriverFiles::Clear()
 {
     m_driverDir.Free();
@@ -98,61 +254,23 @@ void CDriverFiles::Clear()
     m_regModulePath.Free();
 }
 
-bool CDriverFiles::SetFiles(LPCWSTR driverPath, LPCWSTR dataFile)
+bool CDriverFiles::SetFiles(LPCWSTR folder, LPCWSTR dataFile)
 {
-    if (!driverPath || !dataFile || !dataFile[0])
-        return false;
-    WCHAR folder[MAX_PATH];
-    LPCWSTR slash = wcsrchr(driverPath, L'\\');
-    if (!slash || slash - driverPath >= MAX_PATH)
-        return false;
-    lstrcpynW(folder, driverPath, static_cast<int>(slash - driverPath) + 1);
-    if (!m_driverDir.Assign(folder))
-        return false;
-    if (wcschr(dataFile, L'\\'))
-        return m_dataFile.Assign(dataFile);
-    WCHAR joined[MAX_PATH];
-    return JoinPath(joined, folder, dataFile) && m_dataFile.Assign(joined);
+    return m_driverDir.Assign(folder) && m_dataFile.Assign(dataFile);
 }
 
 bool CDriverFiles::QueryPrinter(LPCWSTR printer)
 {
     Clear();
-    HANDLE handle = nullptr;
-    if (!printer || !printer[0] || !OpenPrinterW(const_cast<LPWSTR>(printer), &handle, nullptr))
-        return false;
-    CSpoolerBuffer info;
-    const bool fetched = info.Fetch([handle](BYTE* data, DWORD size, DWORD* needed) {
-        return GetPrinterDriverW(handle, nullptr, 3, data, size, needed) != FALSE;
-    });
-    ClosePrinter(handle);
-    if (!fetched)
-        return false;
-    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(info.Data());
-    return SetFiles(driver->pDriverPath, driver->pDataFile);
+    WCHAR folder[kPathChars], dataFile[kPathChars];
+    return FindDriverFiles(printer, kRegModuleFileRules, folder, dataFile) && SetFiles(folder, dataFile);
 }
 
 bool CDriverFiles::QueryDriver(LPCWSTR name)
 {
     Clear();
-    if (!name || !name[0])
-        return false;
-    // A list taken while another process adds or deletes a driver can miss
-    // entries, so a name not found is looked for again a few times.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        CSpoolerBuffer info;
-        DWORD count = 0;
-        const bool fetched = info.Fetch([&count](BYTE* data, DWORD size, DWORD* needed) {
-            return EnumPrinterDriversW(nullptr, nullptr, 2, data, size, needed, &count) != FALSE;
-        });
-        if (!fetched)
-            continue;
-        const auto* drivers = reinterpret_cast<const DRIVER_INFO_2W*>(info.Data());
-        for (DWORD i = 0; i < count; ++i)
-            if (drivers[i].pName && !lstrcmpiW(drivers[i].pName, name))
-                return SetFiles(drivers[i].pDriverPath, drivers[i].pDataFile);
-    }
-    return false;
+    WCHAR folder[kPathChars], dataFile[kPathChars];
+    return FindDriverFilesByName(name, kRegModuleFileRules, folder, dataFile) && SetFiles(folder, dataFile);
 }
 
 LPCWSTR CDriverFiles::BuildRegModulePath()
@@ -169,7 +287,7 @@ LPCWSTR CDriverFiles::BuildRegModulePath()
         lstrcpyW(name, kRegModuleDefaultName);
     else if (!IsPlainFileName(name))
         return nullptr;
-    WCHAR path[MAX_PATH];
+    WCHAR path[kPathChars];
     if (!JoinPath(path, folder, name) || !m_regModulePath.Assign(path))
         return nullptr;
     return m_regModulePath.Get();

@@ -1,9 +1,80 @@
 #pragma once
-// Finds the files of a printer's (or a driver's) installed driver: its folder,
-// its driver data file and the registry-access library that the data file
-// names. Texts are cached in the object until the next query.
+// The low-level spooler helpers that the readers share: opening a printer for
+// use, a printer's driver and port names, and the files of a printer's (or a
+// driver's) installed driver: its folder, its driver data file and the
+// registry-access library that the data file names.
 #include "HeapString.h"
 #include <windows.h>
+
+// Caller buffers for paths and names handed between the readers hold this many
+// characters, terminator included; a text that does not fit is a failure.
+constexpr int kPathChars = MAX_PATH;
+
+// OpenPrinterW with PRINTER_ACCESS_USE. False for a null or empty name.
+bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle);
+
+// A printer opened for use, closed by the destructor.
+class CPrinterHandle
+{
+public:
+    // forUse: PRINTER_ACCESS_USE, else the default access.
+    explicit CPrinterHandle(LPCWSTR name, bool forUse = true);
+    ~CPrinterHandle();
+    CPrinterHandle(const CPrinterHandle&) = delete;
+    CPrinterHandle& operator=(const CPrinterHandle&) = delete;
+
+    // Null when the printer could not be opened.
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle = nullptr; // owned
+};
+
+// The printer's driver name (PRINTER_INFO_2) into a kPathChars buffer; false,
+// leaving it empty, when the printer cannot be opened or the name is missing
+// or does not fit.
+bool GetPrinterDriverName(LPCWSTR printer, LPWSTR driver);
+// Driver and port names into kPathChars buffers (either may be null); a name
+// that is missing or does not fit leaves its buffer empty. True when either
+// was taken.
+bool GetPrinterDriverAndPort(LPCWSTR printer, LPWSTR driver, LPWSTR port);
+
+// folder + '\\' + name into a kPathChars buffer; false, leaving it as it
+// was, when that does not fit.
+bool JoinPath(LPWSTR out, LPCWSTR folder, LPCWSTR name);
+// True for an existing file (not a folder); names with wildcards never exist.
+bool FileExists(LPCWSTR path);
+// True for an existing folder.
+bool FolderExists(LPCWSTR path);
+// True for "X:\..." and "\\host\...": paths that never depend on the
+// current folder.
+bool IsAbsolutePath(LPCWSTR path);
+
+// How a driver's folder and data file are looked up. The registry-access
+// library and the install script have always been found by different rules,
+// and installed drivers rely on each, so the rules are kept as they are.
+struct DriverFileRules
+{
+    // Opens the printer with PRINTER_ACCESS_USE, else with default access.
+    bool accessUse;
+    // Level of EnumPrinterDriversW for the look-up by driver name (2 or 3).
+    DWORD enumLevel;
+    // Driver names are compared without regard to case, else exactly.
+    bool nameIgnoresCase;
+    // A driver path without a backslash is the folder itself; else there is
+    // no folder and the look-up fails.
+    bool bareDriverPathIsFolder;
+};
+extern const DriverFileRules kRegModuleFileRules;
+extern const DriverFileRules kInstallScriptFileRules;
+
+// The driver folder (without a trailing backslash) and the driver data file
+// (joined to the folder when the driver gives only a file name) of a printer's
+// driver, or of the installed driver of that name, into kPathChars buffers
+// (either may be null). False, leaving both empty, when the printer or driver
+// is not found or a path does not fit.
+bool FindDriverFiles(LPCWSTR printer, const DriverFileRules& rules, LPWSTR folder, LPWSTR dataFile);
+bool FindDriverFilesByName(LPCWSTR driver, const DriverFileRules& rules, LPWSTR folder, LPWSTR dataFile);
 
 // Section and key of the driver data file that name the registry-access
 // library, and the library's file name when the key is missing or empty.
@@ -42,7 +113,7 @@ public:
 private:
     bool QueryPrinter(LPCWSTR printer);
     bool QueryDriver(LPCWSTR driver);
-    bool SetFiles(LPCWSTR driverPath, LPCWSTR dataFile);
+    bool SetFiles(LPCWSTR folder, LPCWSTR dataFile);
     LPCWSTR BuildRegModulePath();
     void Clear();
 

@@ -2,6 +2,7 @@
 #include "DriverFiles.h"
 #include "DriverFixture.h"
 #include <gtest/gtest.h>
+#include <winspool.h>
 
 namespace {
 
@@ -86,6 +87,90 @@ TEST(DriverFiles, MissingDataFileGivesNoLibrary)
     ASSERT_TRUE(DeleteFileW(fixture.DataFilePath().c_str()));
     CDriverFiles files;
     EXPECT_EQ(nullptr, files.GetRegModulePathByDriver(fixture.DriverName().c_str()));
+}
+
+TEST(DriverFiles, PrinterDriverAndPortNames)
+{
+    CDriverFixture fixture(L"DriverFilesNames");
+    ASSERT_TRUE(fixture.Install()) << fixture.Error();
+    const std::wstring printer = fixture.InstallPrinter(L"P");
+    ASSERT_FALSE(printer.empty()) << fixture.Error();
+
+    HANDLE handle = nullptr;
+    ASSERT_TRUE(OpenPrinterForUse(printer.c_str(), &handle));
+    ClosePrinter(handle);
+    EXPECT_FALSE(OpenPrinterForUse(L"", &handle));
+    EXPECT_EQ(nullptr, handle);
+
+    WCHAR driver[kPathChars], port[kPathChars];
+    ASSERT_TRUE(GetPrinterDriverName(printer.c_str(), driver));
+    EXPECT_EQ(fixture.DriverName(), driver);
+    ASSERT_TRUE(GetPrinterDriverAndPort(printer.c_str(), driver, port));
+    EXPECT_EQ(fixture.DriverName(), driver);
+    EXPECT_STREQ(L"FILE:", port);
+    EXPECT_TRUE(GetPrinterDriverAndPort(printer.c_str(), nullptr, port));
+    EXPECT_STREQ(L"FILE:", port);
+
+    lstrcpyW(driver, L"left over");
+    lstrcpyW(port, L"left over");
+    EXPECT_FALSE(GetPrinterDriverAndPort(L"IKW Test no such printer", driver, port));
+    EXPECT_STREQ(L"", driver);
+    EXPECT_STREQ(L"", port);
+    EXPECT_FALSE(GetPrinterDriverName(nullptr, driver));
+}
+
+TEST(DriverFiles, BothRuleSetsFindTheInstalledDriver)
+{
+    CDriverFixture fixture(L"DriverFilesRules");
+    ASSERT_TRUE(fixture.Install()) << fixture.Error();
+    const std::wstring printer = fixture.InstallPrinter(L"P");
+    ASSERT_FALSE(printer.empty()) << fixture.Error();
+    std::wstring upper = fixture.DriverName();
+    CharUpperW(&upper[0]);
+    struct Case { const char* name; const DriverFileRules* rules; bool upperFound; };
+    const Case cases[] = {
+        {"registry-access library", &kRegModuleFileRules, true},
+        {"install script", &kInstallScriptFileRules, false},
+    };
+    for (const Case& c : cases) {
+        WCHAR folder[kPathChars], dataFile[kPathChars];
+        ASSERT_TRUE(FindDriverFiles(printer.c_str(), *c.rules, folder, dataFile)) << c.name;
+        EXPECT_EQ(fixture.DriverDir(), folder) << c.name;
+        EXPECT_EQ(fixture.DataFilePath(), dataFile) << c.name;
+        ASSERT_TRUE(FindDriverFilesByName(fixture.DriverName().c_str(), *c.rules, folder, nullptr)) << c.name;
+        EXPECT_EQ(fixture.DriverDir(), folder) << c.name;
+        EXPECT_EQ(c.upperFound, FindDriverFilesByName(upper.c_str(), *c.rules, nullptr, dataFile)) << c.name;
+        EXPECT_EQ(c.upperFound ? fixture.DataFilePath() : L"", std::wstring(dataFile)) << c.name;
+    }
+}
+
+TEST(DriverFiles, FilesFoldersAndJoinedPaths)
+{
+    WCHAR system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring kernel = std::wstring(system) + L"\\kernel32.dll";
+    EXPECT_TRUE(FileExists(kernel.c_str()));
+    EXPECT_FALSE(FileExists(system));
+    EXPECT_FALSE(FileExists((std::wstring(system) + L"\\kernel3?.dll").c_str()));
+    EXPECT_FALSE(FileExists(L""));
+    EXPECT_TRUE(FolderExists(system));
+    EXPECT_FALSE(FolderExists(kernel.c_str()));
+    EXPECT_FALSE(FolderExists((std::wstring(system) + L"*").c_str()));
+
+    EXPECT_TRUE(IsAbsolutePath(L"C:\\x"));
+    EXPECT_TRUE(IsAbsolutePath(L"\\\\host\\share"));
+    EXPECT_FALSE(IsAbsolutePath(L"C:x"));
+    EXPECT_FALSE(IsAbsolutePath(L"\\x"));
+    EXPECT_FALSE(IsAbsolutePath(L"x"));
+    EXPECT_FALSE(IsAbsolutePath(nullptr));
+
+    WCHAR out[kPathChars] = L"unchanged";
+    const std::wstring folder(kPathChars - 3, L'a');
+    EXPECT_TRUE(JoinPath(out, folder.c_str(), L"b"));
+    EXPECT_EQ(folder + L"\\b", out);
+    lstrcpyW(out, L"unchanged");
+    EXPECT_FALSE(JoinPath(out, folder.c_str(), L"bc"));
+    EXPECT_STREQ(L"unchanged", out);
 }
 
 TEST(DriverFiles, PlainFileNames)

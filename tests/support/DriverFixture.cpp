@@ -161,6 +161,21 @@ bool CDriverFixture::WriteFromTemplate(const wchar_t* templateName, const std::w
     if (!in)
         return Fail("cannot read template " + Narrow(source));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return WriteExpanded(text, target);
+}
+
+bool CDriverFixture::WriteInstallScript(const std::string& text)
+{
+    return WriteExpanded(text, InstallScriptPath());
+}
+
+bool CDriverFixture::WriteModelData(const std::string& text)
+{
+    return WriteExpanded(text, ModelFilePath());
+}
+
+bool CDriverFixture::WriteExpanded(const std::string& text, const std::wstring& target)
+{
     auto fileName = [](const std::wstring& path) { return Ascii(path.substr(path.find_last_of(L'\\') + 1)); };
     const std::string regModule = fileName(RegModulePath());
     const std::string named = m_options.regModuleDefaultName ? "" : regModule;

@@ -59,6 +59,11 @@ public:
     // names "R.DLL" as ResDll and "B.DLL" as BmpDll). Removed with the rest.
     // Returns the full path, empty on failure (see Error()).
     std::wstring AddDriverFile(const std::wstring& suffix, const std::string& content);
+    // Replace the installed install script or model data file with text whose
+    // fields between at-signs are filled in as in the templates ("@DRIVER@",
+    // "@MODEL_FILE@", "@MODEL_ID@", "@RES_DLL@"...). False with Error().
+    bool WriteInstallScript(const std::string& text);
+    bool WriteModelData(const std::string& text);
     // Deletes the printers, the driver and the files; true when all went.
     bool Remove();
 
@@ -84,6 +89,7 @@ public:
 private:
     bool Fail(const std::string& what);
     bool WriteFromTemplate(const wchar_t* templateName, const std::wstring& target);
+    bool WriteExpanded(const std::string& text, const std::wstring& target);
     bool CopyRegModule();
     void RemoveLeftovers();
     std::wstring FilePath(const wchar_t* extension) const;

@@ -103,6 +103,18 @@ TEST(DriverFixture, FurtherFilesAndNoInstallScript)
     EXPECT_FALSE(Exists(resources));
 }
 
+TEST(DriverFixture, InstalledScriptAndModelDataCanBeRewritten)
+{
+    CDriverFixture fixture(L"FixtureRewrite");
+    ASSERT_TRUE(fixture.Install()) << fixture.Error();
+    ASSERT_TRUE(fixture.WriteInstallScript("[Install]\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\@DRIVER@\"\n"));
+    ASSERT_TRUE(fixture.WriteModelData("[@MODEL_ID@]\nPrnDll=@RES_DLL@\n"));
+    std::ifstream in(fixture.InstallScriptPath().c_str(), std::ios::binary);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\IKW Test FixtureRewrite\"\r\n", script);
+    EXPECT_EQ(L"IKWTFixtureRewriteR.DLL", Profile(fixture.ModelFilePath(), L"IKWTEST", L"PrnDll"));
+}
+
 TEST(DriverFixture, InstallReplacesLeftoversOfAnEarlierRun)
 {
     CDriverFixture first(L"FixtureAgain");

@@ -1,0 +1,46 @@
+#include "HandleHolder.h"
+
+namespace {
+// winnt.h defines it only with the native status codes.
+const DWORD kStatusNotImplemented = 0xC0000002;
+} // namespace
+
+CHandleHolder::~CHandleHolder()
+{
+    if (m_handle)
+        CloseHandle(m_handle);
+}
+
+bool CHandleHolder::Wait()
+{
+    if (!m_handle)
+        return false;
+    const DWORD result = WaitForSingleObject(m_handle, INFINITE);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+void CHandleHolder::Release()
+{
+    RaiseException(kStatusNotImplemented, 0, 0, nullptr);
+}
+
+CMutexHolder::CMutexHolder()
+{
+    m_handle = CreateMutexW(nullptr, FALSE, nullptr);
+}
+
+void CMutexHolder::Release()
+{
+    if (m_handle)
+        ReleaseMutex(m_handle);
+}
+
+CScopedLock::CScopedLock(CHandleHolder& lock) : m_lock(lock), m_held(lock.Wait())
+{
+}
+
+CScopedLock::~CScopedLock()
+{
+    if (m_held)
+        m_lock.Release();
+}
