@@ -179,7 +179,8 @@ TEST_F(LvPageWriterTest, EveryModePrintsEachDotOnce) {
   const JobCase jobs[] = {
       {0, 1, 30, 400, 1, false, false, 720, 720, 1},   {2, 3, 16, 333, 37, true, true, 720, 720, 2},
       {0, 1, 30, 90, 200, false, false, 720, 720, 2},  {0, 1, 32, 300, 5, false, true, 360, 360, 1},
-      {2, 3, 32, 257, 64, true, false, 360, 360, 2},   {0, 1, 48, 20, 20, false, false, 360, 360, 2}};
+      {2, 3, 32, 257, 64, true, false, 360, 360, 2},   {0, 1, 48, 20, 20, false, false, 360, 360, 2},
+      {0, 1, 30, 400, 3, false, false, 720, 1440, 1},  {2, 3, 16, 301, 90, true, true, 720, 1440, 2}};
   for (const JobCase& job : jobs) {
     SCOPED_TRACE(std::to_string(job.hRes) + " x " + std::to_string(job.vRes) + " at " + std::to_string(job.bpp) +
                  " bits");
@@ -194,7 +195,7 @@ TEST_F(LvPageWriterTest, SweepOfPageLengthsAndBands) {
   struct Mode {
     int hRes, vRes;
   };
-  for (Mode m : {Mode{360, 120}, Mode{720, 720}, Mode{360, 360}})
+  for (Mode m : {Mode{360, 120}, Mode{720, 720}, Mode{360, 360}, Mode{720, 1440}})
     for (int rows : {1, 2, 13, 59, 60, 61, 89, 90, 91, 179, 181, 500})
       for (int band : {1, 4, 33, 600})
         for (int bpp : {1, 2}) {
