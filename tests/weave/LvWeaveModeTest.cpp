@@ -285,4 +285,30 @@ TEST_F(LvWeaveModeTest, NozzleLayoutChainWithoutEndMarkerIsMissing) {
   EXPECT_EQ(kLvPassesToCompute, fresh.lv.state[5].passCount);
 }
 
+// Model parameter 7 = 1: rows of 10 words lead through tables 1106 and 1107.
+TEST_F(LvWeaveModeTest, SelectorPathReadsModesAndPageStartData) {
+  std::vector<int16_t> params = m_tables.Words(3000, 1001);
+  params[1 + 7] = 1;
+  m_tables.SetWords(3000, 1001, params);
+  m_tables.SetWords(3000, 1105, {2, 1, 360, 120, 0, -1, 2, 0, 0, 0, 1,   // selector 1 only
+                                 -1, 360, 120, 0, -1, 2, 0, 0, 0, 0});
+  // Row 0: mode ids (other, page kind, lead-out, bit 10), divisor, -, -, -,
+  // page-start row, dot-size row, boundary byte.
+  m_tables.SetWords(3000, 1106, {11, 237, 5, -1, 6, 120, 0, 0, 0, 0, 1, 7,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  m_tables.SetWords(3000, 1107, {4, 3, 0x1B, 0x40, 0x7F, 2, 9, 0, 0});
+  ASSERT_TRUE(Select(ReferenceArgs()));
+  const LvJob& job = m_lv.lv.job;
+  EXPECT_EQ(237, job.weaveModeId);
+  EXPECT_EQ(1, job.interleave);
+  EXPECT_EQ(7, m_lv.lv.mode.boundaryByte);
+  ASSERT_EQ(3, job.pageStartDataCount);
+  EXPECT_EQ(0x7F, job.pageStartData[2]);
+  EXPECT_EQ(9, job.dotSizeCode);
+  m_tables.Remove(3000, 1107);
+  CLvScratchContext fresh;
+  ASSERT_TRUE(LvFillJob(&fresh.lv, ReferenceArgs()));
+  EXPECT_FALSE(LvReadModelTables(&fresh.lv, &m_host));
+}
+
 }  // namespace
