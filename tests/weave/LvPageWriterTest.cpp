@@ -82,6 +82,7 @@ struct JobCase {
   bool mirrored;
   bool secondForm;
   int hRes = 360, vRes = 120, bpp = 2;  // the mode: reference 237 by default
+  int left = 0;                         // left position (pixels: the model uses full units)
 };
 
 // A pixel value of the page at the job's depth.
@@ -101,8 +102,8 @@ class LvPageWriterTest : public ::testing::Test {
     LvHost host = Host(&printer);
     LvContext* lv = nullptr;
     const uint16_t flags = static_cast<uint16_t>((job.bpp == 2 ? 1 << 7 : 0) | (job.mirrored ? 1 << 2 : 0));
-    ASSERT_EQ(1, m_lv.init(&lv, job.colourMode, job.hRes, job.vRes, 0, flags, 0, static_cast<uint16_t>(job.rowBytes),
-                           job.pageRows, &host));
+    ASSERT_EQ(1, m_lv.init(&lv, job.colourMode, job.hRes, job.vRes, 0, flags, static_cast<uint16_t>(job.left),
+                           static_cast<uint16_t>(job.rowBytes), job.pageRows, &host));
     uint16_t topFeed = 0;
     ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
     CVirtualPrinter::Config config = PrinterFor(job.planes, topFeed, job.hRes, job.vRes);
@@ -159,7 +160,8 @@ class LvPageWriterTest : public ::testing::Test {
     for (int p = 0; p < job.planes; ++p)
       for (int32_t r = 0; r < job.pageRows; ++r)
         for (int32_t c = 0; c < pixels; ++c)
-          if (const int v = ValueAt(page, job, r, c, p)) expected[p].Set(r, job.mirrored ? pixels - 1 - c : c, v);
+          if (const int v = ValueAt(page, job, r, c, p))
+            expected[p].Set(r, job.mirrored ? pixels - 1 - c : job.left + c, v);
     EXPECT_EQ("", printer.ComparePage(pageIndex, expected));
   }
 
@@ -180,7 +182,9 @@ TEST_F(LvPageWriterTest, EveryModePrintsEachDotOnce) {
       {0, 1, 30, 400, 1, false, false, 720, 720, 1},   {2, 3, 16, 333, 37, true, true, 720, 720, 2},
       {0, 1, 30, 90, 200, false, false, 720, 720, 2},  {0, 1, 32, 300, 5, false, true, 360, 360, 1},
       {2, 3, 32, 257, 64, true, false, 360, 360, 2},   {0, 1, 48, 20, 20, false, false, 360, 360, 2},
-      {0, 1, 30, 400, 3, false, false, 720, 1440, 1},  {2, 3, 16, 301, 90, true, true, 720, 1440, 2}};
+      {0, 1, 30, 400, 3, false, false, 720, 1440, 1},  {2, 3, 16, 301, 90, true, true, 720, 1440, 2},
+      {0, 1, 40, 200, 50, false, false, 360, 120, 2, 100},   {2, 3, 16, 150, 7, false, true, 720, 720, 1, 37},
+      {2, 3, 32, 120, 16, false, false, 360, 360, 2, 203},   {0, 1, 30, 170, 60, false, false, 720, 1440, 2, 64}};
   for (const JobCase& job : jobs) {
     SCOPED_TRACE(std::to_string(job.hRes) + " x " + std::to_string(job.vRes) + " at " + std::to_string(job.bpp) +
                  " bits");
