@@ -27,11 +27,16 @@ endmacro()
 
 # ikw_add_gtest(<name> SOURCES <files...> [LIBS <libs...>] [DEPENDS <targets...>])
 # A GoogleTest program. The 64-bit build runs it under Wine, the native build
-# runs it directly; the 32-bit build only compiles and links it, since 32-bit
-# code cannot run on the build machines.
+# runs it directly. 32-bit code cannot run on the build machines, so the
+# 32-bit build leaves test programs out of its default build (its product
+# code and export tables are still built and checked).
 function(ikw_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  if(IKW_ARCH STREQUAL "x86")
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE IKW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(T_DEPENDS)
