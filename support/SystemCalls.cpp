@@ -1,4 +1,5 @@
 #include "SystemCalls.h"
+#include <shellapi.h>
 #include <shlobj.h>
 
 namespace {
@@ -11,27 +12,29 @@ CSystemCalls RealCalls()
     calls.pfnOutputDebugStringW = ::OutputDebugStringW;
     calls.pfnMessageBoxW = ::MessageBoxW;
     calls.pfnInitializeCriticalSectionAndSpinCount = ::InitializeCriticalSectionAndSpinCount;
+    calls.pfnSHInvokePrinterCommandW = ::SHInvokePrinterCommandW;
     calls.waitDivisor = 1;
     return calls;
 }
 
-CSystemCalls g_calls = RealCalls();
-
 } // namespace
 
+// Filled on first use: static initialisers of other files (the monitor
+// library's global objects) already make these calls.
 CSystemCalls& SystemCalls()
 {
-    return g_calls;
+    static CSystemCalls calls = RealCalls();
+    return calls;
 }
 
 void RestoreSystemCalls()
 {
-    g_calls = RealCalls();
+    SystemCalls() = RealCalls();
 }
 
 DWORD ScaledWait(DWORD milliseconds)
 {
-    const DWORD divisor = g_calls.waitDivisor ? g_calls.waitDivisor : 1;
+    const DWORD divisor = SystemCalls().waitDivisor ? SystemCalls().waitDivisor : 1;
     if (milliseconds == 0 || milliseconds == INFINITE)
         return milliseconds;
     const DWORD scaled = milliseconds / divisor;

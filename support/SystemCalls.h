@@ -14,6 +14,9 @@ struct CSystemCalls
     int(WINAPI* pfnMessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
     // Wine cannot be made to run out of memory for a critical section.
     BOOL(WINAPI* pfnInitializeCriticalSectionAndSpinCount)(LPCRITICAL_SECTION section, DWORD spinCount);
+    // Opens a printer's queue window; Wine 8 ends the process in it.
+    BOOL(WINAPI* pfnSHInvokePrinterCommandW)(HWND owner, UINT action, LPCWSTR printer, LPCWSTR parameter,
+                                             BOOL modal);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

@@ -5,8 +5,8 @@
 #include "QbSimApi.h"
 #include "QbSimControl.h"
 #include "SystemCalls.h"
+#include "TraceCapture.h"
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -18,72 +18,28 @@
 
 namespace {
 
-// The trace log goes to a folder of the test's own, standing in for the
-// common application data folder.
-std::wstring g_logRoot;
-
-BOOL WINAPI TestLogFolder(HWND, LPWSTR path, int folder, BOOL)
-{
-    if (folder != CSIDL_COMMON_APPDATA)
-        return FALSE;
-    lstrcpyW(path, g_logRoot.c_str());
-    return TRUE;
-}
-
 class ExceptionGuard : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        g_logRoot = std::wstring(temp) + L"ikwguard" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(g_logRoot.c_str(), nullptr);
-        CreateDirectoryW((g_logRoot + L"\\Torva").c_str(), nullptr);
-        CreateDirectoryW((g_logRoot + L"\\Torva\\IKW3").c_str(), nullptr);
-        m_traceFile = g_logRoot + L"\\Torva\\IKW3\\IKW4.LOG";
-        DeleteFileW(m_traceFile.c_str());
-        SystemCalls().pfnGetSpecialFolderPathW = TestLogFolder;
-        g_bTraceLog = true;
+        m_capture.reset(new CTraceCapture(L"ikwguard"));
         m_trace.reset(new CTraceScope(L"ExceptionGuardTest::Run"));
     }
     void TearDown() override
     {
         m_trace.reset();
-        g_bTraceLog = false;
-        RestoreSystemCalls();
-        DeleteFileW(m_traceFile.c_str());
-        RemoveDirectoryW((g_logRoot + L"\\Torva\\IKW3").c_str());
-        RemoveDirectoryW((g_logRoot + L"\\Torva").c_str());
-        RemoveDirectoryW(g_logRoot.c_str());
+        m_capture.reset();
     }
-    void ClearLines() { DeleteFileW(m_traceFile.c_str()); }
+    void ClearLines() { m_capture->Clear(); }
     // The guard's lines of the trace log, without their time prefix.
-    std::vector<std::wstring> Lines() const
-    {
-        std::vector<std::wstring> lines;
-        std::string bytes;
-        if (!CQbSimStore::ReadFileBytes(m_traceFile, bytes) || bytes.size() < 2)
-            return lines;
-        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find(L'\n', pos);
-            if (end == std::wstring::npos)
-                end = text.size();
-            const size_t at = text.find(L"Exception Error : ", pos);
-            if (at < end)
-                lines.push_back(text.substr(at, end - at));
-            pos = end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::wstring> Lines() const { return m_capture->LinesWith(L"Exception Error : "); }
 
     // The scope of the calling thread's operation; opened once the trace is on.
     CTraceScope& Trace() { return *m_trace; }
 
+    std::unique_ptr<CTraceCapture> m_capture;
     std::unique_ptr<CTraceScope> m_trace;
-    std::wstring m_traceFile;
 };
 
 int AccessViolation(void*)

@@ -1,0 +1,12 @@
+#include "ModelSettings.h"
+
+CModelSettings::CModelSettings() : IsNT((GetVersion() & 0x80000000) == 0 ? 1 : 0)
+{
+}
+
+void CModelSettings::ReadModelSettings(LPCWSTR section, LPCWSTR file)
+{
+    INKCOLORNUM = static_cast<int>(GetPrivateProfileIntW(section, L"INKCOLORNUM", 4, file));
+    SetupUtility = static_cast<int>(GetPrivateProfileIntW(section, L"SetupUtility", 0, file));
+    CommErrDisableTime = static_cast<int>(GetPrivateProfileIntW(section, L"CommErrDisableTime", 0, file));
+}

@@ -1,0 +1,39 @@
+// The exported functions of ikwmon (names in ikwmon.def). Each export opens
+// a trace scope named after itself and returns an integer code; nothing is
+// thrown across the boundary.
+#include "MonitorExports.h"
+#include "DriverRegMode.h"
+#include "MonitorGlobals.h"
+#include "SystemCalls.h"
+#include "TraceScope.h"
+#include <shellapi.h>
+
+extern "C" {
+
+int WINAPI PrDisplaySpoolJob(LPCWSTR printer, HWND owner)
+{
+    CTraceScope trace(L"PrDisplaySpoolJob");
+    if (!printer || !printer[0])
+        return -1;
+    const int mode = EnableDriverRegModule(kDriverRegByPrinter, printer);
+    SetLastError(ERROR_SUCCESS);
+    const BOOL shown = SystemCalls().pfnSHInvokePrinterCommandW(owner, PRINTACTION_OPEN, printer, nullptr, TRUE);
+    const DWORD error = GetLastError();
+    // Only an enable that succeeded is ended here; the count is shared.
+    if (mode > 0)
+        DisableDriverRegModule();
+    if (!shown) {
+        trace.Write(L"SHInvokePrinterCommandW failed : %d\n", error);
+        return 1;
+    }
+    return 0;
+}
+
+void WINAPI PrReleasePrinterStatus(void* buffer)
+{
+    CTraceScope trace(L"PrReleasePrinterStatus");
+    if (GlobalFree(buffer) != nullptr)
+        trace.Write(L"Error : Buffer Free\n");
+}
+
+} // extern "C"

@@ -1,0 +1,28 @@
+// The library's globals, constructed at load in this order and destroyed in
+// the reverse order at unload.
+#include "MonitorGlobals.h"
+#include "TraceScope.h"
+
+CWideString g_strDriverKey;
+
+MonitorBuffer* pMonitorBuffer = nullptr;
+HMODULE g_hOwnModule = nullptr;
+HMODULE g_hResourceModule = nullptr;
+HMODULE g_hBitmapModule = nullptr;
+CDetail* g_pDetail = nullptr;
+CModelSettings g_ModelSettings;
+
+namespace {
+
+// Read once: the trace switch holds for the library's life.
+[[maybe_unused]] const bool g_bTraceLogRead = (g_bTraceLog = ReadTraceLogSwitch(), true);
+
+} // namespace
+
+void SetResourceModules(HMODULE module, HMODULE bitmapModule)
+{
+    g_hResourceModule = module ? module : g_hOwnModule;
+    SetDefaultStringModule(g_hResourceModule);
+    g_hBitmapModule = bitmapModule;
+}
+

@@ -1,0 +1,32 @@
+#pragma once
+// The monitor library's globals: its global objects, the module handles, the
+// monitoring run's buffer and a few shared values. All of them are defined in
+// MonitorGlobals.cpp, in the order in which they must be constructed at load.
+#include "ModelSettings.h"
+#include "WideString.h"
+
+// Buffer of one monitoring run (PrMonitoringStart to PrMonitoringEnd).
+class MonitorBuffer : public CObjectBase
+{
+public:
+    DWORD dwStatusChannelNo = 0;
+    WORD wChannelMode = 0; // mode bits of the selected channel (0x8000 network)
+    int dwStatusChannelHandle = 0;
+    HWND hMonWnd = nullptr; // kept for the caller, not used here
+};
+
+class CDetail;
+
+extern MonitorBuffer* pMonitorBuffer; // owned, null outside a monitoring run
+extern HMODULE g_hOwnModule;
+// Module of the dialogs' and messages' resources: the own module, or the
+// resource library while an export that loaded one runs.
+extern HMODULE g_hResourceModule;
+extern HMODULE g_hBitmapModule; // the bitmap library while an export runs, else null
+extern CWideString g_strDriverKey;
+extern CDetail* g_pDetail; // the status window while PrStartView runs it, not owned
+
+// Points the resource and string look-ups at module (the own module when null)
+// and the bitmap look-ups at bitmapModule.
+void SetResourceModules(HMODULE module, HMODULE bitmapModule);
+

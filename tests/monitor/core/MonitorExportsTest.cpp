@@ -1,0 +1,187 @@
+// The exports of ikwmon: every name of ikwmon.def resolves in the real
+// library, and the complete exports behave as their callers rely on (the
+// shell call that opens the queue window is replaced in this process).
+#include "MonitorExports.h"
+#include "DriverFixture.h"
+#include "DriverRegMode.h"
+#include "SystemCalls.h"
+#include "TraceCapture.h"
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring LibraryPath()
+{
+    return CDriverFixture::ProgramDir() + (sizeof(void*) == 8 ? L"\\ikwmon64.dll" : L"\\ikwmon32.dll");
+}
+
+// The export names of ikwmon.def.
+std::vector<std::string> DefExports()
+{
+    std::ifstream def(IKW_SOURCE_DIR "/monitor/core/ikwmon.def");
+    std::vector<std::string> names;
+    std::string line;
+    bool inExports = false;
+    while (std::getline(def, line)) {
+        const size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line[start] == ';')
+            continue;
+        std::string word = line.substr(start, line.find_first_of(" \t\r=", start) - start);
+        if (word == "EXPORTS") {
+            inExports = true;
+            continue;
+        }
+        if (inExports)
+            names.push_back(word);
+    }
+    return names;
+}
+
+template <class PFN> PFN Bind(HMODULE library, const char* name)
+{
+    return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+TEST(MonitorExportsLibrary, EveryExportResolvesByItsUndecoratedName)
+{
+    const HMODULE library = LoadLibraryW(LibraryPath().c_str());
+    ASSERT_NE(nullptr, library) << Narrow(LibraryPath()) << " error " << GetLastError();
+    const std::vector<std::string> names = DefExports();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names)
+        EXPECT_NE(nullptr, GetProcAddress(library, name.c_str())) << name;
+    FreeLibrary(library);
+}
+
+TEST(MonitorExportsLibrary, ReleasingStatusBuffersAndRefusingAnEmptyPrinterName)
+{
+    const HMODULE library = LoadLibraryW(LibraryPath().c_str());
+    ASSERT_NE(nullptr, library);
+    auto release = Bind<PFN_PrReleasePrinterStatus>(library, "PrReleasePrinterStatus");
+    auto display = Bind<PFN_PrDisplaySpoolJob>(library, "PrDisplaySpoolJob");
+    ASSERT_NE(nullptr, release);
+    ASSERT_NE(nullptr, display);
+    release(GlobalAlloc(GMEM_FIXED, 64));
+    release(nullptr);
+    // Only the empty name: the shell call itself ends the process under Wine.
+    EXPECT_EQ(-1, display(L"", nullptr));
+    EXPECT_EQ(-1, display(nullptr, nullptr));
+    FreeLibrary(library);
+}
+
+struct ShellCall
+{
+    int calls = 0;
+    HWND owner = nullptr;
+    UINT action = 0;
+    std::wstring printer;
+    bool parameterNull = false;
+    BOOL modal = FALSE;
+    bool regModeOn = false;
+    BOOL answer = TRUE;
+};
+ShellCall g_shell;
+
+BOOL WINAPI FakeInvokePrinterCommand(HWND owner, UINT action, LPCWSTR printer, LPCWSTR parameter, BOOL modal)
+{
+    ++g_shell.calls;
+    g_shell.owner = owner;
+    g_shell.action = action;
+    g_shell.printer = printer ? printer : L"(null)";
+    g_shell.parameterNull = parameter == nullptr;
+    g_shell.modal = modal;
+    g_shell.regModeOn = IsDriverRegModeOn();
+    if (!g_shell.answer)
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return g_shell.answer;
+}
+
+class PrDisplaySpoolJobTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new CDriverFixture(L"ExpSpool");
+        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
+        s_printer = s_fixture->InstallPrinter(L"P");
+        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    void SetUp() override { SystemCalls().pfnSHInvokePrinterCommandW = FakeInvokePrinterCommand; }
+    void TearDown() override { RestoreSystemCalls(); }
+
+    static CDriverFixture* s_fixture;
+    static std::wstring s_printer;
+};
+
+CDriverFixture* PrDisplaySpoolJobTest::s_fixture = nullptr;
+std::wstring PrDisplaySpoolJobTest::s_printer;
+
+struct SpoolCase
+{
+    const char* name;
+    const wchar_t* printer; // null: the fixture's printer
+    bool emptyName;
+    BOOL shellAnswer;
+    int result;
+    int shellCalls;
+    bool regModeDuringCall;
+};
+
+TEST_F(PrDisplaySpoolJobTest, OpensTheQueueWindowInPrinterRegistryModeAndReportsFailures)
+{
+    const SpoolCase cases[] = {
+        {"queue window opened", nullptr, false, TRUE, 0, 1, true},
+        {"shell call fails", nullptr, false, FALSE, 1, 1, true},
+        {"empty name", L"", true, TRUE, -1, 0, false},
+        {"no name", nullptr, true, TRUE, -1, 0, false},
+        {"printer without registry-access library", L"No such printer", false, TRUE, 0, 1, false},
+    };
+    const HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
+    for (const SpoolCase& c : cases) {
+        g_shell = ShellCall();
+        g_shell.answer = c.shellAnswer;
+        const wchar_t* printer = c.emptyName ? c.printer : (c.printer ? c.printer : s_printer.c_str());
+        EXPECT_EQ(c.result, PrDisplaySpoolJob(printer, owner)) << c.name;
+        EXPECT_EQ(c.shellCalls, g_shell.calls) << c.name;
+        EXPECT_FALSE(IsDriverRegModeOn()) << c.name << ": the mode is switched off again";
+        if (c.shellCalls == 0)
+            continue;
+        EXPECT_EQ(owner, g_shell.owner) << c.name;
+        EXPECT_EQ(static_cast<UINT>(PRINTACTION_OPEN), g_shell.action) << c.name;
+        EXPECT_EQ(std::wstring(printer), g_shell.printer) << c.name;
+        EXPECT_TRUE(g_shell.parameterNull) << c.name;
+        EXPECT_EQ(TRUE, g_shell.modal) << c.name;
+        EXPECT_EQ(c.regModeDuringCall, g_shell.regModeOn) << c.name;
+    }
+}
+
+TEST_F(PrDisplaySpoolJobTest, AnEnableOfAnotherCallerOutlivesTheExport)
+{
+    ASSERT_EQ(1, EnableDriverRegModule(kDriverRegByPrinter, s_printer.c_str()));
+    EXPECT_EQ(0, PrDisplaySpoolJob(L"No such printer", nullptr));
+    EXPECT_TRUE(IsDriverRegModeOn());
+    DisableDriverRegModule();
+    EXPECT_FALSE(IsDriverRegModeOn());
+}
+
+TEST(PrReleasePrinterStatus, FreesGlobalBlocksAndTracesAFailure)
+{
+    CTraceCapture trace(L"ikwexports");
+    PrReleasePrinterStatus(GlobalAlloc(GMEM_FIXED, 16));
+    PrReleasePrinterStatus(nullptr);
+    EXPECT_TRUE(trace.LinesWith(L"Error : Buffer Free").empty());
+    static int notABlock[4];
+    PrReleasePrinterStatus(notABlock);
+    EXPECT_EQ(1u, trace.LinesWith(L"Error : Buffer Free").size());
+}
+
+} // namespace
