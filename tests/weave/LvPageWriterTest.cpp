@@ -213,6 +213,65 @@ TEST_F(LvPageWriterTest, SweepOfPageLengthsAndBands) {
 }
 #endif
 
+#ifndef _WIN32
+// Random jobs, bands, options and flags under the sanitizers: whatever the
+// engine accepts, it must neither crash nor send a stream the printer cannot
+// follow (a dot twice, a block half sent, a page-start command mid-page).
+TEST_F(LvPageWriterTest, RandomUseStaysSafe) {
+  uint32_t seed = 2026;
+  auto rnd = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+  struct Res {
+    int h, v;
+  };
+  const Res res[] = {{360, 120}, {720, 720}, {360, 360}, {720, 1440}, {360, 180}};
+  int built = 0, printed = 0;
+  for (int job = 0; job < 150; ++job) {
+    const Res r = res[rnd(5)];
+    const int colourMode = rnd(2) ? 0 : 2, planes = colourMode ? 3 : 1;
+    const uint32_t flags = rnd(2) << 7 | rnd(2) << 2 | (rnd(6) == 0 ? rnd(0x10000) : 0);
+    const int rowBytes = 1 + static_cast<int>(rnd(40)), pageRows = 1 + static_cast<int>(rnd(300));
+    CVirtualPrinter::Config config = PrinterFor(planes, 0, r.h, r.v);
+    CVirtualPrinter printer(config);
+    LvHost host = Host(&printer);
+    LvContext* lv = nullptr;
+    if (!m_lv.init(&lv, colourMode, r.h, r.v, static_cast<int>(rnd(3)), static_cast<uint16_t>(flags),
+                   static_cast<uint16_t>(rnd(200)), static_cast<uint16_t>(rowBytes), pageRows, &host))
+      continue;
+    ++built;
+    uint16_t topFeed = 0;
+    m_lv.getValue(lv, 0, &topFeed, 1);
+    config.topFeed = topFeed;
+    if (r.v != 120)
+      for (int p = 0; p < planes; ++p) config.planeRowOffset.push_back(6L * p * r.v / 360);
+    printer = CVirtualPrinter(config);
+    for (int page = 0; page < 2; ++page) {
+      int32_t row = 0;
+      while (row < pageRows + 20) {
+        const int32_t count = static_cast<int32_t>(rnd(40));
+        const int32_t left = static_cast<int32_t>(rnd(3));
+        const int32_t bytes = static_cast<int32_t>(rnd(static_cast<uint32_t>(rowBytes) + 4));
+        std::vector<std::vector<uint8_t>> data(3, std::vector<uint8_t>(static_cast<size_t>(bytes * count + 1)));
+        for (auto& d : data)
+          for (uint8_t& b : d) b = rnd(3) ? 0 : static_cast<uint8_t>(rnd(256));
+        LvRaster raster{{data[0].data(), data[1].data(), data[2].data()}, left, bytes, row + static_cast<int32_t>(rnd(3)),
+                        count};
+        if (rnd(9) == 0) m_lv.setOption(lv, static_cast<int>(rnd(4)), static_cast<int>(rnd(300)));
+        m_lv.write(lv, &raster, 0, rnd(8) != 0, rnd(9) == 0);
+        row = raster.firstRow + count;
+      }
+      m_lv.write(lv, nullptr, 1, rnd(4) != 0, 0);
+      m_lv.write(lv, nullptr, 1, 1, 0);
+      printer.EndPage();
+    }
+    m_lv.end(lv);
+    EXPECT_TRUE(printer.Ok()) << "job " << job << ": " << printer.Error();
+    printed += printer.BytesReceived() > 0;
+  }
+  EXPECT_GT(built, 40);
+  EXPECT_GT(printed, 20);
+}
+#endif
+
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
   CVirtualPrinter printer(PrinterFor(3));
   LvHost host = Host(&printer);
