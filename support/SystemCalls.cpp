@@ -13,6 +13,7 @@ CSystemCalls RealCalls()
     calls.pfnMessageBoxW = ::MessageBoxW;
     calls.pfnInitializeCriticalSectionAndSpinCount = ::InitializeCriticalSectionAndSpinCount;
     calls.pfnSHInvokePrinterCommandW = ::SHInvokePrinterCommandW;
+    calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.waitDivisor = 1;
     return calls;
 }

@@ -17,6 +17,8 @@ struct CSystemCalls
     // Opens a printer's queue window; Wine 8 ends the process in it.
     BOOL(WINAPI* pfnSHInvokePrinterCommandW)(HWND owner, UINT action, LPCWSTR printer, LPCWSTR parameter,
                                              BOOL modal);
+    // Wine fixes the user's language when a process starts; tests choose it.
+    LANGID(WINAPI* pfnGetUserDefaultLangID)();
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;
