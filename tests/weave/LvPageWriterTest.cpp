@@ -272,6 +272,25 @@ TEST_F(LvPageWriterTest, RandomUseStaysSafe) {
 }
 #endif
 
+// A page longer than the init rows (extension record) and a left position
+// set after the start: the whole page prints, shifted by the new position.
+TEST_F(LvPageWriterTest, ExtendedPageAndLaterLeftPosition) {
+  CVirtualPrinter printer(PrinterFor(1));
+  LvHost host = Host(&printer);
+  LvInitExtData0 data{600, -1};
+  const LvInitExt ext{0, &data};
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init2(&lv, 0, 360, 120, 0, 1 << 7, 0, 40, 200, &host, &ext));
+  ASSERT_EQ(1, m_lv.setOption(lv, 1, 100));
+  JobCase job{0, 1, 40, 600, 45, false, false};
+  job.left = 100;
+  WritePage(lv, kPages[1], job, 0);
+  ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+  m_lv.end(lv);
+  ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+  Check(printer, 0, kPages[1], job);
+}
+
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
   CVirtualPrinter printer(PrinterFor(3));
   LvHost host = Host(&printer);
