@@ -239,7 +239,7 @@ bool FindDriverFilesByName(LPCWSTR name, const DriverFileRules& rules, LPWSTR fo
             const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.Data() + i * stride);
             if (!driver->pName)
                 continue;
-            const int differs = rules.nameIgnoresCase ? lstrcmpiW(driver->pName, name) : lstrcmpW(driver->pName, name);
+            const int differs = rules.nameIgnoresCase ? lstrcmpiW(driver->pName, name) : wcscmp(driver->pName, name);
             if (!differs)
                 return SplitDriverPaths(driver->pDriverPath, driver->pDataFile, rules, folder, dataFile);
         }

@@ -309,7 +309,7 @@ bool CInstallScriptTable::AddRegEnter(RegEnterEntry* entry)
         return false;
     CScopedLock lock(m_regEnterLock);
     const auto* last = static_cast<const RegEnterEntry*>(m_regEnters.GetTail());
-    if (last && !lstrcmpW(last->pathName, entry->pathName) && !lstrcmpW(last->valueName, entry->valueName))
+    if (last && !wcscmp(last->pathName, entry->pathName) && !wcscmp(last->valueName, entry->valueName))
         m_regEnters.RemoveTail();
     return m_regEnters.AddTail(entry);
 }
