@@ -243,26 +243,168 @@ static bool LvClosingByRule(LvContext* lv, int32_t t, int32_t fBody, int32_t* u,
   }
 }
 
-// Second form: phase 5 has passes; the transition feed by method value.
-static bool LvClosingWithPhase5(LvContext* lv, int32_t fBody, int32_t* u) {
+// Method -500: the weave mode's own turn of the closing sequences. Sets the
+// transition feed u and whether the sequences were rotated.
+static bool LvRotateByMode(LvContext* lv, int32_t c, int32_t d, int32_t* u, bool* rotating) {
   PhaseState* st = lv->state;
-  const int32_t method = st[3].method;
-  const int32_t c = lv->sched.pass;
-  const int32_t n3 = st[3].passCount;
-  *u = fBody;
-  if (method == -400) {
-    *u = st[3].startRow - lv->pass->firstRow;
-  } else if (method == -300) {
-    *u = fBody - lv->job.interleave;
-  } else if (method <= -301 && method >= -304) {
-    int32_t index = 0;
-    if (method == -301) index = n3 > 0 ? LvMod(lv->sched.passCounter, n3) : 0;
-    if (method == -303) index = n3 > 0 ? LvMod(c, n3) : 0;
-    if (method == -304 && n3 > 0) LvRotateSequence(&st[3].feed, LvMod(c, n3));
-    if (!LvFeedStep(lv, index, 3, u)) return false;
-  } else if (method > 0) {
-    *u = method;
+  LvSequence& f3 = st[3].feed;
+  LvSequence& f5 = st[5].feed;
+  int32_t& n3 = st[3].passCount;
+  int32_t first3 = 0;
+  if (!LvFeedStep(lv, 0, 3, &first3)) return false;
+  const bool odd = c % 2 != 0;
+  *u = d;
+  *rotating = true;
+  switch (lv->phase[3].modeId) {
+    case 203:
+      LvRotateSequence(&f3, c % 4);
+      if (c % 4 == 1) n3 = 31;
+      if (c % 4 == 3) n3 = 29;
+      LvRotateSequence(&st[3].mask, c % 8);
+      LvRotateSequence(&st[5].mask, c % 8);
+      break;
+    case 204:
+      if (d % 2 == 0) LvRotateSequence(&f3, 1);
+      if (d == 9 || d == 15) LvRotateSequence(&f5, 1);
+      if (d == 15) n3 = 63;
+      break;
+    case 205:
+      if (odd) {
+        --n3;
+        LvRotateSequence(&f3, 1);
+        LvRotateSequence(&f5, 1);
+      }
+      *u = first3;
+      break;
+    case 208: case 210: case 211: case 246: case 258:
+      if (odd) {
+        LvRotateSequence(&f3, 1);
+        LvRotateSequence(&f5, 1);
+      }
+      *u = first3;
+      break;
+    case 209:
+      if (odd) n3 = 31;
+      LvRotateSequence(&f3, c % 4);
+      *u = first3;
+      break;
+    case 212: {
+      const int32_t len2 = st[2].feed.length > 0 ? st[2].feed.length : 1;
+      const int32_t len3 = f3.length > 0 ? f3.length : 1;
+      if (c % len2 == 4 || c % len2 == 5) ++n3;
+      LvRotateSequence(&f3, c % len3);
+      LvRotateSequence(&f5, (len2 + c) % len3);
+      break;
+    }
+    case 215:
+      if (f3.length > 0 && c % f3.length == 1) {
+        LvRotateSequence(&f3, 1);
+        LvRotateSequence(&f5, 1);
+      }
+      break;
+    case 216:
+      if (c % 3 == 2) {
+        LvRotateSequence(&f3, 2);
+        LvRotateSequence(&f5, 2);
+        ++n3;
+      }
+      break;
+    case 218: case 227:
+      if (c % 3 != 0) {
+        LvRotateSequence(&f3, 1);
+        LvRotateSequence(&f5, 1);
+        ++n3;
+      }
+      *u = first3;
+      break;
+    case 223:
+      if (!odd) LvRotateSequence(&f3, 1);
+      *u = first3;
+      break;
+    case 240:
+      if (c % 3 == 2) LvRotateSequence(&f5, 1);
+      if (c % 3 == 0) LvRotateSequence(&f5, 2);
+      *u = first3;
+      break;
+    case 259:
+      if (odd) {
+        LvRotateSequence(&f3, 1);
+        LvRotateSequence(&f5, 1);
+      }
+      *u = odd ? 7 : 8;
+      break;
+    default:
+      *rotating = false;
+      break;
   }
+  return true;
+}
+
+// Second form: phase 5 has passes; phases 3 and 5 close the page together.
+static bool LvClosingWithPhase5(LvContext* lv, int32_t f) {
+  PhaseState* st = lv->state;
+  PassRecord* pr = lv->pass;
+  const int32_t a = pr->firstRow;
+  const int32_t c = lv->sched.pass;
+  const int32_t cycle = lv->phase[3].p * lv->job.interleave;
+  int32_t u = f, feedIndex = 0;
+  bool rotating = false;
+  const int32_t method = st[3].method;
+  const int32_t n3 = st[3].passCount;
+  if (method == -500) {
+    if (!LvRotateByMode(lv, c, f, &u, &rotating)) return false;
+  } else if (method == -400) {
+    u = st[3].startRow - a;
+  } else if (method == -300) {
+    u = f - lv->job.interleave;
+  } else if (method <= -301 && method >= -304) {
+    if (method == -301) feedIndex = n3 > 0 ? LvMod(lv->sched.passCounter, n3) : 0;
+    if (method == -303) feedIndex = n3 > 0 ? LvMod(c, n3) : 0;
+    if (method == -304 && n3 > 0) LvRotateSequence(&st[3].feed, LvMod(c, n3));
+    if (!LvFeedStep(lv, feedIndex, 3, &u)) return false;
+  } else if (method > 0) {
+    u = method;
+  }
+  if (u <= 0) return LvFail(lv, kLvErrSchedule);
+  pr->firstRow = a + u;
+  st[3].startRow = a + u;
+  if (!LvRowList(lv, 3, rotating ? 1 : feedIndex + 1)) return false;
+  if (cycle > 0) LvAlignMasks(lv, 2, 3, LvMod(c, cycle));
+  int32_t span = 0;
+  if (!LvFeedSum(lv, 0, st[3].passCount, 3, &span)) return false;
+  st[3].rowLimit = st[3].startRow + span;
+  const int32_t n = st[3].passCount;
+  if (st[5].method == -500) {
+    switch (lv->phase[3].modeId) {
+      case 203: case 209: case 204:
+        if (n < 0 || n >= st[3].rowListLength) return LvFail(lv, kLvErrSchedule);
+        st[3].rowLimit = st[3].rowList[n];
+        st[5].startRow = st[3].rowList[n];
+        if (lv->phase[3].modeId != 204) {
+          if (st[5].feed.length > 0) LvRotateSequence(&st[5].feed, LvMod(c, st[5].feed.length));
+          if (st[5].mask.length > 0) LvRotateSequence(&st[5].mask, LvMod(n, st[5].mask.length));
+        }
+        break;
+      case 205: case 210: case 211: case 212: case 215: case 216: case 218: case 227: case 258: {
+        int32_t sum = 0;
+        if (!LvFeedSum(lv, 1, n + 1, 3, &sum)) return false;
+        st[3].rowLimit = st[3].startRow + sum;
+        st[5].startRow = st[3].rowLimit;
+        break;
+      }
+      default: st[5].startRow = st[3].rowLimit; break;
+    }
+  } else if (st[5].method == -301) {
+    int32_t f5 = 0;
+    if (!LvFeedStep(lv, 0, 5, &f5)) return false;
+    st[5].startRow = st[3].startRow + f5;
+  } else {
+    st[5].startRow = st[3].rowLimit;
+  }
+  if (!LvRowList(lv, 5, 1)) return false;
+  if (cycle > 0) LvAlignMasks(lv, 3, 5, LvMod(n, cycle));
+  lv->sched.phase = 3;
+  lv->sched.pass = 0;
   return true;
 }
 
@@ -270,24 +412,7 @@ bool LvClosingStart(LvContext* lv, int32_t t, int32_t f) {
   PhaseState* st = lv->state;
   PassRecord* pr = lv->pass;
   const int32_t a = pr->firstRow;
-  if (st[5].passCount > 0) {
-    int32_t u = 0;
-    if (!LvClosingWithPhase5(lv, f, &u)) return false;
-    pr->firstRow = a + u;
-    st[3].startRow = a + u;
-    if (!LvRowList(lv, 3, 1)) return false;
-    int32_t span = 0;
-    if (!LvFeedSum(lv, 0, st[3].passCount, 3, &span)) return false;
-    st[3].rowLimit = st[3].startRow + span;
-    st[5].startRow = st[3].method == -301 ? st[3].startRow + (LvFeedStep(lv, 0, 5, &span) ? span : 0)
-                                          : st[3].rowLimit;
-    if (!LvRowList(lv, 5, 1)) return false;
-    LvAlignMasks(lv, 2, 3, LvMod(lv->sched.pass, lv->phase[3].p * lv->job.interleave));
-    LvAlignMasks(lv, 3, 5, LvMod(st[3].passCount, lv->phase[3].p * lv->job.interleave));
-    lv->sched.phase = 3;
-    lv->sched.pass = 0;
-    return true;
-  }
+  if (st[5].passCount > 0) return LvClosingWithPhase5(lv, f);
   if (st[3].method == 100 && !(lv->job.param13 == 1 && !lv->job.flag10)) {
     bool stay = false;
     if (!LvFindClosingStart(lv, f, &stay)) return false;
