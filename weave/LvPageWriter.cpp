@@ -65,7 +65,12 @@ static bool LvOnlyFirstPlane(LvContext* lv, bool* mono) {
       if (row >= end) break;
       const RowSlot* slot = LvFindRowSlot(lv, row);
       if (!slot) {
-        if (row > lv->sched.lastRowWritten) return LvFail(lv, kLvErrRowMissing);
+        // A row not written yet may bring colour: say so rather than fail the
+        // pass (the band buffer never holds interleave passes ahead).
+        if (row > lv->sched.lastRowWritten) {
+          *mono = false;
+          return true;
+        }
         continue;
       }
       for (int q = 1; q < job.planes; ++q)

@@ -291,6 +291,43 @@ TEST_F(LvPageWriterTest, ExtendedPageAndLaterLeftPosition) {
   Check(printer, 0, kPages[1], job);
 }
 
+#ifndef _WIN32
+// With an interleave-boundary byte the engine tells the printer at every
+// interleave boundary whether only plane 0 prints in the next passes.
+// (Not under Wine: the model of lvres has no boundary byte; a table set of the
+// test's own adds one.)
+TEST_F(LvPageWriterTest, InterleaveBoundaryCommandFollowsTheInk) {
+  CLvTableSet tables;
+  ASSERT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
+  std::vector<int16_t> weave = tables.Words(3000, 1102);
+  for (size_t row = 0; row < static_cast<size_t>(weave[0]); ++row)
+    if (weave[1 + row * 17 + 5] == 200) weave[1 + row * 17 + 12] = 5;
+  tables.SetWords(3000, 1102, weave);
+  const PageKind onlyFirstBelow = {"first_plane_below", [](int32_t r, int32_t c, int p) {
+                                     return (r >= 150 ? p == 0 : true) && (r + c) % 5 == 0 ? 2 : 0;
+                                   }};
+  const JobCase job{2, 3, 16, 300, 40, false, false, 720, 720, 2};
+  CVirtualPrinter::Config config = PrinterFor(3, 618, 720, 720);
+  for (int p = 0; p < 3; ++p) config.planeRowOffset.push_back(12L * p);
+  CVirtualPrinter printer(config);
+  LvHost host = Host(&printer);
+  host.module = &tables;
+  LvContext* lv = nullptr;
+  ASSERT_EQ(1, m_lv.init(&lv, 2, 720, 720, 0, 1 << 7, 0, 16, 300, &host));
+  WritePage(lv, onlyFirstBelow, job, 0);
+  ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+  m_lv.end(lv);
+  ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+  Check(printer, 0, onlyFirstBelow, job);
+  const auto boundaries = printer.CommandsOfType(21);
+  ASSERT_GE(boundaries.size(), 3u);
+  // Rows not written yet count as colour, so mono shows once the page is all there.
+  EXPECT_EQ(0, boundaries.front().values[0]) << "colour at the top";
+  EXPECT_EQ(1, boundaries.back().values[0]) << "mono at the bottom";
+  EXPECT_EQ(5, boundaries.front().values.back());
+}
+#endif
+
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
   CVirtualPrinter printer(PrinterFor(3));
   LvHost host = Host(&printer);
