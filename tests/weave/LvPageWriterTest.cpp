@@ -328,6 +328,42 @@ TEST_F(LvPageWriterTest, InterleaveBoundaryCommandFollowsTheInk) {
 }
 #endif
 
+#ifndef _WIN32
+// The command dialects the model's options select (classic raster with colour
+// commands, relative positions, sub-dot positioning, short feeds, no carriage
+// return), each on the interleaved mode at 1 bit per pixel.
+TEST_F(LvPageWriterTest, EveryCommandDialectPrintsEachDotOnce) {
+  const std::vector<std::vector<int>> dialects = {{11, 1, 0, 0, 1, 1, 1}, {12, 1, 0, 0, 0, 0, 1},
+                                                  {11, 0, 0, 1, 0, 1, 1}, {11, 1, 1, 1, 1, 1, 1},
+                                                  {11, 1, 0, 1, 1, 0, 0}};
+  for (const std::vector<int>& options : dialects) {
+    std::string name;
+    for (int o : options) name += std::to_string(o) + " ";
+    SCOPED_TRACE("options " + name);
+    CLvTableSet tables;
+    ASSERT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
+    std::vector<int16_t> words = {static_cast<int16_t>(options.size())};
+    for (int o : options) words.push_back(static_cast<int16_t>(o));
+    tables.SetWords(3000, 1014, words);
+    const JobCase job{2, 3, 16, 200, 30, false, false, 720, 720, 1};
+    CVirtualPrinter::Config config = PrinterFor(3, 618, 720, 720);
+    config.ApplyOptions(options);
+    config.colourBytes = {{2, 0}, {1, 1}, {4, 2}};  // the one-byte colours of three planes
+    for (int p = 0; p < 3; ++p) config.planeRowOffset.push_back(12L * p);
+    CVirtualPrinter printer(config);
+    LvHost host = Host(&printer);
+    host.module = &tables;
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 2, 720, 720, 0, 0, 0, 16, 200, &host));
+    WritePage(lv, kPages[4], job, 0);
+    EXPECT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0)) << printer.Error();
+    m_lv.end(lv);
+    ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+    Check(printer, 0, kPages[4], job);
+  }
+}
+#endif
+
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
   CVirtualPrinter printer(PrinterFor(3));
   LvHost host = Host(&printer);
