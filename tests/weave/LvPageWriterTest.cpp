@@ -364,6 +364,33 @@ TEST_F(LvPageWriterTest, EveryCommandDialectPrintsEachDotOnce) {
 }
 #endif
 
+// A fixed data width makes the first pass send even a blank page; a width the
+// row cannot hold is refused and leaves nothing behind.
+TEST_F(LvPageWriterTest, FixedWidthOnlyWhenItFits) {
+  for (int width : {0, 80, 4000}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    CVirtualPrinter printer(PrinterFor(1));
+    LvHost host = Host(&printer);
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7, 0, 40, 120, &host));
+    if (width) {
+      EXPECT_EQ(width <= 160 ? 1 : 0, m_lv.setOption(lv, 3, width));
+    }
+    const JobCase job{0, 1, 40, 120, 40, false, false};
+    WritePage(lv, kPages[3], job, 0);
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+    Check(printer, 0, kPages[3], job);
+    if (width == 80) {
+      ASSERT_EQ(1u, printer.Blocks().size());
+      EXPECT_EQ(80, printer.Blocks()[0].dots);  // 20 bytes of 4 pixels
+    } else {
+      EXPECT_EQ(0u, printer.Blocks().size());
+    }
+  }
+}
+
 TEST_F(LvPageWriterTest, SecondPageEqualsTheFirst) {
   CVirtualPrinter printer(PrinterFor(3));
   LvHost host = Host(&printer);
