@@ -6,6 +6,8 @@ namespace {
 
 // Longest key and value names that enumeration answers.
 constexpr DWORD kEnumNameChars = 256;
+// Longest value name and text that EnumValueData answers.
+constexpr DWORD kEnumValueDataChars = 255;
 // How often a value that keeps growing between the size and the data call is
 // asked again before the read gives up.
 constexpr int kReadAttempts = 4;
@@ -208,6 +210,39 @@ CWideString CRegistryKey::EnumValue(DWORD index) const
     if (!key || RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return CWideString();
     return CWideString(name);
+}
+
+CWideString CRegistryKey::EnumValueData(DWORD index, CWideString& name) const
+{
+    name.Empty();
+    const HKEY key = RegistryHandle();
+    if (!key)
+        return CWideString();
+    WCHAR valueName[kEnumValueDataChars + 1] = {};
+    DWORD nameLength = ARRAYSIZE(valueName);
+    // One character more than the longest text: stored data need not end in a terminator.
+    WCHAR data[kEnumValueDataChars + 2] = {};
+    DWORD bytes = sizeof(data) - sizeof(WCHAR);
+    DWORD type = REG_NONE;
+    LONG result = RegEnumValueW(key, index, valueName, &nameLength, nullptr, &type,
+                                reinterpret_cast<BYTE*>(data), &bytes);
+    if (result == ERROR_MORE_DATA) {
+        // The name alone, when only the data is too long.
+        nameLength = ARRAYSIZE(valueName);
+        result = RegEnumValueW(key, index, valueName, &nameLength, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_SUCCESS)
+            name = valueName;
+        return CWideString();
+    }
+    if (result != ERROR_SUCCESS)
+        return CWideString();
+    name = valueName;
+    const DWORD length = static_cast<DWORD>(wcsnlen(data, bytes / sizeof(WCHAR)));
+    if (type != REG_SZ || length > kEnumValueDataChars)
+        return CWideString();
+    CWideString text;
+    text.AssignChars(data, static_cast<int>(length));
+    return text;
 }
 
 bool CRegistryKey::DeleteKeyTree(LPCWSTR subkey)

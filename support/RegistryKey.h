@@ -33,6 +33,11 @@ public:
     // key is closed or the index is past the end.
     CWideString EnumKey(DWORD index) const;
     CWideString EnumValue(DWORD index) const;
+    // The REG_SZ data of value number index, its name (up to 255 characters)
+    // in name. Both empty when the key is closed, the index is past the end or
+    // the value cannot be read; a value that is not a REG_SZ of at most 255
+    // characters gives its name with empty data, so a walk can go on past it.
+    CWideString EnumValueData(DWORD index, CWideString& name) const;
 
     // Deletes subkey with everything below it, deepest first. Refuses (false)
     // an empty or malformed path, and any path that would delete a hive or a

@@ -11,6 +11,7 @@ CSystemCalls RealCalls()
     calls.pfnGetSpecialFolderPathW = ::SHGetSpecialFolderPathW;
     calls.pfnOutputDebugStringW = ::OutputDebugStringW;
     calls.pfnMessageBoxW = ::MessageBoxW;
+    calls.pfnCreateProcessW = ::CreateProcessW;
     calls.pfnInitializeCriticalSectionAndSpinCount = ::InitializeCriticalSectionAndSpinCount;
     calls.pfnSHInvokePrinterCommandW = ::SHInvokePrinterCommandW;
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;

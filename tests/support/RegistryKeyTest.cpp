@@ -185,6 +185,61 @@ TEST_F(RegistryKeyTest, EnumeratesSubkeysAndValues)
     EXPECT_EQ((std::vector<std::wstring>{L"One"}), values);
 }
 
+TEST_F(RegistryKeyTest, EnumValueDataGivesNameAndTextOfEachValue)
+{
+    CRegistryKey key(HKEY_CURRENT_USER, m_path.c_str(), true);
+    const std::wstring text200(200, L'a'), text255(255, L'b'), text256(256, L'c');
+    const std::wstring unterminated = L"no end";
+    const DWORD number = 7;
+    struct Case { const char* name; const wchar_t* value; DWORD type; const void* data; DWORD bytes; const wchar_t* expected; };
+    const Case cases[] = {
+        {"200 characters complete", L"V200", REG_SZ, text200.c_str(), 201 * sizeof(WCHAR), text200.c_str()},
+        {"255 characters complete", L"V255", REG_SZ, text255.c_str(), 256 * sizeof(WCHAR), text255.c_str()},
+        {"256 characters are too many", L"V256", REG_SZ, text256.c_str(), 257 * sizeof(WCHAR), L""},
+        {"256 characters without terminator", L"V256raw", REG_SZ, text256.c_str(), 256 * sizeof(WCHAR), L""},
+        {"stored without terminator", L"Raw", REG_SZ, unterminated.c_str(), 6 * sizeof(WCHAR), L"no end"},
+        {"empty text", L"Empty", REG_SZ, L"", sizeof(WCHAR), L""},
+        {"a number is no text", L"Number", REG_DWORD, &number, sizeof(number), L""},
+        {"expandable text is not plain text", L"Expand", REG_EXPAND_SZ, L"%TEMP%", 7 * sizeof(WCHAR), L""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Handle(), c.value, 0, c.type, static_cast<const BYTE*>(c.data),
+                                                c.bytes)) << c.name;
+        DWORD index = 0;
+        CWideString name;
+        for (;; ++index) {
+            const CWideString data = key.EnumValueData(index, name);
+            ASSERT_FALSE(name.IsEmpty()) << c.name << ": not found by enumeration";
+            if (!lstrcmpW(name, c.value)) {
+                EXPECT_STREQ(c.expected, data) << c.name;
+                break;
+            }
+        }
+        RegDeleteValueW(key.Handle(), c.value);
+    }
+}
+
+TEST_F(RegistryKeyTest, EnumValueDataEmptyPastTheEndForLongNamesAndClosedKeys)
+{
+    CRegistryKey key(HKEY_CURRENT_USER, m_path.c_str(), true);
+    const std::wstring longName(300, L'n');
+    key.SetString(longName.c_str(), L"x");
+    CWideString name(L"stale");
+    EXPECT_TRUE(key.EnumValueData(0, name).IsEmpty());
+    EXPECT_TRUE(name.IsEmpty()) << "a name longer than 255 characters";
+    RegDeleteValueW(key.Handle(), longName.c_str());
+    key.SetString(L"Only", L"one");
+    EXPECT_STREQ(L"one", key.EnumValueData(0, name));
+    EXPECT_STREQ(L"Only", name);
+    name = L"stale";
+    EXPECT_TRUE(key.EnumValueData(1, name).IsEmpty());
+    EXPECT_TRUE(name.IsEmpty()) << "past the end";
+    CRegistryKey closed;
+    name = L"stale";
+    EXPECT_TRUE(closed.EnumValueData(0, name).IsEmpty());
+    EXPECT_TRUE(name.IsEmpty()) << "closed key";
+}
+
 TEST_F(RegistryKeyTest, DeleteKeyTreeRemovesEveryLevel)
 {
     for (const wchar_t* sub : {L"\\Tree\\A\\A1\\A11", L"\\Tree\\A\\A2", L"\\Tree\\B", L"\\Keep"})

@@ -1,0 +1,40 @@
+#pragma once
+// Small helpers shared by the monitor library and the tray program: the
+// Windows-family test, starting a program, the help-file kind, right-to-left
+// text and message boxes, and a narrow-text comparison. Programs and message
+// boxes go through the SystemCalls() table.
+#include "WideString.h"
+#include <windows.h>
+
+// True when the system is of the NT family.
+bool IsWindowsNT();
+
+// Starts commandLine (no application name, no inheritance, no flags, default
+// start-up information) and closes both handles at once; 1 when started, 0
+// otherwise (also for a null or empty line). The process gets a private,
+// writable copy of the line. When the line starts with an unquoted program
+// path that holds blanks and ends in ".exe", that path is quoted so no shorter
+// path made of its first words can be started in its place.
+int RunProgram(LPCWSTR commandLine);
+
+// The command line as RunProgram hands it to the process (the quoting
+// above); empty for a null line.
+CWideString QuoteProgramPath(LPCWSTR commandLine);
+
+// True when the text from the file name's last '.' begins with ".chm" (case
+// ignored): an HTML help file; otherwise a WinHelp file. Null or no dot: false.
+bool IsChmFile(LPCWSTR fileName);
+
+// Both texts widened in the system code page, then compared without regard to
+// case over at most their first count characters: 0 when equal, negative or
+// positive as the first differs. A null text counts as empty; count 0 or less
+// compares nothing (0).
+int CompareAnsiNoCase(LPCSTR first, LPCSTR second, int count);
+
+// True when some character of text has the right-to-left property in the
+// system default locale. Null: false.
+bool IsRtlText(LPCWSTR text);
+
+// MessageBoxW, with MB_RTLREADING and MB_RIGHT added when the text or the
+// caption is right-to-left.
+int MessageBoxRtl(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
