@@ -1,4 +1,7 @@
 #include "MapFile.h"
+#include "DriverFiles.h"
+#include "InstallScript.h"
+#include "SettingsReaders.h"
 #include "TraceScope.h"
 
 const wchar_t kDefaultMapFileName[] = L"IkwV5MapFile_Ink";
@@ -244,6 +247,38 @@ void CMapRecords::MarkNew()
         SwapFirst(First(0), kMapEndMarker, kMapFreeRecord);
 }
 
+int ReadMapFileNameValue(LPCWSTR printer, LPWSTR name)
+{
+    if (!name)
+        return 0;
+    name[0] = 0;
+    WCHAR driver[kPathChars];
+    if (!GetPrinterDriverName(printer, driver))
+        return 0;
+    WCHAR keyPath[kPathChars];
+    if (lstrlenW(kDriverKeyPrefix) + lstrlenW(driver) >= kPathChars)
+        return 0;
+    lstrcpyW(keyPath, kDriverKeyPrefix);
+    lstrcatW(keyPath, driver);
+    const CWideString value = InstallScriptGetString(printer, keyPath, L"MapFileName");
+    // A cut name would be another map.
+    if (value.IsEmpty() || value.GetLength() >= kPathChars)
+        return 0;
+    lstrcpyW(name, value);
+    return value.GetLength();
+}
+
+int GetMapFileName(LPCWSTR printer, LPWSTR name)
+{
+    if (!name)
+        return 0;
+    const int length = ReadMapFileNameValue(printer, name);
+    if (length)
+        return length;
+    lstrcpyW(name, kDefaultMapFileName);
+    return lstrlenW(name);
+}
+
 HANDLE CreateMapFile(LPCWSTR mapName)
 {
     CTraceScope trace(L"CreateMapFile");
@@ -282,6 +317,28 @@ int CheckMapPrinter(HANDLE& mapping, LPCWSTR name, int kind, HWND mine, HWND* li
     trace.Write(L"result : %d\n", result);
     if (result == MapCheckFailed)
         CloseMapping(mapping);
+    return result;
+}
+
+int MultiExecuteCheck(LPCWSTR printer, LPCWSTR port, int kind, HWND mine, HWND* live, HANDLE* mapping)
+{
+    CTraceScope trace(L"MultiExecuteCheck");
+    if (live)
+        *live = nullptr;
+    if (!mapping)
+        return MapCheckFailed;
+    *mapping = nullptr;
+    WCHAR mapName[kPathChars];
+    if (!GetMapFileName(printer, mapName))
+        return MapCheckFailed;
+    trace.Write(L"MapName : %s\n", mapName);
+    HANDLE created = CreateMapFile(mapName);
+    // Without a map the window goes on alone.
+    if (!created)
+        return MapCheckStored;
+    const LPCWSTR name = printer && printer[0] ? printer : port;
+    const int result = CheckMapPrinter(created, name, kind, mine, live);
+    *mapping = created;
     return result;
 }
 

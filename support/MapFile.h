@@ -135,6 +135,15 @@ private:
     MapLayout m_layout;
 };
 
+// The driver value "MapFileName" of the printer's driver into name, a buffer
+// of kPathChars characters; its length. 0, with name empty, when the printer
+// or its driver cannot be had, the value is missing or empty, or it does not
+// fit.
+int ReadMapFileNameValue(LPCWSTR printer, LPWSTR name);
+// The map's name into name (kPathChars characters): the driver value, else
+// kDefaultMapFileName; its length (0 only for a null buffer).
+int GetMapFileName(LPCWSTR printer, LPWSTR name);
+
 // Creates the map of this name (end marker in record 0) or opens the existing
 // one; null when it can be neither created nor viewed.
 HANDLE CreateMapFile(LPCWSTR mapName);

@@ -5,6 +5,8 @@
 //   create                      CreateMapFile(map), kept open to the end
 //   window                      a hidden window of this process, used as "mine"
 //   check <printer> <kind>      "check <result> <live window in hex>"
+//   multi <printer> <kind>      MultiExecuteCheck (its map kept in place of
+//                               create's): "multi <result> <live> map|nomap"
 //   release <printer> <kind>    ReleaseMapPrinter
 //   many <prefix> <first> <count> <kind>
 //                               check for <prefix><n>, n = first..first+count-1:
@@ -72,6 +74,13 @@ int wmain(int argc, wchar_t** argv)
             HWND live = nullptr;
             const int result = CheckMapPrinter(mapping, argv[i + 1], _wtoi(argv[i + 2]), mine, &live);
             Answer(L"check " + std::to_wstring(result) + L" " + Hex(live));
+            i += 2;
+        } else if (step == L"multi" && left >= 2) {
+            HWND live = nullptr;
+            if (mapping)
+                CloseHandle(mapping);
+            const int result = MultiExecuteCheck(argv[i + 1], L"", _wtoi(argv[i + 2]), mine, &live, &mapping);
+            Answer(L"multi " + std::to_wstring(result) + L" " + Hex(live) + (mapping ? L" map" : L" nomap"));
             i += 2;
         } else if (step == L"release" && left >= 2) {
             ReleaseMapPrinter(mapping, argv[i + 1], L"", _wtoi(argv[i + 2]));

@@ -2,7 +2,9 @@
 // shared with real second processes (MapFilePeer.exe). Each test uses a map
 // name of its own.
 #include "MapFile.h"
+#include "DriverFixture.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -27,11 +29,6 @@ std::wstring TestName()
 HWND HiddenWindow()
 {
     return CreateWindowExW(0, L"STATIC", L"MapFileTest", WS_POPUP, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
 }
 
 HWND AsWindow(UINT64 value)
@@ -570,6 +567,137 @@ TEST_F(MapFileTest, PeerFillsTheMapTo499AndTheNextPrinterGetsFailure)
     EXPECT_EQ(499, EndMarkerIndex());
     EXPECT_EQ(MapCheckFailed, Check(L"Mine", MapKindStatus, m_windows[0]));
     EXPECT_EQ(MapCheckStored, Check(L"Full-498", MapKindTray, m_windows[0])) << "the peer's window has gone";
+}
+
+// --- the map of a printer's driver ------------------------------------------
+
+const wchar_t kDriverMapName[] = L"IkwMapFileTest_DriverMap";
+
+// Printers of two drivers: one names its map ("MapFileName"), one names none.
+class MapFileDriverTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DriverFixtureOptions options;
+        options.installExtra = "REGENTER=DRV,\"MapFileName\",\"IkwMapFileTest_DriverMap\"";
+        s_named.reset(new CDriverFixture(L"MapFileNamed", options));
+        s_namedPrinter = s_named->Install() ? s_named->InstallPrinter(L"P") : L"";
+        DriverFixtureOptions tooLong;
+        tooLong.installExtra = "REGENTER=DRV,\"MapFileName\",\"" + std::string(260, 'M') + "\"";
+        s_tooLong.reset(new CDriverFixture(L"MapFileLong", tooLong));
+        s_tooLongPrinter = s_tooLong->Install() ? s_tooLong->InstallPrinter(L"P") : L"";
+        s_plain.reset(new CDriverFixture(L"MapFilePlain"));
+        s_plainPrinter = s_plain->Install() ? s_plain->InstallPrinter(L"P") : L"";
+    }
+    static void TearDownTestSuite()
+    {
+        s_named.reset();
+        s_tooLong.reset();
+        s_plain.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_namedPrinter.empty()) << s_named->Error();
+        ASSERT_FALSE(s_tooLongPrinter.empty()) << s_tooLong->Error();
+        ASSERT_FALSE(s_plainPrinter.empty()) << s_plain->Error();
+        m_window = HiddenWindow();
+    }
+    void TearDown() override { DestroyWindow(m_window); }
+
+    static std::unique_ptr<CDriverFixture> s_named, s_tooLong, s_plain;
+    static std::wstring s_namedPrinter, s_tooLongPrinter, s_plainPrinter;
+    HWND m_window = nullptr;
+};
+std::unique_ptr<CDriverFixture> MapFileDriverTest::s_named, MapFileDriverTest::s_tooLong, MapFileDriverTest::s_plain;
+std::wstring MapFileDriverTest::s_namedPrinter, MapFileDriverTest::s_tooLongPrinter, MapFileDriverTest::s_plainPrinter;
+
+TEST_F(MapFileDriverTest, MapNameIsTheDriverValueElseTheDefault)
+{
+    struct Case { const char* name; std::wstring printer; const wchar_t* value; const wchar_t* map; };
+    const Case cases[] = {
+        {"driver names its map", s_namedPrinter, kDriverMapName, kDriverMapName},
+        {"driver names none", s_plainPrinter, L"", kDefaultMapFileName},
+        {"name too long for a map", s_tooLongPrinter, L"", kDefaultMapFileName},
+        {"no such printer", L"IkwMapFileTest no printer", L"", kDefaultMapFileName},
+        {"no printer name", L"", L"", kDefaultMapFileName},
+    };
+    for (const Case& c : cases) {
+        WCHAR name[MAX_PATH] = L"stale";
+        EXPECT_EQ(lstrlenW(c.value), ReadMapFileNameValue(c.printer.c_str(), name)) << c.name;
+        EXPECT_STREQ(c.value, name) << c.name;
+        lstrcpyW(name, L"stale");
+        EXPECT_EQ(lstrlenW(c.map), GetMapFileName(c.printer.c_str(), name)) << c.name;
+        EXPECT_STREQ(c.map, name) << c.name;
+    }
+    EXPECT_EQ(0, GetMapFileName(s_namedPrinter.c_str(), nullptr));
+    EXPECT_EQ(0, ReadMapFileNameValue(nullptr, nullptr));
+}
+
+TEST_F(MapFileDriverTest, MultiExecuteCheckUsesTheDriversMapAcrossProcesses)
+{
+    HWND live = m_window;
+    HANDLE mapping = nullptr;
+    ASSERT_EQ(MapCheckStored, MultiExecuteCheck(s_namedPrinter.c_str(), L"FILE:", MapKindStatus, m_window, &live,
+                                                &mapping));
+    EXPECT_EQ(nullptr, live);
+    ASSERT_NE(nullptr, mapping);
+    HANDLE byName = OpenFileMappingW(FILE_MAP_READ, FALSE, kDriverMapName);
+    ASSERT_NE(nullptr, byName) << "the map has the driver's name";
+    CloseHandle(byName);
+
+    CPeer peer(L"unused", L"window multi \"" + s_namedPrinter + L"\" 1 multi \"" + s_namedPrinter + L"\" 0",
+               TestName());
+    ASSERT_TRUE(peer.Started());
+    const std::vector<std::wstring> expected = {CheckAnswer(MapCheckLive, m_window).replace(0, 5, L"multi") + L" map",
+                                                L"multi 0 0 map"};
+    EXPECT_EQ(expected, peer.Answers());
+
+    ReleaseMapPrinter(mapping, s_namedPrinter.c_str(), L"FILE:", MapKindStatus);
+    CloseHandle(mapping);
+}
+
+TEST_F(MapFileDriverTest, PortNamesTheRecordWhenThereIsNoPrinterName)
+{
+    HANDLE mapping = nullptr;
+    ASSERT_EQ(MapCheckStored, MultiExecuteCheck(L"", L"IkwMapFileTestPort", MapKindTray, m_window, nullptr, &mapping));
+    ASSERT_NE(nullptr, mapping);
+    HWND second = HiddenWindow();
+    HANDLE again = nullptr;
+    HWND live = nullptr;
+    EXPECT_EQ(MapCheckLive, MultiExecuteCheck(nullptr, L"ikwmapfiletestport", MapKindTray, second, &live, &again));
+    EXPECT_EQ(m_window, live);
+    CloseHandle(again);
+    ReleaseMapPrinter(mapping, L"", L"IkwMapFileTestPort", MapKindTray);
+    EXPECT_EQ(MapCheckStored, MultiExecuteCheck(L"", L"IkwMapFileTestPort", MapKindTray, second, nullptr, &again))
+        << "released";
+    ReleaseMapPrinter(again, L"", L"IkwMapFileTestPort", MapKindTray);
+    CloseHandle(again);
+    CloseHandle(mapping);
+    DestroyWindow(second);
+}
+
+TEST_F(MapFileDriverTest, MultiExecuteCheckWithoutAUsableMap)
+{
+    HWND live = m_window;
+    EXPECT_EQ(MapCheckFailed, MultiExecuteCheck(s_namedPrinter.c_str(), L"", MapKindStatus, m_window, &live, nullptr))
+        << "nowhere to hand the map";
+    EXPECT_EQ(nullptr, live);
+    // Another program holds an object of the map's name that is no map of this build.
+    HANDLE foreign = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, kDriverMapName);
+    ASSERT_NE(nullptr, foreign);
+    HANDLE mapping = m_window;
+    EXPECT_EQ(MapCheckStored, MultiExecuteCheck(s_namedPrinter.c_str(), L"", MapKindStatus, m_window, &live, &mapping))
+        << "the window goes on alone";
+    EXPECT_EQ(nullptr, mapping);
+    CloseHandle(foreign);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kDriverMapName);
+    ASSERT_NE(nullptr, mutex);
+    mapping = m_window;
+    EXPECT_EQ(MapCheckStored, MultiExecuteCheck(s_namedPrinter.c_str(), L"", MapKindStatus, m_window, &live, &mapping))
+        << "the name belongs to a mutex";
+    EXPECT_EQ(nullptr, mapping);
+    CloseHandle(mutex);
 }
 
 } // namespace
