@@ -1,12 +1,16 @@
 // The attach handler of ikwmon: keeps the module handle for resource look-ups
-// (the string and resource look-ups start there).
+// and tells the globals' clean-up whether the process is ending.
 #include "MonitorGlobals.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/)
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         g_hOwnModule = module;
         SetResourceModules(module, nullptr);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        // A reserved argument means process exit: other libraries may already
+        // be gone. Runs before the globals' destructors.
+        SetProcessEnding(reserved != nullptr);
     }
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "ModelSettings.h"
+#include "Utilities.h"
 
-CModelSettings::CModelSettings() : IsNT((GetVersion() & 0x80000000) == 0 ? 1 : 0)
+CModelSettings::CModelSettings() : IsNT(IsWindowsNT() ? 1 : 0)
 {
 }
 

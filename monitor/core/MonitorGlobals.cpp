@@ -10,6 +10,7 @@ HMODULE g_hOwnModule = nullptr;
 HMODULE g_hResourceModule = nullptr;
 HMODULE g_hBitmapModule = nullptr;
 CDetail* g_pDetail = nullptr;
+CBaseInfo g_BaseInfo;
 CModelSettings g_ModelSettings;
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 
 } // namespace
 
+CQbApiBase g_QbApiBase;
+
 void SetResourceModules(HMODULE module, HMODULE bitmapModule)
 {
     g_hResourceModule = module ? module : g_hOwnModule;
@@ -26,3 +29,9 @@ void SetResourceModules(HMODULE module, HMODULE bitmapModule)
     g_hBitmapModule = bitmapModule;
 }
 
+
+void SetProcessEnding(bool ending)
+{
+    CQbApiBase::SetProcessEnding(ending);
+    CBaseInfo::SetProcessEnding(ending);
+}

@@ -2,15 +2,16 @@
 // The monitor library's globals: its global objects, the module handles, the
 // monitoring run's buffer and a few shared values. All of them are defined in
 // MonitorGlobals.cpp, in the order in which they must be constructed at load.
+#include "BaseInfo.h"
 #include "ModelSettings.h"
-#include "WideString.h"
+#include "QbApiBase.h"
 
 // Buffer of one monitoring run (PrMonitoringStart to PrMonitoringEnd).
 class MonitorBuffer : public CObjectBase
 {
 public:
     DWORD dwStatusChannelNo = 0;
-    WORD wChannelMode = 0; // mode bits of the selected channel (0x8000 network)
+    WORD wChannelMode = 0; // mode bits of the selected channel (kQbMode* bits)
     int dwStatusChannelHandle = 0;
     HWND hMonWnd = nullptr; // kept for the caller, not used here
 };
@@ -30,3 +31,7 @@ extern CDetail* g_pDetail; // the status window while PrStartView runs it, not o
 // and the bitmap look-ups at bitmapModule.
 void SetResourceModules(HMODULE module, HMODULE bitmapModule);
 
+
+// Called by DllMain at DLL_PROCESS_DETACH: when the process is ending, the
+// globals' clean-up neither calls nor frees other libraries.
+void SetProcessEnding(bool ending);

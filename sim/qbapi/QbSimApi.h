@@ -1,15 +1,7 @@
 #pragma once
 // The communication library's functions bound by name, as the monitor binds
 // them; for the tests and qbsimcall that drive the stand-in from outside.
-#include <windows.h>
-
-typedef int(WINAPI* PFN_QBVOID)();
-typedef int(WINAPI* PFN_QBQUERY)(int kind, LPCSTR name, BYTE* buffer, int* size);
-typedef int(WINAPI* PFN_QBOPEN)(int kind, LPCSTR name, DWORD channel);
-typedef int(WINAPI* PFN_QBHANDLE)(int handle);
-typedef int(WINAPI* PFN_QBSTATUS)(int handle, BYTE* buffer, int* size);
-typedef int(WINAPI* PFN_QBRECEIVE)(int handle, BYTE* buffer, int* size, int timeout);
-typedef int(WINAPI* PFN_QBSEND)(int handle, const BYTE* bytes, int length);
+#include "QbApiFunctions.h"
 
 class CQbSimApi
 {

@@ -1,0 +1,93 @@
+#include "BaseInfo.h"
+#include "DriverRegMode.h"
+#include "SettingsReaders.h"
+#include "TraceScope.h"
+
+bool CBaseInfo::s_bProcessEnding = false;
+
+namespace {
+
+bool IsGiven(LPCWSTR text)
+{
+    return text && text[0];
+}
+
+} // namespace
+
+CBaseInfo::~CBaseInfo()
+{
+    if (m_bRegModeOn && !s_bProcessEnding)
+        DisableDriverRegModule();
+    m_bRegModeOn = false;
+}
+
+int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                     LPCWSTR dataFile, LPCWSTR resourceLibrary, BOOL* created)
+{
+    CTraceScope trace(L"CBaseInfo::SetPrinterInformation");
+    IsEnablePrnInfo = -1;
+    if (!IsGiven(printer) || !IsGiven(driver) || !IsGiven(port) || !IsGiven(modelId))
+        return -1;
+    PrinterName = printer;
+    DriverName = driver;
+    PortName = port;
+    ModelID = modelId;
+
+    // One enable at a time: a later call may name another driver, whose
+    // library then takes the place of the earlier one.
+    if (m_bRegModeOn) {
+        DisableDriverRegModule();
+        m_bRegModeOn = false;
+    }
+    const int mode = EnableDriverRegModule(kDriverRegByDriver, DriverName);
+    if (mode < 0)
+        return -1;
+    m_bRegModeOn = mode > 0;
+
+    IsEnablePrnInfo = 0;
+    WCHAR path[MAX_PATH] = L"";
+    if (IsGiven(dataFile)) {
+        DatFileName = dataFile;
+    } else if (GetProfilePath(path, MAX_PATH, DriverName, ModelID, PrinterName) && path[0]) {
+        DatFileName = path;
+    } else {
+        DatFileName = L"";
+        return 0;
+    }
+    trace.Write(L"ProfileName : %s\n", static_cast<LPCWSTR>(DatFileName));
+
+    path[0] = L'\0';
+    if (IsGiven(resourceLibrary))
+        ResourceName = resourceLibrary;
+    else if (GetResDllPath(path, DriverName, ModelID, PrinterName))
+        ResourceName = path;
+    else
+        ResourceName = L"";
+    if (!ResourceName.IsEmpty())
+        IsEnablePrnInfo = 1;
+
+    path[0] = L'\0';
+    BmpResName = GetBmpDllPath(path, DriverName, ModelID, PrinterName) ? path : L"";
+    trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(BmpResName));
+
+    if (created)
+        *created = FALSE;
+    trace.Write(L"CurrentUserKey : %s\n", static_cast<LPCWSTR>(CurrentUserKey));
+
+    path[0] = L'\0';
+    InstallPath = GetInstallPath(path, MAX_PATH, DriverName, ModelID, PrinterName) ? path : L"";
+    trace.Write(L"InstallPath : %s\n", static_cast<LPCWSTR>(InstallPath));
+
+    IkwDriverKey = CWideString(kDriverKeyPrefix) + DriverName;
+    trace.Write(L"IkwDriverKey : %s\n", static_cast<LPCWSTR>(IkwDriverKey));
+
+    WCHAR utility[MAX_PATH] = L"";
+    GetPrivateProfileStringW(ModelID, L"UTILITY", L"", utility, MAX_PATH, DatFileName);
+    UtilityDllName = InstallPath;
+    const int length = UtilityDllName.GetLength();
+    if (length > 0 && static_cast<LPCWSTR>(UtilityDllName)[length - 1] != L'\\')
+        UtilityDllName += L"\\";
+    UtilityDllName += utility;
+    trace.Write(L"UtilityDllName : %s\n", static_cast<LPCWSTR>(UtilityDllName));
+    return IsEnablePrnInfo;
+}

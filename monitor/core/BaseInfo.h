@@ -1,0 +1,47 @@
+#pragma once
+// The printer that the library's exports work for: names given by the
+// caller and the paths and keys found from them. One global instance,
+// refilled by every export that takes names.
+#include "ObjectBase.h"
+#include "WideString.h"
+
+class CBaseInfo : public CObjectBase
+{
+public:
+    CBaseInfo() = default;
+    // Ends the driver registry mode that SetPrinterInformation switched on
+    // (not when the process is ending: then no other library is called).
+    ~CBaseInfo() override;
+    CBaseInfo(const CBaseInfo&) = delete;
+    CBaseInfo& operator=(const CBaseInfo&) = delete;
+
+    // Fills the object for a printer; -1 when a name is missing or the
+    // driver's registry-access library is not available, 0 when the model
+    // data file or resource library is not known, 1 when both are. A missing
+    // model data file keeps the later fields of the previous call. created
+    // (optional) tells whether the printer's per-user entry was made now.
+    int SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
+                              LPCWSTR resourceLibrary, BOOL* created = nullptr);
+
+    CWideString PrinterName;
+    CWideString DriverName;
+    CWideString PortName;
+    CWideString ModelID;
+    CWideString DatFileName;
+    CWideString ResourceName;
+    CWideString BmpResName;
+    CWideString CurrentUserKey;
+    CWideString InstallPath; // with a trailing backslash, or empty
+    CWideString IkwDriverKey;
+    CWideString UtilityDllName;
+    int IsEnablePrnInfo = -1; // -1 not set or failed, 0 names set, 1 resource library known too
+
+    static void SetProcessEnding(bool ending) { s_bProcessEnding = ending; }
+
+private:
+    // This object's one enable of the driver registry mode.
+    bool m_bRegModeOn = false;
+    static bool s_bProcessEnding;
+};
+
+extern CBaseInfo g_BaseInfo;

@@ -1,0 +1,317 @@
+#include "QbApiBase.h"
+#include "BaseInfo.h"
+#include "ExceptionGuard.h"
+#include "InstallScript.h"
+#include "SettingsReaders.h"
+#include "TraceScope.h"
+#include <new>
+
+bool CQbApiBase::s_bProcessEnding = false;
+
+namespace {
+
+const wchar_t kDefaultLibraryName[] = L"QBAPI.DLL";
+
+class CSectionLock
+{
+public:
+    explicit CSectionLock(CCritSecLock& section) : m_section(section) { m_section.Lock(); }
+    ~CSectionLock() { m_section.Unlock(); }
+    CSectionLock(const CSectionLock&) = delete;
+    CSectionLock& operator=(const CSectionLock&) = delete;
+
+private:
+    CCritSecLock& m_section;
+};
+
+// The name in the system code page, in a zeroed block of 2 x length + 1
+// bytes (free with delete[]); null when it cannot be converted.
+char* ToSystemCodePage(CTraceScope& trace, LPCWSTR name)
+{
+    const int size = 2 * lstrlenW(name) + 1;
+    char* ansi = new (std::nothrow) char[size]();
+    if (!ansi)
+        return nullptr;
+    if (WideToAnsi(ansi, name, size) == 0) {
+        trace.Write(L"PrinterName Convert Error : %d\n", GetLastError());
+        delete[] ansi;
+        return nullptr;
+    }
+    return ansi;
+}
+
+bool SameName(int kind, LPCWSTR name, int keptKind, const CWideString& keptName)
+{
+    return kind == keptKind && !keptName.IsEmpty() && lstrcmpiW(name, keptName) == 0;
+}
+
+// A path that names its drive or server: nothing is left to the search order.
+bool IsFullPath(LPCWSTR path)
+{
+    if (!path || !path[0])
+        return false;
+    if (path[0] == L'\\' && path[1] == L'\\')
+        return true;
+    return ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) && path[1] == L':' &&
+           path[2] == L'\\';
+}
+
+} // namespace
+
+CQbApiBase::CQbApiBase()
+{
+    CTraceScope trace(L"CQbApiBase::CQbApiBase");
+    if (!m_csChannel.Init())
+        trace.Write(L"m_CsQBGetAvailableChannel failed\n");
+    if (!m_csDeviceId.Init())
+        trace.Write(L"m_CsQBGetDeviceID failed\n");
+    m_csLoad.Init();
+}
+
+CQbApiBase::~CQbApiBase()
+{
+    if (s_bProcessEnding) {
+        // The library may already be detached: neither call it nor free it.
+        return;
+    }
+    m_csLoad.Lock();
+    m_nUsers = 0;
+    Destroy();
+    m_csLoad.Unlock();
+    m_csChannel.Delete();
+    m_csDeviceId.Delete();
+    m_csLoad.Delete();
+}
+
+HMODULE CQbApiBase::LoadCommunicationLibrary()
+{
+    CTraceScope trace(L"CQbApiBase::LoadCommunicationLibrary");
+    const CWideString driverKey = CWideString(kDriverKeyPrefix) + g_BaseInfo.DriverName;
+    const CWideString value = InstallScriptGetString(g_BaseInfo.PrinterName, driverKey, L"QBAPI32");
+    WCHAR installPath[MAX_PATH] = L"";
+    if (!GetInstallPath(installPath, MAX_PATH, g_BaseInfo.DriverName, g_BaseInfo.ModelID, g_BaseInfo.PrinterName))
+        installPath[0] = L'\0';
+
+    HMODULE module = nullptr;
+    if (!value.IsEmpty()) {
+        const CWideString file = IsFullPath(value) ? value : CWideString(installPath) + value;
+        trace.Write(L"Before:LoadLibrary(%s)\n", static_cast<LPCWSTR>(file));
+        // A bare name would be looked for beside the calling program.
+        if (IsFullPath(file))
+            module = LoadLibraryExW(file, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        trace.Write(L"strQbapiFileName = %s\n", static_cast<LPCWSTR>(file));
+    }
+    if (!module) {
+        trace.Write(L"Before:[2nd]LoadLibrary(QBAPI.DLL)\n");
+        const CWideString file = CWideString(installPath) + kDefaultLibraryName;
+        if (IsFullPath(file))
+            module = LoadLibraryExW(file, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module;
+}
+
+int CQbApiBase::Initialize()
+{
+    CTraceScope trace(L"CQbApiBase::Initialize");
+    if (!m_csChannel.IsInitialised() || !m_csDeviceId.IsInitialised())
+        return 0;
+    if (!m_hModule)
+        m_hModule = LoadCommunicationLibrary();
+    if (m_nInitResult < 0 && m_hModule) {
+        if (BindFunctions()) {
+            PFN_QBVOID initialize = m_functions.pfnInitialize;
+            m_nInitResult = CExceptionGuard::Run(trace, L"QBInitialize", [initialize] { return initialize(); });
+            if (m_nInitResult == 0)
+                m_bEnabled = 1;
+            trace.Write(L"m_hQbApi = %d, m_bEnable = %d\n", m_nInitResult, m_bEnabled);
+        }
+    }
+    return m_bEnabled;
+}
+
+bool CQbApiBase::BindFunctions()
+{
+    struct Binding
+    {
+        const char* name;
+        FARPROC* target;
+    };
+    const Binding bindings[] = {
+        {"QBInitialize", reinterpret_cast<FARPROC*>(&m_functions.pfnInitialize)},
+        {"QBRelease", reinterpret_cast<FARPROC*>(&m_functions.pfnRelease)},
+        {"QBGetDeviceID", reinterpret_cast<FARPROC*>(&m_functions.pfnGetDeviceID)},
+        {"QBGetAvailableChannel", reinterpret_cast<FARPROC*>(&m_functions.pfnGetAvailableChannel)},
+        {"QBOpenChannel", reinterpret_cast<FARPROC*>(&m_functions.pfnOpenChannel)},
+        {"QBCloseChannel", reinterpret_cast<FARPROC*>(&m_functions.pfnCloseChannel)},
+        {"QBSetOption", &m_functions.pfnSetOption},
+        {"QBGetOption", &m_functions.pfnGetOption},
+        {"QBReceiveCancel", reinterpret_cast<FARPROC*>(&m_functions.pfnReceiveCancel)},
+        {"QBGetStatus", reinterpret_cast<FARPROC*>(&m_functions.pfnGetStatus)},
+        {"QBReceive", reinterpret_cast<FARPROC*>(&m_functions.pfnReceive)},
+        {"QBSend", reinterpret_cast<FARPROC*>(&m_functions.pfnSend)},
+    };
+    for (const Binding& binding : bindings) {
+        *binding.target = GetProcAddress(m_hModule, binding.name);
+        if (!*binding.target)
+            return false;
+    }
+    return true;
+}
+
+void CQbApiBase::ClearFunctions()
+{
+    m_functions = QbApiFunctions();
+}
+
+void CQbApiBase::DropChannelList()
+{
+    delete[] m_pChannelList;
+    m_pChannelList = nullptr;
+    m_nChannelCount = -1;
+    m_nChannelKind = -1;
+    m_strChannelName.Empty();
+}
+
+void CQbApiBase::Destroy()
+{
+    CTraceScope trace(L"CQbApiBase::Destroy");
+    if (m_nUsers != 0)
+        return;
+    {
+        CSectionLock lock(m_csChannel);
+        DropChannelList();
+    }
+    if (m_nInitResult >= 0 && m_functions.pfnRelease) {
+        PFN_QBVOID release = m_functions.pfnRelease;
+        if (CExceptionGuard::Run(trace, L"QBRelease", [release] { return release(); }) >= 0) {
+            m_nInitResult = -1;
+            m_bEnabled = 0;
+        }
+    }
+    if (m_hModule) {
+        trace.Write(L"Before:FreeLibrary(%d)\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hModule)));
+        FreeLibrary(m_hModule);
+        m_hModule = nullptr;
+        // Nothing of the freed library may be called again: the next user
+        // loads and initialises it afresh.
+        ClearFunctions();
+        m_nInitResult = -1;
+        m_bEnabled = 0;
+    }
+}
+
+int CQbApiBase::QBGetAvailableChannel(int kind, LPCWSTR name)
+{
+    CTraceScope trace(L"CQbApiBase::QBGetAvailableChannel");
+    CSectionLock lock(m_csChannel);
+    if (!m_bEnabled || !name || !name[0])
+        return kQbNotEnabled;
+    if (m_nChannelCount > 0 && m_pChannelList && SameName(kind, name, m_nChannelKind, m_strChannelName))
+        return m_nChannelCount;
+
+    char* ansi = ToSystemCodePage(trace, name);
+    if (!ansi)
+        return kQbNotEnabled;
+    DropChannelList();
+    PFN_QBQUERY query = m_functions.pfnGetAvailableChannel;
+    int size = 0;
+    int* pSize = &size;
+    int count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(1st)",
+                                     [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
+    if (count == kQbBufferNeeded && size > 0) {
+        BYTE* block = new (std::nothrow) BYTE[size + 1]();
+        if (block) {
+            count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(2nd)",
+                                         [query, kind, ansi, block, pSize] { return query(kind, ansi, block, pSize); });
+            // Never more entries than the block holds, whatever the count says.
+            if (count > 0 && static_cast<size_t>(count) * sizeof(QbChannelEntry) <= static_cast<size_t>(size) + 1) {
+                m_pChannelList = reinterpret_cast<QbChannelEntry*>(block);
+                m_nChannelCount = count;
+                m_nChannelKind = kind;
+                m_strChannelName = name;
+            } else {
+                delete[] block;
+                if (count > 0)
+                    count = kQbNotEnabled;
+            }
+        } else {
+            count = kQbNotEnabled;
+        }
+    }
+    delete[] ansi;
+    return count;
+}
+
+QbChannelEntry* CQbApiBase::CopyChannelList(int kind, LPCWSTR name, int* count)
+{
+    *count = -1;
+    const int found = QBGetAvailableChannel(kind, name);
+    CSectionLock lock(m_csChannel);
+    if (found <= 0 || !m_pChannelList || !SameName(kind, name, m_nChannelKind, m_strChannelName))
+        return nullptr;
+    QbChannelEntry* copy = new (std::nothrow) QbChannelEntry[m_nChannelCount];
+    if (!copy)
+        return nullptr;
+    CopyMemory(copy, m_pChannelList, sizeof(QbChannelEntry) * m_nChannelCount);
+    *count = m_nChannelCount;
+    return copy;
+}
+
+CWideString CQbApiBase::QBGetDeviceID(int kind, LPCWSTR name)
+{
+    CTraceScope trace(L"CQbApiBase::QBGetDeviceID");
+    CSectionLock lock(m_csDeviceId);
+    m_nDeviceIdResult = 0;
+    if (!m_bEnabled || !name || !name[0])
+        return CWideString();
+    if (!m_strDeviceId.IsEmpty() && SameName(kind, name, m_nDeviceIdKind, m_strDeviceIdName))
+        return m_strDeviceId;
+
+    char* ansi = ToSystemCodePage(trace, name);
+    if (!ansi)
+        return CWideString();
+    m_strDeviceId.Empty();
+    m_strDeviceIdName.Empty();
+    m_nDeviceIdKind = -1;
+    PFN_QBQUERY query = m_functions.pfnGetDeviceID;
+    int size = 0;
+    int* pSize = &size;
+    m_nDeviceIdResult = CExceptionGuard::Run(trace, L"QBGetDeviceID(1st)",
+                                             [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
+    if (m_nDeviceIdResult == kQbBufferNeeded && size > 0) {
+        const int blockSize = size + 1;
+        char* block = new (std::nothrow) char[blockSize]();
+        if (block) {
+            m_nDeviceIdResult = CExceptionGuard::Run(
+                trace, L"QBGetDeviceID(2nd)",
+                [query, kind, ansi, block, pSize] { return query(kind, ansi, reinterpret_cast<BYTE*>(block), pSize); });
+            if (m_nDeviceIdResult >= 0) {
+                // The library's text need not end in a zero: the extra byte does.
+                block[blockSize - 1] = '\0';
+                m_strDeviceId = static_cast<LPCSTR>(block);
+                m_nDeviceIdKind = kind;
+                m_strDeviceIdName = name;
+                trace.Write(L"DeviceID : %s\n", static_cast<LPCWSTR>(m_strDeviceId));
+            }
+            delete[] block;
+        }
+    }
+    delete[] ansi;
+    return m_strDeviceId;
+}
+
+int CQbApiBase::QBOpenChannel(int kind, LPCWSTR name, DWORD channel)
+{
+    CTraceScope trace(L"CQbApiBase::QBOpenChannel");
+    if (!m_bEnabled || !name || !name[0])
+        return kQbNotEnabled;
+    char* ansi = ToSystemCodePage(trace, name);
+    if (!ansi)
+        return kQbNotEnabled;
+    PFN_QBOPEN open = m_functions.pfnOpenChannel;
+    const int handle =
+        CExceptionGuard::Run(trace, L"QBOpenChannel", [open, kind, ansi, channel] { return open(kind, ansi, channel); });
+    delete[] ansi;
+    trace.Write(L"After:QBOpenChannel, result(ChannelHandle) : %d\n", handle);
+    return handle;
+}

@@ -1,0 +1,145 @@
+// The printer information that the exports fill: names, the paths and keys
+// found from them in a simulated driver installation, and the driver
+// registry mode that it holds.
+#include "BaseInfo.h"
+#include "DriverFixture.h"
+#include "DriverRegMode.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class BaseInfoTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DriverFixtureOptions options;
+        options.modelExtra = "UTILITY=IKWUTIL.DLL";
+        s_main = new CDriverFixture(L"BaseInfoMain", options);
+        ASSERT_TRUE(s_main->Install()) << s_main->Error();
+        s_mainPrinter = s_main->InstallPrinter(L"P");
+        ASSERT_FALSE(s_mainPrinter.empty()) << s_main->Error();
+        s_resourcePath = s_main->AddDriverFile(L"R.DLL", "resources");
+        ASSERT_FALSE(s_resourcePath.empty()) << s_main->Error();
+
+        DriverFixtureOptions noScript;
+        noScript.installScript = false;
+        s_noScript = new CDriverFixture(L"BaseInfoNoScript", noScript);
+        ASSERT_TRUE(s_noScript->Install()) << s_noScript->Error();
+        s_noScriptPrinter = s_noScript->InstallPrinter(L"P");
+
+        DriverFixtureOptions noRegModule;
+        noRegModule.regModule = RegModuleKind::None;
+        s_noRegModule = new CDriverFixture(L"BaseInfoNoReg", noRegModule);
+        ASSERT_TRUE(s_noRegModule->Install()) << s_noRegModule->Error();
+        s_noRegModulePrinter = s_noRegModule->InstallPrinter(L"P");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_main;
+        delete s_noScript;
+        delete s_noRegModule;
+    }
+    void TearDown() override { EXPECT_FALSE(IsDriverRegModeOn()) << "the object's enable outlived it"; }
+
+    static std::wstring Dir() { return s_main->DriverDir() + L"\\"; }
+
+    static CDriverFixture* s_main;
+    static CDriverFixture* s_noScript;
+    static CDriverFixture* s_noRegModule;
+    static std::wstring s_mainPrinter, s_noScriptPrinter, s_noRegModulePrinter, s_resourcePath;
+};
+
+CDriverFixture* BaseInfoTest::s_main = nullptr;
+CDriverFixture* BaseInfoTest::s_noScript = nullptr;
+CDriverFixture* BaseInfoTest::s_noRegModule = nullptr;
+std::wstring BaseInfoTest::s_mainPrinter, BaseInfoTest::s_noScriptPrinter, BaseInfoTest::s_noRegModulePrinter,
+    BaseInfoTest::s_resourcePath;
+
+struct InfoCase
+{
+    const char* name;
+    std::wstring printer, driver, port, model, dataFile, resourceLibrary;
+    int result;
+    std::wstring datFileName, resourceName; // expected
+};
+
+std::wstring W(LPCWSTR text)
+{
+    return text;
+}
+
+TEST_F(BaseInfoTest, SetPrinterInformationOverTheSimulatedDriver)
+{
+    const std::wstring driver = s_main->DriverName(), model = s_main->ModelId();
+    const std::wstring modelFile = s_main->ModelFilePath();
+    const InfoCase cases[] = {
+        {"files found from the driver", s_mainPrinter, driver, L"FILE:", model, L"", L"", 1, modelFile, s_resourcePath},
+        {"files given by the caller", s_mainPrinter, driver, L"FILE:", model, L"C:\\given\\model.ini",
+         L"C:\\given\\res.dll", 1, L"C:\\given\\model.ini", L"C:\\given\\res.dll"},
+        {"data file given, resource library found", s_mainPrinter, driver, L"FILE:", model, modelFile, L"", 1,
+         modelFile, s_resourcePath},
+        {"empty port", s_mainPrinter, driver, L"", model, L"", L"", -1, L"", L""},
+        {"empty printer", L"", driver, L"FILE:", model, L"", L"", -1, L"", L""},
+        {"empty driver", s_mainPrinter, L"", L"FILE:", model, L"", L"", -1, L"", L""},
+        {"empty model ID", s_mainPrinter, driver, L"FILE:", L"", L"", L"", -1, L"", L""},
+        {"driver without registry-access library", s_noRegModulePrinter, s_noRegModule->DriverName(), L"FILE:",
+         s_noRegModule->ModelId(), L"", L"", -1, L"", L""},
+    };
+    for (const InfoCase& c : cases) {
+        std::unique_ptr<CBaseInfo> info(new CBaseInfo);
+        EXPECT_EQ(c.result, info->SetPrinterInformation(c.printer.c_str(), c.driver.c_str(), c.port.c_str(),
+                                                        c.model.c_str(), c.dataFile.c_str(),
+                                                        c.resourceLibrary.c_str()))
+            << c.name;
+        EXPECT_EQ(c.result, info->IsEnablePrnInfo) << c.name;
+        EXPECT_EQ(c.result >= 0, IsDriverRegModeOn()) << c.name << ": driver registry mode while the object lives";
+        if (c.result < 0)
+            continue;
+        EXPECT_EQ(c.printer, W(info->PrinterName)) << c.name;
+        EXPECT_EQ(c.driver, W(info->DriverName)) << c.name;
+        EXPECT_EQ(c.port, W(info->PortName)) << c.name;
+        EXPECT_EQ(c.model, W(info->ModelID)) << c.name;
+        EXPECT_EQ(c.datFileName, W(info->DatFileName)) << c.name;
+        EXPECT_EQ(c.resourceName, W(info->ResourceName)) << c.name;
+        EXPECT_EQ(Dir() + L"IKWTBaseInfoMainB.DLL", W(info->BmpResName)) << c.name;
+        EXPECT_EQ(Dir(), W(info->InstallPath)) << c.name;
+        EXPECT_EQ(L"Software\\Torva\\IKW3\\Driver\\" + driver, W(info->IkwDriverKey)) << c.name;
+        // UTILITY of the model data file in use (none in the given one, which does not exist).
+        const bool givenFile = c.datFileName != modelFile;
+        EXPECT_EQ(Dir() + (givenFile ? L"" : L"IKWUTIL.DLL"), W(info->UtilityDllName)) << c.name;
+    }
+}
+
+TEST_F(BaseInfoTest, WithoutModelDataFileTheLaterFieldsOfThePreviousCallStay)
+{
+    CBaseInfo info;
+    ASSERT_EQ(1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"FILE:",
+                                            s_main->ModelId().c_str(), L"", L""));
+    EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(), L"LPT1:",
+                                            s_noScript->ModelId().c_str(), L"", L""));
+    EXPECT_EQ(0, info.IsEnablePrnInfo);
+    EXPECT_EQ(s_noScriptPrinter, W(info.PrinterName));
+    EXPECT_EQ(L"LPT1:", W(info.PortName));
+    EXPECT_TRUE(info.DatFileName.IsEmpty());
+    EXPECT_EQ(s_resourcePath, W(info.ResourceName)) << "kept from the previous call";
+    EXPECT_EQ(Dir(), W(info.InstallPath)) << "kept from the previous call";
+}
+
+TEST_F(BaseInfoTest, HoldsOneEnableOfTheDriverRegistryModeHoweverOftenItIsFilled)
+{
+    {
+        CBaseInfo info;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"FILE:",
+                                                    s_main->ModelId().c_str(), L"", L""));
+        EXPECT_TRUE(IsDriverRegModeOn());
+        EXPECT_EQ(-1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"",
+                                                 s_main->ModelId().c_str(), L"", L""));
+        EXPECT_TRUE(IsDriverRegModeOn()) << "a call refused for its names keeps the mode of the last good one";
+    }
+    // TearDown: one disable at destruction ended it.
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "QbTestDriver.h"
+#include "BaseInfo.h"
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+DriverFixtureOptions OptionsFor(const std::wstring& variant, QbLibraryPlacement placement)
+{
+    DriverFixtureOptions options;
+    if (placement == QbLibraryPlacement::NamedByValue)
+        options.installExtra = "REGENTER=DRV,\"QBAPI32\",\"IKWT" + Narrow(variant) + "Q.DLL\"";
+    return options;
+}
+
+} // namespace
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return in ? bytes.str() : std::string();
+}
+
+CQbTestDriver::CQbTestDriver(const std::wstring& variant, QbLibraryPlacement placement, const std::wstring& standIn)
+    : m_placement(placement), m_standIn(standIn), m_fixture(new CDriverFixture(variant, OptionsFor(variant, placement)))
+{
+}
+
+CQbTestDriver::~CQbTestDriver()
+{
+    if (!m_copiedDefault.empty())
+        DeleteFileW(m_copiedDefault.c_str());
+    m_fixture->Remove();
+}
+
+bool CQbTestDriver::Install()
+{
+    if (!m_fixture->Install()) {
+        m_error = m_fixture->Error();
+        return false;
+    }
+    m_printer = m_fixture->InstallPrinter(L"P");
+    if (m_printer.empty()) {
+        m_error = m_fixture->Error();
+        return false;
+    }
+    const std::wstring source = CDriverFixture::ProgramDir() + L"\\" + m_standIn;
+    if (m_placement == QbLibraryPlacement::NamedByValue) {
+        const std::string bytes = ReadWholeFile(source);
+        m_libraryPath = bytes.empty() ? std::wstring() : m_fixture->AddDriverFile(L"Q.DLL", bytes);
+        if (m_libraryPath.empty()) {
+            m_error = "cannot copy " + Narrow(source) + ": " + m_fixture->Error();
+            return false;
+        }
+    } else if (m_placement == QbLibraryPlacement::DefaultName) {
+        m_libraryPath = m_fixture->DriverDir() + L"\\QBAPI.DLL";
+        if (!CopyFileW(source.c_str(), m_libraryPath.c_str(), FALSE)) {
+            m_error = "cannot copy " + Narrow(source) + " to " + Narrow(m_libraryPath);
+            return false;
+        }
+        m_copiedDefault = m_libraryPath;
+    }
+    return true;
+}
+
+void CQbTestDriver::UseForBinding() const
+{
+    g_BaseInfo.PrinterName = m_printer.c_str();
+    g_BaseInfo.DriverName = m_fixture->DriverName().c_str();
+    g_BaseInfo.PortName = L"FILE:";
+    g_BaseInfo.ModelID = m_fixture->ModelId().c_str();
+}
+
+bool CQbTestDriver::LibraryLoaded() const
+{
+    return !m_libraryPath.empty() && GetModuleHandleW(m_libraryPath.c_str()) != nullptr;
+}
