@@ -4,8 +4,10 @@
 #include "MonitorExports.h"
 #include "DriverFixture.h"
 #include "DriverRegMode.h"
+#include "QbSimStore.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
+#include "TraceScope.h"
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <fstream>
@@ -71,6 +73,72 @@ TEST(MonitorExportsLibrary, ReleasingStatusBuffersAndRefusingAnEmptyPrinterName)
     EXPECT_EQ(-1, display(L"", nullptr));
     EXPECT_EQ(-1, display(nullptr, nullptr));
     FreeLibrary(library);
+}
+
+// The DLL's trace lines of this process that contain the text.
+size_t TraceLinesOfThisProcess(const std::wstring& text)
+{
+    std::string bytes;
+    if (!CQbSimStore::ReadFileBytes(std::wstring(GetLogFilePath(L"IKW4.LOG")), bytes) || bytes.size() < 2)
+        return 0;
+    const std::wstring all(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    wchar_t pid[16];
+    wsprintfW(pid, L"%04X;", GetCurrentProcessId());
+    size_t count = 0, pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find(L'\n', pos);
+        if (end == std::wstring::npos)
+            end = all.size();
+        const std::wstring line = all.substr(pos, end - pos);
+        if (line.compare(0, lstrlenW(pid), pid) == 0 && line.find(text) != std::wstring::npos)
+            ++count;
+        pos = end + 1;
+    }
+    return count;
+}
+
+void SetTraceSwitch(bool on)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", 0, nullptr, 0,
+                                             KEY_SET_VALUE, nullptr, &key, nullptr));
+    const DWORD value = 1;
+    if (on)
+        RegSetValueExW(key, L"log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    else
+        RegDeleteValueW(key, L"log");
+    RegCloseKey(key);
+}
+
+TEST(MonitorExportsLibrary, TheTraceSwitchIsReadOnceWhenTheLibraryLoads)
+{
+    static int notABlock[4];
+    const std::wstring line = L"Error : Buffer Free";
+    // The library writes its log only into an existing folder.
+    const std::wstring file(GetLogFilePath(L"IKW4.LOG"));
+    const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
+    const std::wstring parent = folder.substr(0, folder.find_last_of(L'\\'));
+    const bool madeParent = CreateDirectoryW(parent.c_str(), nullptr) != FALSE;
+    const bool madeFolder = CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+    for (bool onAtLoad : {true, false}) {
+        SetTraceSwitch(onAtLoad);
+        const HMODULE library = LoadLibraryW(LibraryPath().c_str());
+        ASSERT_NE(nullptr, library);
+        // Switched the other way after the load: the library keeps what it read.
+        SetTraceSwitch(!onAtLoad);
+        auto release = Bind<PFN_PrReleasePrinterStatus>(library, "PrReleasePrinterStatus");
+        const size_t before = TraceLinesOfThisProcess(line);
+        release(notABlock);
+        EXPECT_EQ(before + (onAtLoad ? 1 : 0), TraceLinesOfThisProcess(line)) << "switch at load " << onAtLoad;
+        FreeLibrary(library);
+    }
+    SetTraceSwitch(false);
+    if (madeFolder) {
+        DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    if (madeParent)
+        RemoveDirectoryW(parent.c_str());
 }
 
 struct ShellCall
