@@ -1,0 +1,19 @@
+#pragma once
+// Ids of the resources that ikwmon and ikwtray read from the driver's
+// resource libraries (the language resource library named by "ResDll", the
+// bitmap library named by "BmpDll"). The libraries are the driver's, not
+// ours: the ids are the contract, what stands behind them is the library's.
+// The stand-in libraries of sim/resources include this header, so it holds
+// preprocessor definitions only (the resource compiler reads it too).
+
+// Notification items of the settings dialog: IDS_NOTIFY_ITEM_COUNT holds the
+// number of items as decimal text, followed by one text per item.
+#define IDS_NOTIFY_ITEM_COUNT 1000
+#define IDS_NOTIFY_ITEM_ERROR 1001
+#define IDS_NOTIFY_ITEM_WARNING 1002
+#define IDS_NOTIFY_ITEM_INK 1003
+#define IDS_NOTIFY_ITEM_OTHER 1004
+
+// Polling period of local printers in seconds (decimal text), used when the
+// driver sets none.
+#define IDS_LOCAL_MONITORING_TIMER 1340

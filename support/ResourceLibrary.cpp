@@ -1,0 +1,137 @@
+#include "ResourceLibrary.h"
+#include "DriverFiles.h"
+#include "SettingsReaders.h"
+#include "TraceScope.h"
+#include "WideString.h"
+
+namespace {
+
+// Guards the stack of string modules; libraries are loaded and freed on
+// several threads (exports on their callers' threads, the tray's windows).
+SRWLOCK g_stackLock = SRWLOCK_INIT;
+CResourceLibrary* g_pNewest = nullptr; // top of the stack, not owned
+
+class CStackLock
+{
+public:
+    CStackLock() { AcquireSRWLockExclusive(&g_stackLock); }
+    ~CStackLock() { ReleaseSRWLockExclusive(&g_stackLock); }
+    CStackLock(const CStackLock&) = delete;
+    CStackLock& operator=(const CStackLock&) = delete;
+};
+
+typedef int (*LibraryPathReader)(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer);
+
+} // namespace
+
+CResourceLibrary::~CResourceLibrary()
+{
+    Free();
+}
+
+bool CResourceLibrary::Load(LPCWSTR path)
+{
+    CTraceScope trace(L"CResourceLibrary::Load");
+    Free();
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    m_module = LoadLibraryW(path);
+    const DWORD error = GetLastError();
+    trace.Write(L"%s : %p\n", path, m_module);
+    SetLastError(error);
+    return m_module != nullptr;
+}
+
+namespace {
+
+bool LoadNamedLibrary(CResourceLibrary& library, LibraryPathReader reader, LPCWSTR driver, LPCWSTR modelId,
+                      LPCWSTR printer)
+{
+    WCHAR path[kPathChars];
+    if (!reader(path, driver, modelId, printer)) {
+        library.Free();
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    return library.Load(path);
+}
+
+} // namespace
+
+bool CResourceLibrary::LoadLanguageLibrary(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+{
+    if (!LoadNamedLibrary(*this, GetResDllPath, driver, modelId, printer))
+        return false;
+    UseForStrings();
+    return true;
+}
+
+bool CResourceLibrary::LoadBitmapLibrary(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+{
+    return LoadNamedLibrary(*this, GetBmpDllPath, driver, modelId, printer);
+}
+
+void CResourceLibrary::UseForStrings()
+{
+    if (!m_module || m_servesStrings)
+        return;
+    CStackLock lock;
+    m_previousDefault = g_hStringModule;
+    m_pOlder = g_pNewest;
+    m_pNewer = nullptr;
+    if (g_pNewest)
+        g_pNewest->m_pNewer = this;
+    g_pNewest = this;
+    m_servesStrings = true;
+    SetDefaultStringModule(m_module);
+}
+
+void CResourceLibrary::WithdrawFromStrings()
+{
+    if (!m_servesStrings)
+        return;
+    CStackLock lock;
+    if (m_pNewer) {
+        // A newer library is the default now; when it goes, the default must
+        // fall back past this one, which will be gone.
+        m_pNewer->m_previousDefault = m_previousDefault;
+        m_pNewer->m_pOlder = m_pOlder;
+    } else {
+        g_pNewest = m_pOlder;
+        // Someone who set the default directly since keeps it.
+        if (g_hStringModule == m_module)
+            SetDefaultStringModule(m_previousDefault);
+    }
+    if (m_pOlder)
+        m_pOlder->m_pNewer = m_pNewer;
+    m_pOlder = m_pNewer = nullptr;
+    m_previousDefault = nullptr;
+    m_servesStrings = false;
+}
+
+void CResourceLibrary::Free()
+{
+    if (!m_module)
+        return;
+    WithdrawFromStrings();
+    FreeLibrary(m_module);
+    m_module = nullptr;
+}
+
+void CResourceLibrary::Attach(HMODULE module)
+{
+    if (module == m_module)
+        return;
+    Free();
+    m_module = module;
+}
+
+HMODULE CResourceLibrary::Detach()
+{
+    WithdrawFromStrings();
+    HMODULE module = m_module;
+    m_module = nullptr;
+    return module;
+}
