@@ -1,4 +1,5 @@
 #include "QbApiChannel.h"
+#include "StatusTables.h"
 #include "TraceScope.h"
 
 CQbApiChannel::CQbApiChannel(int kind, LPCWSTR name, DWORD channel, WORD modeMask) : m_nKind(kind)
@@ -48,10 +49,10 @@ int CQbApiChannel::SelectChannel(DWORD channel, WORD modeMask)
 
 DWORD CQbApiChannel::EnumStatusChannel(int i)
 {
-    static const DWORD channels[] = {4, 0x10000005, 0x10010003, 0x10000003, 0x02000001, 0};
-    if (i < 0 || i >= static_cast<int>(sizeof(channels) / sizeof(channels[0])))
+    // The status channels are the rows of the reply forms' table, end row included.
+    if (i < 0 || i >= ChannelKindTableRows)
         return 0;
-    return channels[i];
+    return ChannelKindTable[i].dwChannel;
 }
 
 int CQbApiChannel::OpenChannel()
