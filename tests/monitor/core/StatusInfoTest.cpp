@@ -6,12 +6,14 @@
 #include "DriverFixture.h"
 #include "ExceptionGuard.h"
 #include "ModelSettings.h"
+#include "TraceCapture.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+#include <winspool.h>
 
 namespace {
 
@@ -407,12 +409,74 @@ TEST_F(CStatusInfoPrinter, OfflineWithoutJobsLosesTheCancelButton)
     EXPECT_EQ(1614, status->GetSubButtonId()) << "a queue that cannot be asked keeps the button";
 }
 
+// Sets or clears the printer's work-offline attribute; false when it cannot.
+bool SetWorkOffline(const std::wstring& printer, bool offline)
+{
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE handle;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults))
+        return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed ? needed : 1);
+    bool done = false;
+    if (GetPrinterW(handle, 2, block.data(), needed, &needed))
+    {
+        PRINTER_INFO_2W* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        if (offline)
+            info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+        else
+            info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE);
+        info->pSecurityDescriptor = nullptr;
+        done = SetPrinterW(handle, 2, block.data(), 0) != FALSE;
+    }
+    ClosePrinter(handle);
+    return done;
+}
+
 TEST_F(CStatusInfoPrinter, CheckPrinterOffline)
 {
     ASSERT_FALSE(s_printer.empty()) << "printer not installed";
+    CTraceCapture trace(L"ikwstatusoffline");
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(s_printer.c_str()));
+    EXPECT_EQ(1u, trace.LinesWith(L"Printer Attributes : ").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"Printer Status : ").size());
+    EXPECT_TRUE(trace.LinesWith(L"Printer is Offline !!").empty());
+
+    ASSERT_TRUE(SetWorkOffline(s_printer, true));
+    EXPECT_TRUE(CStatusInfo::CheckPrinterOffline(s_printer.c_str()));
+    EXPECT_EQ(1u, trace.LinesWith(L"Printer is Offline !!").size());
+    ASSERT_TRUE(SetWorkOffline(s_printer, false));
+    EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(s_printer.c_str()));
+
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(L"No Such Printer For Status"));
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(nullptr));
+}
+
+TEST(StatusInfoTrace, CreateStatusObjectLines)
+{
+    CTraceCapture trace(L"ikwstatustrace");
+    std::unique_ptr<CPrinterStatus> status = Create(kRemote, BinHex("010100 020106"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(1u, trace.LinesWith(L"Channel : 10010003").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"iBuffSize = 18").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"Binary Status Reply:40 42 44 43 20 53 54 32 0D 0A 06 00 01 01 00 02 01 06").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"StatusCode Table index : 8").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"StatusInfo Table index : 6").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"Button info changing").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"CreateStatusObject success").size());
+    EXPECT_TRUE(trace.LinesWith(L"StatusNo : ").empty());
+
+    trace.Clear();
+    status = CreateWithoutReply(kLocal, 59);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(1u, trace.LinesWith(L"StatusNo : 59").size());
+    EXPECT_EQ(1u, trace.LinesWith(L"Status is Offline").size());
+    EXPECT_TRUE(trace.LinesWith(L"Button info changing").empty());
+
+    trace.Clear();
+    EXPECT_FALSE(Create(kLocal, BinHex("020100")));
+    EXPECT_TRUE(trace.LinesWith(L"CreateStatusObject success").empty());
 }
 
 // ---------------------------------------------------------------------------
