@@ -1,4 +1,5 @@
 #include "DriverFiles.h"
+#include "SystemCalls.h"
 #include <winspool.h>
 
 const wchar_t kDriverInfoSection[] = L"User Mode Printer Driver Information";
@@ -126,7 +127,7 @@ bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle)
     if (!name || !name[0])
         return false;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-    return OpenPrinterW(const_cast<LPWSTR>(name), handle, &defaults) != FALSE;
+    return SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(name), handle, &defaults) != FALSE;
 }
 
 CPrinterHandle::CPrinterHandle(LPCWSTR name, bool forUse)

@@ -166,3 +166,18 @@ DWORD GetQbApiVersion(LPCWSTR driver, LPCWSTR printer)
                                               : InstallScriptGetDword(printer, keyPath, L"QBAPI_VERSION");
     return version == -1 ? 0 : static_cast<DWORD>(version);
 }
+
+int GetDriverModelId(LPCWSTR printer, LPCWSTR driver, LPWSTR out)
+{
+    WCHAR printerDriver[kPathChars];
+    ClearOut(out, kPathChars);
+    if (!out)
+        return 0;
+    if (IsEmptyText(driver)) {
+        if (!GetPrinterDriverName(printer, printerDriver))
+            return 0;
+        driver = printerDriver;
+    }
+    const CWideString keyPath = CWideString(kDriverKeyPrefix) + driver;
+    return CopyIfFits(out, kPathChars, ScriptString(printer, driver, keyPath, L"ModelID"));
+}

@@ -45,3 +45,8 @@ int GetResDllPath(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer);
 // driver name is given): by printer when one is named, else by driver. 0 when
 // missing or not a number.
 DWORD GetQbApiVersion(LPCWSTR driver, LPCWSTR printer);
+
+// 1 with the driver value "ModelID" into out (kPathChars): by printer when one
+// is named, else by driver (taken from the printer when not given); else 0 and
+// an empty out.
+int GetDriverModelId(LPCWSTR printer, LPCWSTR driver, LPWSTR out);

@@ -15,6 +15,7 @@ CSystemCalls RealCalls()
     calls.pfnInitializeCriticalSectionAndSpinCount = ::InitializeCriticalSectionAndSpinCount;
     calls.pfnSHInvokePrinterCommandW = ::SHInvokePrinterCommandW;
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
+    calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.waitDivisor = 1;
     return calls;
 }

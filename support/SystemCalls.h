@@ -5,6 +5,7 @@
 // the real call. Tests also shorten the product's long waits through
 // waitDivisor, never by changing the waits themselves.
 #include <windows.h>
+#include <winspool.h>
 
 struct CSystemCalls
 {
@@ -23,6 +24,9 @@ struct CSystemCalls
                                              BOOL modal);
     // Wine fixes the user's language when a process starts; tests choose it.
     LANGID(WINAPI* pfnGetUserDefaultLangID)();
+    // Wine's spooler cannot be stopped or made unreachable; tests choose the
+    // failure of opening a printer.
+    BOOL(WINAPI* pfnOpenPrinterW)(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

@@ -299,4 +299,32 @@ TEST_F(SettingsReadersTest, CommunicationLibraryVersion)
     EXPECT_EQ(0u, GetQbApiVersion(L"IKW Test no such driver", nullptr));
 }
 
+TEST_F(SettingsReadersTest, ModelIdOfTheDriver)
+{
+    // kScriptHead holds "ModelID".
+    WriteScript("");
+    struct Case { const char* name; LPCWSTR printer; LPCWSTR driver; int result; std::wstring model; };
+    const Case cases[] = {
+        {"by printer", Printer(), Driver(), 1, m_fixture->ModelId()},
+        {"by printer, driver taken from it", Printer(), nullptr, 1, m_fixture->ModelId()},
+        {"by printer, empty driver", Printer(), L"", 1, m_fixture->ModelId()},
+        {"by driver", nullptr, Driver(), 1, m_fixture->ModelId()},
+        {"by driver, empty printer", L"", Driver(), 1, m_fixture->ModelId()},
+        {"no such printer", L"IKW Test no such printer", nullptr, 0, L""},
+        {"no such driver", nullptr, L"IKW Test no such driver", 0, L""},
+        {"nothing given", nullptr, nullptr, 0, L""},
+    };
+    for (const Case& c : cases) {
+        WCHAR out[kPathChars] = L"left over";
+        EXPECT_EQ(c.result, GetDriverModelId(c.printer, c.driver, out)) << c.name;
+        EXPECT_EQ(c.model, out) << c.name;
+    }
+    WCHAR out[kPathChars] = L"left over";
+    std::string script = kScriptHead;
+    script.replace(script.find("REGENTER=DRV,\"ModelID\""), std::string::npos, "");
+    ASSERT_TRUE(m_fixture->WriteInstallScript(script)) << m_fixture->Error();
+    EXPECT_EQ(0, GetDriverModelId(Printer(), nullptr, out)) << "no value";
+    EXPECT_STREQ(L"", out);
+}
+
 } // namespace
