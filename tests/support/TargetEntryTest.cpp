@@ -117,6 +117,10 @@ protected:
         RestoreSystemCalls();
         for (const std::wstring& path : m_cleanup)
             DeleteTree(path);
+        // The stand-in's record keys go once empty (deleting a key fails
+        // while it has subkeys).
+        RegDeleteKeyW(HKEY_CURRENT_USER, PRNDLL_RECORD_ROOT);
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\IKWSim");
     }
 
     // The simulated driver with one printer; the model data names the
