@@ -6,7 +6,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         g_hOwnModule = module;
-        SetResourceModules(module, nullptr);
+        g_hResourceModule = module;
+        SetDefaultStringModule(module);
     } else if (reason == DLL_PROCESS_DETACH) {
         // A reserved argument means process exit: other libraries may already
         // be gone. Runs before the globals' destructors.

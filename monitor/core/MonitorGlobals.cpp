@@ -22,13 +22,6 @@ namespace {
 
 CQbApiBase g_QbApiBase;
 
-void SetResourceModules(HMODULE module, HMODULE bitmapModule)
-{
-    g_hResourceModule = module ? module : g_hOwnModule;
-    SetDefaultStringModule(g_hResourceModule);
-    g_hBitmapModule = bitmapModule;
-}
-
 
 void SetProcessEnding(bool ending)
 {

@@ -27,10 +27,6 @@ extern HMODULE g_hBitmapModule; // the bitmap library while an export runs, else
 extern CWideString g_strDriverKey;
 extern CDetail* g_pDetail; // the status window while PrStartView runs it, not owned
 
-// Points the resource and string look-ups at module (the own module when null)
-// and the bitmap look-ups at bitmapModule.
-void SetResourceModules(HMODULE module, HMODULE bitmapModule);
-
 
 // Called by DllMain at DLL_PROCESS_DETACH: when the process is ending, the
 // globals' clean-up neither calls nor frees other libraries.
