@@ -1,6 +1,8 @@
 #include "BaseInfo.h"
 #include "DriverRegMode.h"
+#include "DriverFiles.h"
 #include "SettingsReaders.h"
+#include "TargetEntry.h"
 #include "TraceScope.h"
 
 bool CBaseInfo::s_bProcessEnding = false;
@@ -70,8 +72,12 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     BmpResName = GetBmpDllPath(path, DriverName, ModelID, PrinterName) ? path : L"";
     trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(BmpResName));
 
+    WCHAR keyPath[kPathChars] = L"";
+    bool made = false;
+    FindOrCreateTargetEntry(PrinterName, PortName, ModelID, nullptr, keyPath, &made);
+    CurrentUserKey = keyPath;
     if (created)
-        *created = FALSE;
+        *created = made ? TRUE : FALSE;
     trace.Write(L"CurrentUserKey : %s\n", static_cast<LPCWSTR>(CurrentUserKey));
 
     path[0] = L'\0';

@@ -30,7 +30,7 @@ public:
     CWideString DatFileName;
     CWideString ResourceName;
     CWideString BmpResName;
-    CWideString CurrentUserKey;
+    CWideString CurrentUserKey; // below HKEY_CURRENT_USER; empty when there is no entry
     CWideString InstallPath; // with a trailing backslash, or empty
     CWideString IkwDriverKey;
     CWideString UtilityDllName;

@@ -10,6 +10,12 @@
 
 extern "C" {
 
+int WINAPI PrReleaseRegistry(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId)
+{
+    CTraceScope trace(L"PrReleaseRegistry");
+    return g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) >= 0 ? 0 : 1;
+}
+
 int WINAPI PrDisplaySpoolJob(LPCWSTR printer, HWND owner)
 {
     CTraceScope trace(L"PrDisplaySpoolJob");

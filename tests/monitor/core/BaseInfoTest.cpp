@@ -4,6 +4,8 @@
 #include "BaseInfo.h"
 #include "DriverFixture.h"
 #include "DriverRegMode.h"
+#include "DriverFiles.h"
+#include "TargetEntry.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -37,6 +39,11 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The per-user entries that the tests made.
+        WCHAR key[kPathChars];
+        for (const std::wstring& printer : {s_mainPrinter, s_noScriptPrinter})
+            if (FindTargetEntry(printer.c_str(), false, key, kPathChars) == 0)
+                DeleteTargetKeyTree(key);
         delete s_main;
         delete s_noScript;
         delete s_noRegModule;
@@ -101,6 +108,8 @@ TEST_F(BaseInfoTest, SetPrinterInformationOverTheSimulatedDriver)
         EXPECT_EQ(c.driver, W(info->DriverName)) << c.name;
         EXPECT_EQ(c.port, W(info->PortName)) << c.name;
         EXPECT_EQ(c.model, W(info->ModelID)) << c.name;
+        const std::wstring entryPrefix = std::wstring(kLocalTargetRoot) + L"\\P";
+        EXPECT_EQ(entryPrefix, W(info->CurrentUserKey).substr(0, entryPrefix.size())) << c.name;
         EXPECT_EQ(c.datFileName, W(info->DatFileName)) << c.name;
         EXPECT_EQ(c.resourceName, W(info->ResourceName)) << c.name;
         EXPECT_EQ(Dir() + L"IKWTBaseInfoMainB.DLL", W(info->BmpResName)) << c.name;
@@ -110,6 +119,25 @@ TEST_F(BaseInfoTest, SetPrinterInformationOverTheSimulatedDriver)
         const bool givenFile = c.datFileName != modelFile;
         EXPECT_EQ(Dir() + (givenFile ? L"" : L"IKWUTIL.DLL"), W(info->UtilityDllName)) << c.name;
     }
+}
+
+TEST_F(BaseInfoTest, ThePrintersPerUserEntryIsCreatedOnceAndFoundAfterwards)
+{
+    CBaseInfo info;
+    BOOL created = TRUE;
+    ASSERT_EQ(1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"FILE:",
+                                            s_main->ModelId().c_str(), L"", L"", &created));
+    const std::wstring key = W(info.CurrentUserKey);
+    ASSERT_FALSE(key.empty());
+    HKEY opened = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened));
+    RegCloseKey(opened);
+    created = TRUE;
+    ASSERT_EQ(1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"FILE:",
+                                            s_main->ModelId().c_str(), L"", L"", &created));
+    EXPECT_EQ(key, W(info.CurrentUserKey)) << "the same entry is found again";
+    EXPECT_EQ(FALSE, created) << "an entry that existed is not reported as made";
+    EXPECT_EQ(0, DeleteTargetKeyTree(key.c_str()));
 }
 
 TEST_F(BaseInfoTest, WithoutModelDataFileTheLaterFieldsOfThePreviousCallStay)

@@ -4,8 +4,11 @@
 #include "MonitorExports.h"
 #include "DriverFixture.h"
 #include "DriverRegMode.h"
+#include "MonitorGlobals.h"
 #include "QbSimStore.h"
 #include "SystemCalls.h"
+#include "DriverFiles.h"
+#include "TargetEntry.h"
 #include "TraceCapture.h"
 #include "TraceScope.h"
 #include <gtest/gtest.h>
@@ -214,13 +217,15 @@ TEST_F(PrDisplaySpoolJobTest, OpensTheQueueWindowInPrinterRegistryModeAndReports
         {"printer without registry-access library", L"No such printer", false, TRUE, 0, 1, false},
     };
     const HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
+    // The printer information of another export may hold the mode on.
+    const bool modeBefore = IsDriverRegModeOn();
     for (const SpoolCase& c : cases) {
         g_shell = ShellCall();
         g_shell.answer = c.shellAnswer;
         const wchar_t* printer = c.emptyName ? c.printer : (c.printer ? c.printer : s_printer.c_str());
         EXPECT_EQ(c.result, PrDisplaySpoolJob(printer, owner)) << c.name;
         EXPECT_EQ(c.shellCalls, g_shell.calls) << c.name;
-        EXPECT_FALSE(IsDriverRegModeOn()) << c.name << ": the mode is switched off again";
+        EXPECT_EQ(modeBefore, IsDriverRegModeOn()) << c.name << ": the mode is switched off again";
         if (c.shellCalls == 0)
             continue;
         EXPECT_EQ(owner, g_shell.owner) << c.name;
@@ -228,17 +233,53 @@ TEST_F(PrDisplaySpoolJobTest, OpensTheQueueWindowInPrinterRegistryModeAndReports
         EXPECT_EQ(std::wstring(printer), g_shell.printer) << c.name;
         EXPECT_TRUE(g_shell.parameterNull) << c.name;
         EXPECT_EQ(TRUE, g_shell.modal) << c.name;
-        EXPECT_EQ(c.regModeDuringCall, g_shell.regModeOn) << c.name;
+        EXPECT_EQ(c.regModeDuringCall || modeBefore, g_shell.regModeOn) << c.name;
     }
 }
 
 TEST_F(PrDisplaySpoolJobTest, AnEnableOfAnotherCallerOutlivesTheExport)
 {
+    const bool modeBefore = IsDriverRegModeOn();
     ASSERT_EQ(1, EnableDriverRegModule(kDriverRegByPrinter, s_printer.c_str()));
     EXPECT_EQ(0, PrDisplaySpoolJob(L"No such printer", nullptr));
     EXPECT_TRUE(IsDriverRegModeOn());
     DisableDriverRegModule();
-    EXPECT_FALSE(IsDriverRegModeOn());
+    EXPECT_EQ(modeBefore, IsDriverRegModeOn());
+}
+
+struct RegistryCase
+{
+    const char* name;
+    bool printer, driver, port, model; // given, else empty
+    int result;
+    int prnInfo;
+};
+
+TEST_F(PrDisplaySpoolJobTest, PrReleaseRegistryRefreshesThePrinterInformation)
+{
+    const RegistryCase cases[] = {
+        {"all names", true, true, true, true, 0, 0},
+        {"no port", true, true, false, true, 1, -1},
+        {"no printer", false, true, true, true, 1, -1},
+        {"no model ID", true, true, true, false, 1, -1},
+    };
+    for (const RegistryCase& c : cases) {
+        const std::wstring printer = c.printer ? s_printer : L"";
+        const std::wstring driver = c.driver ? s_fixture->DriverName() : L"";
+        const std::wstring model = c.model ? s_fixture->ModelId() : L"";
+        EXPECT_EQ(c.result, PrReleaseRegistry(printer.c_str(), driver.c_str(), c.port ? L"FILE:" : L"", model.c_str()))
+            << c.name;
+        // No resource library in this driver's folder: the names are set, no more.
+        EXPECT_EQ(c.prnInfo, g_BaseInfo.IsEnablePrnInfo) << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(s_printer, std::wstring(g_BaseInfo.PrinterName)) << c.name;
+            EXPECT_EQ(s_fixture->ModelFilePath(), std::wstring(g_BaseInfo.DatFileName)) << c.name;
+            EXPECT_FALSE(g_BaseInfo.CurrentUserKey.IsEmpty()) << c.name;
+        }
+    }
+    WCHAR key[kPathChars];
+    if (FindTargetEntry(s_printer.c_str(), false, key, kPathChars) == 0)
+        DeleteTargetKeyTree(key);
 }
 
 TEST(PrReleasePrinterStatus, FreesGlobalBlocksAndTracesAFailure)
