@@ -86,8 +86,9 @@ private:
     // missing (the pointers found so far stay, the binding is not enabled).
     bool BindFunctions();
     void ClearFunctions();
-    // Full path of the library to load: install folder + QBAPI32, or
-    // install folder + QBAPI.DLL; empty when there is no install folder.
+    // Loads the library by full path: the file that the driver value QBAPI32
+    // names (in the install folder unless it is a full path itself), else
+    // QBAPI.DLL in the install folder; null when neither loads.
     HMODULE LoadCommunicationLibrary();
     void DropChannelList();
 
