@@ -1,5 +1,6 @@
 #include "CmdLineParams.h"
 #include "DriverFiles.h"
+#include "SettingsReaders.h"
 #include "TempFile.h"
 #include "TraceScope.h"
 #include <cstdio>
@@ -458,6 +459,7 @@ int CCmdLineParams::Parse()
             file.Delete();
     }
     FillDriverAndPort();
+    FillModelId();
     return 1;
 }
 
@@ -471,4 +473,13 @@ void CCmdLineParams::FillDriverAndPort()
         lstrcpyW(m_szDriverName, driver);
     if (port[0])
         lstrcpyW(m_szPortName, port);
+}
+
+void CCmdLineParams::FillModelId()
+{
+    if (m_szModelID[0] || !m_szDriverName[0])
+        return;
+    WCHAR modelId[kPathChars];
+    if (GetDriverModelId(m_szPrinterName, m_szDriverName, modelId))
+        SetText(m_szModelID, modelId);
 }

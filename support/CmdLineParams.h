@@ -78,6 +78,9 @@ public:
     // When driver or port is empty and the printer is named: the names the
     // spooler gives for the printer (a name it does not give stays as it was).
     void FillDriverAndPort();
+    // When the model ID is empty and the driver is named: the driver value
+    // "ModelID" (read by printer when one is named).
+    void FillModelId();
 
     WCHAR m_szTempPath[kCmdValueChars]; // temporary folder, with its trailing backslash
     int m_fRemove;                      // /R: close the running tray instance

@@ -386,9 +386,10 @@ TEST(CmdLineParamsTest, MissingArgumentFileEndsTheParse)
     CCmdLineParams params;
     EXPECT_EQ(0, ParseText(params, L"/P \"" + printer + L"\" /FU \"T_SFFFF_none.tmp\""));
     EXPECT_EQ(printer, std::wstring(params.m_szPrinterName));
-    // Driver and port were not filled in.
+    // Driver, port and model ID were not filled in.
     EXPECT_STREQ(L"", params.m_szDriverName);
     EXPECT_STREQ(L"", params.m_szPortName);
+    EXPECT_STREQ(L"", params.m_szModelID);
 }
 
 TEST(CmdLineParamsTest, FileOptionsJoinAndReplaceTheCommandLines)
@@ -432,7 +433,7 @@ TEST(CmdLineParamsTest, HandWrittenFilesOfOtherWritersAreRead)
     EXPECT_STREQ(L"a \"quoted\" b", other.m_szPrinterName);
 }
 
-TEST(CmdLineParamsTest, PlainCommandLineFillsDriverAndPortFromTheSpooler)
+TEST(CmdLineParamsTest, PlainCommandLineFillsDriverPortAndModelId)
 {
     CDriverFixture fixture(L"CmdLinePlain");
     ASSERT_TRUE(fixture.Install()) << fixture.Error();
@@ -457,6 +458,16 @@ TEST(CmdLineParamsTest, PlainCommandLineFillsDriverAndPortFromTheSpooler)
     ASSERT_EQ(1, ParseText(bare, L"/P \"" + printer + L"\""));
     EXPECT_EQ(fixture.DriverName(), std::wstring(bare.m_szDriverName));
     EXPECT_STREQ(L"FILE:", bare.m_szPortName);
+    EXPECT_EQ(fixture.ModelId(), std::wstring(bare.m_szModelID));
+
+    // A given model ID stays; without a printer the driver names the model.
+    CCmdLineParams given;
+    ASSERT_EQ(1, ParseText(given, L"/P \"" + printer + L"\" /M \"OTHER\""));
+    EXPECT_STREQ(L"OTHER", given.m_szModelID);
+    CCmdLineParams byDriver;
+    ASSERT_EQ(1, ParseText(byDriver, L"/D \"" + fixture.DriverName() + L"\""));
+    EXPECT_EQ(fixture.ModelId(), std::wstring(byDriver.m_szModelID));
+    EXPECT_STREQ(L"", byDriver.m_szPortName);
 
     // A printer the spooler does not know leaves the given names.
     CCmdLineParams unknown;
