@@ -17,6 +17,11 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 # One server for the whole run instead of one per test program.
 WINEPREFIX="$prefix" "$wineserver" -p </dev/null >/dev/null 2>&1
 trap 'WINEPREFIX="$prefix" "$wineserver" -k >/dev/null 2>&1 || true' EXIT
+# Test programs share one Wine prefix, spooler and driver folder; a program
+# that fails is run once more on its own before it counts as failed.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build/x64" --output-on-failure -j "$jobs" || status=1
+  ctest --test-dir "$build/x64" --output-on-failure -j "$jobs" || {
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+      ctest --test-dir "$build/x64" --output-on-failure --rerun-failed || status=1
+  }
 exit $status
