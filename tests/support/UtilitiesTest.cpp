@@ -178,7 +178,7 @@ TEST(Utilities, CompareAnsiNoCase)
 {
     struct Case { const char* name; const char* first; const char* second; int count; bool equal; };
     const Case cases[] = {
-        {"case ignored", "Stylus Photo", "STYLUS PHOTO", 12, true},
+        {"case ignored", "Office Color", "OFFICE COLOR", 12, true},
         {"only the first count characters", "abcX", "ABCY", 3, true},
         {"difference inside the count", "abcX", "ABCY", 4, false},
         {"count beyond both", "abc", "ABC", 100, true},
