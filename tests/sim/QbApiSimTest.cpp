@@ -164,7 +164,7 @@ TEST(QbApiSimBuilds, EachBuildExportsItsFunctionsByName)
 TEST(QbApiSimBuilds, FailingBuildRefusesInitialisationAndStaysUnusable)
 {
     Sim().ClearLog();
-    ASSERT_TRUE(Sim().SetScenario("deviceid \"MDL:PX-1;\"\n"));
+    ASSERT_TRUE(Sim().SetScenario("deviceid \"MDL:SM-1;\"\n"));
     CQbSimApi api;
     ASSERT_TRUE(api.Load(L"qbapi_initfail.dll"));
     EXPECT_EQ(1, api.Initialize());
@@ -175,12 +175,12 @@ TEST(QbApiSimBuilds, FailingBuildRefusesInitialisationAndStaysUnusable)
 
 TEST_F(QbApiSim, DeviceIdInTwoCalls)
 {
-    UseAndInitialize("deviceid \"MFG:Sim;MDL:PX-1;CMD:BDC,D4;\"\n");
+    UseAndInitialize("deviceid \"MFG:Sim;MDL:SM-1;CMD:BDC,D4;\"\n");
     std::vector<BYTE> id;
     int first = 0;
     EXPECT_EQ(28, TwoCalls([&](BYTE* b, int* s) { return api.GetDeviceID(1, g_printer, b, s); }, id, &first));
     EXPECT_EQ(-4, first);
-    EXPECT_EQ("MFG:Sim;MDL:PX-1;CMD:BDC,D4;", Bytes(id));
+    EXPECT_EQ("MFG:Sim;MDL:SM-1;CMD:BDC,D4;", Bytes(id));
 
     const std::vector<QbSimCall> calls = Sim().Calls("QBGetDeviceID");
     ASSERT_EQ(2u, calls.size());
@@ -193,7 +193,7 @@ TEST_F(QbApiSim, DeviceIdInTwoCalls)
 
 TEST_F(QbApiSim, BufferThatIsTooSmallOrDirty)
 {
-    UseAndInitialize("deviceid \"MDL:PX-1;\"\n");
+    UseAndInitialize("deviceid \"MDL:SM-1;\"\n");
     BYTE buffer[32];
     memset(buffer, 0xAA, sizeof buffer);
     int size = 4;
@@ -201,7 +201,7 @@ TEST_F(QbApiSim, BufferThatIsTooSmallOrDirty)
     EXPECT_EQ(9, size);
     EXPECT_EQ(0xAA, buffer[0]) << "nothing written";
     EXPECT_EQ(9, api.GetDeviceID(1, g_printer, buffer, &size));
-    EXPECT_EQ(0, memcmp(buffer, "MDL:PX-1;", 9));
+    EXPECT_EQ(0, memcmp(buffer, "MDL:SM-1;", 9));
     EXPECT_EQ(0xAA, buffer[9]) << "no terminator: the caller's zeroed extra byte ends the text";
     const std::vector<QbSimCall> calls = Sim().Calls("QBGetDeviceID");
     ASSERT_EQ(2u, calls.size());
@@ -210,7 +210,7 @@ TEST_F(QbApiSim, BufferThatIsTooSmallOrDirty)
 
 TEST_F(QbApiSim, NamesAndKinds)
 {
-    UseAndInitialize("printer \"Sim A\"\ndeviceid \"MDL:PX-1;\"\n");
+    UseAndInitialize("printer \"Sim A\"\ndeviceid \"MDL:SM-1;\"\n");
     struct Case { const char* name; int kind; const char* printer; int expected; };
     const Case cases[] = {
         {"the scenario's printer", 1, "Sim A", -4},
@@ -376,7 +376,7 @@ TEST_F(QbApiSim, ReceiveCancelDropsTheWaitingReply)
 
 TEST_F(QbApiSim, ReturnActionsCountedAndByStage)
 {
-    UseAndInitialize("channel 0x10000005 0x0007\ndeviceid \"MDL:PX-1;\"\n"
+    UseAndInitialize("channel 0x10000005 0x0007\ndeviceid \"MDL:SM-1;\"\n"
                      "return QBOpenChannel -7 times=2\n"
                      "return QBGetDeviceID(1st) -4 size=0\n"
                      "return QBGetDeviceID(2nd) -6\n");
@@ -393,7 +393,7 @@ TEST_F(QbApiSim, ReturnActionsCountedAndByStage)
 
 TEST_F(QbApiSim, DelayedCallDoesNotHoldOthersUp)
 {
-    UseAndInitialize("deviceid \"MDL:PX-1;\"\nchannel 0x10000005 0x0007\ndelay QBGetDeviceID 1000\n");
+    UseAndInitialize("deviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\ndelay QBGetDeviceID 1000\n");
     int size = 0;
     std::thread slow([&] { api.GetDeviceID(1, g_printer, nullptr, &size); });
     int channelSize = 0;
@@ -411,7 +411,7 @@ TEST_F(QbApiSim, DelayedCallDoesNotHoldOthersUp)
 
 TEST_F(QbApiSim, BadScenarioFailsEveryCallAndSaysWhy)
 {
-    Use("deviceid \"MDL:PX-1;\"\nchanel 4 0x8007\n");
+    Use("deviceid \"MDL:SM-1;\"\nchanel 4 0x8007\n");
     EXPECT_EQ(QBSIM_BAD_SCENARIO, api.Initialize());
     const std::vector<QbSimCall> calls = Sim().Calls("QBInitialize");
     ASSERT_EQ(1u, calls.size());
@@ -420,7 +420,7 @@ TEST_F(QbApiSim, BadScenarioFailsEveryCallAndSaysWhy)
 
 TEST_F(QbApiSim, CallsNeedInitialisation)
 {
-    Use("channel 0x10000005 0x0007\ndeviceid \"MDL:PX-1;\"\n");
+    Use("channel 0x10000005 0x0007\ndeviceid \"MDL:SM-1;\"\n");
     int size = 0;
     EXPECT_EQ(QBSIM_NOT_INITIALIZED, api.GetDeviceID(1, g_printer, nullptr, &size));
     EXPECT_EQ(QBSIM_NOT_INITIALIZED, api.Release());
@@ -437,7 +437,7 @@ TEST_F(QbApiSim, CallsNeedInitialisation)
 
 TEST_F(QbApiSim, SecondProcessSharesThePrinter)
 {
-    UseAndInitialize("deviceid \"MDL:PX-1;\"\nchannel 0x10000005 0x0007\n"
+    UseAndInitialize("deviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n"
                      "status 0x10000005 \"first\"\nstatus 0x10000005 \"second\"\nstatus 0x10000005 \"third\"\n"
                      "reply * \"pj\" => \"done\"\n");
     const int usb = Open(g_usb);
@@ -448,7 +448,7 @@ TEST_F(QbApiSim, SecondProcessSharesThePrinter)
     const std::string output =
         RunSecondProcess("--name \"Sim A\" init deviceid open 0x10000005 status send 706a010001 close release");
     const std::string expected = "init 0\n"
-                                 "deviceid 9 " + HexText("MDL:PX-1;") + "\n"
+                                 "deviceid 9 " + HexText("MDL:SM-1;") + "\n"
                                  "open 1\n"
                                  "status 6 " + HexText("second") + "\n"
                                  "send 4 " + HexText("done") + "\n"

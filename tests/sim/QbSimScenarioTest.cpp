@@ -48,7 +48,7 @@ TEST(QbSimScenario, ReadsEveryDirective)
     CQbSimScenario s;
     ASSERT_TRUE(s.Parse("# a printer on USB and network\n"
                         "printer \"Sim A\"\n"
-                        "deviceid \"MFG:Sim;MDL:PX-1;CMD:BDC,D4;\"   # trailing comment\n"
+                        "deviceid \"MFG:Sim;MDL:SM-1;CMD:BDC,D4;\"   # trailing comment\n"
                         "channel 0x10000005 0x0007\n"
                         "channel 4 0x8007 9\n"
                         "status 0x10000005 \"@BDC ST2\\r\\n\" 0300 010104\n"
@@ -63,7 +63,7 @@ TEST(QbSimScenario, ReadsEveryDirective)
                         "raise QBSend exception 0xE0000042 noncontinuable\n"
                         "delay QBReceive 250\r\n"))
         << s.Error();
-    EXPECT_EQ("MFG:Sim;MDL:PX-1;CMD:BDC,D4;", s.DeviceId());
+    EXPECT_EQ("MFG:Sim;MDL:SM-1;CMD:BDC,D4;", s.DeviceId());
     EXPECT_EQ("Sim A", s.RequiredName(1));
     EXPECT_EQ("", s.RequiredName(0));
     ASSERT_EQ(2u, s.Channels().size());

@@ -254,7 +254,7 @@ TEST_F(ExceptionGuardWithStandIn, RaisesInsideTheLibrary)
     };
     for (const Case& c : cases) {
         ClearLines();
-        ASSERT_TRUE(sim->SetScenario(std::string("deviceid \"MDL:PX-1;\"\n") + c.raise + "\n"));
+        ASSERT_TRUE(sim->SetScenario(std::string("deviceid \"MDL:SM-1;\"\n") + c.raise + "\n"));
         ASSERT_EQ(0, api.Initialize());
         int size = 0;
         EXPECT_EQ(-4, GuardedDeviceId(Trace(), L"QBGetDeviceID(1st)", nullptr, &size)) << c.raise;
@@ -266,7 +266,7 @@ TEST_F(ExceptionGuardWithStandIn, RaisesInsideTheLibrary)
         EXPECT_EQ(expected, Lines()) << c.raise;
         // The library is usable afterwards: it raised without holding its lock.
         EXPECT_EQ(9, GuardedDeviceId(Trace(), L"QBGetDeviceID(2nd)", buffer, &size)) << c.raise;
-        EXPECT_EQ(0, memcmp(buffer, "MDL:PX-1;", 9)) << c.raise;
+        EXPECT_EQ(0, memcmp(buffer, "MDL:SM-1;", 9)) << c.raise;
         EXPECT_EQ(0, api.Release());
     }
     const std::vector<QbSimCall> calls = sim->Calls("QBGetDeviceID");
@@ -277,7 +277,7 @@ TEST_F(ExceptionGuardWithStandIn, RaisesInsideTheLibrary)
 TEST_F(ExceptionGuardWithStandIn, RaisesOnTwoThreadsAtOnce)
 {
     // Both threads sit in the library's delay, then both raise.
-    ASSERT_TRUE(sim->SetScenario("deviceid \"MDL:PX-1;\"\n"
+    ASSERT_TRUE(sim->SetScenario("deviceid \"MDL:SM-1;\"\n"
                                  "delay QBGetDeviceID 300\n"
                                  "raise QBGetDeviceID exception 0xE0000042 times=1\n"
                                  "raise QBGetDeviceID access times=1\n"));

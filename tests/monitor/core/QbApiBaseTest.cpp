@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kDeviceId[] = "MFG:Sim;MDL:PX-1;CMD:BDC,D4;";
+const char kDeviceId[] = "MFG:Sim;MDL:SM-1;CMD:BDC,D4;";
 
 CQbSimControl& Sim()
 {

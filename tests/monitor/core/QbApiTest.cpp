@@ -26,7 +26,7 @@ protected:
     static bool Scenario(const std::string& statusLines)
     {
         const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
-                                               "\"\ndeviceid \"MDL:PX-1;\"\nchannel 0x10000005 0x0007\n" +
+                                               "\"\ndeviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n" +
                                                statusLines);
         Sim().ClearLog();
         return written;
@@ -41,10 +41,10 @@ TEST_F(QbApiTest, GetDeviceIdKeepsTheText)
 {
     ASSERT_TRUE(Scenario(""));
     CQbApi api;
-    EXPECT_EQ(L"MDL:PX-1;", std::wstring(api.GetDeviceID(kQbNameKindPrinter, s_driver->Printer().c_str())));
-    EXPECT_EQ(L"MDL:PX-1;", std::wstring(api.DeviceID()));
+    EXPECT_EQ(L"MDL:SM-1;", std::wstring(api.GetDeviceID(kQbNameKindPrinter, s_driver->Printer().c_str())));
+    EXPECT_EQ(L"MDL:SM-1;", std::wstring(api.DeviceID()));
     EXPECT_TRUE(api.GetDeviceID(kQbNameKindPrinter, nullptr).IsEmpty());
-    EXPECT_EQ(L"MDL:PX-1;", std::wstring(api.DeviceID())) << "a call without name keeps the text";
+    EXPECT_EQ(L"MDL:SM-1;", std::wstring(api.DeviceID())) << "a call without name keeps the text";
 }
 
 struct StatusCase
