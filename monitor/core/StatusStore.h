@@ -1,0 +1,51 @@
+#pragma once
+// The status store of a printer's per-user entry: the last raw status reply
+// ("Status", "Channel"), the communication state ("ComStatus"), whether a
+// status class is announced by a pop-up and a sound, the notification items of
+// the settings dialog, and the model defaults of a new entry. The entry is
+// that of the printer name, or of the port name (a network entry) when the
+// printer name is empty and a port name is given. Free functions, no state;
+// the values are shared with the status window's process without a lock, each
+// written and read whole.
+#include <windows.h>
+
+// Communication states of "ComStatus"; a missing value reads as kComStatusTaken.
+enum ComStatus : DWORD
+{
+    kComStatusReadFailed = 0,  // reported as status number 21
+    kComStatusFresh = 1,       // a fresh reply stands in "Status"
+    kComStatusTaken = 2,       // the status window's thread took the reply
+    kComStatusNoChannel = 3,   // reported as status number 16
+    kComStatusReadFailed2 = 4, // reported as status number 22
+    kComStatusOffline = 5,     // reported as status number 59
+};
+
+// Sound and pop-up advice for a notify class. Both outputs are written (0 on
+// failure). 0 decided; 1 the entry, its key or its "Notify" subkey did not
+// open (the sound flag then holds "SoundNotifyEnable" as read, pop-up 0).
+// Sound is never 1 without pop-up.
+int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, int* popUp);
+
+// The index-th notification item that the settings dialog lists: the count
+// comes from resource string 1000 of module, the items from NotifyItemTable
+// (hidden rows skipped; past its end class 0 and string id index + 1001).
+// 0 given, text (260 characters) and class filled, index advanced; 1 past
+// the end, index reset to 0.
+int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass);
+
+// Copies the model's defaults "SoundNotifyEnable", "TrayIconEnable" and
+// "TrayIconSelected" of section in modelFile into the existing key keyPath
+// under HKEY_CURRENT_USER, then its notification defaults. 0 done; 1 the key
+// did not open; 4 the notification values were not built.
+int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath);
+
+// "Status" = the reply (REG_BINARY, size bytes), "Channel" = channel.
+// 0 written; 1 no entry; 2 its key did not open.
+int WriteStatusValue(LPCWSTR printer, LPCWSTR port, const BYTE* reply, DWORD size, DWORD channel);
+
+// "ComStatus" = state; nothing is written on any failure.
+void WriteComStatus(LPCWSTR printer, LPCWSTR port, DWORD state);
+
+// "ComStatus", kComStatusTaken when missing; 1 when the entry is not found or
+// its key does not open.
+DWORD GetComStatus(LPCWSTR printer, LPCWSTR port);
