@@ -21,4 +21,43 @@ typedef int(WINAPI* PFN_PrDisplaySpoolJob)(LPCWSTR printer, HWND owner);
 void WINAPI PrReleasePrinterStatus(void* buffer);
 typedef void(WINAPI* PFN_PrReleasePrinterStatus)(void* buffer);
 
+// Fills the printer's per-user entry with the model's defaults (sound and tray
+// switches, notification items). 0 done; 1 failure; 4 the notification values
+// were not built. Same type as PFN_PrSetRegDefaultValue (TargetEntry.h).
+int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile);
+
+// Starts a monitoring run: the printer information, and the communication
+// library held loaded until PrMonitoringEnd. 0 started; 1 failure.
+int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                             LPCWSTR modelFile, LPCWSTR resourceLibrary, void* jobBlock);
+typedef int(WINAPI* PFN_PrMonitoringStart)(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port,
+                                           LPCWSTR modelId, LPCWSTR modelFile, LPCWSTR resourceLibrary,
+                                           void* jobBlock);
+
+// Selects and opens the printer's status channel (a channel of an earlier
+// call is closed first); its id in *channel (0 when none). 0 ok; 1 failure.
+int WINAPI PrGetChannel(DWORD* channel);
+typedef int(WINAPI* PFN_PrGetChannel)(DWORD* channel);
+
+// The printer's device-ID model against the model ID: 1 same; 2 other; 0 error.
+int WINAPI PrCheckModelID();
+typedef int(WINAPI* PFN_PrCheckModelID)();
+
+// One status poll. 1 a status is given (also, with untouched outputs, outside
+// a monitoring run); 0 no data yet; -1 error.
+int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* printing, int* realStatusNo,
+                       int* simpleStatusNo);
+typedef int(WINAPI* PFN_PrGetStatus)(int enableGetStatusErr, int* popUp, int* soundPlay, int* printing,
+                                     int* realStatusNo, int* simpleStatusNo);
+
+// Polling period in seconds for the channel; *isNetwork tells whether it is a
+// network channel. -1 error.
+int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork);
+typedef int(WINAPI* PFN_PrGetTimerValue)(DWORD channel, BOOL* isNetwork);
+
+// Ends the monitoring run: closes the channel, releases what PrMonitoringStart
+// held. 0; 1 when the communication library is not usable.
+int WINAPI PrMonitoringEnd();
+typedef int(WINAPI* PFN_PrMonitoringEnd)();
+
 } // extern "C"

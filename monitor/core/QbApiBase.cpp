@@ -315,3 +315,18 @@ int CQbApiBase::QBOpenChannel(int kind, LPCWSTR name, DWORD channel)
     trace.Write(L"After:QBOpenChannel, result(ChannelHandle) : %d\n", handle);
     return handle;
 }
+
+void CQbApiBase::AddUser()
+{
+    LockLoad();
+    ++m_nUsers;
+    UnlockLoad();
+}
+
+void CQbApiBase::DropUser()
+{
+    LockLoad();
+    if (m_nUsers > 0)
+        --m_nUsers;
+    UnlockLoad();
+}

@@ -67,6 +67,11 @@ public:
     int QBOpenChannel(int kind, LPCWSTR name, DWORD channel);
 
     bool IsEnabled() const { return m_bEnabled != 0; }
+    // A user count held beyond a CQbApi's lifetime (a monitoring run keeps the
+    // library loaded between polls). DropUser never goes below 0 and does not
+    // free the library: the CQbApi that ends afterwards does.
+    void AddUser();
+    void DropUser();
     int InitializeResult() const { return m_nInitResult; }
     int UserCount() const { return m_nUsers; }
     HMODULE Module() const { return m_hModule; }

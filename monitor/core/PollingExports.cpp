@@ -1,0 +1,375 @@
+// The driver side's polling exports: one monitoring run from
+// PrMonitoringStart to PrMonitoringEnd, its status channel, its polls and its
+// period, and the model defaults of a printer's per-user entry.
+#include "InstallScript.h"
+#include "MonitorExports.h"
+#include "MonitorGlobals.h"
+#include "QbApi.h"
+#include "QbApiChannel.h"
+#include "SettingsReaders.h"
+#include "StatusInfo.h"
+#include "StatusStore.h"
+#include "TargetEntry.h"
+#include "DriverFiles.h"
+#include "TraceScope.h"
+#include <cwchar>
+#include <memory>
+#include <new>
+
+namespace {
+
+// User counts of the binding that monitoring runs hold; PrMonitoringEnd
+// releases only a count that PrMonitoringStart took.
+LONG g_nHeldUsers = 0;
+
+// The name the communication library knows the printer by: the printer name,
+// else the port name.
+int NameKind(LPCWSTR* name)
+{
+    if (g_BaseInfo.PrinterName.IsEmpty() && !g_BaseInfo.PortName.IsEmpty()) {
+        *name = g_BaseInfo.PortName;
+        return kQbNameKindPort;
+    }
+    *name = g_BaseInfo.PrinterName;
+    return kQbNameKindPrinter;
+}
+
+// Model name of a device ID: the text after "MDL:" up to the next ';'; empty
+// without either.
+CWideString DeviceModel(LPCWSTR deviceId)
+{
+    LPCWSTR start = deviceId ? wcsstr(deviceId, L"MDL:") : nullptr;
+    if (!start)
+        return CWideString();
+    start += 4;
+    LPCWSTR end = wcschr(start, L';');
+    if (!end)
+        return CWideString();
+    return CWideString(start).Left(static_cast<int>(end - start));
+}
+
+bool EqualAsciiNoCase(LPCWSTR left, LPCWSTR right)
+{
+    for (;; ++left, ++right) {
+        wchar_t a = *left, b = *right;
+        if (a >= L'a' && a <= L'z')
+            a = static_cast<wchar_t>(a - L'a' + L'A');
+        if (b >= L'a' && b <= L'z')
+            b = static_cast<wchar_t>(b - L'a' + L'A');
+        if (a != b)
+            return false;
+        if (a == L'\0')
+            return true;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile)
+{
+    CTraceScope trace(L"PrSetRegDefaultValue");
+    wchar_t foundFile[kPathChars] = L"";
+    if ((!modelFile || !modelFile[0]) && modelId && modelId[0] &&
+        GetProfilePath(foundFile, kPathChars, driver, modelId, printer) > 0)
+        modelFile = foundFile;
+    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile, nullptr) < 0)
+        return 1;
+    const bool byPort = g_BaseInfo.PrinterName.IsEmpty();
+    LPCWSTR name = byPort ? static_cast<LPCWSTR>(g_BaseInfo.PortName) : static_cast<LPCWSTR>(g_BaseInfo.PrinterName);
+    if (!name[0]) {
+        trace.Write(L"ERROR : PrinterName/PortName is NULL\n");
+        return 1;
+    }
+    wchar_t keyPath[kPathChars];
+    if (FindTargetEntry(name, byPort, keyPath, kPathChars) != 0) {
+        trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
+        return 1;
+    }
+    return SetRegDefaultValue(g_BaseInfo.DatFileName, g_BaseInfo.ModelID, keyPath);
+}
+
+int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                             LPCWSTR modelFile, LPCWSTR resourceLibrary, void* /*jobBlock*/)
+{
+    CTraceScope trace(L"PrMonitoringStart");
+    const bool informed = g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile,
+                                                           resourceLibrary) >= 0;
+    // The decoder reads the model's ink count from here on.
+    if (informed)
+        g_ModelSettings.ReadModelSettings(g_BaseInfo.ModelID, g_BaseInfo.DatFileName);
+    CQbApi user;
+    if (!user.IsEnabled())
+        return 1;
+    if (informed && !pMonitorBuffer) {
+        pMonitorBuffer = new (std::nothrow) MonitorBuffer;
+        if (!pMonitorBuffer)
+            return 1;
+        pMonitorBuffer->hMonWnd = window;
+    }
+    // Held until PrMonitoringEnd, only for a run that started.
+    if (informed) {
+        g_QbApiBase.AddUser();
+        InterlockedIncrement(&g_nHeldUsers);
+    }
+    trace.Write(L"PrMonitoringStart() Exit\n");
+    return informed ? 0 : 1;
+}
+
+int WINAPI PrGetChannel(DWORD* channel)
+{
+    CTraceScope trace(L"PrGetChannel");
+    if (channel)
+        *channel = 0;
+    if (!pMonitorBuffer) {
+        trace.Write(L"PrGetChannel : error : NULL == pMonitorBuffer\n");
+        return 1;
+    }
+    if (g_BaseInfo.IsEnablePrnInfo < 0) {
+        trace.Write(L"PrGetChannel : error : printerinfo is disable\n");
+        return 1;
+    }
+    CQbApi user;
+    if (!user.IsEnabled()) {
+        trace.Write(L"PrGetChannel : error : qbapi is disable\n");
+        return 1;
+    }
+    LPCWSTR name = nullptr;
+    const int kind = NameKind(&name);
+    CQbApiChannel status(kind, name, 0, 0);
+    if (!status.Name()) {
+        trace.Write(L"PrGetChannel : error : channel is disable\n");
+        return 1;
+    }
+    DWORD id = 0;
+    for (int i = 0; (id = CQbApiChannel::EnumStatusChannel(i)) != 0; ++i) {
+        if (status.SelectChannel(id, kQbModeStatus) > 0)
+            break;
+    }
+    if (id == 0) {
+        trace.Write(L"PrGetChannel : error : 0 == dwStatusChannelNo\n");
+        return 1;
+    }
+    if (channel)
+        *channel = id;
+    // A channel of an earlier call is closed, not left open in the library.
+    if (pMonitorBuffer->dwStatusChannelHandle > 0)
+        user.QBCloseChannel(pMonitorBuffer->dwStatusChannelHandle);
+    pMonitorBuffer->dwStatusChannelNo = 0;
+    pMonitorBuffer->wChannelMode = 0;
+    pMonitorBuffer->dwStatusChannelHandle = 0;
+    const int handle = g_QbApiBase.QBOpenChannel(kind, name, id);
+    if (handle <= 0) {
+        trace.Write(L"PrGetChannel : error : 0 >= (int)dwStatusChannelHandle\n");
+        return 1;
+    }
+    pMonitorBuffer->dwStatusChannelNo = id;
+    pMonitorBuffer->wChannelMode = status.SelectedEntry().wMode;
+    pMonitorBuffer->dwStatusChannelHandle = handle;
+    return 0;
+}
+
+int WINAPI PrCheckModelID()
+{
+    CTraceScope trace(L"PrCheckModelID");
+    if (!pMonitorBuffer || g_BaseInfo.IsEnablePrnInfo < 0)
+        return 0;
+    CQbApi user;
+    if (!user.IsEnabled())
+        return 0;
+    LPCWSTR name = nullptr;
+    const int kind = NameKind(&name);
+    const CWideString model = DeviceModel(user.GetDeviceID(kind, name));
+    if (model.IsEmpty())
+        return 0;
+    return EqualAsciiNoCase(model, g_BaseInfo.ModelID) ? 1 : 2;
+}
+
+int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* printing, int* realStatusNo,
+                       int* simpleStatusNo)
+{
+    CTraceScope trace(L"PrGetStatus");
+    if (!pMonitorBuffer) {
+        trace.Write(L"PrGetStatus : error : NULL == pMonitorBuffer\n");
+        return 1;
+    }
+    if (g_BaseInfo.IsEnablePrnInfo < 0) {
+        trace.Write(L"PrGetStatus : error : 0 > pBaseInfo->IsEnablePrnInfo()\n");
+        return 1;
+    }
+    CQbApi user;
+    if (!user.IsEnabled())
+        return 1;
+    CStatusInfo statusInfo;
+    statusInfo.Initialize(g_BaseInfo.DatFileName);
+    *popUp = 0;
+    *soundPlay = 0;
+    *printing = 0;
+    *realStatusNo = 0;
+    LPCWSTR printer = g_BaseInfo.PrinterName;
+    LPCWSTR port = g_BaseInfo.PortName;
+    const DWORD channel = pMonitorBuffer->dwStatusChannelNo;
+    const int handle = pMonitorBuffer->dwStatusChannelHandle;
+    int error = -1;
+    auto traceOutputs = [&] {
+        trace.Write(L"iEnableGetStatusErr : %d, pbPopup : %d, pbSoundPlay : %d, bPrinting : %d, "
+                    L"pnRealStatusNo : %d, pnSimpleStatusNo : %d\n",
+                    enableGetStatusErr, *popUp, *soundPlay, *printing, *realStatusNo, *simpleStatusNo);
+    };
+    if (channel != 0 && handle != 0) {
+        int size = 0;
+        int result = user.QBGetStatus(handle, nullptr, &size);
+        if (result == 0)
+            error = 0;
+        else if (result == kQbBusy)
+            error = -2;
+        else if (result < 0 && result != kQbBufferNeeded)
+            error = -1;
+        else if (size <= 0)
+            error = -1;
+        else {
+            std::unique_ptr<BYTE[]> reply(new (std::nothrow) BYTE[size]);
+            if (!reply)
+                error = -2;
+            else {
+                result = user.QBGetStatus(handle, reply.get(), &size);
+                if (result == 0)
+                    error = 0;
+                else if (result == kQbBusy)
+                    error = -2;
+                else if (result < 0)
+                    error = -1;
+                else {
+                    std::unique_ptr<CPrinterStatus> status(
+                        statusInfo.CreateStatusObject(channel, reply.get(), size, 0, FALSE, 0));
+                    if (!status) {
+                        trace.Write(L"ERROR!! : NULL == pStatus\n");
+                    } else if (status->GetRealStatusNo() == CStatusInfo::COMMUNICATION_ERROR ||
+                               status->GetRealStatusNo() == 22) {
+                        trace.Write(L"PrGetStatus : ERROR!! : CStatusInfo::COMMUNICATION_ERROR\n");
+                    } else {
+                        WriteStatusValue(printer, port, reply.get(), static_cast<DWORD>(size), channel);
+                        WriteComStatus(printer, port, kComStatusFresh);
+                        reply.reset();
+                        *realStatusNo = status->GetRealStatusNo();
+                        *simpleStatusNo = status->GetSimpleStatusNo();
+                        StatusBuffer buffer;
+                        if (status->GetStatusBuffer(&buffer))
+                            *printing = buffer.bStatusCode == 3 ? 2 : 1;
+                        // A print job going on under the same status is not announced again.
+                        if (*printing == 1 && *simpleStatusNo == 13 &&
+                            *realStatusNo == g_ModelSettings.LastRealStatusNo) {
+                            *popUp = 0;
+                            *soundPlay = 0;
+                        } else {
+                            g_ModelSettings.LastRealStatusNo = *realStatusNo;
+                            GetNotifyFlags(printer, port, status->GetNotifyClass(), soundPlay, popUp);
+                            trace.Write(L"PrGetStatus() : Success\n");
+                        }
+                        traceOutputs();
+                        return 1;
+                    }
+                }
+            }
+        }
+    }
+    if (error == 0)
+        return 0;
+    if (error == -2)
+        return -1;
+    int forced;
+    if (channel != 0 && handle != 0) {
+        if (CStatusInfo::CheckPrinterOffline(printer)) {
+            WriteComStatus(printer, port, kComStatusOffline);
+            forced = 59;
+        } else if (enableGetStatusErr <= 0) {
+            WriteComStatus(printer, port, kComStatusReadFailed);
+            forced = 21;
+        } else {
+            WriteComStatus(printer, port, kComStatusReadFailed2);
+            forced = 22;
+        }
+    } else if (GetComStatus(printer, port) == kComStatusNoChannel) {
+        forced = 16;
+    } else if (CStatusInfo::CheckPrinterOffline(printer)) {
+        WriteComStatus(printer, port, kComStatusOffline);
+        forced = 59;
+    } else {
+        forced = enableGetStatusErr <= 0 ? 21 : 22;
+    }
+    std::unique_ptr<CPrinterStatus> status(statusInfo.CreateStatusObject(channel, nullptr, 0, forced, FALSE, 0));
+    if (!status) {
+        trace.Write(L"PrGetStatus() : Error : status object == NULL\n");
+        return -1;
+    }
+    *simpleStatusNo = status->GetSimpleStatusNo();
+    GetNotifyFlags(printer, port, status->GetNotifyClass(), soundPlay, popUp);
+    trace.Write(L"PrGetStatus() : Error\n");
+    traceOutputs();
+    return 1;
+}
+
+int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork)
+{
+    CTraceScope trace(L"PrGetTimerValue");
+    if (g_BaseInfo.IsEnablePrnInfo < 0 || !pMonitorBuffer)
+        return -1;
+    WORD mode = pMonitorBuffer->wChannelMode;
+    if (channel != 0 && mode == 0) {
+        CQbApiChannel selected(kQbNameKindPrinter, g_BaseInfo.PrinterName, 0, 0);
+        if (!selected.IsEnabled() || selected.SelectChannel(channel, kQbModeStatus) <= 0)
+            return -1;
+        mode = selected.SelectedEntry().wMode;
+    }
+    const bool network = (mode & kQbModeNetwork) != 0;
+    if (isNetwork)
+        *isNetwork = network ? TRUE : FALSE;
+    const CWideString text = InstallScriptGetString(g_BaseInfo.PrinterName, g_BaseInfo.IkwDriverKey,
+                                                    network ? L"NetworkMonitoringTimer" : L"LocalMonitoringTimer");
+    trace.Write(L"Get Timer String(for Registry) : %s\n", static_cast<LPCWSTR>(text));
+    if (!text.IsEmpty()) {
+        // The number before the first comma.
+        const int value = static_cast<int>(wcstol(text, nullptr, 10));
+        if (value == 0)
+            return -1;
+        trace.Write(L"Return, Timer Value(for Registry) : %d\n", value);
+        return value;
+    }
+    HMODULE resources = LoadLibraryExW(g_BaseInfo.ResourceName, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!resources)
+        return -1;
+    wchar_t number[16] = L"";
+    LoadStringW(resources, 1340, number, 16);
+    FreeLibrary(resources);
+    int value = static_cast<int>(wcstol(number, nullptr, 10));
+    // The resource gives the local period; network channels poll three times as long.
+    if (network)
+        value *= 3;
+    trace.Write(L"Return, Timer Value(for Resource) : %d\n", value);
+    return value;
+}
+
+int WINAPI PrMonitoringEnd()
+{
+    CTraceScope trace(L"PrMonitoringEnd");
+    CQbApi user;
+    if (!user.IsEnabled())
+        return 1;
+    // Only a count that a start took; an unmatched end leaves other users' be.
+    for (LONG held = g_nHeldUsers; held > 0; held = g_nHeldUsers) {
+        if (InterlockedCompareExchange(&g_nHeldUsers, held - 1, held) == held) {
+            g_QbApiBase.DropUser();
+            break;
+        }
+    }
+    if (pMonitorBuffer) {
+        if (pMonitorBuffer->dwStatusChannelHandle > 0)
+            user.QBCloseChannel(pMonitorBuffer->dwStatusChannelHandle);
+        delete pMonitorBuffer;
+        pMonitorBuffer = nullptr;
+    }
+    return 0;
+}
+
+} // extern "C"

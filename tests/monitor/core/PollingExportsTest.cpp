@@ -1,0 +1,310 @@
+// The polling exports end to end: the real ikwmon library against the
+// simulated printer, one monitoring run per test.
+#include "DriverFiles.h"
+#include "MonitorExports.h"
+#include "QbTestDriver.h"
+#include "RegistryKey.h"
+#include "StatusTables.h"
+#include "TargetEntry.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+CQbSimControl& Sim()
+{
+    static CQbSimControl control = CQbSimControl::ForThisProcess(L"PollingExportsTest");
+    return control;
+}
+
+template <class PFN> PFN Bind(HMODULE library, const char* name)
+{
+    return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+// "@BDC ST2" reply with one status-code field.
+std::string StatusLine(int code)
+{
+    char line[80];
+    snprintf(line, sizeof(line), "status 4 \"@BDC ST2\\r\\n\" 0300 0101%02X\n", code);
+    return line;
+}
+// Status 4 with warning 0x20 (a notice while the printer is busy).
+const char kWarningLine[] = "status 4 \"@BDC ST2\\r\\n\" 0600 010104 040120\n";
+std::string ReplyBytes(int code)
+{
+    return std::string("@BDC ST2\r\n\x03\x00\x01\x01", 14) + static_cast<char>(code);
+}
+
+struct PollingExportsTestTag
+{
+    static const wchar_t* Variant() { return L"Polling"; }
+};
+
+class PollingExportsTest : public CQbDriverSuite<PollingExportsTestTag>
+{
+protected:
+    void SetUp() override
+    {
+        CQbDriverSuite::SetUp();
+        const std::wstring path =
+            CDriverFixture::ProgramDir() + (sizeof(void*) == 8 ? L"\\ikwmon64.dll" : L"\\ikwmon32.dll");
+        m_library = LoadLibraryW(path.c_str());
+        ASSERT_NE(nullptr, m_library);
+        start = Bind<PFN_PrMonitoringStart>(m_library, "PrMonitoringStart");
+        getChannel = Bind<PFN_PrGetChannel>(m_library, "PrGetChannel");
+        getStatus = Bind<PFN_PrGetStatus>(m_library, "PrGetStatus");
+        end = Bind<PFN_PrMonitoringEnd>(m_library, "PrMonitoringEnd");
+        checkModel = Bind<PFN_PrCheckModelID>(m_library, "PrCheckModelID");
+        timer = Bind<PFN_PrGetTimerValue>(m_library, "PrGetTimerValue");
+        setDefaults = Bind<PFN_PrSetRegDefaultValue>(m_library, "PrSetRegDefaultValue");
+        ASSERT_TRUE(start && getChannel && getStatus && end && checkModel && timer && setDefaults);
+    }
+    void TearDown() override
+    {
+        if (m_library)
+            FreeLibrary(m_library);
+        CQbDriverSuite::TearDown();
+    }
+
+    static bool Scenario(const std::string& lines)
+    {
+        const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
+                                               "\"\ndeviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\n"
+                                               "channel 4 0x0004\n" + lines);
+        Sim().ClearLog();
+        return written;
+    }
+    int Start()
+    {
+        CDriverFixture& f = s_driver->Fixture();
+        return start(nullptr, Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), nullptr, nullptr,
+                     nullptr);
+    }
+    static LPCWSTR Printer() { return s_driver->Printer().c_str(); }
+    static std::wstring EntryPath()
+    {
+        wchar_t path[kPathChars] = L"";
+        FindTargetEntry(Printer(), false, path, kPathChars);
+        return path;
+    }
+    // Every notify class of the status rows pops up with a sound.
+    static void EnableEveryNotification()
+    {
+        const std::wstring entry = EntryPath();
+        ASSERT_FALSE(entry.empty());
+        CRegistryKey key(HKEY_CURRENT_USER, entry.c_str(), true);
+        ASSERT_TRUE(key.SetDword(L"SoundNotifyEnable", 1));
+        CRegistryKey notify(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str(), true);
+        for (int row = 0; row < StatusInfoTableRows; ++row) {
+            wchar_t name[16];
+            swprintf(name, 16, L"%03d", StatusInfoTable[row].nNotifyClass);
+            ASSERT_TRUE(notify.SetDword(name, 1));
+        }
+    }
+    static DWORD EntryValue(LPCWSTR name)
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), false, KEY_READ);
+        return key.GetDword(name, 0xDEADBEEF);
+    }
+
+    HMODULE m_library = nullptr;
+    PFN_PrMonitoringStart start = nullptr;
+    PFN_PrGetChannel getChannel = nullptr;
+    PFN_PrGetStatus getStatus = nullptr;
+    PFN_PrMonitoringEnd end = nullptr;
+    PFN_PrCheckModelID checkModel = nullptr;
+    PFN_PrGetTimerValue timer = nullptr;
+    PFN_PrSetRegDefaultValue setDefaults = nullptr;
+};
+
+struct Poll
+{
+    int result, popUp, sound, printing, real, simple;
+};
+
+Poll PollOnce(PFN_PrGetStatus getStatus, int enableErr = 0)
+{
+    Poll p = {77, 77, 77, 77, 77, 77};
+    p.result = getStatus(enableErr, &p.popUp, &p.sound, &p.printing, &p.real, &p.simple);
+    return p;
+}
+
+TEST_F(PollingExportsTest, OutsideARunNothingIsWritten)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    const Poll p = PollOnce(getStatus);
+    EXPECT_EQ(1, p.result);
+    for (int value : {p.popUp, p.sound, p.printing, p.real, p.simple})
+        EXPECT_EQ(77, value);
+    DWORD channel = 5;
+    EXPECT_EQ(1, getChannel(&channel));
+    EXPECT_EQ(0u, channel);
+    EXPECT_EQ(-1, timer(0, nullptr));
+    EXPECT_EQ(0, checkModel());
+}
+
+TEST_F(PollingExportsTest, APollingRunReportsAndStoresEachStatus)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4) + kWarningLine + kWarningLine + StatusLine(3)));
+    ASSERT_EQ(0, Start());
+    EnableEveryNotification();
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    EXPECT_EQ(4u, channel);
+    EXPECT_EQ(1, checkModel());
+
+    Poll p = PollOnce(getStatus);
+    EXPECT_EQ(1, p.result);
+    EXPECT_EQ(1, p.real);
+    EXPECT_EQ(1, p.simple);
+    EXPECT_EQ(1, p.printing);
+    EXPECT_EQ(1, p.popUp);
+    EXPECT_EQ(1, p.sound);
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), false, KEY_READ);
+        DWORD size = 0;
+        BYTE* block = key.GetStatusBlock(&size);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(ReplyBytes(4), std::string(reinterpret_cast<char*>(block), size));
+        delete[] block;
+        EXPECT_EQ(4u, key.GetDword(L"Channel", 0));
+        EXPECT_EQ(1u, key.GetDword(L"ComStatus", 0));
+    }
+
+    // A notice while busy is announced once.
+    p = PollOnce(getStatus);
+    EXPECT_EQ(1, p.result);
+    EXPECT_EQ(32, p.real);
+    EXPECT_EQ(13, p.simple);
+    EXPECT_EQ(1, p.printing);
+    EXPECT_EQ(1, p.popUp);
+    EXPECT_EQ(1, p.sound);
+    p = PollOnce(getStatus);
+    EXPECT_EQ(1, p.result);
+    EXPECT_EQ(32, p.real);
+    EXPECT_EQ(13, p.simple);
+    EXPECT_EQ(0, p.popUp);
+    EXPECT_EQ(0, p.sound);
+
+    p = PollOnce(getStatus);
+    EXPECT_EQ(2, p.printing);
+    EXPECT_EQ(11, p.real);
+
+    EXPECT_EQ(0, end());
+    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size());
+}
+
+struct FailureCase
+{
+    const char* name;
+    const char* statusLine;
+    int enableErr;
+    int result;
+    DWORD comStatus; // 0xDEADBEEF: not written
+    int simple;
+};
+
+const FailureCase kFailures[] = {
+    {"ReadFailsReported21", "status 4 error -5\n", 0, 1, 0, 11},
+    {"ReadFailsReported22", "status 4 error -5\n", 1, 1, 4, 14},
+    {"LibraryRaises", "raise QBGetStatus access\n", 1, 1, 4, 14},
+    {"Busy", "status 4 busy\n", 1, -1, 0xDEADBEEF, 77},
+    {"NoStatusYet", "status 4 none\n", 1, 0, 0xDEADBEEF, 77},
+};
+
+TEST_F(PollingExportsTest, FailedReadsAreReportedAsForcedStatuses)
+{
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Scenario(c.statusLine));
+        ASSERT_EQ(0, Start());
+        {
+            CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), true);
+            RegDeleteValueW(key.Handle(), L"ComStatus");
+        }
+        DWORD channel = 0;
+        ASSERT_EQ(0, getChannel(&channel));
+        const Poll p = PollOnce(getStatus, c.enableErr);
+        EXPECT_EQ(c.result, p.result);
+        EXPECT_EQ(c.comStatus, EntryValue(L"ComStatus"));
+        EXPECT_EQ(c.simple, p.simple);
+        if (c.result == 1) {
+            EXPECT_EQ(0, p.real);
+        }
+        EXPECT_EQ(0, end());
+    }
+}
+
+TEST_F(PollingExportsTest, AChannelReplacedIsClosed)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    ASSERT_EQ(0, getChannel(&channel));
+    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(0, end());
+    EXPECT_EQ(2u, Sim().Calls("QBCloseChannel").size());
+}
+
+TEST_F(PollingExportsTest, TheRunHoldsTheLibraryAndAnUnmatchedEndReleasesNothingMore)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    EXPECT_TRUE(s_driver->LibraryLoaded()) << "held between polls";
+    EXPECT_EQ(0, end());
+    EXPECT_FALSE(s_driver->LibraryLoaded());
+    EXPECT_EQ(0, end());
+    EXPECT_FALSE(s_driver->LibraryLoaded());
+    // A new run still works after the unmatched end.
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    EXPECT_EQ(0, getChannel(&channel));
+    EXPECT_EQ(1, PollOnce(getStatus).real);
+    EXPECT_EQ(0, end());
+}
+
+TEST_F(PollingExportsTest, ThePrinterDisappearing)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    ASSERT_EQ(1, PollOnce(getStatus).real);
+    // The printer no longer answers to its name: no channel, a forced status,
+    // the stored reply and its state left as they were.
+    ASSERT_TRUE(Sim().SetScenario("printer \"Somebody else\"\nchannel 4 0x0004\n"));
+    EXPECT_EQ(1, getChannel(&channel));
+    EXPECT_EQ(4u, channel);
+    const Poll p = PollOnce(getStatus, 1);
+    EXPECT_EQ(1, p.result);
+    EXPECT_EQ(0, p.real);
+    EXPECT_NE(77, p.simple);
+    EXPECT_EQ(1u, EntryValue(L"ComStatus"));
+    EXPECT_EQ(0, end());
+}
+
+TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
+{
+    ASSERT_TRUE(Scenario(""));
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, end());
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring modelFile = std::wstring(folder) + L"PollingExportsTest.ini";
+    CDriverFixture& f = s_driver->Fixture();
+    const wchar_t* lines[][2] = {{L"SoundNotifyEnable", L"1"}, {L"TrayIconEnable", L"1"}, {L"TrayIconSelected", L"3"},
+                                 {L"ITEMNUM", L"1"},           {L"ITEM009", L"1"}};
+    for (auto& line : lines)
+        ASSERT_TRUE(WritePrivateProfileStringW(f.ModelId().c_str(), line[0], line[1], modelFile.c_str()));
+    EXPECT_EQ(0, setDefaults(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), modelFile.c_str()));
+    EXPECT_EQ(1u, EntryValue(L"SoundNotifyEnable"));
+    EXPECT_EQ(3u, EntryValue(L"TrayIconSelected"));
+    CRegistryKey notify(HKEY_CURRENT_USER, (EntryPath() + L"\\Notify").c_str(), false, KEY_READ);
+    EXPECT_EQ(1u, notify.GetDword(L"009", 0));
+    EXPECT_EQ(1, setDefaults(L"", f.DriverName().c_str(), L"", f.ModelId().c_str(), modelFile.c_str()));
+    DeleteFileW(modelFile.c_str());
+}
+
+} // namespace
