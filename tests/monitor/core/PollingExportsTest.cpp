@@ -285,6 +285,55 @@ TEST_F(PollingExportsTest, ThePrinterDisappearing)
     EXPECT_EQ(0, end());
 }
 
+struct TimerCase
+{
+    const char* name;
+    const char* channelMode; // of channel 4 in the scenario
+    const char* driverValue; // nullptr: none
+    int period;
+    BOOL network;
+};
+
+// A driver value gives the period up to its first comma; without one the
+// resource library's local period, three times as long on a network channel.
+const TimerCase kTimerCases[] = {
+    {"DriverValueUpToTheComma", "0x0004", "\"LocalMonitoringTimer\",\"45,60\"", 45, FALSE},
+    {"DriverValueZeroIsAnError", "0x0004", "\"LocalMonitoringTimer\",\"0\"", -1, FALSE},
+    {"NetworkDriverValue", "0x8004", "\"NetworkMonitoringTimer\",\"40\"", 40, TRUE},
+    {"LocalFromTheResources", "0x0004", nullptr, 5, FALSE},
+    {"NetworkFromTheResources", "0x8004", nullptr, 15, TRUE},
+};
+
+TEST_F(PollingExportsTest, PollingPeriod)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
+    const std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
+    ASSERT_NE(std::string::npos, script.find("@INSTALL_EXTRA@"));
+    const std::string libraryLine = "REGENTER=DRV,\"QBAPI32\",\"IKWT" + Narrow(PollingExportsTestTag::Variant()) + "Q.DLL\"";
+    for (const TimerCase& c : kTimerCases) {
+        SCOPED_TRACE(c.name);
+        std::string lines = libraryLine;
+        if (c.driverValue)
+            lines += std::string("\r\nREGENTER=DRV,") + c.driverValue;
+        std::string filled = script;
+        filled.replace(filled.find("@INSTALL_EXTRA@"), 15, lines);
+        ASSERT_TRUE(f.WriteInstallScript(filled)) << f.Error();
+        ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " +
+                                      c.channelMode + "\n"));
+        ASSERT_EQ(0, Start());
+        DWORD channel = 0;
+        ASSERT_EQ(0, getChannel(&channel));
+        BOOL network = 7;
+        EXPECT_EQ(c.period, timer(channel, &network));
+        EXPECT_EQ(c.network, network);
+        EXPECT_EQ(0, end());
+    }
+    std::string filled = script;
+    filled.replace(filled.find("@INSTALL_EXTRA@"), 15, libraryLine);
+    EXPECT_TRUE(f.WriteInstallScript(filled)) << f.Error();
+}
+
 TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
 {
     ASSERT_TRUE(Scenario(""));
