@@ -3,6 +3,7 @@
 // period, and the model defaults of a printer's per-user entry.
 #include "InstallScript.h"
 #include "MonitorExports.h"
+#include "MonitorChecks.h"
 #include "MonitorGlobals.h"
 #include "QbApi.h"
 #include "QbApiChannel.h"
@@ -32,35 +33,6 @@ int NameKind(LPCWSTR* name)
     }
     *name = g_BaseInfo.PrinterName;
     return kQbNameKindPrinter;
-}
-
-// Model name of a device ID: the text after "MDL:" up to the next ';'; empty
-// without either.
-CWideString DeviceModel(LPCWSTR deviceId)
-{
-    LPCWSTR start = deviceId ? wcsstr(deviceId, L"MDL:") : nullptr;
-    if (!start)
-        return CWideString();
-    start += 4;
-    LPCWSTR end = wcschr(start, L';');
-    if (!end)
-        return CWideString();
-    return CWideString(start).Left(static_cast<int>(end - start));
-}
-
-bool EqualAsciiNoCase(LPCWSTR left, LPCWSTR right)
-{
-    for (;; ++left, ++right) {
-        wchar_t a = *left, b = *right;
-        if (a >= L'a' && a <= L'z')
-            a = static_cast<wchar_t>(a - L'a' + L'A');
-        if (b >= L'a' && b <= L'z')
-            b = static_cast<wchar_t>(b - L'a' + L'A');
-        if (a != b)
-            return false;
-        if (a == L'\0')
-            return true;
-    }
 }
 
 } // namespace
@@ -180,10 +152,10 @@ int WINAPI PrCheckModelID()
         return 0;
     LPCWSTR name = nullptr;
     const int kind = NameKind(&name);
-    const CWideString model = DeviceModel(user.GetDeviceID(kind, name));
+    const CWideString model = DeviceIdModel(user.GetDeviceID(kind, name));
     if (model.IsEmpty())
         return 0;
-    return EqualAsciiNoCase(model, g_BaseInfo.ModelID) ? 1 : 2;
+    return EqualIgnoringAsciiCase(model, g_BaseInfo.ModelID) ? 1 : 2;
 }
 
 int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* printing, int* realStatusNo,

@@ -1,0 +1,173 @@
+// Shared checks and per-user settings: the device-ID model, the nation
+// number, the ink-package pop-up flags and the old tray argument file,
+// against the real registry and file system.
+#include "MonitorChecks.h"
+#include "MonitorGlobals.h"
+#include "RegistryKey.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct ModelCase
+{
+    const char* name;
+    const wchar_t* deviceId;
+    const wchar_t* model;
+};
+
+const ModelCase kModelCases[] = {
+    {"Middle", L"MFG:Sim;MDL:SM-1;CMD:BDC;", L"SM-1"},
+    {"First", L"MDL:SM-2;MFG:Sim;", L"SM-2"},
+    {"NoMdl", L"MFG:Sim;CMD:BDC;", L""},
+    {"NoSemicolonAfter", L"MFG:Sim;MDL:SM-1", L""},
+    {"Empty", L"", L""},
+};
+
+TEST(MonitorChecksTest, DeviceIdModel)
+{
+    for (const ModelCase& c : kModelCases)
+        EXPECT_STREQ(c.model, static_cast<LPCWSTR>(DeviceIdModel(c.deviceId))) << c.name;
+    EXPECT_STREQ(L"", static_cast<LPCWSTR>(DeviceIdModel(nullptr)));
+}
+
+TEST(MonitorChecksTest, ModelsCompareIgnoringAsciiCase)
+{
+    EXPECT_TRUE(EqualIgnoringAsciiCase(L"sm-1", L"SM-1"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase(L"SM-1", L"SM-10"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase(L"\u00e9", L"\u00c9")) << "only ASCII letters fold";
+    EXPECT_TRUE(EqualIgnoringAsciiCase(L"", L""));
+}
+
+// Sets or (value null) deletes a per-user string, and gives back what was there.
+class CUserString
+{
+public:
+    CUserString(LPCWSTR key, LPCWSTR name) : m_key(key), m_name(name)
+    {
+        CRegistryKey k(HKEY_CURRENT_USER, key, false, KEY_READ);
+        m_had = k.IsOpen() && RegQueryValueExW(k.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        if (m_had)
+            m_old = static_cast<LPCWSTR>(k.QueryString(name, L""));
+    }
+    ~CUserString() { Set(m_had ? m_old.c_str() : nullptr); }
+    void Set(LPCWSTR value)
+    {
+        CRegistryKey k(HKEY_CURRENT_USER, m_key.c_str(), true);
+        if (value)
+            k.SetString(m_name.c_str(), value);
+        else
+            RegDeleteValueW(k.Handle(), m_name.c_str());
+    }
+
+private:
+    std::wstring m_key, m_name, m_old;
+    bool m_had = false;
+};
+
+TEST(MonitorChecksTest, NationNumber)
+{
+    CUserString debug(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");
+    CUserString geo(L"Control Panel\\International\\Geo", L"Nation");
+    geo.Set(L"244");
+    debug.Set(L"122");
+    EXPECT_EQ(122, GetNationID());
+    debug.Set(L"");
+    EXPECT_EQ(244, GetNationID()) << "an empty debug value falls back";
+    debug.Set(nullptr);
+    EXPECT_EQ(244, GetNationID());
+    geo.Set(nullptr);
+    EXPECT_EQ(-1, GetNationID());
+}
+
+struct RunCase
+{
+    const char* name;
+    const wchar_t* format; // %s: the argument file's path
+    bool deleted;
+};
+
+const RunCase kRunCases[] = {
+    {"ArgumentFile", L"C:\\prog\\IKWICON.EXE /FU \"%s\" /EF \"HKCU\"", true},
+    {"PlainF", L"IKWICON.EXE /F \"%s\"", true},
+    {"NoF", L"IKWICON.EXE /P \"%s\"", false},
+    {"OneQuote", L"IKWICON.EXE /FU \"%s", false},
+};
+
+TEST(MonitorChecksTest, OldTrayArgumentFile)
+{
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring file = std::wstring(folder) + L"MonitorChecksTest.tmp";
+    const wchar_t valueName[] = L"MonitorChecksTest Tray";
+    CUserString run(L"software\\Microsoft\\Windows\\CurrentVersion\\Run", valueName);
+    for (const RunCase& c : kRunCases) {
+        SCOPED_TRACE(c.name);
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        CloseHandle(h);
+        CWideString value;
+        value.Format(c.format, file.c_str());
+        run.Set(value);
+        DelOldIconRegFile(valueName);
+        EXPECT_EQ(c.deleted, GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES);
+        CRegistryKey key(HKEY_CURRENT_USER, L"software\\Microsoft\\Windows\\CurrentVersion\\Run", false, KEY_READ);
+        EXPECT_STREQ(static_cast<LPCWSTR>(value), static_cast<LPCWSTR>(key.QueryString(valueName, L"")))
+            << "the value stays";
+    }
+    DeleteFileW(file.c_str());
+    DelOldIconRegFile(L"MonitorChecksTest no such value");
+}
+
+TEST(MonitorChecksTest, InkPackageFlagsAreCopiedOncePerUser)
+{
+    const wchar_t entry[] = L"Software\\Torva\\IKW3\\IKWData\\MonitorChecksTest";
+    const wchar_t machine[] = L"software\\Torva\\MonitorChecksTest Driver IC_JP";
+    CRegistryKey(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3\\IKWData", true).DeleteKeyTree(L"MonitorChecksTest");
+    {
+        CRegistryKey m(HKEY_LOCAL_MACHINE, machine, true);
+        ASSERT_TRUE(m.IsOpen());
+        ASSERT_TRUE(m.SetDword(L"Initialize", 0));
+        ASSERT_TRUE(m.SetDword(L"Disable", 1));
+    }
+    g_BaseInfo.CurrentUserKey = entry;
+    DWORD envCheck = 7;
+    EXPECT_EQ(-1, CheckIniFlagIC_JP(L"MonitorChecksTest Other", &envCheck));
+    EXPECT_EQ(7u, envCheck);
+    EXPECT_EQ(0, CheckIniFlagIC_JP(L"MonitorChecksTest Driver", &envCheck));
+    EXPECT_EQ(1u, envCheck);
+    const std::wstring user = std::wstring(entry) + L"\\IC_JP";
+    {
+        CRegistryKey u(HKEY_CURRENT_USER, user.c_str(), true);
+        EXPECT_EQ(1u, u.GetDword(L"Disable", 9));
+        EXPECT_EQ(0u, u.GetDword(L"Initialize", 9));
+        ASSERT_TRUE(u.SetDword(L"EnvCheck", 0));
+    }
+    EXPECT_EQ(1, CheckIniFlagIC_JP(L"MonitorChecksTest Driver", &envCheck));
+    EXPECT_EQ(0u, envCheck);
+    EXPECT_EQ(1, CheckIniFlagIC_JP(L"MonitorChecksTest Driver", nullptr));
+
+    CRegistryKey(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3\\IKWData", true).DeleteKeyTree(L"MonitorChecksTest");
+    CRegistryKey(HKEY_LOCAL_MACHINE, L"software\\Torva", true).DeleteKeyTree(L"MonitorChecksTest Driver IC_JP");
+    g_BaseInfo.CurrentUserKey = L"";
+}
+
+TEST(MonitorChecksTest, InkStatusUrlFormatNeedsTheModelsSwitch)
+{
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring modelFile = std::wstring(folder) + L"MonitorChecksTest.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStatUrl", L"0", modelFile.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStUrlHdr", L"2", modelFile.c_str()));
+    g_BaseInfo.ModelID = L"MCTMODEL";
+    g_BaseInfo.DatFileName = modelFile.c_str();
+    CWideString out(L"untouched");
+    EXPECT_EQ(0, GetInkStatusUrlFormat(FALSE, out));
+    EXPECT_EQ(0, GetInkStatusUrlFormat(TRUE, out));
+    EXPECT_STREQ(L"untouched", static_cast<LPCWSTR>(out));
+    g_BaseInfo.ModelID = L"";
+    g_BaseInfo.DatFileName = L"";
+    DeleteFileW(modelFile.c_str());
+}
+
+} // namespace
