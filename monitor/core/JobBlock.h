@@ -1,0 +1,11 @@
+#pragma once
+// The job block that a caller may hand to PrMonitoringStart: whether it
+// describes a print-to-file job, and that job's Windows job id.
+#include <windows.h>
+
+// 1 when the flag list holds a 7 and a job-id entry (type 10) was seen; 0
+// otherwise, also for a null block, a block whose size is 0 or that does not
+// copy. jobId gets the last job-id entry's number (0 when there was none or
+// its data did not lie inside the block). Nothing outside the block's own
+// size is read.
+int IsPrintingPortFile(const void* block, DWORD* jobId);
