@@ -1,6 +1,7 @@
 // The polling exports end to end: the real ikwmon library against the
 // simulated printer, one monitoring run per test.
 #include "DriverFiles.h"
+#include "MonitorChecks.h"
 #include "MonitorExports.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
@@ -332,6 +333,15 @@ TEST_F(PollingExportsTest, PollingPeriod)
     std::string filled = script;
     filled.replace(filled.find("@INSTALL_EXTRA@"), 15, libraryLine);
     EXPECT_TRUE(f.WriteInstallScript(filled)) << f.Error();
+}
+
+// The library's own model check, outside a monitoring run.
+TEST_F(PollingExportsTest, ModelCheckOfTheDeviceId)
+{
+    ASSERT_TRUE(Scenario(""));
+    EXPECT_EQ(1, CheckModelID(Printer(), L"IKWTEST"));
+    EXPECT_EQ(-1, CheckModelID(Printer(), L"OTHER"));
+    EXPECT_EQ(-1, CheckModelID(L"", L"IKWTEST"));
 }
 
 TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)

@@ -149,6 +149,26 @@ TEST_F(StatusStoreTest, NotifyItemsComeFromTheTableUpToTheLibrarysCount)
     FreeLibrary(module);
 }
 
+// This program's own strings count six items: past the table's four come
+// items of class 0 with the next string ids.
+TEST_F(StatusStoreTest, NotifyItemsPastTheTable)
+{
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const int classes[] = {12, 11, 9, 501, 0, 0};
+    int index = 0;
+    for (int i = 0; i < 6; ++i) {
+        wchar_t text[260] = L"";
+        int notifyClass = -1;
+        ASSERT_EQ(0, EnumNotifyItem(module, &index, text, &notifyClass)) << "item " << i;
+        EXPECT_EQ(std::wstring(L"Item ") + std::to_wstring(i + 1), text);
+        EXPECT_EQ(classes[i], notifyClass) << "item " << i;
+    }
+    wchar_t text[260];
+    int notifyClass = -1;
+    EXPECT_EQ(1, EnumNotifyItem(module, &index, text, &notifyClass));
+    EXPECT_EQ(0, index);
+}
+
 // --- status values ---------------------------------------------------------
 
 TEST_F(StatusStoreTest, StatusReplyAndChannelAreWrittenAsGiven)
