@@ -4,9 +4,34 @@
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/wine-prefix.sh" "$build/x64/wine-run.sh"
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-echo "== Weave engine: a sample page through lvcore.dll with each lvres mode =="
-"$here/../weave/demo/run-demo.sh" "$build"
+# A prefix of its own, so the demo's driver and printer never meet the tests'.
+WINEPREFIX="$(cd "$build" && pwd)/demo-prefix"
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ ! -f "$WINEPREFIX/.ikw-ready" ]; then
+  echo "creating the demo Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
+  "$wineserver" -w
+  touch "$WINEPREFIX/.ikw-ready"
+fi
+# Wine's background processes get a file, not this terminal, as their output.
+run() {
+  log=$(mktemp)
+  "$wine64" "$@" >"$log" 2>&1 </dev/null && rc=0 || rc=$?
+  cat "$log"; rm -f "$log"
+  return $rc
+}
+
+echo "== A driver polls a simulated printer through ikwmon64.dll =="
+run "$build/x64/bin/PollDemo.exe"
 echo
-echo "A driver polling a simulated printer through ikwmon is not built yet."
+echo "== Weave engine: a sample page through lvcore.dll with each lvres mode =="
+root=$(cd "$here/.." && pwd)
+mkdir -p "$root/out/demo"
+run "$build/x64/bin/LvDemo.exe" "Z:$root/out/demo"
+"$wineserver" -k 2>/dev/null || true
