@@ -84,6 +84,19 @@ std::string StoredInkLevels(LPCWSTR printer)
     return text;
 }
 
+// The user's choice in the monitoring settings: pop up, with a sound, for
+// the notify class of the printer's errors (12).
+void EnableErrorNotification(LPCWSTR printer)
+{
+    wchar_t entry[kPathChars] = L"";
+    if (FindTargetEntry(printer, false, entry, kPathChars) != 0)
+        return;
+    CRegistryKey key(HKEY_CURRENT_USER, entry, true);
+    key.SetDword(L"SoundNotifyEnable", 1);
+    CRegistryKey notify(HKEY_CURRENT_USER, (std::wstring(entry) + L"\\Notify").c_str(), true);
+    notify.SetDword(L"012", 1);
+}
+
 } // namespace
 
 int main()
@@ -122,6 +135,7 @@ int main()
         printf("PrMonitoringStart failed\n");
         return 1;
     }
+    EnableErrorNotification(printer.c_str());
     DWORD channel = 0;
     const int opened = getChannel(&channel);
     BOOL network = FALSE;
@@ -144,5 +158,9 @@ int main()
 
     end();
     FreeLibrary(monitor);
+    // Leave no per-user entry behind for the printer that is removed now.
+    wchar_t entry[kPathChars] = L"";
+    if (FindTargetEntry(printer.c_str(), false, entry, kPathChars) == 0)
+        DeleteTargetKeyTree(entry);
     return failures ? 1 : 0;
 }
