@@ -322,3 +322,14 @@ bool CDriverFixture::Remove()
     const LONG deleted = RegDeleteTreeW(HKEY_LOCAL_MACHINE, DriverKeyPath().c_str());
     return (deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) && all;
 }
+
+bool CDriverFixture::SetDriverDword(LPCWSTR name, DWORD value) const
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKeyPath().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}

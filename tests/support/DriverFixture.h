@@ -64,6 +64,8 @@ public:
     // "@MODEL_FILE@", "@MODEL_ID@", "@RES_DLL@"...). False with Error().
     bool WriteInstallScript(const std::string& text);
     bool WriteModelData(const std::string& text);
+    // Writes a DWORD value into the driver's machine-wide key (removed with the driver).
+    bool SetDriverDword(LPCWSTR name, DWORD value) const;
     // Deletes the printers, the driver and the files; true when all went.
     bool Remove();
 

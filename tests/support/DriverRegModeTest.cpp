@@ -17,12 +17,7 @@ protected:
         ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
         s_printer = s_fixture->InstallPrinter(L"P");
         ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_fixture->DriverKeyPath().c_str(), 0, nullptr,
-                                                 0, KEY_SET_VALUE, nullptr, &key, nullptr));
-        const DWORD timer = 30;
-        RegSetValueExW(key, L"Timer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timer), sizeof(timer));
-        RegCloseKey(key);
+        ASSERT_TRUE(s_fixture->SetDriverDword(L"Timer", 30));
     }
     static void TearDownTestSuite()
     {

@@ -15,12 +15,7 @@ protected:
     {
         s_fixture = new CDriverFixture(L"RegModeTray");
         ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_fixture->DriverKeyPath().c_str(), 0, nullptr,
-                                                 0, KEY_SET_VALUE, nullptr, &key, nullptr));
-        const DWORD timer = 45;
-        RegSetValueExW(key, L"Timer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timer), sizeof(timer));
-        RegCloseKey(key);
+        ASSERT_TRUE(s_fixture->SetDriverDword(L"Timer", 45));
     }
     static void TearDownTestSuite()
     {
