@@ -16,6 +16,7 @@ CSystemCalls RealCalls()
     calls.pfnSHInvokePrinterCommandW = ::SHInvokePrinterCommandW;
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.pfnOpenPrinterW = ::OpenPrinterW;
+    calls.pfnGetJobW = ::GetJobW;
     calls.waitDivisor = 1;
     return calls;
 }

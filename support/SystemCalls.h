@@ -27,6 +27,9 @@ struct CSystemCalls
     // Wine's spooler cannot be stopped or made unreachable; tests choose the
     // failure of opening a printer.
     BOOL(WINAPI* pfnOpenPrinterW)(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults);
+    // Wine's spooler keeps no jobs; tests decide which jobs exist and their
+    // data types.
+    BOOL(WINAPI* pfnGetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;
