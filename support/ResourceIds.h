@@ -17,3 +17,11 @@
 // Polling period of local printers in seconds (decimal text), used when the
 // driver sets none.
 #define IDS_LOCAL_MONITORING_TIMER 1340
+
+// Ink-status web address of models that enable it ("EnableStatUrl",
+// "EnableStUrlHdr" in their model data). The query part takes the number of
+// levels (%d, always 4), four level texts and two more (%s each: a decimal
+// percentage or "NA"); the header in front of it takes the model's address
+// name (%s) and the nation number (%d).
+#define IDS_INK_STATUS_URL 31086
+#define IDS_INK_STATUS_URL_HEADER 31087

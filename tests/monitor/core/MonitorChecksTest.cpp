@@ -3,7 +3,9 @@
 // against the real registry and file system.
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
+#include "DriverFixture.h"
 #include "RegistryKey.h"
+#include "ResourceIds.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -127,7 +129,7 @@ TEST(MonitorChecksTest, InkPackageFlagsAreCopiedOncePerUser)
     {
         CRegistryKey m(HKEY_LOCAL_MACHINE, machine, true);
         ASSERT_TRUE(m.IsOpen());
-        ASSERT_TRUE(m.SetDword(L"Initialize", 0));
+        ASSERT_TRUE(m.SetDword(L"Initialize", 1));
         ASSERT_TRUE(m.SetDword(L"Disable", 1));
     }
     g_BaseInfo.CurrentUserKey = entry;
@@ -140,7 +142,7 @@ TEST(MonitorChecksTest, InkPackageFlagsAreCopiedOncePerUser)
     {
         CRegistryKey u(HKEY_CURRENT_USER, user.c_str(), true);
         EXPECT_EQ(1u, u.GetDword(L"Disable", 9));
-        EXPECT_EQ(0u, u.GetDword(L"Initialize", 9));
+        EXPECT_EQ(0u, u.GetDword(L"Initialize", 9)) << "the machine's initialize request is done once";
         ASSERT_TRUE(u.SetDword(L"EnvCheck", 0));
     }
     EXPECT_EQ(1, CheckIniFlagIC_JP(L"MonitorChecksTest Driver", &envCheck));
@@ -152,19 +154,56 @@ TEST(MonitorChecksTest, InkPackageFlagsAreCopiedOncePerUser)
     g_BaseInfo.CurrentUserKey = L"";
 }
 
-TEST(MonitorChecksTest, InkStatusUrlFormatNeedsTheModelsSwitch)
+struct UrlCase
+{
+    const char* name;
+    const wchar_t* statusSwitch; // "EnableStatUrl"; nullptr: absent
+    const wchar_t* headerSwitch; // "EnableStUrlHdr"; nullptr: absent
+    bool strings;                // the default string module holds the formats
+    BOOL header;
+    int result;
+};
+
+const UrlCase kUrlCases[] = {
+    {"Status", L"1", L"0", true, FALSE, 1},
+    {"Header", L"0", L"1", true, TRUE, 1},
+    {"StatusSwitchOff", L"0", L"1", true, FALSE, 0},
+    {"HeaderSwitchOff", L"1", L"0", true, TRUE, 0},
+    {"SwitchOtherThanOne", L"2", L"2", true, FALSE, 0},
+    {"StatusSwitchMissing", nullptr, L"1", true, FALSE, 0},
+    {"HeaderSwitchMissing", L"1", nullptr, true, TRUE, 0},
+    {"StatusStringMissing", L"1", L"1", false, FALSE, 0},
+    {"HeaderStringMissing", L"1", L"1", false, TRUE, 0},
+};
+
+TEST(MonitorChecksTest, InkStatusUrlFormatNeedsTheModelsSwitchAndTheString)
 {
     wchar_t folder[MAX_PATH];
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
     const std::wstring modelFile = std::wstring(folder) + L"MonitorChecksTest.ini";
-    ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStatUrl", L"0", modelFile.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStUrlHdr", L"2", modelFile.c_str()));
+    const HMODULE library = LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr,
+                                           LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, library);
     g_BaseInfo.ModelID = L"MCTMODEL";
     g_BaseInfo.DatFileName = modelFile.c_str();
-    CWideString out(L"untouched");
-    EXPECT_EQ(0, GetInkStatusUrlFormat(FALSE, out));
-    EXPECT_EQ(0, GetInkStatusUrlFormat(TRUE, out));
-    EXPECT_STREQ(L"untouched", static_cast<LPCWSTR>(out));
+    for (const UrlCase& c : kUrlCases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(modelFile.c_str());
+        if (c.statusSwitch)
+            ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStatUrl", c.statusSwitch, modelFile.c_str()));
+        if (c.headerSwitch)
+            ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStUrlHdr", c.headerSwitch, modelFile.c_str()));
+        // Null: the test program, which holds neither format, serves the strings.
+        SetDefaultStringModule(c.strings ? library : nullptr);
+        CWideString out(L"untouched");
+        EXPECT_EQ(c.result, GetInkStatusUrlFormat(c.header, out));
+        wchar_t expected[260] = L"untouched";
+        if (c.result == 1)
+            ASSERT_LT(0, LoadStringW(library, c.header ? IDS_INK_STATUS_URL_HEADER : IDS_INK_STATUS_URL, expected, 260));
+        EXPECT_STREQ(expected, static_cast<LPCWSTR>(out));
+    }
+    SetDefaultStringModule(nullptr);
+    FreeLibrary(library);
     g_BaseInfo.ModelID = L"";
     g_BaseInfo.DatFileName = L"";
     DeleteFileW(modelFile.c_str());
