@@ -46,12 +46,10 @@ int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, i
         wchar_t notifyPath[kPathChars + 8];
         swprintf(notifyPath, kPathChars + 8, L"%ls\\%ls", keyPath, L"Notify");
         CRegistryKey notify(HKEY_CURRENT_USER, notifyPath, false, KEY_READ);
-        if (!notify.IsOpen()) {
-            // The sound switch as read, but no sound without a pop-up.
-            *sound = soundEnabled;
-            *popUp = 0;
+        // Without the user's pop-up choices nothing is announced: a sound
+        // alone would ring for every status, normal ones included.
+        if (!notify.IsOpen())
             return 1;
-        }
         wchar_t name[16];
         swprintf(name, 16, L"%03d", notifyClass);
         popUpEnabled = static_cast<int>(notify.GetDword(name, 0));

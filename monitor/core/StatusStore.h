@@ -22,8 +22,7 @@ enum ComStatus : DWORD
 
 // Sound and pop-up advice for a notify class. Both outputs are written (0 on
 // failure). 0 decided; 1 the entry, its key or its "Notify" subkey did not
-// open (the sound flag then holds "SoundNotifyEnable" as read, pop-up 0).
-// Sound is never 1 without pop-up.
+// open. Sound is never 1 without pop-up.
 int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, int* popUp);
 
 // The index-th notification item that the settings dialog lists: the count

@@ -70,8 +70,9 @@ const NotifyCase kNotifyCases[] = {
     {"ClassOffSilencesSound", 1, true, 0, 0, 0, 0},
     {"ClassMissingIsOff", 1, true, -1, 0, 0, 0},
     {"SoundMissingIsOff", -1, true, 1, 0, 0, 1},
-    {"NoNotifyKeyKeepsSoundSwitch", 1, false, -1, 1, 1, 0},
-    {"NoNotifyKeyNoSound", 0, false, -1, 1, 0, 0},
+    // No pop-up choices: neither pop-up nor a sound of its own.
+    {"NoNotifyKeySilencesSound", 1, false, -1, 1, 0, 0},
+    {"NoNotifyKeySoundOff", 0, false, -1, 1, 0, 0},
 };
 
 TEST_F(StatusStoreTest, NotifyFlagsFollowTheEntry)
