@@ -79,6 +79,29 @@ std::string Narrow(const std::wstring& text)
     return out;
 }
 
+bool SetPrinterWorkOffline(const std::wstring& printer, bool offline)
+{
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE handle;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults))
+        return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<BYTE> block(needed ? needed : 1);
+    bool done = false;
+    if (GetPrinterW(handle, 2, block.data(), needed, &needed)) {
+        PRINTER_INFO_2W* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+        if (offline)
+            info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+        else
+            info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE);
+        info->pSecurityDescriptor = nullptr;
+        done = SetPrinterW(handle, 2, block.data(), 0) != FALSE;
+    }
+    ClosePrinter(handle);
+    return done;
+}
+
 CDriverFixture::CDriverFixture(const std::wstring& variant, const DriverFixtureOptions& options)
     : m_variant(variant), m_options(options), m_driverName(L"IKW Test " + variant)
 {

@@ -110,3 +110,7 @@ private:
 
 // Narrow text of a wide one (UTF-8), for assertion messages.
 std::string Narrow(const std::wstring& text);
+
+// Sets or clears the printer's attribute "work offline" (kept by the spooler,
+// so other processes see it too); false when it cannot.
+bool SetPrinterWorkOffline(const std::wstring& printer, bool offline);

@@ -37,6 +37,9 @@ std::string ReplyBytes(int code)
     return std::string("@BDC ST2\r\n\x03\x00\x01\x01", 14) + static_cast<char>(code);
 }
 
+// An entry value that is not there.
+constexpr DWORD kNoValue = 0xDEADBEEF;
+
 struct PollingExportsTestTag
 {
     static const wchar_t* Variant() { return L"Polling"; }
@@ -48,6 +51,13 @@ protected:
     void SetUp() override
     {
         CQbDriverSuite::SetUp();
+        Load();
+    }
+    // Loads the library afresh (its device ID is read once per load) and binds it.
+    void Load()
+    {
+        if (m_library)
+            FreeLibrary(m_library);
         const std::wstring path =
             CDriverFixture::ProgramDir() + (sizeof(void*) == 8 ? L"\\ikwmon64.dll" : L"\\ikwmon32.dll");
         m_library = LoadLibraryW(path.c_str());
@@ -106,7 +116,21 @@ protected:
     static DWORD EntryValue(LPCWSTR name)
     {
         CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), false, KEY_READ);
-        return key.GetDword(name, 0xDEADBEEF);
+        return key.GetDword(name, kNoValue);
+    }
+    // Sets a DWORD of the entry, or deletes the value (kNoValue).
+    static void SetEntryValue(LPCWSTR name, DWORD value)
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), true);
+        if (value == kNoValue)
+            RegDeleteValueW(key.Handle(), name);
+        else
+            key.SetDword(name, value);
+    }
+    static bool EntryHasValue(LPCWSTR name)
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), false, KEY_READ);
+        return RegQueryValueExW(key.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     HMODULE m_library = nullptr;
@@ -202,16 +226,20 @@ struct FailureCase
     const char* statusLine;
     int enableErr;
     int result;
-    DWORD comStatus; // 0xDEADBEEF: not written
+    DWORD comStatus; // kNoValue: not written
     int simple;
 };
 
+// A reply that does not decode, or that itself tells of a communication
+// error (status 0 without error code), counts as a failed read.
 const FailureCase kFailures[] = {
     {"ReadFailsReported21", "status 4 error -5\n", 0, 1, 0, 11},
     {"ReadFailsReported22", "status 4 error -5\n", 1, 1, 4, 14},
     {"LibraryRaises", "raise QBGetStatus access\n", 1, 1, 4, 14},
-    {"Busy", "status 4 busy\n", 1, -1, 0xDEADBEEF, 77},
-    {"NoStatusYet", "status 4 none\n", 1, 0, 0xDEADBEEF, 77},
+    {"ReplyNotDecoded", "status 4 \"@BDC XX\\r\\n\" 0300 010104\n", 1, 1, 4, 14},
+    {"ReplyOfACommunicationError", "status 4 \"@BDC ST2\\r\\n\" 0300 010100\n", 0, 1, 0, 11},
+    {"Busy", "status 4 busy\n", 1, -1, kNoValue, 77},
+    {"NoStatusYet", "status 4 none\n", 1, 0, kNoValue, 77},
 };
 
 TEST_F(PollingExportsTest, FailedReadsAreReportedAsForcedStatuses)
@@ -220,19 +248,68 @@ TEST_F(PollingExportsTest, FailedReadsAreReportedAsForcedStatuses)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Scenario(c.statusLine));
         ASSERT_EQ(0, Start());
-        {
-            CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), true);
-            RegDeleteValueW(key.Handle(), L"ComStatus");
-        }
+        SetEntryValue(L"ComStatus", kNoValue);
+        SetEntryValue(L"Status", kNoValue);
         DWORD channel = 0;
         ASSERT_EQ(0, getChannel(&channel));
         const Poll p = PollOnce(getStatus, c.enableErr);
         EXPECT_EQ(c.result, p.result);
         EXPECT_EQ(c.comStatus, EntryValue(L"ComStatus"));
+        EXPECT_FALSE(EntryHasValue(L"Status")) << "no reply is stored";
         EXPECT_EQ(c.simple, p.simple);
         if (c.result == 1) {
             EXPECT_EQ(0, p.real);
         }
+        EXPECT_EQ(0, end());
+    }
+}
+
+struct OfflineCase
+{
+    const char* name;
+    bool channel;    // PrGetChannel before the poll
+    bool offline;    // the printer is set to work offline
+    DWORD comBefore; // kNoValue: none
+    int enableErr;
+    DWORD comAfter;
+    int simple;
+};
+
+// A failed read on the open channel of a printer set to work offline is
+// status 59 (simple 12) with state 5, whatever the error switch. Without a
+// channel a stored state 3 comes first, else offline stores 5 and online
+// leaves the state; statuses without a channel all take the default row
+// (simple 11).
+const OfflineCase kOfflineCases[] = {
+    {"ChannelOffline", true, true, kNoValue, 0, 5, 12},
+    {"ChannelOfflineErrorsOn", true, true, 1, 1, 5, 12},
+    {"NoChannelOffline", false, true, kNoValue, 1, 5, 11},
+    {"NoChannelOfflineOverAFreshReply", false, true, 1, 0, 5, 11},
+    {"NoChannelStateThreeFirst", false, true, 3, 1, 3, 11},
+    {"NoChannelOnline", false, false, 1, 1, 1, 11},
+};
+
+TEST_F(PollingExportsTest, APrinterSetToWorkOffline)
+{
+    struct Online
+    {
+        ~Online() { EXPECT_TRUE(SetPrinterWorkOffline(s_driver->Printer(), false)); }
+    } online;
+    for (const OfflineCase& c : kOfflineCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Scenario("status 4 error -5\n"));
+        ASSERT_TRUE(SetPrinterWorkOffline(Printer(), c.offline));
+        ASSERT_EQ(0, Start());
+        SetEntryValue(L"ComStatus", c.comBefore);
+        DWORD channel = 0;
+        if (c.channel) {
+            ASSERT_EQ(0, getChannel(&channel));
+        }
+        const Poll p = PollOnce(getStatus, c.enableErr);
+        EXPECT_EQ(1, p.result);
+        EXPECT_EQ(0, p.real);
+        EXPECT_EQ(c.simple, p.simple);
+        EXPECT_EQ(c.comAfter, EntryValue(L"ComStatus"));
         EXPECT_EQ(0, end());
     }
 }
@@ -293,6 +370,7 @@ struct TimerCase
     const char* driverValue; // nullptr: none
     int period;
     BOOL network;
+    bool modeInTheCall = false; // no PrGetChannel: the call selects the channel's mode itself
 };
 
 // A driver value gives the period up to its first comma; without one the
@@ -303,6 +381,8 @@ const TimerCase kTimerCases[] = {
     {"NetworkDriverValue", "0x8004", "\"NetworkMonitoringTimer\",\"40\"", 40, TRUE},
     {"LocalFromTheResources", "0x0004", nullptr, 5, FALSE},
     {"NetworkFromTheResources", "0x8004", nullptr, 15, TRUE},
+    {"NetworkModeSelectedInTheCall", "0x8004", nullptr, 15, TRUE, true},
+    {"LocalModeSelectedInTheCall", "0x0004", "\"LocalMonitoringTimer\",\"45,60\"", 45, FALSE, true},
 };
 
 TEST_F(PollingExportsTest, PollingPeriod)
@@ -323,8 +403,10 @@ TEST_F(PollingExportsTest, PollingPeriod)
         ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " +
                                       c.channelMode + "\n"));
         ASSERT_EQ(0, Start());
-        DWORD channel = 0;
-        ASSERT_EQ(0, getChannel(&channel));
+        DWORD channel = 4;
+        if (!c.modeInTheCall) {
+            ASSERT_EQ(0, getChannel(&channel));
+        }
         BOOL network = 7;
         EXPECT_EQ(c.period, timer(channel, &network));
         EXPECT_EQ(c.network, network);
@@ -333,6 +415,48 @@ TEST_F(PollingExportsTest, PollingPeriod)
     std::string filled = script;
     filled.replace(filled.find("@INSTALL_EXTRA@"), 15, libraryLine);
     EXPECT_TRUE(f.WriteInstallScript(filled)) << f.Error();
+}
+
+TEST_F(PollingExportsTest, NoStatusChannel)
+{
+    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 0x10000001 0x0001\n"));
+    Sim().ClearLog();
+    ASSERT_EQ(0, Start());
+    DWORD channel = 5;
+    EXPECT_EQ(1, getChannel(&channel));
+    EXPECT_EQ(0u, channel);
+    EXPECT_TRUE(Sim().Calls("QBOpenChannel").empty());
+    EXPECT_EQ(0, end());
+}
+
+struct ModelCheckCase
+{
+    const char* name;
+    const char* deviceId; // nullptr: the printer gives none
+    int result;
+};
+
+const ModelCheckCase kModelChecks[] = {
+    {"SameModelOtherCase", "MFG:Sim;MDL:ikwtest;CMD:BDC;", 1},
+    {"OtherModel", "MFG:Sim;MDL:SM-1;CMD:BDC;", 2},
+    {"NoMdl", "MFG:Sim;CMD:BDC;", 0},
+    {"NoSemicolonAfterTheModel", "MFG:Sim;MDL:IKWTEST", 0},
+    {"NoDeviceId", nullptr, 0},
+};
+
+TEST_F(PollingExportsTest, ModelCheckOfARun)
+{
+    for (const ModelCheckCase& c : kModelChecks) {
+        SCOPED_TRACE(c.name);
+        std::string scenario = "printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 0x0004\n";
+        if (c.deviceId)
+            scenario += std::string("deviceid \"") + c.deviceId + "\"\n";
+        ASSERT_TRUE(Sim().SetScenario(scenario));
+        Load();
+        ASSERT_EQ(0, Start());
+        EXPECT_EQ(c.result, checkModel());
+        EXPECT_EQ(0, end());
+    }
 }
 
 // The library's own model check, outside a monitoring run.

@@ -409,31 +409,6 @@ TEST_F(CStatusInfoPrinter, OfflineWithoutJobsLosesTheCancelButton)
     EXPECT_EQ(1614, status->GetSubButtonId()) << "a queue that cannot be asked keeps the button";
 }
 
-// Sets or clears the printer's work-offline attribute; false when it cannot.
-bool SetWorkOffline(const std::wstring& printer, bool offline)
-{
-    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults))
-        return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed ? needed : 1);
-    bool done = false;
-    if (GetPrinterW(handle, 2, block.data(), needed, &needed))
-    {
-        PRINTER_INFO_2W* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-        if (offline)
-            info->Attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
-        else
-            info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE);
-        info->pSecurityDescriptor = nullptr;
-        done = SetPrinterW(handle, 2, block.data(), 0) != FALSE;
-    }
-    ClosePrinter(handle);
-    return done;
-}
-
 TEST_F(CStatusInfoPrinter, CheckPrinterOffline)
 {
     ASSERT_FALSE(s_printer.empty()) << "printer not installed";
@@ -443,10 +418,10 @@ TEST_F(CStatusInfoPrinter, CheckPrinterOffline)
     EXPECT_EQ(1u, trace.LinesWith(L"Printer Status : ").size());
     EXPECT_TRUE(trace.LinesWith(L"Printer is Offline !!").empty());
 
-    ASSERT_TRUE(SetWorkOffline(s_printer, true));
+    ASSERT_TRUE(SetPrinterWorkOffline(s_printer, true));
     EXPECT_TRUE(CStatusInfo::CheckPrinterOffline(s_printer.c_str()));
     EXPECT_EQ(1u, trace.LinesWith(L"Printer is Offline !!").size());
-    ASSERT_TRUE(SetWorkOffline(s_printer, false));
+    ASSERT_TRUE(SetPrinterWorkOffline(s_printer, false));
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(s_printer.c_str()));
 
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(L"No Such Printer For Status"));
