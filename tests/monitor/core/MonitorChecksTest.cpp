@@ -149,6 +149,11 @@ TEST(MonitorChecksTest, InkPackageFlagsAreCopiedOncePerUser)
     EXPECT_EQ(0u, envCheck);
     EXPECT_EQ(1, CheckIniFlagIC_JP(L"MonitorChecksTest Driver", nullptr));
 
+    // Without a printer entry there is no user key to keep the flags in.
+    g_BaseInfo.CurrentUserKey = L"";
+    EXPECT_EQ(-1, CheckIniFlagIC_JP(L"MonitorChecksTest Driver", &envCheck));
+    EXPECT_FALSE(CRegistryKey(HKEY_CURRENT_USER, L"IC_JP", false, KEY_READ).IsOpen());
+
     CRegistryKey(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3\\IKWData", true).DeleteKeyTree(L"MonitorChecksTest");
     CRegistryKey(HKEY_LOCAL_MACHINE, L"software\\Torva", true).DeleteKeyTree(L"MonitorChecksTest Driver IC_JP");
     g_BaseInfo.CurrentUserKey = L"";
@@ -189,17 +194,20 @@ TEST(MonitorChecksTest, InkStatusUrlFormatNeedsTheModelsSwitchAndTheString)
     for (const UrlCase& c : kUrlCases) {
         SCOPED_TRACE(c.name);
         DeleteFileW(modelFile.c_str());
-        if (c.statusSwitch)
+        if (c.statusSwitch) {
             ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStatUrl", c.statusSwitch, modelFile.c_str()));
-        if (c.headerSwitch)
+        }
+        if (c.headerSwitch) {
             ASSERT_TRUE(WritePrivateProfileStringW(L"MCTMODEL", L"EnableStUrlHdr", c.headerSwitch, modelFile.c_str()));
+        }
         // Null: the test program, which holds neither format, serves the strings.
         SetDefaultStringModule(c.strings ? library : nullptr);
         CWideString out(L"untouched");
         EXPECT_EQ(c.result, GetInkStatusUrlFormat(c.header, out));
         wchar_t expected[260] = L"untouched";
-        if (c.result == 1)
+        if (c.result == 1) {
             ASSERT_LT(0, LoadStringW(library, c.header ? IDS_INK_STATUS_URL_HEADER : IDS_INK_STATUS_URL, expected, 260));
+        }
         EXPECT_STREQ(expected, static_cast<LPCWSTR>(out));
     }
     SetDefaultStringModule(nullptr);

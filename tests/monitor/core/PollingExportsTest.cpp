@@ -466,6 +466,9 @@ TEST_F(PollingExportsTest, ModelCheckOfTheDeviceId)
     EXPECT_EQ(1, CheckModelID(Printer(), L"IKWTEST"));
     EXPECT_EQ(-1, CheckModelID(Printer(), L"OTHER"));
     EXPECT_EQ(-1, CheckModelID(L"", L"IKWTEST"));
+    // Another printer's name, so that no device ID read before answers for it.
+    ASSERT_TRUE(Sim().SetScenario("printer \"PollingExportsTest Other\"\nreturn QBGetDeviceID -7\n"));
+    EXPECT_EQ(-7, CheckModelID(L"PollingExportsTest Other", L"IKWTEST")) << "the library's result as it came";
 }
 
 TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
@@ -488,6 +491,19 @@ TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
     EXPECT_EQ(1u, notify.GetDword(L"009", 0));
     EXPECT_EQ(1, setDefaults(L"", f.DriverName().c_str(), L"", f.ModelId().c_str(), modelFile.c_str()));
     DeleteFileW(modelFile.c_str());
+
+    // Without a data file the driver's own model data gives the defaults.
+    const std::string model = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\ModelData.ini.in");
+    std::string withDefaults = model;
+    const size_t field = withDefaults.find("@MODEL_EXTRA@");
+    ASSERT_NE(std::string::npos, field);
+    withDefaults.replace(field, 13, "SoundNotifyEnable=1\r\nTrayIconSelected=5\r\nITEMNUM=1\r\nITEM011=1");
+    ASSERT_TRUE(f.WriteModelData(withDefaults)) << f.Error();
+    EXPECT_EQ(0, setDefaults(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), nullptr));
+    EXPECT_TRUE(f.WriteModelData(model)) << f.Error();
+    EXPECT_EQ(5u, EntryValue(L"TrayIconSelected"));
+    CRegistryKey driverNotify(HKEY_CURRENT_USER, (EntryPath() + L"\\Notify").c_str(), false, KEY_READ);
+    EXPECT_EQ(1u, driverNotify.GetDword(L"011", 0));
 }
 
 } // namespace
