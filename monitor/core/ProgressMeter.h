@@ -1,0 +1,188 @@
+#pragma once
+// The progress meter: follows the print jobs that a status window registers
+// through the print-job progress interface (TvmaClient.h). One worker thread
+// per meter, while registered jobs remain, waits for one of them to become
+// the interface's current job and follows it: document, properties, status,
+// sheets and progress, and the reasons for which the printing side waits for
+// the user. Results go to a notice window by window messages; the latest job
+// record is kept for the window to copy. The window's job commands (pause,
+// resume, delete) go to the interface through the worker.
+#include "CritSecLock.h"
+#include "PMJobList.h"
+#include "TvmaClient.h"
+#include "WideString.h"
+
+class CTraceScope;
+
+// Messages to the notice window (wParam 0).
+// Posted after each status read of the followed job and once when its
+// follow-up ends; lParam the Windows job id.
+#define WM_PROGRESSIF_STATUS 0x41E
+// Posted when wait reasons remain for the window; lParam the Windows job id.
+#define WM_PROGRESSIF_WAIT 0x41F
+// Sent when a registered job is picked up with wait flag 0x2000; lParam 0.
+#define WM_PROGRESSIF_PICKUP 0x420
+
+// The library used when the driver names none, at interface level 1.
+extern const wchar_t kDefaultProgressLibrary[];
+
+constexpr int kPMTextChars = 64;   // text fields of the record, terminator included
+constexpr int kPMHostInfoSize = 34; // length, type, 32 name bytes
+
+// Wait flags that the meter handles itself.
+constexpr DWORD kWaitSettleAtOnce = 0x80000000;
+constexpr DWORD kWaitInkSet = 0x8;
+constexpr DWORD kWaitPickup = 0x2000;
+
+// The record of the followed job.
+struct PMJobInfo
+{
+    DWORD dwJobId;
+    DWORD dwParam; // non-zero: the status window shows this job's progress
+    WCHAR szDocument[kPMTextChars];
+    WORD wProperty[3];
+    WCHAR szPaperSource[kPMTextChars];
+    WCHAR szMediaType[kPMTextChars];
+    WCHAR szPaperSize[kPMTextChars];
+    DWORD dwJobStatus; // 0x10 paused, 0x8 the job takes no pause or resume
+    DWORD dwSheets[2];
+    DWORD dwProgress[2];
+    int nInfo104Result; // non-zero when information 104 could be read
+    DWORD dwInfo104;    // 0 when it could not
+    BYTE HostInfo[kPMHostInfoSize]; // byte 0 name length (at most 32), byte 1 type, name bytes
+    int nHostInfoResult;
+};
+
+// Ink-set record (job information 22).
+struct PMInkSetID
+{
+    WORD wICNum;
+    WORD wOPIC[31];
+};
+static_assert(sizeof(PMInkSetID) == 64, "job information 22 is 64 bytes");
+
+class CProgressMeter
+{
+public:
+    // Clears the process-wide stop flag.
+    CProgressMeter();
+    // Destroy, then frees the names and the job list.
+    virtual ~CProgressMeter();
+    CProgressMeter(const CProgressMeter&) = delete;
+    CProgressMeter& operator=(const CProgressMeter&) = delete;
+
+    // -1 when the lock could not be set up, 0 when names are set already;
+    // else keeps the names, picks the interface library, the service name and
+    // the debug flag, and returns 1. The driver is g_BaseInfo's.
+    int Initialize(LPCWSTR printer, LPCWSTR port);
+    // Stops every worker of the process and waits for this meter's; 1.
+    int Destroy();
+
+    // 0 when the job is registered already, -1 when it could not be
+    // registered (no memory), else 1. Starts a worker when none runs.
+    int AddPMJob(DWORD jobId, DWORD option);
+    // The delete command for a job, carried out by the worker.
+    void CancelJob(DWORD jobId, DWORD reason);
+    // A job command (TvmaCommand) for a job, carried out by the worker.
+    void SetJobCommand(DWORD jobId, DWORD command);
+    // FALSE when no wait flag is set; else TRUE with the one to show.
+    BOOL GetWaitReason(DWORD* reason);
+    // The window settled these wait flags.
+    void ClearWaitReason(DWORD bits);
+    // A copy of the record while a status of the followed job is known.
+    BOOL GetJobStatus(PMJobInfo* info);
+    int GetJobCount();
+    // 0 past the end of the list.
+    DWORD GetJobID(int index);
+    // The followed job's host information (kPMHostInfoSize bytes) and the
+    // result of reading it; FALSE without a buffer.
+    BOOL GetJobHostInfo(BYTE* buffer, int* result);
+    // Type 1: the notice window; type 2: the wait flags settled at once.
+    void SetInfo(int type, ULONG_PTR value);
+    // The notice window; returns 1.
+    int GetInfo(int type, ULONG_PTR* value);
+
+    // Drops registered jobs that the spooler no longer has (unless the debug
+    // flag is set); true while jobs remain.
+    bool IsJobRemaining();
+
+    // The window's way to the job list and current record: under Lock only.
+    void Lock() { m_lock.Lock(); }
+    void Unlock() { m_lock.Unlock(); }
+    const CPMJobList& Jobs() const { return m_jobs; }
+    DWORD CurrentJobId() const { return m_current.dwJobId; }
+
+    // What Initialize chose.
+    const CWideString& LibraryName() const { return m_strLibrary; }
+    int InterfaceLevel() const { return m_nLevel; }
+    const CWideString& ServiceName() const { return m_strService; }
+    bool IsDebug() const { return m_bDebug; }
+
+    // The wait reason to show of a set of wait flags (0 for none).
+    static DWORD ChooseWaitReason(DWORD flags);
+
+private:
+    static unsigned __stdcall ThreadProc(void* meter);
+    // Waits without limit for a started worker and closes its handle.
+    void JoinWorker(CTraceScope& trace, int caller);
+    void ProgressMain();
+    // The worker's follow-up of one picked-up job.
+    void ProgressMeterProc(DWORD winJobId);
+    bool ReceiveJobInfo(DWORD winJobId);
+    bool ReceiveJobStatus();
+    bool CheckWaitReason(DWORD winJobId);
+    int SendJobCommand(DWORD winJobId);
+    void SetJobHostInfo();
+    // Job information of the current progress job; the interface's result.
+    int ReadInfo(DWORD info, void* buffer, DWORD size);
+    int WriteInfo(DWORD info, DWORD value);
+    // A text (24 to 26) into a field of kPMTextChars units; false when the
+    // read failed (the field is then empty).
+    bool GetJobInfoString(DWORD info, WCHAR* text);
+    // Document name (when asked), property codes and their three texts.
+    struct JobDetails
+    {
+        WCHAR szDocument[65]; // as read: 130 bytes, terminated or not
+        bool bDocument;
+        WORD wProperty[3];
+        WCHAR szTexts[3][kPMTextChars];
+        bool bProperty;
+    };
+    void ReadJobDetails(bool readDocument, JobDetails& details);
+    // Into the record (the lock held): the parts that were read. False when
+    // the document name had to be cut.
+    bool StoreJobDetails(const JobDetails& details);
+    bool IsJobRemaining(bool endsWorker);
+    // The driver data file's "ProgressMeterI"; empty when there is none.
+    CWideString GetProgressNameFromVif();
+    void PostToNoticeWindow(UINT message, DWORD jobId);
+    bool IsStopping() const;
+
+    CCritSecLock m_lock;
+    CPMJobList m_jobs;
+    PMJobInfo m_current;
+    DWORD m_dwCommandJob = 0;
+    DWORD m_dwCommand = 0;
+    DWORD m_dwDeleteReason = 0;
+    DWORD m_bJobStatusValid = 0;
+    DWORD m_bJobsRemaining = 0;
+    CWideString m_strPrinter;
+    CWideString m_strPort;
+    DWORD m_dwStartJobId = 0;
+    // The worker's alone: its interface context, handle and current job.
+    TvmaContext m_context;
+    TVMA_HANDLE m_hProgMeterIF = 0;
+    DWORD m_dwCurrentProgJob = 0;
+    int m_nWorkerLevel = 1;
+    HANDLE m_hWorker = nullptr; // owned; null when none was started or it was joined
+    // True from a worker's start until it has committed to end (under the lock).
+    bool m_bWorkerRunning = false;
+    HWND m_hNoticeWnd = nullptr; // not owned
+    DWORD m_dwAutoClearMask = 0;
+    DWORD m_dwWaitFlags = 0;
+    bool m_bDebug = false;
+    PMInkSetID m_InkSetID;
+    CWideString m_strLibrary;
+    int m_nLevel = 1;
+    CWideString m_strService;
+};
