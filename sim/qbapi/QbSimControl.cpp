@@ -76,15 +76,20 @@ CQbSimControl::CQbSimControl(const std::wstring& scenarioPath)
 {
 }
 
-CQbSimControl CQbSimControl::ForThisProcess(const std::wstring& name)
+std::wstring CQbSimControl::ProcessScenarioPath(const std::wstring& name, LPCWSTR fileName, LPCWSTR variable)
 {
     const std::wstring root = L"C:\\ikwsim";
     const std::wstring folder = root + L"\\" + name + L"-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(root.c_str(), nullptr);
     CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring path = folder + L"\\qbapi.txt";
-    SetEnvironmentVariableW(IKW_QBSIM_ENV, path.c_str());
-    CQbSimControl control(path);
+    const std::wstring path = folder + L"\\" + fileName;
+    SetEnvironmentVariableW(variable, path.c_str());
+    return path;
+}
+
+CQbSimControl CQbSimControl::ForThisProcess(const std::wstring& name)
+{
+    CQbSimControl control(ProcessScenarioPath(name, L"qbapi.txt", IKW_QBSIM_ENV));
     control.ClearLog();
     return control;
 }

@@ -33,6 +33,9 @@ public:
     // scenario, named in IKW_QBSIM_SCENARIO so that the stand-in loaded here
     // and every process started from here use it.
     static CQbSimControl ForThisProcess(const std::wstring& name);
+    // The scenario path "C:\ikwsim\<name>-<process id>\<fileName>" of a
+    // stand-in, its folder made and the path named in the variable.
+    static std::wstring ProcessScenarioPath(const std::wstring& name, LPCWSTR fileName, LPCWSTR variable);
 
     const std::wstring& ScenarioPath() const { return m_store.ScenarioPath(); }
     // Writes the scenario and forgets what earlier calls consumed; false when

@@ -10,38 +10,6 @@ const char* const g_functions[] = {
     "QBReceive",     "QBSend",           "QBGetEnvInfo",
 };
 
-// Splits a line into tokens; quoted strings stay one token with their quotes,
-// "#" outside quotes ends the line.
-bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::string& error)
-{
-    size_t i = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            size_t j = i + 1;
-            while (j < line.size() && line[j] != '"')
-                j += line[j] == '\\' ? 2 : 1;
-            if (j >= line.size()) {
-                error = "unterminated string";
-                return false;
-            }
-            tokens.push_back(line.substr(i, j + 1 - i));
-            i = j + 1;
-        } else {
-            size_t j = i;
-            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r' && line[j] != '#')
-                ++j;
-            tokens.push_back(line.substr(i, j - i));
-            i = j;
-        }
-    }
-    return true;
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -123,6 +91,36 @@ bool ParseOption(const std::string& token, const char* key, int& value, bool& fo
 
 } // namespace
 
+bool CQbSimScenario::Tokenize(const std::string& line, std::vector<std::string>& tokens, std::string& error)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            size_t j = i + 1;
+            while (j < line.size() && line[j] != '"')
+                j += line[j] == '\\' ? 2 : 1;
+            if (j >= line.size()) {
+                error = "unterminated string";
+                return false;
+            }
+            tokens.push_back(line.substr(i, j + 1 - i));
+            i = j + 1;
+        } else {
+            size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r' && line[j] != '#')
+                ++j;
+            tokens.push_back(line.substr(i, j - i));
+            i = j;
+        }
+    }
+    return true;
+}
+
 bool CQbSimScenario::IsFunction(const std::string& name)
 {
     for (const char* f : g_functions)
@@ -197,9 +195,8 @@ bool CQbSimScenario::ParseBytes(const std::vector<std::string>& tokens, size_t f
     return true;
 }
 
-bool CQbSimScenario::Parse(const std::string& text)
+bool CQbSimScenario::ForEachLine(const std::string& text, const LineParser& parse, std::string& error)
 {
-    *this = CQbSimScenario();
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -208,18 +205,30 @@ bool CQbSimScenario::Parse(const std::string& text)
             end = text.size();
         ++lineNo;
         std::vector<std::string> tokens;
-        std::string error;
-        if (!Tokenize(text.substr(pos, end - pos), tokens, error)) {
-            m_error = "line " + std::to_string(lineNo) + ": " + error;
-            return false;
-        }
-        if (!tokens.empty() && !ParseLine(tokens, lineNo)) {
-            m_error = "line " + std::to_string(lineNo) + ": " + m_error;
+        std::string reason;
+        if (!Tokenize(text.substr(pos, end - pos), tokens, reason) || (!tokens.empty() && !parse(tokens, lineNo, reason))) {
+            error = "line " + std::to_string(lineNo) + ": " + reason;
             return false;
         }
         pos = end + 1;
     }
     return true;
+}
+
+bool CQbSimScenario::Parse(const std::string& text)
+{
+    *this = CQbSimScenario();
+    std::string error;
+    const bool parsed = ForEachLine(
+        text,
+        [this](const std::vector<std::string>& tokens, int line, std::string& reason) {
+            const bool ok = ParseLine(tokens, line);
+            reason = m_error;
+            return ok;
+        },
+        error);
+    m_error = error;
+    return parsed;
 }
 
 bool CQbSimScenario::ParseLine(const std::vector<std::string>& tokens, int line)

@@ -4,6 +4,7 @@
 // on every call. This class only parses and answers look-ups; it keeps no
 // state between calls.
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ public:
     std::vector<const QbSimAction*> Actions(QbSimAction::EKind kind, const std::string& function,
                                             int stage) const;
 
+    // Splits a line into tokens; quoted strings stay one token with their
+    // quotes, "#" outside quotes ends the line. False for an open quote.
+    static bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::string& error);
+    // Calls parse with the tokens of every line that has any; stops at the
+    // first line that cannot be split or parsed, with "line N: reason".
+    typedef std::function<bool(const std::vector<std::string>& tokens, int line, std::string& reason)> LineParser;
+    static bool ForEachLine(const std::string& text, const LineParser& parse, std::string& error);
     // Bytes from tokens: quoted strings with \r \n \t \0 \\ \" \xHH escapes,
     // and hexadecimal digit groups of even length. Exposed for the tests.
     static bool ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last,

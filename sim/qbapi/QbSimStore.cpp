@@ -37,11 +37,16 @@ CQbSimStore::CQbSimStore(const std::wstring& scenarioPath)
 
 std::wstring CQbSimStore::PathFromEnvironment()
 {
+    return PathFromEnvironment(IKW_QBSIM_ENV, IKW_QBSIM_DEFAULT_PATH);
+}
+
+std::wstring CQbSimStore::PathFromEnvironment(LPCWSTR variable, LPCWSTR defaultPath)
+{
     WCHAR buf[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(IKW_QBSIM_ENV, buf, MAX_PATH);
+    const DWORD n = GetEnvironmentVariableW(variable, buf, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
         return buf;
-    return IKW_QBSIM_DEFAULT_PATH;
+    return defaultPath;
 }
 
 bool CQbSimStore::ReadFileBytes(const std::wstring& path, std::string& bytes)

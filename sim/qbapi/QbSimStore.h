@@ -27,6 +27,8 @@ public:
     explicit CQbSimStore(const std::wstring& scenarioPath);
     // The path that the environment names, else the default path.
     static std::wstring PathFromEnvironment();
+    // The same for another stand-in's variable and default path.
+    static std::wstring PathFromEnvironment(LPCWSTR variable, LPCWSTR defaultPath);
 
     const std::wstring& ScenarioPath() const { return m_scenario; }
     std::wstring StatePath() const { return m_scenario + L".state"; }
