@@ -134,8 +134,11 @@ bool CPgSimScenario::ParseLine(const std::vector<std::string>& tokens)
         return true;
     }
     if (word == "refuse") {
-        std::string name;
-        if (n != 2 || !CQbSimScenario::ParseBytes(tokens, 1, 2, name, m_error) || name.empty()) {
+        // A bare file name, or a quoted one.
+        std::string name = n == 2 ? tokens[1] : std::string();
+        if (!name.empty() && name[0] == '"' && !CQbSimScenario::ParseBytes(tokens, 1, 2, name, m_error))
+            return false;
+        if (n != 2 || name.empty()) {
             m_error = "refuse <file name>";
             return false;
         }
