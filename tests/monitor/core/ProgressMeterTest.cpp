@@ -1,0 +1,615 @@
+// The progress meter against the stand-in progress library beside this
+// program, for a printer of a simulated driver; the spooler's jobs are the
+// test's (Wine's spooler keeps none) and the notice window is a real window
+// of the test thread.
+#include "BaseInfo.h"
+#include "DriverFixture.h"
+#include "PgSimControl.h"
+#include "ProgressInfo.h"
+#include "ProgressMeter.h"
+#include "QbSimStore.h"
+#include "RegistryKey.h"
+#include "SystemCalls.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+CPgSimControl& Sim()
+{
+    static CPgSimControl control = CPgSimControl::ForThisProcess(L"ProgressMeterTest");
+    return control;
+}
+
+// The spooler's jobs, as GetJobW reports them to the meter's worker.
+CRITICAL_SECTION g_spoolerLock;
+std::set<DWORD> g_spoolerJobs;
+
+BOOL WINAPI FakeGetJob(HANDLE, DWORD jobId, DWORD, LPBYTE, DWORD, LPDWORD needed)
+{
+    EnterCriticalSection(&g_spoolerLock);
+    const bool exists = g_spoolerJobs.count(jobId) != 0;
+    LeaveCriticalSection(&g_spoolerLock);
+    *needed = exists ? 120 : 0;
+    SetLastError(exists ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+void SetSpoolerJobs(std::initializer_list<DWORD> jobs)
+{
+    EnterCriticalSection(&g_spoolerLock);
+    g_spoolerJobs = jobs;
+    LeaveCriticalSection(&g_spoolerLock);
+}
+
+// Messages the notice window received: message and lParam.
+std::vector<std::pair<UINT, LPARAM>> g_messages;
+
+LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= WM_PROGRESSIF_STATUS && message <= WM_PROGRESSIF_PICKUP)
+        g_messages.emplace_back(message, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int CountMessages(UINT message)
+{
+    int count = 0;
+    for (const auto& m : g_messages)
+        count += m.first == message;
+    return count;
+}
+
+// Pumps the test thread's messages until the condition holds (10 s at most).
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        if (condition())
+            return true;
+        Sleep(5);
+    }
+    return condition();
+}
+
+std::string Hex(DWORD value)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+// Values that 203 was set to, in call order.
+std::vector<std::string> SettledValues()
+{
+    std::vector<std::string> values;
+    for (const QbSimCall& call : Sim().Sets(203))
+        values.push_back(call.Arg("data"));
+    return values;
+}
+
+// "<file>=<DllMain's result>" per load of a stand-in build, with the
+// scenario's error if it had one.
+std::vector<std::string> LoadAttempts()
+{
+    std::vector<std::string> attempts;
+    for (const QbSimCall& call : Sim().Calls("DllMain"))
+        attempts.push_back(call.Arg("file") + "=" + call.result + call.Detail("scenario"));
+    return attempts;
+}
+
+int CountReads(DWORD info)
+{
+    int count = 0;
+    for (const QbSimCall& call : Sim().Calls("TVMA_GetJobInfo"))
+        count += call.Arg("info") == std::to_string(info);
+    return count;
+}
+
+class ProgressMeterTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeCriticalSection(&g_spoolerLock);
+        s_fixture = new CDriverFixture(L"Progress");
+        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
+        s_printer = s_fixture->InstallPrinter(L"P");
+        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = NoticeProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ProgressMeterTestNotice";
+        RegisterClassW(&wc);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, s_fixture);
+        SystemCalls().waitDivisor = 100;
+        SystemCalls().pfnGetJobW = FakeGetJob;
+        SetSpoolerJobs({0x21});
+        g_BaseInfo.DriverName = s_fixture->DriverName().c_str();
+        g_messages.clear();
+        m_window = CreateWindowW(L"ProgressMeterTestNotice", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(nullptr, m_window);
+    }
+    void TearDown() override
+    {
+        m_meter.reset();
+        DestroyWindow(m_window);
+        RestoreSystemCalls();
+    }
+
+    // A job 7 of the interface for Windows job 0x21, with everything readable;
+    // later lines replace earlier values.
+    static std::string Scenario(const std::string& extra = std::string())
+    {
+        return "printer \"" + Narrow(s_printer) +
+               "\"\n"
+               "job 7 0x21\ncurrent 7\n"
+               "info 7 23 text \"Report\"\ninfo 7 21 word 1 2 3\n"
+               "info 7 24 text \"Tray\"\ninfo 7 25 text \"Plain\"\ninfo 7 26 text \"A4\"\n"
+               "info 7 101 dword 0\ninfo 7 102 dword 1 2\ninfo 7 103 dword 3 4\ninfo 7 104 dword 5\n"
+               "info 7 4 bytes 04 01 \"JOB1\"\ninfo 7 203 dword 0\n" +
+               extra;
+    }
+    // A meter for the printer with the notice window, its scenario written.
+    CProgressMeter& StartMeter(const std::string& scenario)
+    {
+        EXPECT_TRUE(Sim().SetScenario(scenario));
+        Sim().ClearLog();
+        // The old meter first: its end stops every worker of the process.
+        m_meter.reset();
+        m_meter.reset(new CProgressMeter);
+        EXPECT_EQ(1, m_meter->Initialize(s_printer.c_str(), L"FILE:"));
+        m_meter->SetInfo(1, reinterpret_cast<ULONG_PTR>(m_window));
+        return *m_meter;
+    }
+    bool WaitForStatus()
+    {
+        PMJobInfo info;
+        return WaitFor([&] { return m_meter->GetJobStatus(&info) != FALSE; });
+    }
+    // The followed job leaves the interface; the meter ends its follow-up.
+    bool EndJob()
+    {
+        Sim().UpdateScenario(Scenario("job 7 0x21 gone\n"));
+        return WaitFor([&] { return m_meter->GetJobCount() == 0; });
+    }
+
+    static CDriverFixture* s_fixture;
+    static std::wstring s_printer;
+    HWND m_window = nullptr;
+    std::unique_ptr<CProgressMeter> m_meter;
+};
+
+CDriverFixture* ProgressMeterTest::s_fixture = nullptr;
+std::wstring ProgressMeterTest::s_printer;
+
+TEST_F(ProgressMeterTest, FollowsARegisteredJobToItsEnd)
+{
+    CProgressMeter& meter = StartMeter(Scenario());
+    EXPECT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitFor([] { return CountMessages(WM_PROGRESSIF_STATUS) > 0; }));
+
+    PMJobInfo info;
+    ASSERT_TRUE(meter.GetJobStatus(&info));
+    EXPECT_EQ(0x21u, info.dwJobId);
+    EXPECT_EQ(1u, info.dwParam);
+    EXPECT_STREQ(L"Report", info.szDocument);
+    EXPECT_EQ(1, info.wProperty[0]);
+    EXPECT_EQ(3, info.wProperty[2]);
+    EXPECT_STREQ(L"Tray", info.szPaperSource);
+    EXPECT_STREQ(L"Plain", info.szMediaType);
+    EXPECT_STREQ(L"A4", info.szPaperSize);
+    EXPECT_EQ(2u, info.dwSheets[1]);
+    EXPECT_EQ(3u, info.dwProgress[0]);
+    EXPECT_NE(0, info.nInfo104Result);
+    EXPECT_EQ(5u, info.dwInfo104);
+    BYTE host[kPMHostInfoSize] = {};
+    int hostResult = 0;
+    ASSERT_TRUE(meter.GetJobHostInfo(host, &hostResult));
+    EXPECT_NE(0, hostResult);
+    EXPECT_EQ(4, host[0]);
+    EXPECT_EQ('J', host[2]);
+    EXPECT_FALSE(meter.GetJobHostInfo(nullptr, &hostResult));
+    EXPECT_EQ(0x21, g_messages.front().second);
+
+    const int statusBefore = CountMessages(WM_PROGRESSIF_STATUS);
+    ASSERT_TRUE(EndJob());
+    ASSERT_TRUE(WaitFor([&] { return CountMessages(WM_PROGRESSIF_STATUS) > statusBefore; }));
+    EXPECT_FALSE(meter.GetJobStatus(&info)) << "no status once the follow-up ended";
+
+    const std::vector<QbSimCall> opens = Sim().Calls("TVMA_Open");
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(Narrow(s_printer), opens[0].Arg("printer"));
+    EXPECT_EQ("FILE:", opens[0].Arg("port"));
+    EXPECT_EQ("1", opens[0].Arg("level"));
+    EXPECT_EQ("0x00000021", opens[0].Arg("winjob"));
+    EXPECT_EQ("tvipgi10.dll", opens[0].Arg("lib"));
+    ASSERT_EQ(1u, Sim().Calls("TVMA_StartProgress").size());
+    EXPECT_EQ("7", Sim().Calls("TVMA_StartProgress")[0].Arg("job"));
+    ASSERT_EQ(1u, Sim().Calls("TVMA_EndProgress").size());
+
+    // Destroy joins the worker, which freed the library on its way out.
+    SetSpoolerJobs({});
+    EXPECT_EQ(1, meter.Destroy());
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+}
+
+TEST_F(ProgressMeterTest, RegisteringTwiceKeepsOneEntry)
+{
+    CProgressMeter& meter = StartMeter(Scenario("valid 0\n"));
+    EXPECT_EQ(1, meter.AddPMJob(0x21, 0));
+    EXPECT_EQ(0, meter.AddPMJob(0x21, 1));
+    EXPECT_EQ(1, meter.GetJobCount());
+    EXPECT_EQ(0x21u, meter.GetJobID(0));
+    EXPECT_EQ(0u, meter.GetJobID(1));
+    EXPECT_EQ(1, meter.Destroy());
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+}
+
+struct WaitCase
+{
+    const char* name;
+    DWORD flags;
+    DWORD autoClear;
+    std::vector<std::string> settledAtOnce; // values of 203 set before the window acts
+    DWORD shown;                            // 0: no WM_PROGRESSIF_WAIT
+    bool pickup;
+};
+
+TEST_F(ProgressMeterTest, WaitFlagsSettledByTheMeterOrLeftForTheWindow)
+{
+    const WaitCase cases[] = {
+        {"bit 31 settled, 0x4 left", 0x80000004, 0, {"0x80000000"}, 0x4, false},
+        {"all in the auto-clear mask", 0x80002006, 0xFFFFFFFF, {"0x80000000", "0x00002006"}, 0, true},
+        {"priority 0x2 over 0x4 and 0x2000", 0x2006, 0, {}, 0x2, true},
+        {"priority 0x800 over 0x1000", 0x1800, 0, {}, 0x800, false},
+        {"part in the auto-clear mask", 0x0104, 0x4, {"0x00000004"}, 0x100, false},
+        {"ink-set data cannot be read", 0x8, 0, {"0x00000008"}, 0, false},
+        {"ink-set data read", 0x8, 0, {}, 0x8, false},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_meter.reset();
+        const bool inkSet = std::string(c.name) == "ink-set data read";
+        CProgressMeter& meter = StartMeter(Scenario("info 7 203 dword " + Hex(c.flags) + "\n" +
+                                                    (inkSet ? "info 7 22 word 2 0x11 0x22\n" : "")));
+        g_messages.clear();
+        meter.SetInfo(2, c.autoClear);
+        ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+        if (c.shown) {
+            ASSERT_TRUE(WaitFor([] { return CountMessages(WM_PROGRESSIF_WAIT) > 0; }));
+            DWORD reason = 0;
+            EXPECT_TRUE(meter.GetWaitReason(&reason));
+            EXPECT_EQ(c.shown, reason);
+            EXPECT_EQ(0x21, g_messages.back().second);
+            EXPECT_EQ(c.settledAtOnce, SettledValues());
+            PMJobInfo info;
+            EXPECT_FALSE(meter.GetJobStatus(&info)) << "no status while the job waits";
+            // The window settles everything: the interface is told, then statuses follow.
+            meter.ClearWaitReason(0xFFFFFFFF);
+            ASSERT_TRUE(WaitForStatus());
+            EXPECT_FALSE(meter.GetWaitReason(&reason));
+            const std::vector<std::string> settled = SettledValues();
+            ASSERT_EQ(c.settledAtOnce.size() + 1, settled.size());
+            EXPECT_EQ(Hex(c.flags & ~0x80000000u & ~c.autoClear), settled.back());
+        } else {
+            ASSERT_TRUE(WaitForStatus());
+            EXPECT_EQ(0, CountMessages(WM_PROGRESSIF_WAIT));
+            EXPECT_EQ(c.settledAtOnce, SettledValues());
+        }
+        EXPECT_EQ(c.pickup ? 1 : 0, CountMessages(WM_PROGRESSIF_PICKUP));
+        ASSERT_TRUE(EndJob());
+        m_meter.reset();
+    }
+}
+
+TEST_F(ProgressMeterTest, ChosenWaitReason)
+{
+    const struct
+    {
+        DWORD flags, chosen;
+    } cases[] = {{0x2006, 0x2}, {0x1800, 0x800}, {0x1, 0x1}, {0x20020, 0x20}, {0x50000, 0x10000}, {0x30000, 0x20000}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.chosen, CProgressMeter::ChooseWaitReason(c.flags)) << Hex(c.flags);
+}
+
+// Settling exactly 0x20 or exactly 0x20000 is the window's own business.
+TEST_F(ProgressMeterTest, ClearingOnlyBit20IsNotTold)
+{
+    CProgressMeter& meter = StartMeter(Scenario("info 7 203 dword 0x24\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitFor([] { return CountMessages(WM_PROGRESSIF_WAIT) > 0; }));
+    meter.ClearWaitReason(0x20);
+    const int tests = static_cast<int>(Sim().Calls("TVMA_TestJob").size());
+    ASSERT_TRUE(WaitFor([&] { return Sim().Calls("TVMA_TestJob").size() > static_cast<size_t>(tests + 2); }));
+    EXPECT_TRUE(SettledValues().empty());
+    // The interface drops 0x20 by itself.
+    Sim().UpdateScenario(Scenario("info 7 203 dword 0x4\n"));
+    meter.ClearWaitReason(0x4);
+    ASSERT_TRUE(WaitForStatus());
+    EXPECT_EQ(std::vector<std::string>{"0x00000004"}, SettledValues());
+    ASSERT_TRUE(EndJob());
+}
+
+// The status passes carry the commands; each is taken by the next pass.
+TEST_F(ProgressMeterTest, JobCommands)
+{
+    CProgressMeter& meter = StartMeter(Scenario("info 7 101 dword 0x10\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitForStatus());
+    auto passes = [&](int count) {
+        const int reads = CountReads(TVM_JOBINFO_SHEETS);
+        return WaitFor([&] { return CountReads(TVM_JOBINFO_SHEETS) >= reads + count; });
+    };
+    // Pausing a paused job sends nothing; resuming it sends 2.
+    meter.SetJobCommand(0x21, TVM_COMMAND_PAUSE);
+    ASSERT_TRUE(passes(3));
+    EXPECT_TRUE(Sim().Sets(TVM_JOBINFO_COMMAND).empty());
+    meter.SetJobCommand(0x21, TVM_COMMAND_RESUME);
+    ASSERT_TRUE(WaitFor([] { return !Sim().Sets(TVM_JOBINFO_COMMAND).empty(); }));
+    EXPECT_EQ("0x00000002", Sim().Sets(TVM_JOBINFO_COMMAND)[0].Arg("data"));
+
+    // A cancel for another job is dropped; one for this job gives the
+    // reason, then the delete command.
+    meter.CancelJob(0x99, 5);
+    ASSERT_TRUE(passes(3));
+    EXPECT_TRUE(Sim().Sets(TVM_JOBINFO_DELREASON).empty());
+    EXPECT_EQ(1u, Sim().Sets(TVM_JOBINFO_COMMAND).size());
+    meter.CancelJob(0x21, 5);
+    ASSERT_TRUE(WaitFor([] { return Sim().Sets(TVM_JOBINFO_COMMAND).size() == 2; }));
+    ASSERT_EQ(1u, Sim().Sets(TVM_JOBINFO_DELREASON).size());
+    EXPECT_EQ("0x00000005", Sim().Sets(TVM_JOBINFO_DELREASON)[0].Arg("data"));
+    EXPECT_EQ("0x00000003", Sim().Sets(TVM_JOBINFO_COMMAND)[1].Arg("data"));
+    ASSERT_TRUE(EndJob());
+}
+
+// Names from the interface are cut to the record's 63 characters, with or
+// without their terminator; a name that could not be read at pick-up is
+// read again with each status.
+TEST_F(ProgressMeterTest, DocumentNames)
+{
+    const std::string seventy(70, 'd');
+    const std::string sixtyThree(63, 'd');
+    const struct
+    {
+        const char* name;
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {"70 characters", "info 7 23 text \"" + seventy + "\"\n", sixtyThree},
+        {"63 characters", "info 7 23 text \"" + sixtyThree + "\"\n", sixtyThree},
+        {"no terminator", "info 7 23 text \"Report\" noterm\n", "Report"},
+        {"texts of 70 characters", "info 7 24 text \"" + seventy + "\"\n", "Report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgressMeter& meter = StartMeter(Scenario(c.line));
+        ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+        ASSERT_TRUE(WaitForStatus());
+        PMJobInfo info;
+        ASSERT_TRUE(meter.GetJobStatus(&info));
+        EXPECT_EQ(std::wstring(c.expected.begin(), c.expected.end()), info.szDocument);
+        const size_t sourceLength = std::string(c.name) == "texts of 70 characters" ? 63 : 4;
+        EXPECT_EQ(sourceLength, wcslen(info.szPaperSource));
+        ASSERT_TRUE(EndJob());
+        m_meter.reset();
+    }
+
+    CProgressMeter& meter = StartMeter(Scenario("info 7 23 fail\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitForStatus());
+    Sim().UpdateScenario(Scenario("info 7 23 text \"" + seventy + "\"\n"));
+    PMJobInfo info;
+    ASSERT_TRUE(WaitFor([&] { return meter.GetJobStatus(&info) && info.szDocument[0]; }));
+    EXPECT_EQ(std::wstring(63, L'd'), info.szDocument);
+    ASSERT_TRUE(EndJob());
+}
+
+// Jobs gone from the spooler are all dropped by one check; jobs the
+// interface never reports stay while the spooler has them.
+TEST_F(ProgressMeterTest, JobsGoneFromTheSpoolerAreDropped)
+{
+    // The interface reports only its job 9, which no one registered: the
+    // worker stays in its interface loop and never checks the spooler.
+    CProgressMeter& meter = StartMeter(Scenario("job 9 0x99\ncurrent 9\n"));
+    SetSpoolerJobs({0x31, 0x32, 0x33});
+    ASSERT_EQ(1, meter.AddPMJob(0x31, 0));
+    ASSERT_EQ(1, meter.AddPMJob(0x32, 0));
+    ASSERT_EQ(1, meter.AddPMJob(0x33, 0));
+    ASSERT_TRUE(WaitFor([] { return Sim().Calls("TVMA_GetCurrentJob").size() > 2; }));
+    EXPECT_EQ(3, meter.GetJobCount());
+    SetSpoolerJobs({0x32});
+    EXPECT_TRUE(meter.IsJobRemaining());
+    EXPECT_EQ(1, meter.GetJobCount());
+    EXPECT_EQ(0x32u, meter.GetJobID(0));
+    SetSpoolerJobs({});
+    EXPECT_FALSE(meter.IsJobRemaining());
+    EXPECT_EQ(1, meter.Destroy());
+}
+
+struct LibraryCase
+{
+    const char* name;
+    const char* installExtra;
+    const char* scenarioExtra;
+    const char* openedLibrary; // nullptr: no interface was opened
+    const char* level;
+};
+
+// Which library the worker loads: the driver's at level 2, else the default
+// at level 1; when neither loads, the oldest registered job is dropped.
+TEST_F(ProgressMeterTest, LibraryNamedByTheDriverAndItsFallBack)
+{
+    const LibraryCase cases[] = {
+        {"named library", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "", "pgsim2.dll", "2"},
+        {"named library missing", "REGENTER=DRV,\"ProgressDllName\",\"absent.dll\"", "", "tvipgi10.dll", "1"},
+        {"named library refuses", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "refuse pgsim2.dll\n",
+         "tvipgi10.dll", "1"},
+        {"neither loads", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"",
+         "refuse pgsim2.dll\nrefuse tvipgi10.dll\n", nullptr, nullptr},
+    };
+    int index = 0;
+    for (const LibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverFixtureOptions options;
+        options.installExtra = c.installExtra;
+        CDriverFixture driver(L"ProgressLib" + std::to_wstring(index++), options);
+        ASSERT_TRUE(driver.Install()) << driver.Error();
+        const std::wstring printer = driver.InstallPrinter(L"P");
+        ASSERT_FALSE(printer.empty()) << driver.Error();
+        g_BaseInfo.DriverName = driver.DriverName().c_str();
+        ASSERT_TRUE(Sim().SetScenario("job 7 0x21\ncurrent 7\nvalid 0\n" + std::string(c.scenarioExtra)));
+        Sim().ClearLog();
+        CProgressMeter meter;
+        ASSERT_EQ(1, meter.Initialize(printer.c_str(), L"FILE:"));
+        ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
+        if (c.openedLibrary) {
+            ASSERT_TRUE(WaitFor([] { return !Sim().Calls("TVMA_Open").empty(); })) << [] {
+                std::string lines;
+                for (const QbSimCall& call : Sim().ReadLog())
+                    lines += call.function + " " + call.Arg("file") + " " + call.result + " " + call.Detail("scenario") + "\n";
+                return lines;
+            }();
+            const QbSimCall open = Sim().Calls("TVMA_Open")[0];
+            EXPECT_EQ(c.openedLibrary, open.Arg("lib"));
+            EXPECT_EQ(c.level, open.Arg("level"));
+            EXPECT_EQ(1, meter.GetJobCount());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return meter.GetJobCount() == 0; }));
+            EXPECT_TRUE(Sim().Calls("TVMA_Open").empty());
+            EXPECT_EQ((std::vector<std::string>{"pgsim2.dll=0", "tvipgi10.dll=0"}), LoadAttempts());
+        }
+        meter.Destroy();
+    }
+}
+
+// A worker that could not load the interface drops only the oldest job; a
+// later registration starts a worker again, which drops the next oldest.
+TEST_F(ProgressMeterTest, RegistrationAfterALoadFailureStartsAWorker)
+{
+    CProgressMeter& meter = StartMeter("refuse tvipgi10.dll\n");
+    SetSpoolerJobs({0x41, 0x42, 0x43});
+    {
+        // The worker waits in the library's start while the second job comes.
+        CQbSimStore store(Sim().ScenarioPath());
+        CQbSimLock hold(store);
+        ASSERT_EQ(1, meter.AddPMJob(0x41, 0));
+        ASSERT_EQ(1, meter.AddPMJob(0x42, 0));
+    }
+    ASSERT_TRUE(WaitFor([&] { return meter.GetJobCount() == 1; }));
+    EXPECT_EQ(0x42u, meter.GetJobID(0));
+    ASSERT_TRUE(WaitFor([] { return Sim().Calls("DllMain").size() == 1; }));
+    ASSERT_EQ(1, meter.AddPMJob(0x43, 0));
+    ASSERT_TRUE(WaitFor([] { return Sim().Calls("DllMain").size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return meter.GetJobCount() == 1 && meter.GetJobID(0) == 0x43; }));
+    EXPECT_EQ((std::vector<std::string>{"tvipgi10.dll=0", "tvipgi10.dll=0"}), LoadAttempts());
+}
+
+struct InitializeCase
+{
+    const char* name;
+    const char* installExtra;
+    const char* driverDataExtra;
+    bool debug;
+    const wchar_t* library;
+    int level;
+    const wchar_t* service;
+};
+
+TEST_F(ProgressMeterTest, InitializeReadsTheDriver)
+{
+    const InitializeCase cases[] = {
+        {"nothing named", "", "", false, L"tvipgi10.dll", 1, L""},
+        {"driver value", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "", false, L"pgsim2.dll", 2, L""},
+        {"driver data file", "", "ProgressMeterI=pgvif.dll", false, L"pgvif.dll", 2, L""},
+        {"driver value first", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "ProgressMeterI=pgvif.dll", false,
+         L"pgsim2.dll", 2, L""},
+        {"service name and debug", "REGENTER=DRV,\"IKWSRV_INTERNALNAME\",\"PGSERVICE\"", "", true, L"tvipgi10.dll",
+         1, L"PGSERVICE"},
+    };
+    const wchar_t kDebugKey[] = L"Software\\Torva\\IKW3\\Debug";
+    int index = 0;
+    for (const InitializeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverFixtureOptions options;
+        options.installExtra = c.installExtra;
+        options.driverDataExtra = c.driverDataExtra;
+        CDriverFixture driver(L"ProgressInit" + std::to_wstring(index++), options);
+        ASSERT_TRUE(driver.Install()) << driver.Error();
+        const std::wstring printer = driver.InstallPrinter(L"P");
+        ASSERT_FALSE(printer.empty()) << driver.Error();
+        g_BaseInfo.DriverName = driver.DriverName().c_str();
+        {
+            CRegistryKey debug(HKEY_LOCAL_MACHINE, kDebugKey, true);
+            ASSERT_TRUE(debug.SetDword(L"EnableProgress", c.debug ? 1 : 0));
+        }
+        CProgressMeter meter;
+        EXPECT_EQ(L"tvipgi10.dll", std::wstring(meter.LibraryName()));
+        ASSERT_EQ(1, meter.Initialize(printer.c_str(), L"FILE:"));
+        EXPECT_EQ(c.library, std::wstring(meter.LibraryName()));
+        EXPECT_EQ(c.level, meter.InterfaceLevel());
+        EXPECT_EQ(c.service, std::wstring(meter.ServiceName()));
+        EXPECT_EQ(c.debug, meter.IsDebug());
+        EXPECT_EQ(0, meter.Initialize(L"Other", L"LPT1:")) << "names are set once";
+    }
+    CRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Torva\\IKW3", false, KEY_ALL_ACCESS).DeleteKeyTree(L"Debug");
+}
+
+TEST_F(ProgressMeterTest, DebugFlagKeepsJobsTheSpoolerDoesNotHave)
+{
+    {
+        CRegistryKey debug(HKEY_LOCAL_MACHINE, L"Software\\Torva\\IKW3\\Debug", true);
+        ASSERT_TRUE(debug.SetDword(L"EnableProgress", 1));
+    }
+    CProgressMeter& meter = StartMeter(Scenario("valid 0\n"));
+    CRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Torva\\IKW3", false, KEY_ALL_ACCESS).DeleteKeyTree(L"Debug");
+    SetSpoolerJobs({});
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
+    EXPECT_TRUE(meter.IsJobRemaining());
+    EXPECT_EQ(1, meter.GetJobCount());
+}
+
+TEST(ProgressInfo, CopyOfTheRecord)
+{
+    const struct
+    {
+        const char* name;
+        bool set;
+        DWORD param;
+        int force;
+        int result;
+    } cases[] = {
+        {"nothing stored", false, 1, 1, 0},   {"progress shown", true, 1, 0, 1},
+        {"progress hidden", true, 0, 0, 0}, {"progress hidden, forced", true, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        CProgressInfo copy;
+        PMJobInfo info = {};
+        info.dwJobId = 0x21;
+        info.dwParam = c.param;
+        if (c.set)
+            copy.SetProgressData(info);
+        PMJobInfo out;
+        memset(&out, 0xCC, sizeof(out));
+        EXPECT_EQ(c.result, copy.GetProgressData(&out, c.force)) << c.name;
+        EXPECT_EQ(c.result ? 0x21u : 0u, out.dwJobId) << c.name;
+    }
+}
+
+} // namespace
