@@ -434,8 +434,8 @@ void CProgressMeter::ProgressMain()
                         const HWND window = m_hNoticeWnd;
                         m_lock.Unlock();
                         DWORD_PTR answer = 0;
-                        SendMessageTimeoutW(window, WM_PROGRESSIF_PICKUP, 0, 0, SMTO_NORMAL, kPickupSendTimeout,
-                                            &answer);
+                        SendMessageTimeoutW(window, WM_PROGRESSIF_PICKUP, 0, 0, SMTO_NORMAL,
+                                            ScaledWait(kPickupSendTimeout), &answer);
                     }
                     trace.Write(L"CheckWaitReason[1st]\n");
                     if (CheckWaitReason(winJobId))

@@ -319,6 +319,36 @@ TEST_F(ProgressMeterTest, WaitFlagsSettledByTheMeterOrLeftForTheWindow)
     }
 }
 
+// The pick-up notice is sent to the window's thread, which may be waiting
+// for the worker itself: the worker gives up on it and ends.
+TEST_F(ProgressMeterTest, DestroyWhileThePickupNoticeIsSent)
+{
+    CProgressMeter& meter = StartMeter(Scenario("info 7 203 dword 0x2000\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    // Without pumping: the worker reads the wait flags and sends at once.
+    const DWORD start = GetTickCount();
+    while (CountReads(203) == 0 && GetTickCount() - start < 10000)
+        Sleep(1);
+    ASSERT_EQ(1, CountReads(203));
+    EXPECT_EQ(1, meter.Destroy());
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+    EXPECT_EQ(0, CountMessages(WM_PROGRESSIF_PICKUP));
+}
+
+// Nothing is posted to a window that no longer exists; the job is followed.
+TEST_F(ProgressMeterTest, DestroyedNoticeWindow)
+{
+    CProgressMeter& meter = StartMeter(Scenario("info 7 203 dword 0x4\n"));
+    ASSERT_TRUE(DestroyWindow(m_window));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    DWORD reason = 0;
+    ASSERT_TRUE(WaitFor([&] { return meter.GetWaitReason(&reason) != FALSE; }));
+    meter.ClearWaitReason(reason);
+    ASSERT_TRUE(WaitForStatus());
+    ASSERT_TRUE(EndJob());
+    EXPECT_TRUE(g_messages.empty());
+}
+
 TEST_F(ProgressMeterTest, ChosenWaitReason)
 {
     const struct
