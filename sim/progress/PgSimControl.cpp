@@ -34,11 +34,16 @@ std::vector<QbSimCall> CPgSimControl::Sets(DWORD info) const
     return found;
 }
 
-DWORD CPgSimControl::Settled(DWORD job) const
+std::string PgSimStateKey(DWORD info, DWORD job)
+{
+    return std::to_string(info) + ":" + std::to_string(job);
+}
+
+DWORD CPgSimControl::StateOf(DWORD info, DWORD job) const
 {
     CQbSimStore store(ScenarioPath());
     CQbSimLock lock(store);
     const auto state = store.ReadState(IKW_PGSIM_STATE_KEY);
-    const auto it = state.find("settled:" + std::to_string(job));
+    const auto it = state.find(PgSimStateKey(info, job));
     return it == state.end() ? 0 : static_cast<DWORD>(it->second);
 }

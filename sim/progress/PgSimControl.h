@@ -14,6 +14,10 @@
 // test may change the scenario while the meter runs without losing it.
 #define IKW_PGSIM_STATE_KEY "progress"
 
+// Key of the state file for what sets of an information id (203 wait flags
+// settled, 201 last command, 202 last delete reason) left for a job.
+std::string PgSimStateKey(DWORD info, DWORD job);
+
 class CPgSimControl
 {
 public:
@@ -35,8 +39,9 @@ public:
     std::vector<QbSimCall> Calls(const std::string& function) const { return m_files.Calls(function); }
     // Calls of TVMA_SetJobInfo for one information id, in call order.
     std::vector<QbSimCall> Sets(DWORD info) const;
-    // Wait flags that set 203 settled for an interface job.
-    DWORD Settled(DWORD job) const;
+    // What sets left for an interface job: the wait flags settled (203), the
+    // last command (201) or delete reason (202); 0 when none.
+    DWORD StateOf(DWORD info, DWORD job) const;
 
 private:
     CQbSimControl m_files;

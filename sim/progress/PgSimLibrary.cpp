@@ -92,7 +92,7 @@ std::string JobArgs(TVMA_HANDLE handle, DWORD job)
 
 std::string SettledKey(DWORD job)
 {
-    return "settled:" + std::to_string(job);
+    return PgSimStateKey(kTvmJobInfoWaitFlags, job);
 }
 
 } // namespace
@@ -169,6 +169,8 @@ BOOL WINAPI PgSimSetJobInfo(TVMA_HANDLE handle, DWORD job, DWORD info, void* dat
                if (info == kTvmJobInfoWaitFlags) {
                    int& settled = state[SettledKey(job)];
                    settled = static_cast<int>(static_cast<DWORD>(settled) | value);
+               } else if (info == TVM_JOBINFO_COMMAND || info == TVM_JOBINFO_DELREASON) {
+                   state[PgSimStateKey(info, job)] = static_cast<int>(value);
                }
                return 1;
            }) != 0;

@@ -313,6 +313,7 @@ TEST_F(ProgressMeterTest, WaitFlagsSettledByTheMeterOrLeftForTheWindow)
             EXPECT_EQ(0, CountMessages(WM_PROGRESSIF_WAIT));
             EXPECT_EQ(c.settledAtOnce, SettledValues());
         }
+        EXPECT_EQ(c.flags, Sim().StateOf(kTvmJobInfoWaitFlags, 7)) << "every flag settled";
         EXPECT_EQ(c.pickup ? 1 : 0, CountMessages(WM_PROGRESSIF_PICKUP));
         ASSERT_TRUE(EndJob());
         m_meter.reset();
@@ -406,6 +407,8 @@ TEST_F(ProgressMeterTest, JobCommands)
     ASSERT_EQ(1u, Sim().Sets(TVM_JOBINFO_DELREASON).size());
     EXPECT_EQ("0x00000005", Sim().Sets(TVM_JOBINFO_DELREASON)[0].Arg("data"));
     EXPECT_EQ("0x00000003", Sim().Sets(TVM_JOBINFO_COMMAND)[1].Arg("data"));
+    EXPECT_EQ(5u, Sim().StateOf(TVM_JOBINFO_DELREASON, 7));
+    EXPECT_EQ(3u, Sim().StateOf(TVM_JOBINFO_COMMAND, 7));
     ASSERT_TRUE(EndJob());
 }
 
