@@ -1,5 +1,6 @@
 #include "JobBlock.h"
 #include "CopyDataBlock.h"
+#include "ProgressMeter.h"
 #include "TraceScope.h"
 #include <cwchar>
 #include <memory>
@@ -76,4 +77,17 @@ int IsPrintingPortFile(const void* block, DWORD* jobId)
     }
     *jobId = number;
     return printToFile && seen ? 1 : 0;
+}
+
+int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId)
+{
+    CTraceScope trace(L"WaitForPrintingCompletion()");
+    trace.Write(L"JobID : %08x\n", jobId);
+    CProgressMeter meter;
+    if (meter.Initialize(printer, port) == -1)
+        return 0;
+    meter.SetInfo(2, 0xFFFFFFFF);
+    meter.AddPMJob(jobId, 0);
+    // The meter's end stops and joins its worker.
+    return 1;
 }

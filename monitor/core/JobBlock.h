@@ -9,3 +9,8 @@
 // its data did not lie inside the block). Nothing outside the block's own
 // size is read.
 int IsPrintingPortFile(const void* block, DWORD* jobId);
+
+// Hands a print-to-file job to a progress meter of the printer that settles
+// every wait reason of the job by itself. 1 when the job was handed over; 0
+// when the meter could not be set up.
+int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId);

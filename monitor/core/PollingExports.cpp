@@ -2,6 +2,7 @@
 // PrMonitoringStart to PrMonitoringEnd, its status channel, its polls and its
 // period, and the model defaults of a printer's per-user entry.
 #include "InstallScript.h"
+#include "JobBlock.h"
 #include "MonitorExports.h"
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
@@ -63,11 +64,19 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
 }
 
 int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                             LPCWSTR modelFile, LPCWSTR resourceLibrary, void* /*jobBlock*/)
+                             LPCWSTR modelFile, LPCWSTR resourceLibrary, void* jobBlock)
 {
     CTraceScope trace(L"PrMonitoringStart");
     const bool informed = g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile,
                                                            resourceLibrary) >= 0;
+    // A job printed to a file has no printer to watch.
+    DWORD jobId = 0;
+    if (jobBlock && IsPrintingPortFile(jobBlock, &jobId)) {
+        // A block without a readable job id names nothing to follow.
+        if (jobId)
+            WaitForPrintingCompletion(g_BaseInfo.PrinterName, g_BaseInfo.PortName, jobId);
+        return 1;
+    }
     // The decoder reads the model's ink count from here on.
     if (informed)
         g_ModelSettings.ReadModelSettings(g_BaseInfo.ModelID, g_BaseInfo.DatFileName);

@@ -1,51 +1,20 @@
 // The job block of a monitoring start: print-to-file test and job id, from
 // well-formed and malformed blocks.
 #include "JobBlock.h"
+#include "JobBlockMaker.h"
+#include "PgSimControl.h"
+#include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
-struct Entry
-{
-    DWORD type;
-    const wchar_t* text; // nullptr: no data (offset 0)
-};
-
-// Header, entry table, flag list, then the entries' data.
-std::vector<BYTE> MakeBlock(const std::vector<Entry>& entries, const std::vector<BYTE>& flags)
-{
-    const DWORD tableAt = 24;
-    const DWORD tableSize = static_cast<DWORD>(16 * entries.size());
-    DWORD dataAt = tableAt + tableSize + static_cast<DWORD>(flags.size());
-    std::vector<BYTE> block(dataAt);
-    auto put = [&block](DWORD at, DWORD value) { memcpy(&block[at], &value, 4); };
-    put(4, tableAt);
-    put(8, tableSize);
-    put(16, static_cast<DWORD>(entries.size()));
-    put(20, static_cast<DWORD>(flags.size()));
-    memcpy(&block[tableAt + tableSize], flags.data(), flags.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const DWORD entryAt = tableAt + static_cast<DWORD>(16 * i);
-        put(entryAt + 8, entries[i].type);
-        if (!entries[i].text)
-            continue;
-        const DWORD bytes = static_cast<DWORD>(wcslen(entries[i].text) * sizeof(wchar_t));
-        put(entryAt, dataAt);
-        put(entryAt + 4, bytes);
-        block.resize(dataAt + bytes);
-        memcpy(&block[dataAt], entries[i].text, bytes);
-        dataAt += bytes;
-    }
-    put(0, static_cast<DWORD>(block.size()));
-    return block;
-}
-
 struct JobCase
 {
     const char* name;
-    std::vector<Entry> entries;
+    std::vector<JobBlockEntry> entries;
     std::vector<BYTE> flags;
     int result;
     DWORD jobId;
@@ -101,6 +70,37 @@ TEST(JobBlockTest, MalformedBlocksAreReadOnlyWithinThemselves)
     DWORD jobId = 99;
     EXPECT_EQ(0, IsPrintingPortFile(nullptr, &jobId));
     EXPECT_EQ(0u, jobId);
+}
+
+// A print-to-file job goes to a progress meter of its own that loads the
+// progress library for the job, and ends with the call.
+TEST(JobBlockTest, APrintToFileJobIsHandedToAMeterThatEndsWithTheCall)
+{
+    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTest");
+    ASSERT_TRUE(sim.SetScenario("printer \"Sim File\"\n"));
+    EXPECT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
+    std::vector<std::string> loads;
+    for (const QbSimCall& call : sim.Calls("DllMain"))
+        loads.push_back(call.Arg("file"));
+    EXPECT_EQ(std::vector<std::string>{"tvipgi10.dll"}, loads);
+    // The worker was joined and its library freed.
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+}
+
+BOOL WINAPI FailInitialize(LPCRITICAL_SECTION, DWORD)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+}
+
+TEST(JobBlockTest, AMeterThatCannotStartTakesNoJob)
+{
+    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestNoMeter");
+    SystemCalls().pfnInitializeCriticalSectionAndSpinCount = FailInitialize;
+    const int result = WaitForPrintingCompletion(L"Sim File", L"FILE:", 12);
+    RestoreSystemCalls();
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(sim.Calls("DllMain").empty());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The polling exports end to end: the real ikwmon library against the
 // simulated printer, one monitoring run per test.
 #include "DriverFiles.h"
+#include "JobBlockMaker.h"
 #include "MonitorChecks.h"
 #include "MonitorExports.h"
+#include "PgSimControl.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "StatusTables.h"
@@ -86,11 +88,11 @@ protected:
         Sim().ClearLog();
         return written;
     }
-    int Start()
+    int Start(void* jobBlock = nullptr)
     {
         CDriverFixture& f = s_driver->Fixture();
         return start(nullptr, Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), nullptr, nullptr,
-                     nullptr);
+                     jobBlock);
     }
     static LPCWSTR Printer() { return s_driver->Printer().c_str(); }
     static std::wstring EntryPath()
@@ -167,6 +169,30 @@ TEST_F(PollingExportsTest, OutsideARunNothingIsWritten)
     EXPECT_EQ(0u, channel);
     EXPECT_EQ(-1, timer(0, nullptr));
     EXPECT_EQ(0, checkModel());
+}
+
+// A job printed to a file is handed to a progress meter and starts no run;
+// any other job block starts one as usual.
+TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
+{
+    CPgSimControl progress = CPgSimControl::ForThisProcess(L"PollingExportsTestProgress");
+    ASSERT_TRUE(progress.SetScenario(""));
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    std::vector<BYTE> toFile = MakeBlock({{10, L"12"}}, {7});
+    EXPECT_EQ(1, Start(toFile.data()));
+    EXPECT_EQ(1u, progress.Calls("DllMain").size());
+    const Poll p = PollOnce(getStatus);
+    EXPECT_EQ(1, p.result);
+    for (int value : {p.popUp, p.sound, p.printing, p.real, p.simple})
+        EXPECT_EQ(77, value);
+
+    std::vector<BYTE> toPrinter = MakeBlock({{10, L"12"}}, {1, 2});
+    ASSERT_EQ(0, Start(toPrinter.data()));
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    EXPECT_EQ(1, PollOnce(getStatus).real);
+    EXPECT_EQ(0, end());
+    EXPECT_EQ(1u, progress.Calls("DllMain").size());
 }
 
 TEST_F(PollingExportsTest, APollingRunReportsAndStoresEachStatus)
