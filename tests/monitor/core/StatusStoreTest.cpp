@@ -11,17 +11,32 @@
 
 namespace {
 
-const wchar_t kPrinter[] = L"StatusStoreTest Printer";
 const wchar_t kPort[] = L"StatusStoreTest_Port";
 const wchar_t kNoPrinter[] = L"StatusStoreTest Nobody";
 
 class StatusStoreTest : public ::testing::Test
 {
 protected:
+    // An installed printer: other tests that make entries remove the entries
+    // of printers that do not exist.
+    static void SetUpTestSuite()
+    {
+        s_fixture = new CDriverFixture(L"StatusStore");
+        if (s_fixture->Install())
+            s_printer = s_fixture->InstallPrinter(L"P");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    static LPCWSTR Printer() { return s_printer.c_str(); }
+
     void SetUp() override
     {
+        ASSERT_FALSE(s_printer.empty()) << "printer not installed";
         RemoveEntries();
-        ASSERT_EQ(0, CreateTargetEntry(kPrinter, false, m_keyPath));
+        ASSERT_EQ(0, CreateTargetEntry(Printer(), false, m_keyPath));
     }
     void TearDown() override { RemoveEntries(); }
 
@@ -29,7 +44,7 @@ protected:
     {
         wchar_t path[kPathChars];
         for (bool network : {false, true}) {
-            const wchar_t* name = network ? kPort : kPrinter;
+            const wchar_t* name = network ? kPort : Printer();
             while (FindTargetEntry(name, network, path, kPathChars) == 0)
                 ASSERT_EQ(0, DeleteTargetKeyTree(path));
         }
@@ -49,7 +64,11 @@ protected:
     }
 
     wchar_t m_keyPath[kPathChars] = L"";
+    static CDriverFixture* s_fixture;
+    static std::wstring s_printer;
 };
+CDriverFixture* StatusStoreTest::s_fixture = nullptr;
+std::wstring StatusStoreTest::s_printer;
 
 // --- notification flags ----------------------------------------------------
 
@@ -80,7 +99,7 @@ TEST_F(StatusStoreTest, NotifyFlagsFollowTheEntry)
     for (const NotifyCase& c : kNotifyCases) {
         SCOPED_TRACE(c.name);
         RemoveEntries();
-        ASSERT_EQ(0, CreateTargetEntry(kPrinter, false, m_keyPath));
+        ASSERT_EQ(0, CreateTargetEntry(Printer(), false, m_keyPath));
         if (c.sound >= 0)
             SetValue(m_keyPath, L"SoundNotifyEnable", static_cast<DWORD>(c.sound));
         if (c.notifyKey) {
@@ -91,7 +110,7 @@ TEST_F(StatusStoreTest, NotifyFlagsFollowTheEntry)
                 SetValue(NotifyPath(), L"012", static_cast<DWORD>(c.classValue));
         }
         int sound = -1, popUp = -1;
-        EXPECT_EQ(c.expectResult, GetNotifyFlags(kPrinter, L"", 12, &sound, &popUp));
+        EXPECT_EQ(c.expectResult, GetNotifyFlags(Printer(), L"", 12, &sound, &popUp));
         EXPECT_EQ(c.expectSound, sound);
         EXPECT_EQ(c.expectPopUp, popUp);
     }
@@ -175,7 +194,7 @@ TEST_F(StatusStoreTest, NotifyItemsPastTheTable)
 TEST_F(StatusStoreTest, StatusReplyAndChannelAreWrittenAsGiven)
 {
     const BYTE reply[] = {'@', 'B', 'D', 'C', ' ', 'S', 'T', '2', 0x0D, 0x0A, 0x00, 0x01};
-    ASSERT_EQ(0, WriteStatusValue(kPrinter, L"", reply, sizeof(reply), 3));
+    ASSERT_EQ(0, WriteStatusValue(Printer(), L"", reply, sizeof(reply), 3));
     CRegistryKey key(HKEY_CURRENT_USER, m_keyPath, false, KEY_READ);
     DWORD type = 0, size = 64;
     BYTE stored[64] = {};
@@ -210,12 +229,12 @@ const ComStatusCase kComStatusCases[] = {
 
 TEST_F(StatusStoreTest, ComStatusRoundTrips)
 {
-    EXPECT_EQ(static_cast<DWORD>(kComStatusTaken), GetComStatus(kPrinter, L""));
+    EXPECT_EQ(static_cast<DWORD>(kComStatusTaken), GetComStatus(Printer(), L""));
     for (const ComStatusCase& c : kComStatusCases) {
         SCOPED_TRACE(c.name);
-        WriteComStatus(kPrinter, L"", c.state);
+        WriteComStatus(Printer(), L"", c.state);
         EXPECT_EQ(c.state, ReadValue(m_keyPath, L"ComStatus"));
-        EXPECT_EQ(c.state, GetComStatus(kPrinter, L""));
+        EXPECT_EQ(c.state, GetComStatus(Printer(), L""));
     }
 }
 
