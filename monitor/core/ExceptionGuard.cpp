@@ -18,6 +18,7 @@ struct GuardFrame
     DWORD code;       // the caught exception, 0 while none
     char* deadStack;  // below this the stack is free once the guard resumes
     void* handlers;   // 32-bit: the thread's frame-handler chain at entry
+    bool statusCodes; // also ends on the remote call run-time's status codes
 };
 
 // Puts the outer guard back in the thread's slot when the guarded call ends,
@@ -61,7 +62,9 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
 {
     GuardFrame* frame = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
     const DWORD code = info->ExceptionRecord->ExceptionCode;
-    if (!frame || frame->code || (code & 0xC0000000u) != 0xC0000000u)
+    const bool error = (code & 0xC0000000u) == 0xC0000000u;
+    const bool status = frame && frame->statusCodes && code != 0 && code <= 0xFFFFu;
+    if (!frame || frame->code || !(error || status))
         return EXCEPTION_CONTINUE_SEARCH;
     frame->code = code;
 
@@ -101,9 +104,8 @@ __attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExcepti
     return pfn(context);
 }
 
-} // namespace
-
-int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, void* context)
+int GuardedCall(CTraceScope& trace, LPCWSTR name, CExceptionGuard::PFN_GUARDED pfn, void* context,
+                bool statusCodes)
 {
     if (!InitOnceExecuteOnce(&g_setupOnce, Setup, nullptr, nullptr))
         return pfn(context); // no handler could be installed: nothing to catch with
@@ -113,6 +115,7 @@ int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, voi
     frame.outer = static_cast<GuardFrame*>(TlsGetValue(g_frameSlot));
     frame.trace = &trace;
     frame.name = name;
+    frame.statusCodes = statusCodes;
 #if !defined(_WIN64)
     frame.handlers = HandlerChain();
 #endif
@@ -133,7 +136,19 @@ int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, voi
     TlsSetValue(g_frameSlot, caught->outer);
     TlsSetValue(g_codeSlot, reinterpret_cast<void*>(static_cast<ULONG_PTR>(caught->code)));
     caught->trace->Write(L"Exception Error : %s\n", caught->name ? caught->name : L"");
-    return ResultException;
+    return CExceptionGuard::ResultException;
+}
+
+} // namespace
+
+int CExceptionGuard::Call(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, void* context)
+{
+    return GuardedCall(trace, name, pfn, context, false);
+}
+
+int CExceptionGuard::CallRemote(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, void* context)
+{
+    return GuardedCall(trace, name, pfn, context, true);
 }
 
 DWORD CExceptionGuard::LastExceptionCode()

@@ -38,13 +38,31 @@ public:
     template <class F>
     static int Run(CTraceScope& trace, LPCWSTR name, F&& call)
     {
-        typedef typename std::remove_reference<F>::type Callable;
-        return Call(
-            trace, name, [](void* p) { return static_cast<int>((*static_cast<Callable*>(p))()); },
-            const_cast<void*>(static_cast<const void*>(&call)));
+        return Call(trace, name, Invoke<F>, const_cast<void*>(static_cast<const void*>(&call)));
     }
+
+    // The same for a call through the remote procedure call run-time, which
+    // raises its failures (server unavailable, a fault sent back by the
+    // server) as bare status numbers without severity bits: the guard ends
+    // the call on those too (codes 1 to 0xFFFF). As always nothing is
+    // unwound: the run-time's state of the raised call (its connection to the
+    // server) stays as it was.
+    template <class F>
+    static int RunRemote(CTraceScope& trace, LPCWSTR name, F&& call)
+    {
+        return CallRemote(trace, name, Invoke<F>, const_cast<void*>(static_cast<const void*>(&call)));
+    }
+    static int CallRemote(CTraceScope& trace, LPCWSTR name, PFN_GUARDED pfn, void* context);
 
     // Exception code that ended the last guarded call of this thread; 0 when
     // it returned normally.
     static DWORD LastExceptionCode();
+
+private:
+    // Calls the callable that p points at.
+    template <class F>
+    static int Invoke(void* p)
+    {
+        return static_cast<int>((*static_cast<typename std::remove_reference<F>::type*>(p))());
+    }
 };

@@ -129,6 +129,34 @@ TEST_F(ExceptionGuard, ResultsPassThroughUntouched)
     EXPECT_TRUE(Lines().empty());
 }
 
+// The remote procedure call run-time raises bare status numbers; only the
+// guard of a remote call ends on them, besides every error it ends on.
+TEST_F(ExceptionGuard, RemoteCallGuardEndsOnRunTimeStatus)
+{
+    struct Case { const wchar_t* name; CExceptionGuard::PFN_GUARDED call; DWORD code; };
+    const Case cases[] = {
+        {L"TvmaRpcLoad", [](void*) { RaiseException(RPC_S_SERVER_UNAVAILABLE, 0, 0, nullptr); return 1; },
+         RPC_S_SERVER_UNAVAILABLE},
+        {L"TvmaRpcTest",
+         [](void*) {
+             RaiseException(ERROR_ACCESS_DENIED, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+             return 1;
+         },
+         ERROR_ACCESS_DENIED},
+        {L"TvmaRpcOpen", AccessViolation, EXCEPTION_ACCESS_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        ClearLines();
+        EXPECT_EQ(-99, CExceptionGuard::RunRemote(Trace(), c.name, [&c] { return c.call(nullptr); })) << c.name;
+        EXPECT_EQ(c.code, CExceptionGuard::LastExceptionCode()) << c.name;
+        const std::vector<std::wstring> expected = {std::wstring(L"Exception Error : ") + c.name};
+        EXPECT_EQ(expected, Lines()) << c.name;
+    }
+    int value = 12;
+    EXPECT_EQ(12, CExceptionGuard::RunRemote(Trace(), L"TvmaRpcTest", [&value] { return value; }));
+    EXPECT_EQ(0u, CExceptionGuard::LastExceptionCode());
+}
+
 TEST_F(ExceptionGuard, DebugOutputInsideAGuardIsNoException)
 {
     // Debug output is itself an exception (informational) that the system
