@@ -227,6 +227,38 @@ TEST_F(TvmaRouteChoice, ByPrinterNameJobAndDespooling)
     EXPECT_EQ(kTvmaRouteLibrary, TvmaChooseRoute(nullptr, kJob));
 }
 
+// Through the client's load: a printer of this computer, an EMF job and
+// despooling on take the service; without a running service the load fails.
+TEST_F(TvmaRouteChoice, ClientLoadsTheServiceOrNothing)
+{
+    const std::wstring shared = L"\\\\" + std::wstring(RpcBinding::LocalComputerName()) + L"\\" + s_printer;
+    const DWORD on = 1;
+    SetDespooling(&on);
+    g_jobDataType = kEmfType;
+
+    TvmaContext context;
+    TvmaContextInit(&context);
+    EXPECT_EQ(0u, TVMA_Load(&context, L"tvipgi10.dll", shared.c_str(), kJob, nullptr)) << "no service";
+    EXPECT_EQ(nullptr, context.pBinding);
+    TvmaContextRelease(&context);
+
+    CStandInService standIn(L"PMCLIENT" + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(standIn.Running());
+    ASSERT_EQ(kPmInstance, TVMA_Load(&context, L"tvipgi10.dll", shared.c_str(), kJob, nullptr));
+    EXPECT_EQ(kTvmaService, context.nMode);
+    DWORD job = kJob;
+    const TVMA_HANDLE handle = TVMA_Open(&context, shared.c_str(), L"FILE:", 1, &job);
+    EXPECT_EQ(kPmOpenHandle, handle);
+    const DWORD command = TVM_COMMAND_PAUSE;
+    EXPECT_EQ(1, TVMA_SetJobInfo(&context, handle, kJob, TVM_JOBINFO_COMMAND, const_cast<DWORD*>(&command)));
+    TvmaContextRelease(&context);
+    EXPECT_EQ(kTvmaNotLoaded, context.nMode);
+    EXPECT_EQ(std::vector<std::string>({"1 printer=" + Narrow(shared) + " library=tvipgi10.dll",
+                                        "6 printer=" + Narrow(s_printer) + " port=FILE: level=1 count=4 data=2A000000",
+                                        "13 job=42 info=201 size=4 data=01000000", "7", "2"}),
+              standIn.Calls());
+}
+
 // ---------------------------------------------------------------- binding
 
 TEST(TvmaBinding, LocalComputerOrNamedPipeOfTheServer)
