@@ -90,19 +90,12 @@ int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
     m_strPrinter = printer;
     m_strPort = port;
 
-    m_strLibrary = kDefaultProgressLibrary;
-    m_nLevel = 1;
     const CWideString driverKey = CWideString(kDriverKeyPrefix) + g_BaseInfo.DriverName;
     CWideString name = InstallScriptGetString(m_strPrinter, driverKey, L"ProgressDllName");
-    if (!name.IsEmpty()) {
-        m_nLevel = 2;
-        trace.Write(L"ProgressDllName(from driver key) = %s\n", static_cast<LPCWSTR>(name));
-    } else {
+    trace.Write(L"ProgressDllName(from driver key) = %s\n", static_cast<LPCWSTR>(name));
+    if (name.IsEmpty()) {
         name = GetProgressNameFromVif();
-        if (!name.IsEmpty()) {
-            m_nLevel = 2;
-            trace.Write(L"ProgressDllName(from vif) = %s\n", static_cast<LPCWSTR>(name));
-        }
+        trace.Write(L"ProgressDllName(from vif) = %s\n", static_cast<LPCWSTR>(name));
     }
     if (name.IsEmpty()) {
         trace.Write(L"I/F name not found\n");
@@ -110,6 +103,7 @@ int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
         m_nLevel = 1;
     } else {
         m_strLibrary = name;
+        m_nLevel = 2;
     }
     trace.Write(L"I/F level = %d\n", m_nLevel);
 
@@ -153,8 +147,12 @@ void CProgressMeter::JoinWorker(CTraceScope& trace, int caller)
 int CProgressMeter::Destroy()
 {
     CTraceScope trace(L"CProgressMeter::Destroy");
-    InterlockedExchange(&g_bProgressStop, 1);
-    JoinWorker(trace, 2);
+    // The stop flag ends every worker of the process: only a meter with a
+    // worker of its own sets it.
+    if (m_hWorker) {
+        InterlockedExchange(&g_bProgressStop, 1);
+        JoinWorker(trace, 2);
+    }
     return 1;
 }
 
@@ -466,12 +464,17 @@ void CProgressMeter::ProgressMain()
         Sleep(ScaledWait(1000));
         remaining = IsJobRemaining(true);
     }
+    // Ending for lack of jobs was committed to under the lock by
+    // IsJobRemaining; a registration since then has started the next worker,
+    // whose flag is not this worker's to clear.
+    if (remaining) {
+        m_lock.Lock();
+        m_bWorkerRunning = false;
+        m_lock.Unlock();
+    }
     trace.Write(L"Finish : IsJobRemaining\n");
     TVMA_Free(&m_context, instance);
     TvmaContextRelease(&m_context);
-    m_lock.Lock();
-    m_bWorkerRunning = false;
-    m_lock.Unlock();
 }
 
 void CProgressMeter::ProgressMeterProc(DWORD winJobId)
@@ -527,11 +530,15 @@ void CProgressMeter::ReadJobDetails(bool readDocument, JobDetails& details)
     ZeroMemory(&details, sizeof(details));
     details.bDocument = readDocument && ReadInfo(kTvmJobInfoDocument, details.szDocument, kJobTextBytes);
     details.bProperty = ReadInfo(kTvmJobInfoProperties, details.wProperty, sizeof(details.wProperty)) != 0;
-    if (details.bProperty) {
-        GetJobInfoString(kTvmJobInfoPaperSource, details.szTexts[0]);
-        GetJobInfoString(kTvmJobInfoMediaType, details.szTexts[1]);
-        GetJobInfoString(kTvmJobInfoPaperSize, details.szTexts[2]);
-    }
+}
+
+void CProgressMeter::ReadJobTexts(JobDetails& details)
+{
+    if (!details.bProperty)
+        return;
+    GetJobInfoString(kTvmJobInfoPaperSource, details.szTexts[0]);
+    GetJobInfoString(kTvmJobInfoMediaType, details.szTexts[1]);
+    GetJobInfoString(kTvmJobInfoPaperSize, details.szTexts[2]);
 }
 
 bool CProgressMeter::StoreJobDetails(const JobDetails& details)
@@ -552,6 +559,7 @@ bool CProgressMeter::ReceiveJobInfo(DWORD winJobId)
     CTraceScope trace(L"CProgressMeter::ReceiveJobInfo");
     JobDetails details;
     ReadJobDetails(true, details);
+    ReadJobTexts(details);
     m_lock.Lock();
     m_current.dwJobId = winJobId;
     m_current.szDocument[0] = L'\0';
@@ -596,6 +604,7 @@ bool CProgressMeter::ReceiveJobStatus()
         trace.Write(L"error TVM_JOBINFO_JOBSTATUS\n");
     if (!haveSheets || !haveProgress || !haveStatus)
         return false;
+    ReadJobTexts(details);
 
     m_lock.Lock();
     StoreJobDetails(details);

@@ -75,7 +75,8 @@ public:
     // else keeps the names, picks the interface library, the service name and
     // the debug flag, and returns 1. The driver is g_BaseInfo's.
     int Initialize(LPCWSTR printer, LPCWSTR port);
-    // Stops every worker of the process and waits for this meter's; 1.
+    // When this meter started a worker: stops every worker of the process
+    // and waits for this meter's. Returns 1.
     int Destroy();
 
     // 0 when the job is registered already, -1 when it could not be
@@ -139,7 +140,8 @@ private:
     // A text (24 to 26) into a field of kPMTextChars units; false when the
     // read failed (the field is then empty).
     bool GetJobInfoString(DWORD info, WCHAR* text);
-    // Document name (when asked), property codes and their three texts.
+    // Document name (when asked), property codes and their three texts (read
+    // apart, by ReadJobTexts).
     struct JobDetails
     {
         WCHAR szDocument[65]; // as read: 130 bytes, terminated or not
@@ -149,6 +151,8 @@ private:
         bool bProperty;
     };
     void ReadJobDetails(bool readDocument, JobDetails& details);
+    // The texts 24 to 26, when the property codes were read.
+    void ReadJobTexts(JobDetails& details);
     // Into the record (the lock held): the parts that were read. False when
     // the document name had to be cut.
     bool StoreJobDetails(const JobDetails& details);

@@ -10,7 +10,9 @@
 #include "QbSimStore.h"
 #include "RegistryKey.h"
 #include "SystemCalls.h"
+#include "TraceCapture.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -29,11 +31,19 @@ CPgSimControl& Sim()
 CRITICAL_SECTION g_spoolerLock;
 std::set<DWORD> g_spoolerJobs;
 
+// Set when a probe finds a job gone; the probe then dwells a little, so that
+// whoever waits for the meter's lock is there when the check ends.
+std::atomic<HANDLE> g_jobGoneEvent{nullptr};
+
 BOOL WINAPI FakeGetJob(HANDLE, DWORD jobId, DWORD, LPBYTE, DWORD, LPDWORD needed)
 {
     EnterCriticalSection(&g_spoolerLock);
     const bool exists = g_spoolerJobs.count(jobId) != 0;
     LeaveCriticalSection(&g_spoolerLock);
+    if (const HANDLE gone = exists ? nullptr : g_jobGoneEvent.load()) {
+        SetEvent(gone);
+        Sleep(50);
+    }
     *needed = exists ? 120 : 0;
     SetLastError(exists ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -260,6 +270,67 @@ TEST_F(ProgressMeterTest, RegisteringTwiceKeepsOneEntry)
     EXPECT_EQ(0u, meter.GetJobID(1));
     EXPECT_EQ(1, meter.Destroy());
     EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+}
+
+// The stop flag is for every meter of the process, so only a meter that
+// started a worker sets it.
+TEST_F(ProgressMeterTest, AMeterWithoutAWorkerStopsNoOtherMeter)
+{
+    CProgressMeter& meter = StartMeter(Scenario());
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitForStatus());
+    {
+        CProgressMeter idle;
+        EXPECT_EQ(1, idle.Destroy());
+    }
+    ASSERT_TRUE(EndJob()) << "the first meter still follows its job";
+}
+
+DWORD WINAPI RegisterJob0x23(void* meter)
+{
+    return static_cast<DWORD>(static_cast<CProgressMeter*>(meter)->AddPMJob(0x23, 0));
+}
+
+// A job registered just after the worker found no job left starts the next
+// worker; the ending worker must not then count that one as ended, or the
+// next registration would wait for it as long as it follows jobs.
+TEST_F(ProgressMeterTest, RegistrationWhileTheWorkerEnds)
+{
+    // The interface is never valid: the worker checks the spooler in turn.
+    CProgressMeter& meter = StartMeter(Scenario("valid 0\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
+    ASSERT_TRUE(WaitFor([] { return !Sim().Calls("TVMA_Test").empty(); }));
+    const HANDLE gone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_jobGoneEvent = gone;
+    SetSpoolerJobs({0x22, 0x23});
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(gone, 10000));
+    g_jobGoneEvent = nullptr;
+    CloseHandle(gone);
+    // Waits for the check to end, then joins the ending worker.
+    ASSERT_EQ(1, meter.AddPMJob(0x22, 0));
+
+    const HANDLE second = CreateThread(nullptr, 0, RegisterJob0x23, &meter, 0, nullptr);
+    ASSERT_NE(nullptr, second);
+    const DWORD waited = WaitForSingleObject(second, 10000);
+    SetSpoolerJobs({});
+    WaitForSingleObject(second, INFINITE);
+    DWORD result = 0;
+    GetExitCodeThread(second, &result);
+    CloseHandle(second);
+    EXPECT_EQ(WAIT_OBJECT_0, waited) << "the second registration waited for the running worker";
+    EXPECT_EQ(1u, result);
+}
+
+// Paper texts are read with a status that could be read, not before it.
+TEST_F(ProgressMeterTest, AFailedStatusReadReadsNoTexts)
+{
+    CProgressMeter& meter = StartMeter(Scenario("info 7 102 fail\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitFor([] { return CountReads(TVM_JOBINFO_SHEETS) >= 3; }));
+    PMJobInfo info;
+    EXPECT_FALSE(meter.GetJobStatus(&info));
+    EXPECT_EQ(1, CountReads(kTvmJobInfoPaperSource)) << "read at the pick-up only";
+    ASSERT_TRUE(EndJob());
 }
 
 struct WaitCase
@@ -563,19 +634,26 @@ struct InitializeCase
     const wchar_t* library;
     int level;
     const wchar_t* service;
+    std::vector<std::wstring> nameLines; // trace lines of the library's name
 };
 
 TEST_F(ProgressMeterTest, InitializeReadsTheDriver)
 {
+    const std::wstring fromKey = L"ProgressDllName(from driver key) = ";
+    const std::wstring fromVif = L"ProgressDllName(from vif) = ";
+    const std::wstring notFound = L"I/F name not found";
     const InitializeCase cases[] = {
-        {"nothing named", "", "", false, L"tvipgi10.dll", 1, L""},
-        {"driver value", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "", false, L"pgsim2.dll", 2, L""},
-        {"driver data file", "", "ProgressMeterI=pgvif.dll", false, L"pgvif.dll", 2, L""},
+        {"nothing named", "", "", false, L"tvipgi10.dll", 1, L"", {fromKey, fromVif, notFound}},
+        {"driver value", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "", false, L"pgsim2.dll", 2, L"",
+         {fromKey + L"pgsim2.dll"}},
+        {"driver data file", "", "ProgressMeterI=pgvif.dll", false, L"pgvif.dll", 2, L"",
+         {fromKey, fromVif + L"pgvif.dll"}},
         {"driver value first", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "ProgressMeterI=pgvif.dll", false,
-         L"pgsim2.dll", 2, L""},
+         L"pgsim2.dll", 2, L"", {fromKey + L"pgsim2.dll"}},
         {"service name and debug", "REGENTER=DRV,\"IKWSRV_INTERNALNAME\",\"PGSERVICE\"", "", true, L"tvipgi10.dll",
-         1, L"PGSERVICE"},
+         1, L"PGSERVICE", {fromKey, fromVif, notFound}},
     };
+    CTraceCapture trace(L"progressinit");
     const wchar_t kDebugKey[] = L"Software\\Torva\\IKW3\\Debug";
     int index = 0;
     for (const InitializeCase& c : cases) {
@@ -594,7 +672,12 @@ TEST_F(ProgressMeterTest, InitializeReadsTheDriver)
         }
         CProgressMeter meter;
         EXPECT_EQ(L"tvipgi10.dll", std::wstring(meter.LibraryName()));
+        trace.Clear();
         ASSERT_EQ(1, meter.Initialize(printer.c_str(), L"FILE:"));
+        std::vector<std::wstring> nameLines = trace.LinesWith(L"ProgressDllName(");
+        for (const std::wstring& line : trace.LinesWith(notFound))
+            nameLines.push_back(line);
+        EXPECT_EQ(c.nameLines, nameLines);
         EXPECT_EQ(c.library, std::wstring(meter.LibraryName()));
         EXPECT_EQ(c.level, meter.InterfaceLevel());
         EXPECT_EQ(c.service, std::wstring(meter.ServiceName()));
