@@ -57,10 +57,6 @@ void TvmaContextRelease(TvmaContext* context)
     if (!context)
         return;
     if (IsService(context)) {
-        if (context->hServiceOpen)
-            TvmaServiceClose(context);
-        if (context->hInstance)
-            TvmaServiceFree(context);
         TvmaServiceRelease(context);
     } else if (context->nMode == kTvmaLibrary && context->hInstance) {
         FreeLibrary(reinterpret_cast<HMODULE>(context->hInstance));
