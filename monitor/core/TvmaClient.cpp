@@ -5,12 +5,12 @@
 
 namespace {
 
-// The library's export of that ordinal; null when the context holds no
-// library or the library lacks it.
+// The library's export of that ordinal; null without a context, when the
+// context holds no library or the library lacks it.
 template <class PFN>
 PFN LibraryExport(const TvmaContext* context, WORD ordinal)
 {
-    if (context->nMode != kTvmaLibrary || !context->hInstance)
+    if (!context || context->nMode != kTvmaLibrary || !context->hInstance)
         return nullptr;
     // Through the generic function type: the export's real type is PFN.
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(
@@ -110,7 +110,7 @@ int TVMA_Close(TvmaContext* context, TVMA_HANDLE handle)
 {
     if (IsService(context))
         return TvmaServiceClose(context);
-    PFN_TVMA_HANDLE close = context ? LibraryExport<PFN_TVMA_HANDLE>(context, kTvmaOrdClose) : nullptr;
+    PFN_TVMA_HANDLE close = LibraryExport<PFN_TVMA_HANDLE>(context, kTvmaOrdClose);
     return close ? close(handle) : 0;
 }
 
@@ -118,7 +118,7 @@ int TVMA_Test(TvmaContext* context, TVMA_HANDLE handle)
 {
     if (IsService(context))
         return TvmaServiceTest(context);
-    PFN_TVMA_HANDLE test = context ? LibraryExport<PFN_TVMA_HANDLE>(context, kTvmaOrdTest) : nullptr;
+    PFN_TVMA_HANDLE test = LibraryExport<PFN_TVMA_HANDLE>(context, kTvmaOrdTest);
     return test ? test(handle) : 0;
 }
 
@@ -127,7 +127,7 @@ DWORD TVMA_GetCurrentJob(TvmaContext* context, TVMA_HANDLE handle)
     if (IsService(context))
         return TvmaServiceGetCurrentJob(context);
     PFN_TVMA_GETCURRENTJOB get =
-        context ? LibraryExport<PFN_TVMA_GETCURRENTJOB>(context, kTvmaOrdGetCurrentJob) : nullptr;
+        LibraryExport<PFN_TVMA_GETCURRENTJOB>(context, kTvmaOrdGetCurrentJob);
     return get ? get(handle) : 0;
 }
 
@@ -135,7 +135,7 @@ int TVMA_TestJob(TvmaContext* context, TVMA_HANDLE handle, DWORD job)
 {
     if (IsService(context))
         return TvmaServiceTestJob(context, job);
-    PFN_TVMA_JOB test = context ? LibraryExport<PFN_TVMA_JOB>(context, kTvmaOrdTestJob) : nullptr;
+    PFN_TVMA_JOB test = LibraryExport<PFN_TVMA_JOB>(context, kTvmaOrdTestJob);
     return test ? test(handle, job) : 0;
 }
 
@@ -143,7 +143,7 @@ int TVMA_SetJobInfo(TvmaContext* context, TVMA_HANDLE handle, DWORD job, DWORD i
 {
     if (IsService(context))
         return TvmaServiceSetJobInfo(context, job, info, data);
-    PFN_TVMA_SETJOBINFO set = context ? LibraryExport<PFN_TVMA_SETJOBINFO>(context, kTvmaOrdSetJobInfo) : nullptr;
+    PFN_TVMA_SETJOBINFO set = LibraryExport<PFN_TVMA_SETJOBINFO>(context, kTvmaOrdSetJobInfo);
     return set ? set(handle, job, info, data) : 0;
 }
 
@@ -152,7 +152,7 @@ int TVMA_GetJobInfo(TvmaContext* context, TVMA_HANDLE handle, DWORD job, DWORD i
 {
     if (IsService(context))
         return TvmaServiceGetJobInfo(context, job, info, buffer, size, returned);
-    PFN_TVMA_GETJOBINFO get = context ? LibraryExport<PFN_TVMA_GETJOBINFO>(context, kTvmaOrdGetJobInfo) : nullptr;
+    PFN_TVMA_GETJOBINFO get = LibraryExport<PFN_TVMA_GETJOBINFO>(context, kTvmaOrdGetJobInfo);
     return get ? get(handle, job, info, buffer, size, returned) : 0;
 }
 
@@ -160,7 +160,7 @@ int TVMA_StartProgress(TvmaContext* context, TVMA_HANDLE handle, DWORD job)
 {
     if (IsService(context))
         return TvmaServiceStartProgress(context, job);
-    PFN_TVMA_JOB start = context ? LibraryExport<PFN_TVMA_JOB>(context, kTvmaOrdStartProgress) : nullptr;
+    PFN_TVMA_JOB start = LibraryExport<PFN_TVMA_JOB>(context, kTvmaOrdStartProgress);
     return start ? start(handle, job) : 0;
 }
 
@@ -168,6 +168,6 @@ int TVMA_EndProgress(TvmaContext* context, TVMA_HANDLE handle, DWORD job)
 {
     if (IsService(context))
         return TvmaServiceEndProgress(context, job);
-    PFN_TVMA_JOB end = context ? LibraryExport<PFN_TVMA_JOB>(context, kTvmaOrdEndProgress) : nullptr;
+    PFN_TVMA_JOB end = LibraryExport<PFN_TVMA_JOB>(context, kTvmaOrdEndProgress);
     return end ? end(handle, job) : 0;
 }

@@ -1,4 +1,5 @@
 #include "TvmaService.h"
+#include "DriverFiles.h"
 #include "ExceptionGuard.h"
 #include "RpcBinding.h"
 #include "SystemCalls.h"
@@ -33,33 +34,10 @@ bool SplitPrinterName(LPCWSTR printer, size_t* serverChars, LPCWSTR* rest)
     return true;
 }
 
-// The printer opened for use through the system call table; null on failure.
-class CPrinterUse
-{
-public:
-    explicit CPrinterUse(LPCWSTR printer)
-    {
-        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
-        if (!SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(printer), &m_handle, &defaults))
-            m_handle = nullptr;
-    }
-    ~CPrinterUse()
-    {
-        if (m_handle)
-            ClosePrinter(m_handle);
-    }
-    CPrinterUse(const CPrinterUse&) = delete;
-    CPrinterUse& operator=(const CPrinterUse&) = delete;
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr; // owned
-};
-
 // The job's data type names EMF (as "NT EMF 1.008").
 bool IsEmfJob(LPCWSTR printer, DWORD winJobId)
 {
-    CPrinterUse handle(printer);
+    CPrinterHandle handle(printer);
     if (!handle.Get())
         return false;
     DWORD needed = 0;
@@ -78,27 +56,22 @@ bool IsEmfJob(LPCWSTR printer, DWORD winJobId)
     return emf;
 }
 
-DWORD WindowsMajorVersion()
+OSVERSIONINFOW WindowsVersion()
 {
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExW(&version) ? version.dwMajorVersion : 0;
-}
-
-bool IsNtPlatform()
-{
-    OSVERSIONINFOW version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExW(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    if (!GetVersionExW(&version))
+        version = OSVERSIONINFOW();
+    return version;
 }
 
 // Before Windows 6 the spooler always despools EMF; from then on the
 // printer's data value "EMFDespoolingSetting" tells.
 bool IsEmfDespoolingOn(LPCWSTR printer)
 {
-    if (WindowsMajorVersion() < kMinDespoolingVersion)
+    if (WindowsVersion().dwMajorVersion < kMinDespoolingVersion)
         return true;
-    CPrinterUse handle(printer);
+    CPrinterHandle handle(printer);
     if (!handle.Get())
         return false;
     LPWSTR name = const_cast<LPWSTR>(L"EMFDespoolingSetting");
@@ -159,7 +132,7 @@ void __RPC_USER MIDL_user_free(void* block)
 
 TvmaRoute TvmaChooseRoute(LPCWSTR printer, DWORD winJobId)
 {
-    if (!IsNtPlatform())
+    if (WindowsVersion().dwPlatformId != VER_PLATFORM_WIN32_NT)
         return kTvmaRouteLibrary;
     size_t serverChars = 0;
     LPCWSTR rest = nullptr;

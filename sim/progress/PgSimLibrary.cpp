@@ -5,6 +5,7 @@
 #include "PgSimControl.h"
 #include "PgSimScenario.h"
 #include "QbSimStore.h"
+#include "SimText.h"
 #include "TvmaFunctions.h"
 #include <cstring>
 #include <type_traits>
@@ -14,47 +15,12 @@ namespace {
 std::string g_fileName; // this build's file name, without its folder
 volatile LONG g_nextHandle = 0;
 
-const char g_hex[] = "0123456789abcdef";
-
-std::string Hex32(DWORD value)
-{
-    std::string text = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4)
-        text += g_hex[(value >> shift) & 0xF];
-    return text;
-}
-
-// Quoted UTF-8 with bytes outside printable ASCII (and quote, backslash) as
-// \xHH, so a log line never breaks.
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-            quoted += "\\x";
-            quoted += g_hex[c >> 4];
-            quoted += g_hex[c & 0xF];
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string Narrow(LPCWSTR text)
-{
-    if (!text)
-        return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, &narrow[0], size, nullptr, nullptr);
-    return narrow;
-}
+using simtext::Hex32;
+using simtext::Quote;
 
 std::string QuoteWide(LPCWSTR text)
 {
-    return text ? Quote(Narrow(text)) : "null";
+    return text ? Quote(simtext::Utf8(text)) : "null";
 }
 
 typedef std::map<std::string, int> State;
@@ -106,7 +72,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     WCHAR path[MAX_PATH] = L"";
     GetModuleFileNameW(instance, path, MAX_PATH);
     const WCHAR* name = wcsrchr(path, L'\\');
-    g_fileName = Narrow(name ? name + 1 : path);
+    g_fileName = simtext::Utf8(name ? name + 1 : path);
     // A scenario may make this build fail to load, as a missing or broken
     // library would.
     return Run("DllMain", "file=" + Quote(g_fileName), [](const CPgSimScenario& s, State&, std::string&) {
@@ -122,7 +88,7 @@ TVMA_HANDLE WINAPI PgSimOpen(LPCWSTR printer, LPCWSTR port, DWORD level, DWORD* 
     return Run("TVMA_Open", args, [&](const CPgSimScenario& s, State&, std::string&) -> ULONG_PTR {
         if (!printer || !port || !jobId || s.OpenFails(*jobId))
             return 0;
-        if (!s.Printer().empty() && s.Printer() != Narrow(printer))
+        if (!s.Printer().empty() && s.Printer() != simtext::Utf8(printer))
             return 0;
         return static_cast<ULONG_PTR>(InterlockedIncrement(&g_nextHandle));
     });

@@ -1,46 +1,16 @@
 #include "QbSimPrinter.h"
+#include "SimText.h"
 #include <cstring>
 
 namespace {
 
-const char g_hex[] = "0123456789abcdef";
+using simtext::Hex32;
+using simtext::HexBytes;
 
-std::string HexBytes(const void* data, size_t size)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += g_hex[p[i] >> 4];
-        text += g_hex[p[i] & 0xF];
-    }
-    return text;
-}
-
-std::string Hex32(DWORD value)
-{
-    std::string text = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4)
-        text += g_hex[(value >> shift) & 0xF];
-    return text;
-}
-
-// Quoted, with every byte outside printable ASCII (and the quote and
-// backslash) as \xHH, so a log line never breaks.
+// Quoted (see simtext::Quote); "null" for no text.
 std::string Quote(const char* text)
 {
-    if (!text)
-        return "null";
-    std::string quoted = "\"";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x20 || *p >= 0x7F || *p == '"' || *p == '\\') {
-            quoted += "\\x";
-            quoted += g_hex[*p >> 4];
-            quoted += g_hex[*p & 0xF];
-        } else {
-            quoted += static_cast<char>(*p);
-        }
-    }
-    return quoted + "\"";
+    return text ? simtext::Quote(text) : "null";
 }
 
 // "buffer=null|zeroed|dirty size=N": whether the caller's buffer was zeroed
