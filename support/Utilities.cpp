@@ -1,6 +1,8 @@
 #include "Utilities.h"
 #include "SystemCalls.h"
+#include "TempFile.h"
 #include "TraceScope.h"
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,6 +95,46 @@ int RunProgram(LPCWSTR commandLine)
     if (process.hProcess)
         CloseHandle(process.hProcess);
     return 1;
+}
+
+int StartProgram(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFile, HANDLE* process)
+{
+    CTraceScope trace(L"StartProgram");
+    if (process)
+        *process = nullptr;
+    int started = 0;
+    if (program && program[0] && !wcschr(program, L'"')) {
+        std::wstring line = L"\"";
+        line += program;
+        line += L"\"";
+        if (arguments && arguments[0]) {
+            line += L' ';
+            line += arguments;
+        }
+        if (line.size() < kCommandLineMax) {
+            // CreateProcessW may write into the line, so it gets a copy of its own.
+            std::vector<WCHAR> copy(line.begin(), line.end());
+            copy.push_back(L'\0');
+            STARTUPINFOW startup = {};
+            startup.cb = sizeof(startup);
+            PROCESS_INFORMATION info = {};
+            if (SystemCalls().pfnCreateProcessW(program, copy.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                                &startup, &info)) {
+                started = 1;
+                if (info.hThread)
+                    CloseHandle(info.hThread);
+                if (process)
+                    *process = info.hProcess;
+                else if (info.hProcess)
+                    CloseHandle(info.hProcess);
+            } else {
+                trace.Write(L"CreateProcess failed : %u\n", GetLastError());
+            }
+        }
+    }
+    if (!started && argumentFile && CTempFile::IsOwnTempFile(argumentFile))
+        DeleteFileW(argumentFile);
+    return started;
 }
 
 bool IsChmFile(LPCWSTR fileName)

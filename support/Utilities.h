@@ -17,6 +17,17 @@ bool IsWindowsNT();
 // path made of its first words can be started in its place.
 int RunProgram(LPCWSTR commandLine);
 
+// The one way the package starts a program whose file it knows: the command
+// line is the program path in quotes, then a blank and the arguments (none
+// when null or empty); the path is also given as the application name, so no
+// search order and no blank in the path can start another program. When the
+// start fails and argumentFile is one of this system's argument files
+// (CTempFile::IsOwnTempFile), it is deleted: nobody will read it. 1 when
+// started, 0 otherwise (also for a null or empty program). When process is
+// given it receives the process handle (the caller closes it), else the
+// handle is closed.
+int StartProgram(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFile = nullptr, HANDLE* process = nullptr);
+
 // The command line as RunProgram hands it to the process (the quoting
 // above); empty for a null line.
 CWideString QuoteProgramPath(LPCWSTR commandLine);

@@ -241,3 +241,99 @@ TEST(Utilities, MessageBoxRtlAddsReadingOrderForRightToLeftTexts)
 }
 
 } // namespace
+
+namespace {
+
+std::wstring g_seenApplication;
+
+BOOL WINAPI RecordingStart(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                           BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION information)
+{
+    ++g_createCalls;
+    g_seenApplication = application ? application : L"<null>";
+    g_seenLine = commandLine ? commandLine : L"<null>";
+    if (!g_createResult)
+        return FALSE;
+    g_processHandle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_threadHandle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    information->hProcess = g_processHandle;
+    information->hThread = g_threadHandle;
+    return TRUE;
+}
+
+std::wstring MakeFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return path;
+}
+
+} // namespace
+
+class StartProgramTest : public RunProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        RunProgramTest::SetUp();
+        SystemCalls().pfnCreateProcessW = RecordingStart;
+        WCHAR temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_temp = temp;
+    }
+    std::wstring m_temp;
+};
+
+TEST_F(StartProgramTest, QuotesThePathAndNamesTheApplication)
+{
+    struct Case { const char* name; const wchar_t* program; const wchar_t* args; const wchar_t* line; };
+    const Case cases[] = {
+        {"blanks in the path", L"C:\\Program Files\\T\\IKWVIEW.EXE", L"/FU \"C:\\t.tmp\"",
+         L"\"C:\\Program Files\\T\\IKWVIEW.EXE\" /FU \"C:\\t.tmp\""},
+        {"no arguments", L"C:\\T\\x.exe", nullptr, L"\"C:\\T\\x.exe\""},
+        {"empty arguments", L"C:\\T\\x.exe", L"", L"\"C:\\T\\x.exe\""},
+    };
+    for (const Case& c : cases) {
+        g_createCalls = 0;
+        HANDLE process = nullptr;
+        EXPECT_EQ(1, StartProgram(c.program, c.args, nullptr, &process)) << c.name;
+        EXPECT_EQ(c.line, g_seenLine) << c.name;
+        EXPECT_EQ(c.program, g_seenApplication) << c.name;
+        EXPECT_EQ(g_processHandle, process) << c.name << ": the caller gets the process";
+        EXPECT_FALSE(IsOpenHandle(g_threadHandle)) << c.name;
+        CloseHandle(process);
+    }
+    EXPECT_EQ(1, StartProgram(L"C:\\T\\x.exe", L"/P"));
+    EXPECT_FALSE(IsOpenHandle(g_processHandle)) << "closed when not asked for";
+}
+
+TEST_F(StartProgramTest, AFailedStartDeletesOnlyItsOwnArgumentFile)
+{
+    const std::wstring own = MakeFile(m_temp + L"T_S1F2E3.tmp");
+    const std::wstring other = MakeFile(m_temp + L"IkwStartProgramKeep.tmp");
+    g_createResult = FALSE;
+    EXPECT_EQ(0, StartProgram(L"C:\\T\\x.exe", L"/FU", other.c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(other.c_str())) << "not one of ours";
+    EXPECT_EQ(0, StartProgram(L"C:\\T\\x.exe", L"/FU", own.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(own.c_str())) << "nobody will read it";
+
+    g_createResult = TRUE;
+    const std::wstring kept = MakeFile(m_temp + L"T_S1F2E4.tmp");
+    EXPECT_EQ(1, StartProgram(L"C:\\T\\x.exe", L"/FU", kept.c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kept.c_str())) << "the started program reads it";
+    DeleteFileW(kept.c_str());
+    DeleteFileW(other.c_str());
+}
+
+TEST_F(StartProgramTest, RefusesWhatCannotBeAProgramPath)
+{
+    const std::wstring own = MakeFile(m_temp + L"T_S1F2E5.tmp");
+    EXPECT_EQ(0, StartProgram(nullptr, L"/P", own.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(own.c_str()));
+    EXPECT_EQ(0, StartProgram(L"", L"/P"));
+    EXPECT_EQ(0, StartProgram(L"C:\\a\" b.exe", L"/P")) << "a quote would end the quoted path";
+    EXPECT_EQ(0, g_createCalls);
+    const std::wstring longArgs(32767, L'a');
+    EXPECT_EQ(0, StartProgram(L"C:\\T\\x.exe", longArgs.c_str()));
+}
