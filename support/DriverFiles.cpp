@@ -313,3 +313,26 @@ LPCWSTR CDriverFiles::GetRegModulePathByDriver(LPCWSTR driver)
 {
     return QueryDriver(driver) ? BuildRegModulePath() : nullptr;
 }
+
+bool GetPrinterDriverData(LPCWSTR printer, LPWSTR driverName, LPWSTR dataFile)
+{
+    ClearOutputs(driverName, dataFile);
+    CPrinterHandle handle(printer);
+    if (!handle.Get())
+        return false;
+    CSpoolerBuffer info;
+    const bool fetched = info.Fetch([&handle](BYTE* data, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(handle.Get(), nullptr, 2, data, size, needed) != FALSE;
+    });
+    if (!fetched)
+        return false;
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.Data());
+    WCHAR name[kPathChars], data[kPathChars];
+    if (!CopyName(data, driver->pDataFile) || (driverName && !CopyName(name, driver->pName)))
+        return false;
+    if (driverName)
+        lstrcpyW(driverName, name);
+    if (dataFile)
+        lstrcpyW(dataFile, data);
+    return true;
+}

@@ -121,3 +121,9 @@ private:
     CHeapString m_regModulePath;
     CHeapString m_dataFile;
 };
+
+// The printer's driver name and driver data file as the spooler gives them
+// (GetPrinterDriverW level 2, the printer opened for use) into kPathChars
+// buffers (either may be null). False, leaving both empty, when the printer
+// cannot be opened, the spooler gives no data file, or a text does not fit.
+bool GetPrinterDriverData(LPCWSTR printer, LPWSTR driverName, LPWSTR dataFile);

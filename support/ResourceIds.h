@@ -25,3 +25,40 @@
 // name (%s) and the nation number (%d).
 #define IDS_INK_STATUS_URL 31086
 #define IDS_INK_STATUS_URL_HEADER 31087
+
+// Cartridge names, detail messages and trouble-shooting pages of the status
+// object's services. A cartridge name is followed directly by the cartridge's
+// type text from the driver data file, so it ends with its own separator. The
+// four ids of each table are the slots 0 to 3: cyan, magenta, yellow, black.
+#define IDS_CARTRIDGE_NAME_CY 30665 // name before the type text
+#define IDS_CARTRIDGE_NAME_MA 30666
+#define IDS_CARTRIDGE_NAME_YE 30667
+#define IDS_CARTRIDGE_NAME_BK 30668
+#define IDS_CARTRIDGE_VNAME_CY 31400 // colour names of the ink-order features
+#define IDS_CARTRIDGE_VNAME_MA 31401
+#define IDS_CARTRIDGE_VNAME_YE 31402
+#define IDS_CARTRIDGE_VNAME_BK 31403
+#define IDS_CARTRIDGE_DETAIL_CY 4150 // names in the detail messages
+#define IDS_CARTRIDGE_DETAIL_MA 4151
+#define IDS_CARTRIDGE_DETAIL_YE 4152
+#define IDS_CARTRIDGE_DETAIL_BK 4153
+// Detail messages of status rows. Those about cartridges hold one %s, which
+// takes the names of the cartridges concerned, each followed by a line break.
+#define IDS_DETAIL_PAPER_JAM 3010
+#define IDS_DETAIL_INK_END 3024
+#define IDS_DETAIL_INK_SETUP 3026
+#define IDS_DETAIL_INK_MISSING 3029
+#define IDS_DETAIL_INK_UNKNOWN 3032
+#define IDS_DETAIL_INK_CHECK 3047
+#define IDS_DETAIL_INK_LOW 3051
+#define IDS_DETAIL_INK_LOW_SECOND 3052
+// Trouble-shooting page n: RCDATA IDR_TROUBLESHOOT_PAGE_BASE + n, a page
+// table (16-bit words: page count, then per page text string id, picture
+// count, first picture id, flags 1 last / 2 next / 4 back / 8 close) followed
+// by the title as a zero-terminated ANSI text. No page 0.
+#define IDR_TROUBLESHOOT_PAGE_BASE 11010
+#define IDR_TROUBLESHOOT_INK 11011
+#define IDR_TROUBLESHOOT_PAPER_JAM 11012
+#define IDS_TROUBLESHOOT_INK_1 11110
+#define IDS_TROUBLESHOOT_INK_2 11111
+#define IDS_TROUBLESHOOT_PAPER_JAM_1 11112

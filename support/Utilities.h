@@ -49,3 +49,12 @@ bool IsRtlText(LPCWSTR text);
 // MessageBoxW, with MB_RTLREADING and MB_RIGHT added when the text or the
 // caption is right-to-left.
 int MessageBoxRtl(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+
+// A library's export as the function type the caller binds it by; null when
+// the library lacks it. GetProcAddress answers a generic pointer: the cast
+// goes through the one function type the compiler accepts as generic.
+template <typename Proc>
+Proc GetExportAs(HMODULE module, LPCSTR name)
+{
+    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}

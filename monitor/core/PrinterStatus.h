@@ -47,14 +47,42 @@ struct StatusBuffer
 // Sets every field to its "not reported" value.
 void InitStatusBuffer(StatusBuffer& buffer);
 
+// Kinds of trouble-shooting a status offers (TroubleDialogInfo::dwType).
+enum ETroubleShootType : DWORD
+{
+    TROUBLESHOOT_TYPE_NONE = 0,
+    TROUBLESHOOT_TYPE_PAGE = 2,     // a page of the resource library (RT_RCDATA)
+    TROUBLESHOOT_TYPE_UTILITY = 3,  // UtInkReplacementW of the utility library
+    TROUBLESHOOT_TYPE_WINDOW = 4,   // WndInkReplacementW with the parameter
+    TROUBLESHOOT_TYPE_SETUP = 5,    // UtSetupfromIkwW
+    TROUBLESHOOT_TYPE_PAPERJAM = 6, // WndMethodPaperJamW
+};
+
+// Trouble-shooting page n of the resource library: RT_RCDATA of this id + n.
+constexpr int kTroubleShootPageBase = 11010;
+
 // What the status window offers for trouble-shooting a status.
 struct TroubleDialogInfo
 {
-    DWORD dwType = 0;            // 0 none; 2 page in the resource library; 3 to 6 utility calls
+    DWORD dwType = 0;            // ETroubleShootType
     CWideString strText;
     HRSRC hResource = nullptr;   // the page's resource for type 2
     WORD wParameter = 0;
 };
+
+// Colours of the four cartridge slots, ended by a row whose ink code is 0xFF.
+struct InkColorEntry
+{
+    DWORD dwSlot;
+    DWORD dwColorCode;
+    WORD wInkCode;      // the status buffer's cartridge ink code
+    WORD wColorCode;
+    DWORD dwColorNumber; // what the ink meters and the ink-order features show
+};
+extern const InkColorEntry InkColorTable[];
+// The colour number of an ink code (3 -> 2, 4 -> 3, 5 -> 4, 1 -> 1); 0 for
+// any other code.
+DWORD ConvertInkColorCode(WORD inkCode);
 
 class CPrinterStatus : public CObjectBase
 {
@@ -83,6 +111,29 @@ public:
     // Job id and cancel request of the buffer (0 without one).
     DWORD GetStatusJobID() const { return m_buffer.dwJobID; }
     DWORD GetCancelRequest() const { return m_buffer.dwCancelRequest; }
+
+    // The trouble-shooting record copied into out (when given); its type.
+    DWORD GetTroubleDialogInfo(TroubleDialogInfo* out) const;
+    // The row's detail message from the default string module; the messages
+    // about cartridges name the flagged ones (one per line, names from
+    // g_hResourceModule and the driver data file of g_BaseInfo's printer).
+    // Its length; 0, out empty, when the string is missing.
+    int GetDetailMessage(CWideString& out) const;
+    // The same for a detail message id and a buffer's masks and ink codes.
+    static int GetDetailMessage(int messageId, const StatusBuffer& buffer, CWideString& out);
+
+    // The ink-status part of an ordering address for the levels of a buffer
+    // (its first four inks; "NA" for the others); empty for a null buffer or
+    // when the model does not enable it. header adds the model's address
+    // header in front.
+    static CWideString GetInkStatusURL(const StatusBuffer* buffer, BOOL header);
+    // The same for four levels of which the first count were reported; a
+    // level whose low byte is 0xFC to 0xFF, or past count, is "NA".
+    static CWideString GetInkStatusURL(const int levels[4], int count, BOOL header);
+
+    // TRUE when the spooler's job of that id on the printer (else the port)
+    // has a data type containing "EMF"; FALSE on any failure.
+    static BOOL IsEMFSpool(DWORD jobId, LPCWSTR printer, LPCWSTR port);
 
 private:
     friend class CStatusInfo;

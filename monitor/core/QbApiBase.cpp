@@ -330,3 +330,13 @@ void CQbApiBase::DropUser()
         --m_nUsers;
     UnlockLoad();
 }
+
+bool CQbApiBase::AddUserIfHeld()
+{
+    LockLoad();
+    const bool held = m_nUsers > 0 && IsEnabled();
+    if (held)
+        ++m_nUsers;
+    UnlockLoad();
+    return held;
+}

@@ -72,6 +72,10 @@ public:
     // free the library: the CQbApi that ends afterwards does.
     void AddUser();
     void DropUser();
+    // AddUser only when a user already holds the binding enabled: for callers
+    // that may use the library but must never load and initialise it on
+    // their own. True when added (the caller drops it again with DropUser).
+    bool AddUserIfHeld();
     int InitializeResult() const { return m_nInitResult; }
     int UserCount() const { return m_nUsers; }
     HMODULE Module() const { return m_hModule; }

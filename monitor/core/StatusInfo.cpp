@@ -354,14 +354,6 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channel, const BYTE* reply
     return status;
 }
 
-// The trouble-shooting choice (a page of the resource library or a utility
-// call) is made by the status object's services, which build on this
-// decoder; here the record is only cleared.
-void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry&, TroubleDialogInfo& info) const
-{
-    info = TroubleDialogInfo();
-}
-
 // Whether the printer's queue holds a job; true when it cannot be asked, so
 // that the offline status keeps its cancel button.
 bool CStatusInfo::HasQueuedJobs() const

@@ -429,3 +429,8 @@ std::vector<const QbSimAction*> CQbSimScenario::Actions(QbSimAction::EKind kind,
             found.push_back(&a);
     return found;
 }
+
+bool CQbSimScenario::ParseInteger(const std::string& token, int& value)
+{
+    return ParseInt(token, value);
+}

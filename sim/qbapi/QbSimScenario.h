@@ -92,6 +92,9 @@ public:
     // and hexadecimal digit groups of even length. Exposed for the tests.
     static bool ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last,
                            std::string& bytes, std::string& error);
+    // A 32-bit number, decimal or 0x-hexadecimal, optionally negative, the
+    // whole token (up to 0xFFFFFFFF, kept as its bits). For other stand-ins.
+    static bool ParseInteger(const std::string& token, int& value);
 
 private:
     bool ParseLine(const std::vector<std::string>& tokens, int line);

@@ -58,4 +58,14 @@ inline std::string Utf8(LPCWSTR text)
     return narrow;
 }
 
+// The file name of a module, without its folder (for the log lines that tell
+// which build of a stand-in a call ran in).
+inline std::string ModuleFileName(HMODULE module)
+{
+    WCHAR path[MAX_PATH] = L"";
+    GetModuleFileNameW(module, path, MAX_PATH);
+    const WCHAR* name = wcsrchr(path, L'\\');
+    return Utf8(name ? name + 1 : path);
+}
+
 } // namespace simtext

@@ -117,6 +117,18 @@ TEST(DriverFiles, PrinterDriverAndPortNames)
     EXPECT_STREQ(L"", driver);
     EXPECT_STREQ(L"", port);
     EXPECT_FALSE(GetPrinterDriverName(nullptr, driver));
+
+    WCHAR dataFile[kPathChars];
+    ASSERT_TRUE(GetPrinterDriverData(printer.c_str(), driver, dataFile));
+    EXPECT_EQ(fixture.DriverName(), driver);
+    EXPECT_EQ(fixture.DataFilePath(), dataFile);
+    lstrcpyW(dataFile, L"left over");
+    EXPECT_TRUE(GetPrinterDriverData(printer.c_str(), nullptr, dataFile));
+    EXPECT_EQ(fixture.DataFilePath(), dataFile);
+    lstrcpyW(driver, L"left over");
+    EXPECT_FALSE(GetPrinterDriverData(L"IKW Test no such printer", driver, dataFile));
+    EXPECT_STREQ(L"", driver);
+    EXPECT_STREQ(L"", dataFile);
 }
 
 TEST(DriverFiles, BothRuleSetsFindTheInstalledDriver)

@@ -215,6 +215,7 @@ bool CDriverFixture::WriteExpanded(const std::string& text, const std::wstring& 
         {"BMP_DLL", "IKWT" + Ascii(m_variant) + "B.DLL"},
         {"PRN_DLL", kWin64 ? "ikwmon64.dll" : "ikwmon32.dll"},
         {"MODEL_EXTRA", m_options.modelExtra},
+        {"INK_INFO", m_options.inkInfo},
     };
     std::ofstream out(target.c_str(), std::ios::binary | std::ios::trunc);
     out << Expand(text, fields);

@@ -37,6 +37,9 @@ struct DriverFixtureOptions
     std::string installExtra;
     std::string driverDataExtra;
     std::string modelExtra;
+    // Lines (ASCII) of the driver data file's [InkInfo] section.
+    std::string inkInfo = "BK=T0711/Black\r\nCY=T0712/Cyan/Large\r\nMA=T0713\r\nYE=T0714/Yellow\r\n"
+                          "LC=T0715\r\nOR=T0719/Orange";
 };
 
 class CDriverFixture

@@ -1,0 +1,34 @@
+#pragma once
+// The stand-in maintenance utility library's scenario: what UtIsSupportTypeW
+// answers, what the other functions return and which calls stay busy (see
+// README.md). Parsed anew on every call; no state between calls.
+#include <map>
+#include <set>
+#include <string>
+
+class CUtilSimScenario
+{
+public:
+    // Replaces the contents with the parsed text; false on the first bad line,
+    // with the reason in Error().
+    bool Parse(const std::string& text);
+    const std::string& Error() const { return m_error; }
+
+    // True for the names the library may export.
+    static bool IsFunction(const std::string& name);
+
+    // UtIsSupportTypeW's answer for a kind (0 unless a "support" line gives one).
+    int SupportAnswer(int type) const;
+    // Result of a function (1 unless a "return" line gives one).
+    int Result(const std::string& function) const;
+    // True while a "hold" line names the function: its calls wait.
+    bool Holds(const std::string& function) const;
+
+private:
+    bool ParseLine(const std::string& word, const std::string* args, size_t count, std::string& error);
+
+    std::map<int, int> m_support;
+    std::map<std::string, int> m_results;
+    std::set<std::string> m_holds;
+    std::string m_error;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What a test uses to drive the stand-in web-link module: a scenario file of
+// its own for this process and the processes it starts, and the call log (see
+// README.md).
+#include "QbSimControl.h"
+#include <string>
+#include <vector>
+
+// Environment variable naming the scenario file (a Windows path).
+#define IKW_GTSIM_ENV L"IKW_GTSIM_SCENARIO"
+// The scenario file when the variable is not set.
+#define IKW_GTSIM_DEFAULT_PATH L"C:\\ikwsim\\weblink.txt"
+
+class CGtSimControl
+{
+public:
+    explicit CGtSimControl(const std::wstring& scenarioPath);
+
+    // A fresh folder "C:\ikwsim\<name>-<process id>" holding the scenario,
+    // named in IKW_GTSIM_SCENARIO; the log starts empty.
+    static CGtSimControl ForThisProcess(const std::wstring& name);
+
+    const std::wstring& ScenarioPath() const { return m_files.ScenarioPath(); }
+    // Writes the scenario; false when the file cannot be written.
+    bool SetScenario(const std::string& text) const { return m_files.SetScenario(text); }
+    void ClearLog() const { m_files.ClearLog(); }
+    std::vector<QbSimCall> ReadLog() const { return m_files.ReadLog(); }
+    // The log lines of one function, in call order.
+    std::vector<QbSimCall> Calls(const std::string& function) const { return m_files.Calls(function); }
+
+private:
+    CQbSimControl m_files;
+};

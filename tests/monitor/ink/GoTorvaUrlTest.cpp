@@ -1,0 +1,241 @@
+// Web addresses from the driver's web-link module: the two-call size
+// protocol, the module and model names the driver data file gives, a module
+// without its free function, every failure leaving the caller's buffer and
+// size as they were, and the module unloaded after each request.
+#include "GoTorvaUrl.h"
+#include "DriverFiles.h"
+#include "DriverFixture.h"
+#include "GtSimControl.h"
+#include "QbTestDriver.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 30 characters.
+const wchar_t kInkAddress[] = L"https://ink.example.test/a/b/c";
+const int kInkBytes = 62;
+const int kInkCategory = 11;
+
+CGtSimControl& Sim()
+{
+    static CGtSimControl control = CGtSimControl::ForThisProcess(L"GoTorvaUrlTest");
+    return control;
+}
+
+class GoTorvaUrlTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixture = new CDriverFixture(L"GoTorva");
+        if (!s_fixture->Install())
+            return;
+        s_printer = s_fixture->InstallPrinter(L"P");
+        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
+        s_module = s_fixture->AddDriverFile(L"G.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
+        s_module32 = s_fixture->AddDriverFile(L"G32.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
+        s_moduleNoFree = s_fixture->AddDriverFile(L"GN.DLL", ReadWholeFile(dir + L"GTSIMNOFREE.DLL"));
+        s_notAModule = s_fixture->AddDriverFile(L"GU.DLL", ReadWholeFile(dir + L"UTILNONE.DLL"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_fixture;
+        s_fixture = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
+        ASSERT_FALSE(s_module.empty() || s_module32.empty() || s_moduleNoFree.empty() || s_notAModule.empty());
+        SetKey(kDriverInfoSection, L"ModelNameI", L"SM-1");
+        SetKey(kDriverInfoSection, L"GoTorvaModuleI", FileName(s_module).c_str());
+        SetKey(kDriverInfoSection, L"GoTorvaModuleI32", nullptr);
+        SetKey(s_fixture->DriverName().c_str(), L"DeviceName", nullptr);
+        ASSERT_TRUE(Sim().SetScenario("url 11 \"https://ink.example.test/a/b/c\"\n"
+                                      "url 2 \"https://order.example.test/\"\n"
+                                      "url 5 length -1\n"
+                                      "url 6 \"\"\n"));
+        Sim().ClearLog();
+    }
+    void TearDown() override
+    {
+        for (const std::wstring& module : {s_module, s_module32, s_moduleNoFree, s_notAModule})
+            EXPECT_EQ(nullptr, GetModuleHandleW(module.c_str())) << "the module is freed after the request";
+    }
+
+    // A value of the driver data file (null removes it).
+    static void SetKey(LPCWSTR section, LPCWSTR key, LPCWSTR value)
+    {
+        ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, s_fixture->DataFilePath().c_str()));
+    }
+    static std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+    static LPCWSTR Printer() { return s_printer.c_str(); }
+
+    static CDriverFixture* s_fixture;
+    static std::wstring s_printer;
+    static std::wstring s_module;
+    static std::wstring s_module32;
+    static std::wstring s_moduleNoFree;
+    static std::wstring s_notAModule;
+};
+
+CDriverFixture* GoTorvaUrlTest::s_fixture = nullptr;
+std::wstring GoTorvaUrlTest::s_printer;
+std::wstring GoTorvaUrlTest::s_module;
+std::wstring GoTorvaUrlTest::s_module32;
+std::wstring GoTorvaUrlTest::s_moduleNoFree;
+std::wstring GoTorvaUrlTest::s_notAModule;
+
+struct SizeCase
+{
+    const char* name;
+    int size;
+    int result;
+};
+
+TEST_F(GoTorvaUrlTest, TwoCallSizeProtocol)
+{
+    const SizeCase cases[] = {
+        {"size query", 0, 2},
+        {"one byte short", kInkBytes - 1, 2},
+        {"exact", kInkBytes, 0},
+        {"larger", 200, 0},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().ClearLog();
+        std::vector<wchar_t> buffer(100, L'#');
+        int size = c.size;
+        CGoTorvaUrl url(Printer());
+        EXPECT_EQ(c.result, url.GetGoTorvaUrl(buffer.data(), nullptr, kInkCategory, &size));
+        EXPECT_EQ(kInkBytes, size);
+        if (c.result == 0) {
+            EXPECT_STREQ(kInkAddress, buffer.data());
+            EXPECT_EQ(L'#', buffer[kInkBytes / 2]) << "nothing past the terminator";
+        } else {
+            EXPECT_EQ(std::wstring(100, L'#'), std::wstring(buffer.begin(), buffer.end())) << "nothing copied";
+        }
+        const auto asked = Sim().Calls("GT_GetURLW");
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ(Narrow(FileName(s_module)), asked[0].Arg("lib"));
+        EXPECT_EQ("11", asked[0].Arg("category"));
+        EXPECT_EQ("SM-1", asked[0].Arg("model"));
+        EXPECT_EQ("null", asked[0].Arg("additional"));
+        const auto freed = Sim().Calls("GT_freeW");
+        ASSERT_EQ(1u, freed.size()) << "the module's text is given back to it";
+        EXPECT_EQ(asked[0].Detail("text"), freed[0].Arg("text"));
+        EXPECT_EQ(nullptr, GetModuleHandleW(s_module.c_str()));
+    }
+}
+
+TEST_F(GoTorvaUrlTest, TheAdditionalTextAndCategoryGoToTheModule)
+{
+    wchar_t buffer[100];
+    int size = sizeof(buffer);
+    CGoTorvaUrl url(Printer());
+    EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, L"inks=1&x=%s", 2, &size));
+    EXPECT_STREQ(L"https://order.example.test/", buffer);
+    const auto asked = Sim().Calls("GT_GetURLW");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("2", asked[0].Arg("category"));
+    EXPECT_EQ("inks=1&x=%s", asked[0].Arg("additional"));
+    EXPECT_EQ(s_fixture->DataFilePath(), static_cast<LPCWSTR>(url.GetDataFile()));
+    EXPECT_STREQ(L"SM-1", static_cast<LPCWSTR>(url.GetModelName()));
+}
+
+TEST_F(GoTorvaUrlTest, TheThirtyTwoBitModuleNameComesFirstInBothBuilds)
+{
+    SetKey(kDriverInfoSection, L"GoTorvaModuleI32", FileName(s_module32).c_str());
+    wchar_t buffer[100];
+    int size = sizeof(buffer);
+    EXPECT_EQ(0, CGoTorvaUrl(Printer()).GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
+    SetKey(kDriverInfoSection, L"GoTorvaModuleI32", L"");
+    EXPECT_EQ(0, CGoTorvaUrl(Printer()).GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
+    const auto asked = Sim().Calls("GT_GetURLW");
+    ASSERT_EQ(2u, asked.size());
+    EXPECT_EQ(Narrow(FileName(s_module32)), asked[0].Arg("lib"));
+    EXPECT_EQ(Narrow(FileName(s_module)), asked[1].Arg("lib")) << "an empty 32-bit name counts as none";
+}
+
+TEST_F(GoTorvaUrlTest, WithoutModelNameTheDriversDeviceNameServes)
+{
+    SetKey(kDriverInfoSection, L"ModelNameI", nullptr);
+    SetKey(s_fixture->DriverName().c_str(), L"DeviceName", L"SM-2");
+    wchar_t buffer[100];
+    int size = sizeof(buffer);
+    CGoTorvaUrl url(Printer());
+    EXPECT_STREQ(L"SM-2", static_cast<LPCWSTR>(url.GetModelName()));
+    EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
+    const auto asked = Sim().Calls("GT_GetURLW");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("SM-2", asked[0].Arg("model"));
+}
+
+TEST_F(GoTorvaUrlTest, AModuleWithoutItsFreeFunctionStillAnswers)
+{
+    SetKey(kDriverInfoSection, L"GoTorvaModuleI", FileName(s_moduleNoFree).c_str());
+    for (int round = 0; round < 2; ++round) {
+        wchar_t buffer[100] = L"";
+        int size = sizeof(buffer);
+        CGoTorvaUrl url(Printer());
+        EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
+        EXPECT_STREQ(kInkAddress, buffer);
+        // A second request on the same object replaces its address.
+        size = sizeof(buffer);
+        EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, nullptr, 2, &size));
+        EXPECT_STREQ(L"https://order.example.test/", buffer);
+    }
+    EXPECT_EQ(4u, Sim().Calls("GT_GetURLW").size());
+    EXPECT_TRUE(Sim().Calls("GT_freeW").empty());
+}
+
+struct FailureCase
+{
+    const char* name;
+    const wchar_t* printer;
+    const wchar_t* modelName;  // ModelNameI (null: none)
+    const wchar_t* moduleName; // GoTorvaModuleI (null: none)
+    int category;
+    bool asked; // the module was asked
+};
+
+TEST_F(GoTorvaUrlTest, EveryFailureLeavesTheCallersBufferAndSize)
+{
+    const std::wstring module = FileName(s_module);
+    const std::wstring notAModule = FileName(s_notAModule);
+    const std::wstring modulePath = L"..\\3\\" + module;
+    const FailureCase cases[] = {
+        {"no printer name", L"", L"SM-1", module.c_str(), kInkCategory, false},
+        {"a printer that does not exist", L"GoTorvaUrlTest Nobody", L"SM-1", module.c_str(), kInkCategory, false},
+        {"no model name", nullptr, nullptr, module.c_str(), kInkCategory, false},
+        {"no module entry", nullptr, L"SM-1", nullptr, kInkCategory, false},
+        {"a module that is not there", nullptr, L"SM-1", L"IKWTGoTorvaMissing.DLL", kInkCategory, false},
+        {"a module entry with a folder", nullptr, L"SM-1", modulePath.c_str(), kInkCategory, false},
+        {"a module without GT_GetURLW", nullptr, L"SM-1", notAModule.c_str(), kInkCategory, false},
+        {"no address for the category", nullptr, L"SM-1", module.c_str(), 3, true},
+        {"a negative length", nullptr, L"SM-1", module.c_str(), 5, true},
+        {"an empty address", nullptr, L"SM-1", module.c_str(), 6, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().ClearLog();
+        SetKey(kDriverInfoSection, L"ModelNameI", c.modelName);
+        SetKey(kDriverInfoSection, L"GoTorvaModuleI", c.moduleName);
+        wchar_t buffer[100] = L"untouched";
+        int size = sizeof(buffer);
+        CGoTorvaUrl url(c.printer ? c.printer : Printer());
+        EXPECT_EQ(1, url.GetGoTorvaUrl(buffer, nullptr, c.category, &size));
+        EXPECT_STREQ(L"untouched", buffer);
+        EXPECT_EQ(static_cast<int>(sizeof(buffer)), size);
+        EXPECT_EQ(c.asked ? 1u : 0u, Sim().Calls("GT_GetURLW").size());
+        EXPECT_TRUE(Sim().Calls("GT_freeW").empty());
+    }
+    SetKey(kDriverInfoSection, L"ModelNameI", L"SM-1");
+    SetKey(kDriverInfoSection, L"GoTorvaModuleI", module.c_str());
+    wchar_t buffer[100] = L"untouched";
+    EXPECT_EQ(1, CGoTorvaUrl(Printer()).GetGoTorvaUrl(buffer, nullptr, kInkCategory, nullptr)) << "no size";
+    EXPECT_STREQ(L"untouched", buffer);
+}
+
+} // namespace
