@@ -1,0 +1,41 @@
+#pragma once
+// A printer channel with a worker thread (the base of the status and command
+// channels). Its channel calls give the worker's lock back while the
+// communication library runs (CWorkerThread), so the owner can always end
+// the worker within a bound; on the owner's thread they are plain calls.
+#include "QbApiChannel.h"
+#include "WorkerThread.h"
+
+class CTraceScope;
+
+// Receives a worker's results when no window is given: on the worker's
+// thread, without the worker's lock held. It must not delete the channel.
+typedef void(CALLBACK* PFN_QBRESULTPROC)(LONG_PTR userValue, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CQbWorkerChannel : public CQbApiChannel
+{
+public:
+    CQbWorkerChannel(int kind, LPCWSTR name, DWORD channel, WORD modeMask);
+    ~CQbWorkerChannel() override;
+
+    // The channel-id part of a result message: the handle, 0 while closed.
+    WPARAM HandleParam() const { return m_hChannel > 0 ? static_cast<WPARAM>(m_hChannel) : 0; }
+
+protected:
+    // As CQbApiChannel::SelectChannel, OpenChannel and CQbApi::GetDeviceID.
+    int SelectChannelForWorker(DWORD channel, WORD modeMask);
+    int OpenChannelForWorker();
+    CWideString GetDeviceIdForWorker();
+    CWideString GetDeviceIdForWorker(int kind, LPCWSTR name);
+
+    // Runs a library call (which must work on copies, never on this object)
+    // with the worker's lock given back when called on the worker.
+    template <class F>
+    auto Library(F&& call) -> decltype(call())
+    {
+        CWorkerLink* link = m_worker.IsWorkerThread() ? m_worker.Link() : nullptr;
+        return link ? link->Unlocked(call) : call();
+    }
+
+    CWorkerThread m_worker;
+};
