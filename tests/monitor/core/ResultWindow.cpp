@@ -1,4 +1,5 @@
 #include "ResultWindow.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,6 +16,8 @@ CResultWindow::CResultWindow(UINT first, UINT last) : m_first(first), m_last(las
     RegisterClassW(&wc); // fails harmlessly when registered already
     m_hWnd = CreateWindowExW(0, kClassName, L"results", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                              GetModuleHandleW(nullptr), this);
+    if (!m_hWnd)
+        ADD_FAILURE() << "the result window was not created (error " << GetLastError() << "): no display?";
 }
 
 CResultWindow::~CResultWindow()
