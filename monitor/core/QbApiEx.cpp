@@ -1,4 +1,5 @@
 #include "QbApiEx.h"
+#include "MonitorChecks.h"
 #include "SnmpResponse.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
@@ -107,18 +108,13 @@ int Refuse(int* length)
     return 0;
 }
 
-// The command-set field of a device ID: the text after "CMD:" up to the
-// next ';'; empty without either.
-CWideString CommandSets(LPCWSTR deviceId)
+// The "rj" command escaped for an object identifier into escaped (room for
+// every byte twice); its count, -1 for a bad name.
+int WriteEscapedResetJob(DWORD jobId, BYTE type, const BYTE* name, int k, BYTE (&escaped)[2 * (10 + kResetJobNameMax)])
 {
-    LPCWSTR start = deviceId ? wcsstr(deviceId, L"CMD:") : nullptr;
-    if (!start)
-        return CWideString();
-    start += 4;
-    LPCWSTR end = wcschr(start, L';');
-    if (!end)
-        return CWideString();
-    return CWideString(start).Left(static_cast<int>(end - start));
+    BYTE plain[10 + kResetJobNameMax];
+    const int l = WriteResetJob(jobId, type, name, k, plain);
+    return l ? EscapeTunnelBytes(plain, l, escaped, sizeof escaped) : -1;
 }
 
 } // namespace
@@ -218,27 +214,19 @@ int CQbApiEx::ReceiveTwoCalls(DWORD timeoutMs, bool network, CTraceScope& trace,
         return result;
     if (needed <= 0)
         return 0;
-    BYTE* block = new (std::nothrow) BYTE[static_cast<size_t>(needed) + 1];
-    if (!block)
+    BYTE* block = nullptr;
+    int got = 0;
+    result = ReadSecondCall([&](BYTE* b, int* s) { return receive(handle, b, s, timeout); }, needed, &block, &got);
+    if (result == kReadNoMemory)
         return kQbBufferNeeded;
-    ZeroMemory(block, static_cast<size_t>(needed) + 1);
-    int got = needed;
-    result = Library([&] { return receive(handle, block, &got, timeout); });
     if (network)
         trace.Write(L"QBReceive(2nd) : iResult = %d, iSize = %d\n", result, got);
     else
         trace.Write(L"iResult = %d, iSize = %d\n", result, got);
-    if (result < 0) {
-        delete[] block;
+    if (result < 0)
         return result == kQbNoReply ? 0 : result;
-    }
-    // Never more than the block holds, whatever size the library wrote back.
-    if (got > needed)
-        got = needed;
-    if (got <= 0) {
-        delete[] block;
+    if (!block)
         return 0;
-    }
     *buffer = block;
     *count = got;
     return 1;
@@ -362,7 +350,7 @@ int CQbApiEx2::CheckPrintServer()
     CTraceScope trace(L"CQbApiEx2::CheckPrintServer");
     if (!IsNetworkChannel())
         return -1;
-    const CWideString sets = CommandSets(GetDeviceIdForWorker());
+    const CWideString sets = DeviceIdField(GetDeviceIdForWorker(), L"CMD:");
     if (sets.IsEmpty() || !wcsstr(sets, L"D4"))
         return -1;
     BYTE* reply = nullptr;
@@ -404,12 +392,11 @@ int CQbApiEx2::BuildLocalRJcommand(DWORD jobId, BYTE type, const BYTE* name, int
 int CQbApiEx2::BuildNetWkRJcommand(DWORD jobId, BYTE type, const BYTE* name, int k, BYTE* out, int* length,
                                    const SnmpTunnelSettings& settings)
 {
-    BYTE plain[10 + kResetJobNameMax];
-    BYTE escaped[2 * sizeof plain];
-    const int l = WriteResetJob(jobId, type, name, k, plain);
-    const int m = l ? EscapeTunnelBytes(plain, l, escaped, sizeof escaped) : -1;
+    BYTE escaped[2 * (10 + kResetJobNameMax)];
+    const int m = WriteEscapedResetJob(jobId, type, name, k, escaped);
     if (!out || m < 0)
         return Refuse(length);
+    const int l = k + 10;
     static const BYTE kResetArcs[] = {0x01, 0x02, 0x02, 0x28, 0x01, 0x01, 0x02};
     BYTE prefix[40];
     int prefixCount = WriteEnterpriseArcs(settings, prefix);
@@ -428,10 +415,8 @@ int CQbApiEx2::BuildNetWkRJcommand(DWORD jobId, BYTE type, const BYTE* name, int
 int CQbApiEx2::BuildNetWkRJcommandMibD4(DWORD jobId, BYTE type, const BYTE* name, int k, BYTE* out, int* length,
                                         const SnmpTunnelSettings& settings)
 {
-    BYTE plain[10 + kResetJobNameMax];
-    BYTE escaped[2 * sizeof plain];
-    const int l = WriteResetJob(jobId, type, name, k, plain);
-    const int m = l ? EscapeTunnelBytes(plain, l, escaped, sizeof escaped) : -1;
+    BYTE escaped[2 * (10 + kResetJobNameMax)];
+    const int m = WriteEscapedResetJob(jobId, type, name, k, escaped);
     if (!out || m < 0)
         return Refuse(length);
     const int written = MakeSnmpPacket(escaped, m, out, settings);

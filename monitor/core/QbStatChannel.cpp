@@ -89,18 +89,14 @@ int CQbStatChannel::ReadStatusTwoCalls(CTraceScope& trace, BYTE** block, int* co
         return result;
     if (size <= 0)
         return 0;
-    BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(size) + 1];
-    if (!buffer)
-        return kNoMemory;
-    ZeroMemory(buffer, static_cast<size_t>(size) + 1);
     *stage = 2;
-    int got = size;
-    result = Library([&] { return getStatus(handle, buffer, &got); });
+    BYTE* buffer = nullptr;
+    int got = 0;
+    result = ReadSecondCall([&](BYTE* b, int* s) { return getStatus(handle, b, s); }, size, &buffer, &got);
+    if (result == kReadNoMemory)
+        return kNoMemory;
     trace.Write(L"QBGetStatus(2nd) : %d\n", result);
-    // Never more than the block holds, whatever size the library wrote back.
-    if (got > size)
-        got = size;
-    if (result <= 0 || got <= 0) {
+    if (result <= 0 || !buffer) {
         delete[] buffer;
         return result < 0 ? result : 0;
     }

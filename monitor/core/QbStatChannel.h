@@ -53,7 +53,7 @@ protected:
     // bytes, the caller frees) and *count; else the result of the call that
     // ended it (0 no status, negative failure) with *stage 1 or 2, or
     // kNoMemory.
-    static const int kNoMemory = -1000;
+    static const int kNoMemory = kReadNoMemory;
     int ReadStatusTwoCalls(CTraceScope& trace, BYTE** block, int* count, int* stage);
 
     BYTE* m_pReply = nullptr; // owned, new[]

@@ -29,6 +29,7 @@ CQbSimControl& Sim()
 struct DetailQbStatusTestTag
 {
     static const wchar_t* Variant() { return L"QbDetail"; }
+    static const DWORD kWaitDivisor = 10;
 };
 
 const std::string kReply("@BDC ST2\r\n\x03\x00\x01\x01\x04", 15);
@@ -59,20 +60,18 @@ private:
     HANDLE m_handle;
 };
 
-class DetailQbStatusTest : public CQbDriverSuite<DetailQbStatusTestTag>
+class DetailQbStatusTest : public CQbTimedDriverSuite<DetailQbStatusTestTag>
 {
 protected:
     void SetUp() override
     {
-        CQbDriverSuite::SetUp();
-        SystemCalls().waitDivisor = 10;
+        CQbTimedDriverSuite::SetUp();
         DeleteEntry();
     }
     void TearDown() override
     {
         DeleteEntry();
-        RestoreSystemCalls();
-        CQbDriverSuite::TearDown();
+        CQbTimedDriverSuite::TearDown();
     }
     static LPCWSTR Printer() { return s_driver->Printer().c_str(); }
     static void Scenario(const std::string& channels, const std::string& extra = "",

@@ -3,6 +3,7 @@
 // the real binding against the simulated printer, local and network, with
 // replies that are late, missing, malformed or hostile.
 #include "QbCmdChnl.h"
+#include "GuardedReply.h"
 #include "QbTestDriver.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
@@ -14,41 +15,6 @@ namespace {
 const DWORD kUsb = 0x10000005;
 const DWORD kNet = 4;
 const DWORD kOtherLocal = 0x10010003;
-
-// Bytes from hexadecimal digit pairs; blanks are ignored.
-std::string Hex(const char* digits)
-{
-    std::string bytes;
-    int high = -1;
-    for (const char* p = digits; *p; ++p) {
-        if (*p == ' ')
-            continue;
-        const int value = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes += static_cast<char>(high << 4 | value);
-            high = -1;
-        }
-    }
-    return bytes;
-}
-
-std::string HexOf(const BYTE* bytes, int count)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0xF];
-    }
-    return text;
-}
-
-std::string HexOf(const std::string& bytes)
-{
-    return HexOf(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()));
-}
 
 const BYTE* Data(const std::string& bytes)
 {
@@ -245,20 +211,16 @@ CQbSimControl& Sim()
 struct QbApiExTestTag
 {
     static const wchar_t* Variant() { return L"QbApiEx"; }
+    static const DWORD kWaitDivisor = 1;
 };
 
 // Any name is accepted: each case may use a printer name of its own, since
 // the binding keeps one device ID per name.
 const char kChannels[] = "channel 0x10000005 0x0007\nchannel 4 0x8007\nchannel 0x10010003 0x0007\n";
 
-class QbApiExTest : public CQbDriverSuite<QbApiExTestTag>
+class QbApiExTest : public CQbTimedDriverSuite<QbApiExTestTag>
 {
 protected:
-    void TearDown() override
-    {
-        RestoreSystemCalls();
-        CQbDriverSuite::TearDown();
-    }
     static void Scenario(const std::string& lines)
     {
         ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:SM-1;CMD:BDC,D4;\"\n") + kChannels + lines));

@@ -4,6 +4,7 @@
 // channel lists, the tunnel chosen by the printer, and an end that keeps its
 // bound while the library hangs.
 #include "QbCmdChnl.h"
+#include "GuardedReply.h"
 #include "QbTestDriver.h"
 #include "ResultWindow.h"
 #include "SystemCalls.h"
@@ -16,17 +17,6 @@ namespace {
 
 const DWORD kUsb = 0x10000005;
 const DWORD kNet = 4;
-
-std::string HexOf(const BYTE* bytes, int count)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0xF];
-    }
-    return text;
-}
 
 const BYTE* Data(const char* text)
 {
@@ -121,26 +111,17 @@ CQbSimControl& Sim()
 struct QbCmdChnlTestTag
 {
     static const wchar_t* Variant() { return L"QbCmdChnl"; }
+    // Cycles of 100 ms (50 with a call-back), time-outs of 500 and 200 ms.
+    static const DWORD kWaitDivisor = 10;
 };
 
 const DWORD kLocalList[] = {kUsb, 0};
 const DWORD kResetList[] = {kNet, kUsb, 0};
 const DWORD kNotOffered[] = {0x10010003, 0};
 
-class QbCmdChnlTest : public CQbDriverSuite<QbCmdChnlTestTag>
+class QbCmdChnlTest : public CQbTimedDriverSuite<QbCmdChnlTestTag>
 {
 protected:
-    void SetUp() override
-    {
-        CQbDriverSuite::SetUp();
-        // Cycles of 100 ms (50 with a call-back), time-outs of 500 and 200 ms.
-        SystemCalls().waitDivisor = 10;
-    }
-    void TearDown() override
-    {
-        RestoreSystemCalls();
-        CQbDriverSuite::TearDown();
-    }
     static void Scenario(const std::string& lines, const char* deviceId = "MFG:Sim;MDL:SM-1;CMD:BDC,D4;",
                          const char* channels = "channel 0x10000005 0x0007\nchannel 4 0x8007\n")
     {

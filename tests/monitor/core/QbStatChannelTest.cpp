@@ -21,6 +21,7 @@ CQbSimControl& Sim()
 struct QbStatChannelTestTag
 {
     static const wchar_t* Variant() { return L"QbStat"; }
+    static const DWORD kWaitDivisor = 10;
 };
 
 const char kReply[] = "@BDC ST2\\r\\n\" 0300 010104";
@@ -30,19 +31,9 @@ int Result(const ReceivedMessage& m)
     return static_cast<int>(static_cast<INT_PTR>(m.wParam));
 }
 
-class QbStatChannelTest : public CQbDriverSuite<QbStatChannelTestTag>
+class QbStatChannelTest : public CQbTimedDriverSuite<QbStatChannelTestTag>
 {
 protected:
-    void SetUp() override
-    {
-        CQbDriverSuite::SetUp();
-        SystemCalls().waitDivisor = 10;
-    }
-    void TearDown() override
-    {
-        RestoreSystemCalls();
-        CQbDriverSuite::TearDown();
-    }
     static void Scenario(const std::string& lines)
     {
         ASSERT_TRUE(Sim().SetScenario("deviceid \"MDL:SM-1;\"\n" + lines));

@@ -11,25 +11,6 @@
 
 namespace {
 
-// Bytes from hexadecimal digit pairs; blanks are ignored.
-std::string Hex(const char* digits)
-{
-    std::string bytes;
-    int high = -1;
-    for (const char* p = digits; *p; ++p) {
-        if (*p == ' ')
-            continue;
-        const int value = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes += static_cast<char>(high << 4 | value);
-            high = -1;
-        }
-    }
-    return bytes;
-}
-
 const BYTE* Data(const std::string& bytes)
 {
     return reinterpret_cast<const BYTE*>(bytes.data());
@@ -275,30 +256,13 @@ TEST(SnmpResponseHostile, MutationLoop)
         const int mutations = 1 + static_cast<int>(below(3));
         for (int m = 0; m < mutations; ++m) {
             const size_t at = below(reply.size() + 1);
-            switch (below(7)) {
-            case 0: // one byte to any value
-                if (at < reply.size())
-                    reply[at] = static_cast<char>(random());
-                break;
-            case 1: // one byte to an edge value (tags and length forms)
-                if (at < reply.size())
-                    reply[at] = static_cast<char>(edges[below(sizeof(edges))]);
-                break;
-            case 2: // cut
-                reply.resize(at);
-                break;
-            case 3: // insert bytes
-                reply.insert(at, below(6) + 1, static_cast<char>(random()));
-                break;
-            case 4: // remove bytes
-                reply.erase(at, below(6) + 1);
-                break;
-            case 5: // repeat a stretch
-                if (at < reply.size())
-                    reply.insert(at, reply.substr(at, below(24) + 1));
-                break;
-            case 6: // deeper nesting
+            const size_t kind = below(kCommonMutations + 1);
+            switch (kind) {
+            case kCommonMutations: // deeper nesting
                 reply = Nested(static_cast<int>(below(kBerMaxDepth + 4)), reply.substr(0, 100));
+                break;
+            default: // bytes changed (tags and length forms among them), cut, inserted, removed, repeated
+                MutateReply(reply, kind, at, random, edges, sizeof(edges));
                 break;
             }
         }

@@ -22,27 +22,6 @@ const DWORD kLocal = 0x10000005;  // reply kind 1, the local channel
 const DWORD kRemote = 0x10010003; // reply kind 1
 const DWORD kHbm = 0x02000001;    // reply kind 2
 
-// Bytes from hexadecimal digit pairs; blanks are ignored.
-std::string Hex(const char* digits)
-{
-    std::string bytes;
-    int high = -1;
-    for (const char* p = digits; *p; ++p)
-    {
-        if (*p == ' ')
-            continue;
-        const int value = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-        if (high < 0)
-            high = value;
-        else
-        {
-            bytes += static_cast<char>(high << 4 | value);
-            high = -1;
-        }
-    }
-    return bytes;
-}
-
 // "@BDC ST2\r\n", the declared length of the fields, the fields.
 std::string Bin(const std::string& fields)
 {
@@ -938,29 +917,9 @@ TEST(StatusInfoGuarded, MutationLoop)
         for (int m = 0; m < mutations; ++m)
         {
             const size_t at = below(reply.size() + 1);
-            switch (below(8))
+            const size_t kind = below(8);
+            switch (kind)
             {
-            case 0: // one byte to any value
-                if (at < reply.size())
-                    reply[at] = static_cast<char>(random());
-                break;
-            case 1: // one byte to an edge value
-                if (at < reply.size())
-                    reply[at] = static_cast<char>(edges[below(sizeof(edges))]);
-                break;
-            case 2: // cut
-                reply.resize(at);
-                break;
-            case 3: // insert bytes
-                reply.insert(at, below(6) + 1, static_cast<char>(random()));
-                break;
-            case 4: // remove bytes
-                reply.erase(at, below(6) + 1);
-                break;
-            case 5: // repeat a stretch
-                if (at < reply.size())
-                    reply.insert(at, reply.substr(at, below(24) + 1));
-                break;
             case 6: // the declared length of the binary form
                 if (reply.size() >= 12)
                 {
@@ -969,9 +928,12 @@ TEST(StatusInfoGuarded, MutationLoop)
                     reply[11] = static_cast<char>(below(2) ? length >> 8 : 0);
                 }
                 break;
-            default: // a length byte of a field or entry to an edge value
+            case 7: // a length byte of a field or entry to an edge value
                 if (at + 1 < reply.size())
                     reply[at + 1] = static_cast<char>(edges[below(sizeof(edges))]);
+                break;
+            default: // bytes changed, cut, inserted, removed or repeated
+                MutateReply(reply, kind, at, random, edges, sizeof(edges));
                 break;
             }
         }
