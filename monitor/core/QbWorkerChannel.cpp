@@ -8,6 +8,14 @@ CQbWorkerChannel::CQbWorkerChannel(int kind, LPCWSTR name, DWORD channel, WORD m
 
 CQbWorkerChannel::~CQbWorkerChannel() = default;
 
+int CQbWorkerChannel::QBReceiveCancel()
+{
+    const PFN_QBHANDLE cancel = m_functions.pfnReceiveCancel;
+    if (m_hChannel <= 0)
+        return kQbChannelClosed;
+    return cancel ? cancel(m_hChannel) : kQbNotBound;
+}
+
 int CQbWorkerChannel::SelectChannelForWorker(DWORD channel, WORD modeMask)
 {
     if (IsOpen())

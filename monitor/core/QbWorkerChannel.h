@@ -19,6 +19,11 @@ public:
     CQbWorkerChannel(int kind, LPCWSTR name, DWORD channel, WORD modeMask);
     ~CQbWorkerChannel() override;
 
+    // Ends a receive that waits on the open channel (owners call it before
+    // they close a command channel): the library's result, -16 when no
+    // channel is open. Unguarded, as every channel-level call.
+    int QBReceiveCancel();
+
     // The channel-id part of a result message: the handle, 0 while closed.
     WPARAM HandleParam() const { return m_hChannel > 0 ? static_cast<WPARAM>(m_hChannel) : 0; }
 

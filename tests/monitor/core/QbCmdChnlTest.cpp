@@ -389,6 +389,24 @@ TEST_F(QbCmdChnlTest, EndWithoutWaitingEmptiesTheQueuesAtOnce)
     channel.EndBlockingThread(1);
 }
 
+TEST_F(QbCmdChnlTest, TheOwnerCancelsAWaitingReceive)
+{
+    SystemCalls().waitDivisor = 1; // the receive would wait 5 s; the reply comes after 3
+    Scenario("reply * \"pe\" => after=3000 \"pe:01;\"\n");
+    CResultWindow window(WM_RESULT_QBSENDREV, WM_RESULT_QBSENDREV);
+    CQbCmdChnl channel(kQbNameKindPrinter, L"Sim Cmd", 0);
+    EXPECT_EQ(-16, channel.QBReceiveCancel()) << "no channel open";
+    ASSERT_EQ(1, channel.StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
+    ASSERT_TRUE(channel.AddSendData(kCommandInkReturn, 5));
+    ASSERT_TRUE(Until(window, [] { return !Sim().Calls("QBSend").empty(); }));
+    window.Pump(100);
+    EXPECT_EQ(0, channel.QBReceiveCancel());
+    ASSERT_TRUE(window.WaitFor(WM_RESULT_QBSENDREV, 1, 10000));
+    EXPECT_EQ(0, static_cast<int>(window.Messages()[0].lParam)) << "cancelled: no reply";
+    EXPECT_EQ("1", Sim().Calls("QBReceive")[0].Detail("cancelled"));
+    channel.EndBlockingThread(1);
+}
+
 TEST_F(QbCmdChnlTest, EndKeepsItsBoundWhileTheLibraryHangs)
 {
     // The first receive hangs for 3 s; the end waits 300 ms (3000 / 10).
