@@ -7,10 +7,15 @@
 
 CWideString DeviceIdModel(LPCWSTR deviceId)
 {
-    LPCWSTR start = deviceId ? wcsstr(deviceId, L"MDL:") : nullptr;
+    return DeviceIdField(deviceId, L"MDL:");
+}
+
+CWideString DeviceIdField(LPCWSTR deviceId, LPCWSTR key)
+{
+    LPCWSTR start = deviceId && key ? wcsstr(deviceId, key) : nullptr;
     if (!start)
         return CWideString();
-    start += 4;
+    start += lstrlenW(key);
     LPCWSTR end = wcschr(start, L';');
     if (!end)
         return CWideString();

@@ -9,6 +9,8 @@
 // Model name of a device ID: the text after "MDL:" up to the next ';'; empty
 // without either.
 CWideString DeviceIdModel(LPCWSTR deviceId);
+// The same for any field key of a device ID (for example "CMD:").
+CWideString DeviceIdField(LPCWSTR deviceId, LPCWSTR key);
 // Equal texts when the case of ASCII letters is ignored.
 bool EqualIgnoringAsciiCase(LPCWSTR left, LPCWSTR right);
 

@@ -1,4 +1,5 @@
 #include "QbSimPrinter.h"
+#include "QbSimSnmp.h"
 #include "SimText.h"
 #include <cstring>
 
@@ -113,9 +114,20 @@ int CQbSimPrinter::Run(const char* function, int stage, const std::string& args,
     DWORD delay = 0;
     {
         CQbSimLock lock(store);
-        if (scenario.Parse(store.ReadScenario()))
-            for (const QbSimAction* a : scenario.Actions(QbSimAction::Delay, function, stage))
+        const std::string text = store.ReadScenario();
+        if (scenario.Parse(text)) {
+            std::map<std::string, int> state = store.ReadState(text);
+            for (const QbSimAction* a : scenario.Actions(QbSimAction::Delay, function, stage)) {
+                if (a->times != 0) {
+                    int& used = state[LineKey(a->line)];
+                    if (used >= a->times)
+                        continue;
+                    ++used;
+                }
                 delay += a->milliseconds;
+            }
+            store.WriteState(text, state);
+        }
     }
     if (delay)
         Sleep(delay);
@@ -228,7 +240,12 @@ int CQbSimPrinter::OpenChannel(int kind, const char* name, DWORD channel)
         if (!c.scenario->FindChannel(channel))
             return static_cast<int>(QBSIM_NO_CHANNEL);
         const int handle = m_nextHandle++;
-        m_handles[handle].channel = channel;
+        OpenChannelState& open = m_handles[handle];
+        open.channel = channel;
+        open.wake.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr), [](void* event) {
+            if (event)
+                CloseHandle(event);
+        });
         return handle;
     });
 }
@@ -236,6 +253,10 @@ int CQbSimPrinter::OpenChannel(int kind, const char* name, DWORD channel)
 int CQbSimPrinter::CloseChannel(int handle)
 {
     return Run("QBCloseChannel", 0, "handle=" + std::to_string(handle), nullptr, true, [&](CallContext&) {
+        // A receive that waits on the handle ends now.
+        if (OpenChannelState* open = FindHandle(handle))
+            if (open->wake)
+                SetEvent(open->wake.get());
         return m_handles.erase(handle) ? 0 : static_cast<int>(QBSIM_BAD_ARGUMENT);
     });
 }
@@ -273,16 +294,47 @@ int CQbSimPrinter::GetStatus(int handle, BYTE* buffer, int* size)
     });
 }
 
+void CQbSimPrinter::WaitForReply(int handle, int timeout)
+{
+    CQbSimStore store(CQbSimStore::PathFromEnvironment());
+    std::shared_ptr<void> wake;
+    DWORD wait = 0;
+    {
+        CQbSimLock lock(store);
+        OpenChannelState* open = FindHandle(handle);
+        if (!open || !open->pending || open->cancelled)
+            return;
+        const LONG remaining = static_cast<LONG>(open->readyTick - GetTickCount());
+        if (remaining <= 0)
+            return;
+        wait = static_cast<DWORD>(remaining);
+        if (timeout >= 0 && static_cast<DWORD>(timeout) < wait)
+            wait = static_cast<DWORD>(timeout);
+        wake = open->wake;
+    }
+    if (wake)
+        WaitForSingleObject(wake.get(), wait);
+}
+
 int CQbSimPrinter::Receive(int handle, BYTE* buffer, int* size, int timeout)
 {
     const std::string args =
         "handle=" + std::to_string(handle) + " " + BufferArgs(buffer, size) + " timeout=" + std::to_string(timeout);
+    WaitForReply(handle, timeout);
     return Run("QBReceive", buffer ? 2 : 1, args, size, true, [&](CallContext& c) {
         OpenChannelState* open = FindHandle(handle);
         if (!open || !size)
             return static_cast<int>(QBSIM_BAD_ARGUMENT);
+        if (open->cancelled) {
+            c.details = " cancelled=1";
+            return -10;
+        }
         if (!open->pending)
             return -10; // nothing will come: answer at once instead of waiting out the time
+        if (static_cast<LONG>(open->readyTick - GetTickCount()) > 0) {
+            c.details = " late=1"; // it comes after this receive gave up
+            return -10;
+        }
         bool delivered = false;
         const int r = Answer(open->reply, buffer, size, static_cast<int>(open->reply.size()), delivered);
         if (delivered) {
@@ -306,10 +358,44 @@ int CQbSimPrinter::Send(int handle, const BYTE* bytes, int length)
         if (!open || !bytes || length <= 0)
             return static_cast<int>(QBSIM_BAD_ARGUMENT);
         c.details = " channel=" + Hex32(open->channel);
-        const QbSimReplyRule* rule = c.scenario->FindReply(open->channel, data);
-        open->pending = rule && !rule->timeout;
-        open->reply = open->pending ? rule->reply : std::string();
-        c.details += open->pending ? " reply=" + std::to_string(open->reply.size()) : std::string(" reply=none");
+        // A new command: whatever the last one left unread is gone.
+        open->pending = false;
+        open->cancelled = false;
+        open->reply.clear();
+        if (open->wake)
+            ResetEvent(open->wake.get());
+        const QbSimReplyRule* rule = nullptr;
+        for (const QbSimReplyRule* r : c.scenario->FindReplies(open->channel, data)) {
+            if (r->times != 0) {
+                int& used = (*c.state)["reply:" + LineKey(r->line)];
+                if (used >= r->times)
+                    continue;
+                ++used;
+            }
+            rule = r;
+            break;
+        }
+        if (!rule || rule->timeout) {
+            c.details += " reply=none";
+            return length;
+        }
+        if (rule->snmp) {
+            // The printer's SNMP agent answers GetRequests only.
+            QbSimGetRequest request;
+            if (!ParseGetRequest(data, request)) {
+                c.details += " reply=ignored";
+                return length;
+            }
+            open->reply =
+                BuildGetResponse(request, rule->reply, rule->errorStatus, rule->errorIndex, rule->bindings);
+        } else {
+            open->reply = rule->reply;
+        }
+        open->pending = true;
+        open->readyTick = GetTickCount() + rule->after;
+        c.details += " reply=" + std::to_string(open->reply.size());
+        if (rule->after)
+            c.details += " after=" + std::to_string(rule->after);
         return length;
     });
 }
@@ -321,7 +407,10 @@ int CQbSimPrinter::ReceiveCancel(int handle)
         if (!open)
             return static_cast<int>(QBSIM_BAD_ARGUMENT);
         open->pending = false;
+        open->cancelled = true;
         open->reply.clear();
+        if (open->wake)
+            SetEvent(open->wake.get());
         return 0;
     });
 }

@@ -8,6 +8,7 @@
 #include "QbSimStore.h"
 #include <functional>
 #include <map>
+#include <memory>
 
 class CQbSimPrinter
 {
@@ -36,6 +37,9 @@ private:
         DWORD channel = 0;
         bool pending = false; // a reply to the last sent command waits
         std::string reply;
+        DWORD readyTick = 0;  // when the pending reply is there (GetTickCount)
+        bool cancelled = false; // QBReceiveCancel since the last send
+        std::shared_ptr<void> wake; // event: set by QBReceiveCancel and QBCloseChannel
     };
     struct CallContext
     {
@@ -49,6 +53,9 @@ private:
     // check, then the body; the log line is written in every case.
     int Run(const char* function, int stage, const std::string& args, int* size, bool needsInit, const Body& body);
     OpenChannelState* FindHandle(int handle);
+    // Before a QBReceive: waits (without the lock) until the pending reply
+    // of the handle is there, the time-out passes or the receive is cancelled.
+    void WaitForReply(int handle, int timeout);
     bool NameAccepted(const CQbSimScenario& scenario, int kind, const char* name) const;
 
     int m_initializeResult;

@@ -308,10 +308,12 @@ bool CQbSimScenario::ParseLine(const std::vector<std::string>& tokens, int line)
             if (tokens[i] == "=>")
                 arrow = i;
         if (n < 4 || !arrow || arrow + 1 >= n) {
-            m_error = "reply <channel id>|* <sent bytes> => <reply bytes>|timeout";
+            m_error = "reply <channel id>|* <sent bytes> => [after=MS] [times=N] [snmp [error=N] [index=N] "
+                      "[bindings=N]] <reply bytes>|timeout";
             return false;
         }
         QbSimReplyRule r;
+        r.line = line;
         if (tokens[1] != "*") {
             if (!ParseUnsigned(tokens[1], 0xFFFFFFFFull, u)) {
                 m_error = "bad channel id: " + tokens[1];
@@ -326,10 +328,48 @@ bool CQbSimScenario::ParseLine(const std::vector<std::string>& tokens, int line)
             m_error = "empty pattern";
             return false;
         }
-        if (tokens[arrow + 1] == "timeout" && arrow + 2 == n)
-            r.timeout = true;
-        else if (!ParseBytes(tokens, arrow + 1, n, r.reply, m_error))
+        // Options first, then timeout or the reply bytes.
+        size_t next = arrow + 1;
+        for (; next < n; ++next) {
+            const std::string& t = tokens[next];
+            bool found = false;
+            int value = 0;
+            if (t == "snmp") {
+                r.snmp = true;
+            } else if (ParseOption(t, "after", value, found)) {
+                if (!found || value < 0 || value > 600000) {
+                    m_error = "bad after: " + t;
+                    return false;
+                }
+                r.after = static_cast<DWORD>(value);
+            } else if (ParseOption(t, "times", r.times, found)) {
+                if (!found || r.times <= 0) {
+                    m_error = "bad times: " + t;
+                    return false;
+                }
+            } else if (ParseOption(t, "error", r.errorStatus, found) || ParseOption(t, "index", r.errorIndex, found) ||
+                       ParseOption(t, "bindings", r.bindings, found)) {
+                if (!found || !r.snmp || r.errorStatus < 0 || r.errorStatus > 127 || r.errorIndex < 0 ||
+                    r.errorIndex > 127 || r.bindings < 0 || r.bindings > 8) {
+                    m_error = "bad snmp option (after snmp, 0 to 127, bindings 0 to 8): " + t;
+                    return false;
+                }
+            } else {
+                break;
+            }
+        }
+        if (next < n && tokens[next] == "timeout" && r.snmp) {
+            m_error = "snmp replies cannot time out";
             return false;
+        }
+        if (next < n && tokens[next] == "timeout" && next + 1 == n) {
+            r.timeout = true;
+        } else if (next == n && !r.snmp) {
+            m_error = "reply bytes missing";
+            return false;
+        } else if (!ParseBytes(tokens, next, n, r.reply, m_error)) {
+            return false;
+        }
         m_replies.push_back(r);
         return true;
     }
@@ -380,7 +420,7 @@ bool CQbSimScenario::ParseLine(const std::vector<std::string>& tokens, int line)
             bool ok = false;
             if (a.kind == QbSimAction::Return && ParseOption(tokens[i], "size", a.size, ok)) {
                 a.hasSize = ok;
-            } else if (a.kind != QbSimAction::Delay && ParseOption(tokens[i], "times", a.times, ok)) {
+            } else if (ParseOption(tokens[i], "times", a.times, ok)) {
                 ok = ok && a.times > 0;
             }
             if (!ok) {
@@ -414,10 +454,17 @@ std::vector<QbSimStatus> CQbSimScenario::StatusQueue(DWORD channel) const
 
 const QbSimReplyRule* CQbSimScenario::FindReply(DWORD channel, const std::string& sent) const
 {
+    const std::vector<const QbSimReplyRule*> found = FindReplies(channel, sent);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<const QbSimReplyRule*> CQbSimScenario::FindReplies(DWORD channel, const std::string& sent) const
+{
+    std::vector<const QbSimReplyRule*> found;
     for (const QbSimReplyRule& r : m_replies)
         if ((r.anyChannel || r.channel == channel) && sent.find(r.pattern) != std::string::npos)
-            return &r;
-    return nullptr;
+            found.push_back(&r);
+    return found;
 }
 
 std::vector<const QbSimAction*> CQbSimScenario::Actions(QbSimAction::EKind kind, const std::string& function,

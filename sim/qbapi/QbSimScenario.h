@@ -25,15 +25,22 @@ struct QbSimChannel
     WORD reserved = 0;
 };
 
-// Reply to a sent command: the first rule whose channel fits and whose
-// pattern occurs in the sent bytes answers.
+// Reply to a sent command: the first rule whose channel fits, whose pattern
+// occurs in the sent bytes and whose uses are not spent answers.
 struct QbSimReplyRule
 {
     bool anyChannel = true;
     DWORD channel = 0;
     std::string pattern;
     bool timeout = false; // the printer stays silent: QBReceive gives -10
-    std::string reply;
+    std::string reply;    // raw bytes, or the GetResponse's value for snmp
+    DWORD after = 0;      // the reply comes this many milliseconds after the send
+    bool snmp = false;    // answer a GetRequest with a GetResponse (nothing else)
+    int errorStatus = 0;  // snmp: the response's error status and index
+    int errorIndex = 0;
+    int bindings = 1;     // snmp: copies of the variable binding
+    int times = 0;        // 0 always, else only the first n matching sends
+    int line = 0;         // 1-based line number, the key of its use count
 };
 
 // A "return", "raise" or "delay" line for one function (and stage).
@@ -75,8 +82,11 @@ public:
     const QbSimChannel* FindChannel(DWORD id) const;
     // The status queue of a channel (empty: no status yet).
     std::vector<QbSimStatus> StatusQueue(DWORD channel) const;
-    // The first rule for this channel whose pattern occurs in the bytes; null when none.
+    // The first rule for this channel whose pattern occurs in the bytes; null
+    // when none (use counts not considered).
     const QbSimReplyRule* FindReply(DWORD channel, const std::string& sent) const;
+    // Every rule for this channel whose pattern occurs in the bytes, in file order.
+    std::vector<const QbSimReplyRule*> FindReplies(DWORD channel, const std::string& sent) const;
     // Actions of one kind for a call of the function at a stage, in file order.
     std::vector<const QbSimAction*> Actions(QbSimAction::EKind kind, const std::string& function,
                                             int stage) const;

@@ -133,6 +133,10 @@ protected:
     {
         return TwoCalls([&](BYTE* b, int* s) { return api.Receive(handle, b, s, 5000); }, bytes);
     }
+    int ReadReplyWithin(int handle, int timeout, std::vector<BYTE>& bytes)
+    {
+        return TwoCalls([&](BYTE* b, int* s) { return api.Receive(handle, b, s, timeout); }, bytes);
+    }
     int SendText(int handle, const std::string& bytes)
     {
         return api.Send(handle, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -362,6 +366,123 @@ TEST_F(QbApiSim, CommandsAndReplies)
     const std::vector<QbSimCall> receives = Sim().Calls("QBReceive");
     ASSERT_FALSE(receives.empty());
     EXPECT_EQ("5000", receives[0].Arg("timeout"));
+}
+
+// Short-form BER element, for the expected packets.
+std::string Tlv(unsigned char tag, const std::string& contents)
+{
+    return std::string(1, static_cast<char>(tag)) + static_cast<char>(contents.size()) + contents;
+}
+
+// The tunnel's GetRequest for "ii" slot 3 (community "zokmar", enterprise
+// number 129).
+const std::string g_iiOid("\x2B\x06\x01\x04\x01\x81\x01\x01\x02\x02\x2C\x01\x01\x02\x01" "ii\x02\x00\x01\x03", 21);
+const std::string g_iiRequest = Tlv(0x30, Tlv(0x02, std::string(1, '\0')) + Tlv(0x04, "zokmar") +
+                                              Tlv(0xA0, Tlv(0x02, "\x01") + Tlv(0x02, std::string(1, '\0')) +
+                                                            Tlv(0x02, std::string(1, '\0')) +
+                                                            Tlv(0x30, Tlv(0x30, Tlv(0x06, g_iiOid) + Tlv(0x05, "")))));
+
+std::string Response(int status, int index, int bindings, const std::string& value)
+{
+    std::string list;
+    for (int i = 0; i < bindings; ++i)
+        list += Tlv(0x30, Tlv(0x06, g_iiOid) + Tlv(0x04, value));
+    return Tlv(0x30, Tlv(0x02, std::string(1, '\0')) + Tlv(0x04, "zokmar") +
+                         Tlv(0xA2, Tlv(0x02, "\x01") + Tlv(0x02, std::string(1, static_cast<char>(status))) +
+                                       Tlv(0x02, std::string(1, static_cast<char>(index))) + Tlv(0x30, list)));
+}
+
+TEST_F(QbApiSim, SnmpRulesAnswerAGetRequestWithAGetResponse)
+{
+    ASSERT_EQ(53u, g_iiRequest.size());
+    UseAndInitialize("channel 4 0x8007\n"
+                     "reply 4 \"ii\" => times=1 snmp 00 \"ii:01;\"\n"
+                     "reply 4 \"ii\" => times=1 snmp error=2 index=1 00 \"ii:01;\"\n"
+                     "reply 4 \"ii\" => times=1 snmp bindings=2 00\n"
+                     "reply 4 \"ii\" => snmp\n");
+    const int net = Open(g_net);
+    struct Case { const char* name; std::string reply; };
+    const Case cases[] = {
+        {"value", Response(0, 0, 1, std::string("\0ii:01;", 7))},
+        {"error status and index", Response(2, 1, 1, std::string("\0ii:01;", 7))},
+        {"two bindings", Response(0, 0, 2, std::string(1, '\0'))},
+        {"empty value", Response(0, 0, 1, "")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(53, SendText(net, g_iiRequest)) << c.name;
+        std::vector<BYTE> reply;
+        EXPECT_EQ(static_cast<int>(c.reply.size()), ReadReply(net, reply)) << c.name;
+        EXPECT_EQ(HexText(c.reply), HexText(Bytes(reply))) << c.name;
+    }
+}
+
+TEST_F(QbApiSim, SnmpRulesIgnoreCommandsSentWithoutAGetRequest)
+{
+    UseAndInitialize("channel 4 0x8007\n"
+                     "reply 4 \"pj\" => snmp 00 \"pj:01;\"\n"
+                     "reply 4 \"pe\" => \"pe:01;\"\n");
+    const int net = Open(g_net);
+    std::vector<BYTE> reply;
+    EXPECT_EQ(5, SendText(net, std::string("pj\x01\x00\x01", 5)));
+    EXPECT_EQ(-10, ReadReply(net, reply)) << "the printer's SNMP agent drops what is not SNMP";
+    EXPECT_EQ("ignored", Sim().Calls("QBSend").back().Detail("reply"));
+    EXPECT_EQ(5, SendText(net, std::string("pe\x01\x00\x01", 5)));
+    EXPECT_EQ(6, ReadReply(net, reply)) << "a raw rule answers as it is, on any channel";
+    EXPECT_EQ("pe:01;", Bytes(reply));
+}
+
+TEST_F(QbApiSim, ScriptedRepliesTakeTheirTurns)
+{
+    UseAndInitialize("channel 0x10000005 0x0007\n"
+                     "reply * \"rj\" => times=2 \"rj:BUSY;\"\n"
+                     "reply * \"rj\" => \"rj:OK;\"\n");
+    const int usb = Open(g_usb);
+    const std::string rj("rj\x06\x00\x00\x01\x05\x00\x00\x00", 10);
+    const char* const expected[] = {"rj:BUSY;", "rj:BUSY;", "rj:OK;", "rj:OK;"};
+    for (const char* e : expected) {
+        ASSERT_EQ(10, SendText(usb, rj));
+        std::vector<BYTE> reply;
+        ReadReply(usb, reply);
+        EXPECT_EQ(e, Bytes(reply));
+    }
+}
+
+TEST_F(QbApiSim, LateReplyMissesAShortReceiveAndCanStillBeRead)
+{
+    UseAndInitialize("channel 0x10000005 0x0007\nreply * \"ex\" => after=300 \"ex:OK;\"\n");
+    const int usb = Open(g_usb);
+    const std::string ex("ex\x06\x00\x00\x00\x00\x00\x19\x00", 10);
+    ASSERT_EQ(10, SendText(usb, ex));
+    std::vector<BYTE> reply;
+    EXPECT_EQ(-10, ReadReplyWithin(usb, 20, reply)) << "the receive gives up before the reply is there";
+    EXPECT_EQ("1", Sim().Calls("QBReceive").back().Detail("late"));
+    EXPECT_EQ(6, ReadReplyWithin(usb, 5000, reply)) << "a longer receive waits for it";
+    EXPECT_EQ("ex:OK;", Bytes(reply));
+
+    ASSERT_EQ(10, SendText(usb, ex));
+    EXPECT_EQ(-10, ReadReplyWithin(usb, 0, reply));
+    ASSERT_EQ(5, SendText(usb, std::string("pj\x01\x00\x01", 5)));
+    EXPECT_EQ(-10, ReadReplyWithin(usb, 5000, reply)) << "a new command drops the late reply of the last one";
+}
+
+TEST_F(QbApiSim, CancelEndsAWaitingReceive)
+{
+    UseAndInitialize("channel 0x10000005 0x0007\nreply * \"ex\" => after=3000 \"ex:OK;\"\n");
+    const int usb = Open(g_usb);
+    ASSERT_EQ(10, SendText(usb, std::string("ex\x06\x00\x00\x00\x00\x00\x19\x00", 10)));
+    int result = 0;
+    std::thread receiver([&] {
+        int size = 0;
+        result = api.Receive(usb, nullptr, &size, 5000);
+    });
+    // The receive is waiting once the sim has seen nothing else of it; cancel then.
+    Sleep(200);
+    EXPECT_EQ(0, api.ReceiveCancel(usb));
+    receiver.join();
+    EXPECT_EQ(-10, result) << "the reply would have come within the receive's time";
+    const std::vector<QbSimCall> receives = Sim().Calls("QBReceive");
+    ASSERT_EQ(1u, receives.size());
+    EXPECT_EQ("1", receives[0].Detail("cancelled"));
 }
 
 TEST_F(QbApiSim, ReceiveCancelDropsTheWaitingReply)

@@ -137,6 +137,58 @@ TEST(QbSimScenario, BadLinesNameTheirLine)
     }
 }
 
+TEST(QbSimScenario, ReplyOptions)
+{
+    CQbSimScenario s;
+    ASSERT_TRUE(s.Parse("reply 4 \"ii\" => after=300 times=2 snmp error=2 index=1 bindings=3 \"v\"\n"
+                        "reply * \"ex\" => snmp\n"
+                        "reply * \"rj\" => times=1 \"rj:BUSY;\"\n"
+                        "reply * \"rj\" => \"rj:OK;\"\n"
+                        "delay QBGetStatus 100 times=1\n"))
+        << s.Error();
+    const QbSimReplyRule* ii = s.FindReply(4, "xxii");
+    ASSERT_NE(nullptr, ii);
+    EXPECT_EQ(300u, ii->after);
+    EXPECT_EQ(2, ii->times);
+    EXPECT_TRUE(ii->snmp);
+    EXPECT_EQ(2, ii->errorStatus);
+    EXPECT_EQ(1, ii->errorIndex);
+    EXPECT_EQ(3, ii->bindings);
+    EXPECT_EQ("v", ii->reply);
+    EXPECT_EQ(1, ii->line);
+    const QbSimReplyRule* ex = s.FindReply(0x10000005, "ex");
+    ASSERT_NE(nullptr, ex);
+    EXPECT_TRUE(ex->snmp);
+    EXPECT_EQ("", ex->reply) << "an empty value";
+    EXPECT_EQ(1, ex->bindings);
+    const std::vector<const QbSimReplyRule*> rj = s.FindReplies(4, "rj");
+    ASSERT_EQ(2u, rj.size()) << "every rule that fits, in file order";
+    EXPECT_EQ("rj:BUSY;", rj[0]->reply);
+    EXPECT_EQ(1, rj[0]->times);
+    EXPECT_EQ("rj:OK;", rj[1]->reply);
+    auto delay = s.Actions(QbSimAction::Delay, "QBGetStatus", 1);
+    ASSERT_EQ(1u, delay.size());
+    EXPECT_EQ(1, delay[0]->times);
+}
+
+TEST(QbSimScenario, BadReplyOptionsNameTheirLine)
+{
+    struct Case { const char* name; const char* text; const char* error; };
+    const Case cases[] = {
+        {"snmp option without snmp", "reply * \"ii\" => error=2 \"x\"\n", "line 1: bad snmp option"},
+        {"error too big", "reply * \"ii\" => snmp error=128 \"x\"\n", "line 1: bad snmp option"},
+        {"negative after", "reply * \"ii\" => after=-1 \"x\"\n", "line 1: bad after"},
+        {"times zero", "reply * \"ii\" => times=0 \"x\"\n", "line 1: bad times"},
+        {"options without bytes", "reply * \"ii\" => after=5\n", "line 1: reply bytes missing"},
+        {"snmp timeout", "reply * \"ii\" => snmp timeout\n", "line 1: snmp replies cannot time out"},
+    };
+    for (const Case& c : cases) {
+        CQbSimScenario s;
+        EXPECT_FALSE(s.Parse(c.text)) << c.name;
+        EXPECT_EQ(0u, s.Error().find(c.error)) << c.name << ": " << s.Error();
+    }
+}
+
 TEST(QbSimScenario, EmptyTextIsAPrinterWithNothing)
 {
     CQbSimScenario s;

@@ -5,6 +5,7 @@
 // of the simulated printer that accepts that printer's name.
 #include "DriverFixture.h"
 #include "QbSimControl.h"
+#include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -75,6 +76,23 @@ protected:
 };
 
 template <class Tag> CQbTestDriver* CQbDriverSuite<Tag>::s_driver = nullptr;
+
+// The same suite with the product's waits divided by Tag::kWaitDivisor in
+// every test; the replaceable calls are restored after each.
+template <class Tag> class CQbTimedDriverSuite : public CQbDriverSuite<Tag>
+{
+protected:
+    void SetUp() override
+    {
+        CQbDriverSuite<Tag>::SetUp();
+        SystemCalls().waitDivisor = Tag::kWaitDivisor;
+    }
+    void TearDown() override
+    {
+        RestoreSystemCalls();
+        CQbDriverSuite<Tag>::TearDown();
+    }
+};
 
 // The bytes of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::wstring& path);

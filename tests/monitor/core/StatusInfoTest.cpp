@@ -4,6 +4,7 @@
 #include "StatusInfo.h"
 #include "BaseInfo.h"
 #include "DriverFixture.h"
+#include "GuardedReply.h"
 #include "ExceptionGuard.h"
 #include "ModelSettings.h"
 #include "TraceCapture.h"
@@ -20,27 +21,6 @@ namespace {
 const DWORD kLocal = 0x10000005;  // reply kind 1, the local channel
 const DWORD kRemote = 0x10010003; // reply kind 1
 const DWORD kHbm = 0x02000001;    // reply kind 2
-
-// Bytes from hexadecimal digit pairs; blanks are ignored.
-std::string Hex(const char* digits)
-{
-    std::string bytes;
-    int high = -1;
-    for (const char* p = digits; *p; ++p)
-    {
-        if (*p == ' ')
-            continue;
-        const int value = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-        if (high < 0)
-            high = value;
-        else
-        {
-            bytes += static_cast<char>(high << 4 | value);
-            high = -1;
-        }
-    }
-    return bytes;
-}
 
 // "@BDC ST2\r\n", the declared length of the fields, the fields.
 std::string Bin(const std::string& fields)
@@ -832,49 +812,6 @@ TEST(StatusInfo, MalformedRepliesKeepWhatTheyHold)
 // ---------------------------------------------------------------------------
 // Replies flush against an inaccessible page
 
-// A reply placed so that its last byte is the last readable byte: the page
-// after it cannot be read, so any read past the reply faults.
-class CGuardedReply
-{
-public:
-    CGuardedReply()
-    {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        m_page = info.dwPageSize;
-        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, (kDataPages + 1) * m_page, MEM_RESERVE | MEM_COMMIT,
-                                                 PAGE_READWRITE));
-        DWORD old;
-        if (m_base && !VirtualProtect(m_base + kDataPages * m_page, m_page, PAGE_NOACCESS, &old))
-        {
-            VirtualFree(m_base, 0, MEM_RELEASE);
-            m_base = nullptr;
-        }
-    }
-    ~CGuardedReply()
-    {
-        if (m_base)
-            VirtualFree(m_base, 0, MEM_RELEASE);
-    }
-    CGuardedReply(const CGuardedReply&) = delete;
-    CGuardedReply& operator=(const CGuardedReply&) = delete;
-
-    bool IsReady() const { return m_base != nullptr; }
-    size_t Capacity() const { return kDataPages * m_page; }
-    // The reply's copy, ending at the inaccessible page.
-    const BYTE* Place(const std::string& reply)
-    {
-        BYTE* at = m_base + Capacity() - reply.size();
-        memcpy(at, reply.data(), reply.size());
-        return at;
-    }
-
-private:
-    static const size_t kDataPages = 2;
-    size_t m_page = 0;
-    BYTE* m_base = nullptr; // owned
-};
-
 struct GuardedCall
 {
     DWORD channel;
@@ -980,29 +917,9 @@ TEST(StatusInfoGuarded, MutationLoop)
         for (int m = 0; m < mutations; ++m)
         {
             const size_t at = below(reply.size() + 1);
-            switch (below(8))
+            const size_t kind = below(8);
+            switch (kind)
             {
-            case 0: // one byte to any value
-                if (at < reply.size())
-                    reply[at] = static_cast<char>(random());
-                break;
-            case 1: // one byte to an edge value
-                if (at < reply.size())
-                    reply[at] = static_cast<char>(edges[below(sizeof(edges))]);
-                break;
-            case 2: // cut
-                reply.resize(at);
-                break;
-            case 3: // insert bytes
-                reply.insert(at, below(6) + 1, static_cast<char>(random()));
-                break;
-            case 4: // remove bytes
-                reply.erase(at, below(6) + 1);
-                break;
-            case 5: // repeat a stretch
-                if (at < reply.size())
-                    reply.insert(at, reply.substr(at, below(24) + 1));
-                break;
             case 6: // the declared length of the binary form
                 if (reply.size() >= 12)
                 {
@@ -1011,9 +928,12 @@ TEST(StatusInfoGuarded, MutationLoop)
                     reply[11] = static_cast<char>(below(2) ? length >> 8 : 0);
                 }
                 break;
-            default: // a length byte of a field or entry to an edge value
+            case 7: // a length byte of a field or entry to an edge value
                 if (at + 1 < reply.size())
                     reply[at + 1] = static_cast<char>(edges[below(sizeof(edges))]);
+                break;
+            default: // bytes changed, cut, inserted, removed or repeated
+                MutateReply(reply, kind, at, random, edges, sizeof(edges));
                 break;
             }
         }

@@ -1,0 +1,71 @@
+#pragma once
+// A printer channel with a worker thread (the base of the status and command
+// channels). Its channel calls give the worker's lock back while the
+// communication library runs (CWorkerThread), so the owner can always end
+// the worker within a bound; on the owner's thread they are plain calls.
+#include "QbApiChannel.h"
+#include "WorkerThread.h"
+#include <new>
+
+class CTraceScope;
+
+// Receives a worker's results when no window is given: on the worker's
+// thread, without the worker's lock held. It must not delete the channel.
+typedef void(CALLBACK* PFN_QBRESULTPROC)(LONG_PTR userValue, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CQbWorkerChannel : public CQbApiChannel
+{
+public:
+    CQbWorkerChannel(int kind, LPCWSTR name, DWORD channel, WORD modeMask);
+    ~CQbWorkerChannel() override;
+
+    // Ends a receive that waits on the open channel (owners call it before
+    // they close a command channel): the library's result, -16 when no
+    // channel is open. Unguarded, as every channel-level call.
+    int QBReceiveCancel();
+
+    // The channel-id part of a result message: the handle, 0 while closed.
+    WPARAM HandleParam() const { return m_hChannel > 0 ? static_cast<WPARAM>(m_hChannel) : 0; }
+
+protected:
+    // As CQbApiChannel::SelectChannel, OpenChannel and CQbApi::GetDeviceID.
+    int SelectChannelForWorker(DWORD channel, WORD modeMask);
+    int OpenChannelForWorker();
+    CWideString GetDeviceIdForWorker();
+    CWideString GetDeviceIdForWorker(int kind, LPCWSTR name);
+
+    // Runs a library call (which must work on copies, never on this object)
+    // with the worker's lock given back when called on the worker.
+    template <class F>
+    auto Library(F&& call) -> decltype(call())
+    {
+        CWorkerLink* link = m_worker.IsWorkerThread() ? m_worker.Link() : nullptr;
+        return link ? link->Unlocked(call) : call();
+    }
+
+    // The second call of the library's two-call reads: call(block, &got)
+    // with a zeroed block of size + 1 bytes, the size written back clamped
+    // to size (*count). The call's result; *block (the caller frees) only
+    // when it is 0 or more and bytes came; kReadNoMemory without a block.
+    static const int kReadNoMemory = -1000;
+    template <class F>
+    int ReadSecondCall(F&& call, int size, BYTE** block, int* count)
+    {
+        *block = nullptr;
+        *count = 0;
+        BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(size) + 1];
+        if (!buffer)
+            return kReadNoMemory;
+        ZeroMemory(buffer, static_cast<size_t>(size) + 1);
+        int got = size;
+        const int result = Library([&] { return call(buffer, &got); });
+        *count = got > size ? size : got;
+        if (result >= 0 && *count > 0)
+            *block = buffer;
+        else
+            delete[] buffer;
+        return result;
+    }
+
+    CWorkerThread m_worker;
+};

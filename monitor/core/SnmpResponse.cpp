@@ -1,0 +1,201 @@
+#include "SnmpResponse.h"
+#include <new>
+
+namespace {
+
+constexpr BYTE kTagInteger = 0x02;
+constexpr BYTE kTagOctetString = 0x04;
+constexpr BYTE kTagSequence = 0x30;
+
+// Deletes a chain of siblings in a loop, so a long list needs no deep
+// recursion.
+void DeleteSiblings(BerElement* child)
+{
+    while (child) {
+        BerElement* next = child->pNext;
+        child->pNext = nullptr;
+        delete child;
+        child = next;
+    }
+}
+
+void Clear(BerElement& element)
+{
+    DeleteSiblings(element.pFirstChild);
+    element.pFirstChild = nullptr;
+    element.nChildren = 0;
+    element.bTag = 0;
+    element.nLengthFieldSize = 0;
+    ZeroMemory(element.LengthBytes, sizeof element.LengthBytes);
+    element.dwLength = 0;
+    element.pValue = nullptr;
+    element.nValueSize = 0;
+    element.pRaw = nullptr;
+    element.nRawSize = 0;
+}
+
+// Length field from bytes[1]; false for the indefinite form, more than four
+// length bytes, or a field that does not fit.
+bool ReadBerLength(const BYTE* bytes, int size, BerElement& element)
+{
+    const BYTE first = bytes[1];
+    if (!(first & 0x80)) {
+        element.nLengthFieldSize = 1;
+        element.dwLength = first;
+        return true;
+    }
+    const int count = first & 0x7F;
+    if (count < 1 || count > 4 || 2 + count > size)
+        return false;
+    DWORD length = 0;
+    for (int i = 0; i < count; ++i) {
+        element.LengthBytes[i] = bytes[2 + i];
+        length = (length << 8) | bytes[2 + i];
+    }
+    element.nLengthFieldSize = 1 + count;
+    element.dwLength = length;
+    return true;
+}
+
+// An INTEGER child with a one-byte value.
+bool ReadByteInteger(const BerElement* element, BYTE& value)
+{
+    if (!element || element->bTag != kTagInteger || element->nValueSize != 1)
+        return false;
+    value = element->pValue[0];
+    return true;
+}
+
+} // namespace
+
+BerElement::~BerElement()
+{
+    DeleteSiblings(pFirstChild);
+}
+
+const BerElement* BerElement::Child(int index) const
+{
+    const BerElement* child = pFirstChild;
+    for (int i = 0; child && i < index; ++i)
+        child = child->pNext;
+    return index >= 0 ? child : nullptr;
+}
+
+const BerElement* BerElement::LastChild() const
+{
+    const BerElement* child = pFirstChild;
+    while (child && child->pNext)
+        child = child->pNext;
+    return child;
+}
+
+bool IsConstructedBerTag(BYTE tag)
+{
+    return tag == kTagSequence || (tag & 0xA0) == 0xA0;
+}
+
+bool DecodeBerElement(const BYTE* bytes, int size, BerElement& element, int depth)
+{
+    Clear(element);
+    if (!bytes || size < 2 || depth > kBerMaxDepth)
+        return false;
+    if (!ReadBerLength(bytes, size, element)) {
+        Clear(element);
+        return false;
+    }
+    const int header = 1 + element.nLengthFieldSize;
+    // In 64 bits: a length near 4 GB must not wrap around.
+    if (static_cast<unsigned long long>(header) + element.dwLength > static_cast<unsigned long long>(size)) {
+        Clear(element);
+        return false;
+    }
+    element.bTag = bytes[0];
+    element.pRaw = bytes;
+    element.nRawSize = header + static_cast<int>(element.dwLength);
+    element.pValue = bytes + header;
+    element.nValueSize = static_cast<int>(element.dwLength);
+    if (!IsConstructedBerTag(element.bTag))
+        return true;
+
+    BerElement** tail = &element.pFirstChild;
+    int position = 0;
+    while (position < element.nValueSize) {
+        BerElement* child = new (std::nothrow) BerElement;
+        if (!child || !DecodeBerElement(element.pValue + position, element.nValueSize - position, *child, depth + 1)) {
+            delete child;
+            Clear(element);
+            return false;
+        }
+        position += child->nRawSize;
+        *tail = child;
+        tail = &child->pNext;
+        ++element.nChildren;
+    }
+    return true;
+}
+
+SnmpResponse::~SnmpResponse()
+{
+    delete m_pBindings;
+    delete[] m_pBytes;
+}
+
+bool SnmpResponse::SetBytes(const BYTE* bytes, int size)
+{
+    delete m_pBindings;
+    m_pBindings = nullptr;
+    delete[] m_pBytes;
+    m_pBytes = nullptr;
+    m_nSize = 0;
+    if (!bytes || size <= 0)
+        return true;
+    m_pBytes = new (std::nothrow) BYTE[size];
+    if (!m_pBytes)
+        return false;
+    CopyMemory(m_pBytes, bytes, size);
+    m_nSize = size;
+    return true;
+}
+
+bool SnmpResponse::Parse()
+{
+    delete m_pBindings;
+    m_pBindings = nullptr;
+    bFailed = 255;
+    BerElement message;
+    if (!DecodeBerElement(m_pBytes, m_nSize, message) || message.bTag != kTagSequence)
+        return false;
+    const BerElement* community = message.Child(1);
+    const BerElement* pdu = message.Child(2);
+    if (!ReadByteInteger(message.Child(0), bVersion) || !community || community->bTag != kTagOctetString || !pdu ||
+        (pdu->bTag & 0xA0) != 0xA0)
+        return false;
+    const BerElement* bindings = pdu->Child(3);
+    if (!ReadByteInteger(pdu->Child(0), bRequestId) || !ReadByteInteger(pdu->Child(1), bErrorStatus) ||
+        !ReadByteInteger(pdu->Child(2), bErrorIndex) || !bindings || bindings->bTag != kTagSequence)
+        return false;
+
+    const int chars = community->nValueSize < 63 ? community->nValueSize : 63;
+    for (int i = 0; i < chars; ++i)
+        szCommunity[i] = community->pValue[i];
+    szCommunity[chars] = L'\0';
+    bPduTag = pdu->bTag;
+
+    // Detach the list from the tree: unlink it from its siblings and hand it
+    // over; the rest of the tree goes with message.
+    BerElement* pduNode = const_cast<BerElement*>(pdu);
+    BerElement** link = &pduNode->pFirstChild;
+    while (*link != bindings)
+        link = &(*link)->pNext;
+    m_pBindings = *link;
+    *link = m_pBindings->pNext;
+    m_pBindings->pNext = nullptr;
+    --pduNode->nChildren;
+    bFailed = 0;
+    return true;
+}
+
+bool ParseSnmpResponse(SnmpResponse& response)
+{
+    return response.Parse();
+}

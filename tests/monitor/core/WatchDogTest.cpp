@@ -1,0 +1,254 @@
+// The watchdog with its periods shortened through the timing setting: its
+// emergency procedure after a period without a kick, never with kicks, at
+// once when another process sets its named event, a period change that only
+// restarts the wait, a prompt shutdown (also while the procedure needs the
+// owner's thread or hangs), and the sleeping mode without an event.
+#include "WatchDog.h"
+#include "NamedObject.h"
+#include "ResultWindow.h"
+#include "SystemCalls.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace {
+
+// What the emergency procedures saw; reset by each test.
+std::atomic<int> g_fires{0};
+DWORD g_firstFire = 0;
+HWND g_owner = nullptr;
+HANDLE g_inside = nullptr;
+std::atomic<bool> g_hungDone{false};
+
+void CountFire()
+{
+    if (g_fires++ == 0)
+        g_firstFire = GetTickCount();
+}
+
+// Hands its work to the owner's window by SendMessage, as a procedure that
+// updates a window directly would.
+void SendToOwner()
+{
+    SetEvent(g_inside);
+    SendMessageW(g_owner, WM_APP + 2, 0, 0);
+    ++g_fires;
+}
+
+void HangForAWhile()
+{
+    ++g_fires;
+    SetEvent(g_inside);
+    Sleep(1500);
+    g_hungDone = true;
+}
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+// Runs set-named-event.exe in a second process; its exit code (-1 when it
+// did not run).
+int SetEventFromAnotherProcess(const std::wstring& name)
+{
+    std::wstring command = L"\"" + ProgramFolder() + L"set-named-event.exe\" \"" + name + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+class WatchDogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // One second of the watchdog is 10 ms: 45 s are 450 ms.
+        SystemCalls().waitDivisor = 100;
+        g_fires = 0;
+        g_firstFire = 0;
+        g_hungDone = false;
+        g_inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    void TearDown() override
+    {
+        CloseHandle(g_inside);
+        RestoreSystemCalls();
+    }
+    // A name of this test program's own.
+    static std::wstring Name(const wchar_t* suffix)
+    {
+        return L"WatchDogTest " + std::to_wstring(GetCurrentProcessId()) + L" " + suffix;
+    }
+    static void WaitFires(int count, DWORD milliseconds)
+    {
+        const DWORD start = GetTickCount();
+        while (g_fires < count && GetTickCount() - start < milliseconds)
+            Sleep(5);
+    }
+};
+
+TEST_F(WatchDogTest, ConstructedStateAndShutdownOfOneNeverWoken)
+{
+    CWatchDog dog;
+    EXPECT_EQ(180, dog.Period());
+    EXPECT_FALSE(dog.HasThread());
+    dog.SetPeriodSecond(45);
+    EXPECT_EQ(45, dog.Period());
+    dog.Shutdown();
+    EXPECT_EQ(180, dog.Period()) << "back to the constructed state";
+    EXPECT_FALSE(dog.HasEvent());
+}
+
+TEST_F(WatchDogTest, EventNameOfANetworkPrinter)
+{
+    CWatchDog dog;
+    dog.Wakeup(L"\\\\server\\share", CountFire);
+    EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_//server/share"), static_cast<LPCWSTR>(dog.EventName()));
+    EXPECT_TRUE(dog.HasEvent());
+    EXPECT_TRUE(dog.HasThread());
+    dog.Shutdown();
+}
+
+TEST_F(WatchDogTest, FiresAfterEachPeriodWithoutAKick)
+{
+    CWatchDog dog;
+    dog.SetPeriodSecond(45);
+    const DWORD start = GetTickCount();
+    dog.Wakeup(Name(L"period").c_str(), CountFire);
+    WaitFires(2, 5000);
+    dog.Shutdown();
+    EXPECT_GE(g_fires.load(), 2) << "once per period";
+    EXPECT_GE(g_firstFire - start, 450u * 9 / 10) << "not before a whole period";
+}
+
+TEST_F(WatchDogTest, KicksKeepItQuiet)
+{
+    CWatchDog dog;
+    dog.SetPeriodSecond(45);
+    dog.Wakeup(Name(L"kicks").c_str(), CountFire);
+    // A kick every 10 s (100 ms) for over three periods.
+    for (int i = 0; i < 15; ++i) {
+        Sleep(100);
+        dog.IncrementCounter();
+    }
+    dog.Shutdown();
+    EXPECT_EQ(0, g_fires.load());
+}
+
+TEST_F(WatchDogTest, AnotherProcessSettingTheEventFiresAtOnce)
+{
+    CWatchDog dog;
+    dog.SetPeriodSecond(600); // 6 s: far beyond this test's waits
+    const std::wstring name = Name(L"outside");
+    dog.Wakeup(name.c_str(), CountFire);
+    Sleep(50);
+    ASSERT_EQ(0, SetEventFromAnotherProcess(static_cast<LPCWSTR>(MakeObjectName(L"WatchDogPeriodEvent_", name.c_str()))));
+    WaitFires(1, 2000);
+    EXPECT_EQ(1, g_fires.load()) << "once, at once, long before the period";
+    dog.Shutdown();
+}
+
+TEST_F(WatchDogTest, ChangingThePeriodRestartsTheWait)
+{
+    CWatchDog dog;
+    dog.SetPeriodSecond(60); // 600 ms
+    dog.Wakeup(Name(L"restart").c_str(), CountFire);
+    Sleep(200);
+    dog.SetPeriodSecond(60);
+    Sleep(200);
+    EXPECT_EQ(0, g_fires.load()) << "a period change is no missing kick";
+    WaitFires(1, 3000);
+    EXPECT_EQ(1, g_fires.load()) << "a whole new period later";
+    dog.Shutdown();
+}
+
+TEST_F(WatchDogTest, ShutdownIsPrompt)
+{
+    CWatchDog dog;
+    dog.SetPeriodSecond(3000); // 30 s even divided
+    dog.Wakeup(Name(L"prompt").c_str(), CountFire);
+    Sleep(50);
+    const DWORD start = GetTickCount();
+    dog.Shutdown();
+    EXPECT_LT(GetTickCount() - start, 2000u) << "the wait is cut short";
+    EXPECT_FALSE(dog.HasThread());
+    EXPECT_EQ(180, dog.Period());
+    EXPECT_EQ(0, g_fires.load());
+}
+
+TEST_F(WatchDogTest, ShutdownHandlesWhatTheProcedureSendsToTheOwner)
+{
+    SystemCalls().waitDivisor = 10; // the end waits up to 300 ms, a period is 1 s
+    CResultWindow window(WM_APP + 2, WM_APP + 2);
+    g_owner = window.Handle();
+    CWatchDog dog;
+    dog.SetPeriodSecond(1);
+    dog.Wakeup(Name(L"send").c_str(), SendToOwner);
+    // The owner does not pump: the procedure's message waits for it.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_inside, 5000));
+    dog.Shutdown();
+    ASSERT_EQ(1u, window.Messages().size()) << "handled during the shutdown, not after it";
+    EXPECT_TRUE(window.Messages()[0].sent);
+    EXPECT_EQ(1, g_fires.load()) << "the procedure went on and the thread ended";
+}
+
+TEST_F(WatchDogTest, ShutdownGivesUpAHangingProcedure)
+{
+    std::unique_ptr<CWatchDog> dog(new CWatchDog);
+    dog->SetPeriodSecond(1);
+    dog->Wakeup(Name(L"hang").c_str(), HangForAWhile);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_inside, 5000));
+    dog->Shutdown();
+    EXPECT_FALSE(g_hungDone) << "the shutdown did not wait for the procedure";
+    EXPECT_FALSE(dog->HasThread());
+    dog.reset();
+    const DWORD start = GetTickCount();
+    while (!g_hungDone && GetTickCount() - start < 5000)
+        Sleep(10);
+    ASSERT_TRUE(g_hungDone);
+    Sleep(100);
+    EXPECT_EQ(1, g_fires.load()) << "the given-up thread left without another round";
+}
+
+TEST_F(WatchDogTest, WithoutItsEventItSleepsOutEachPeriod)
+{
+    // A mutex of the event's name: the event cannot be made.
+    const std::wstring name = Name(L"noevent");
+    const HANDLE squatter = CreateMutexW(nullptr, FALSE, MakeObjectName(L"WatchDogPeriodEvent_", name.c_str()));
+    ASSERT_NE(nullptr, squatter);
+    CWatchDog dog;
+    dog.SetPeriodSecond(20); // 200 ms in steps of 10 ms
+    const DWORD start = GetTickCount();
+    dog.Wakeup(name.c_str(), CountFire);
+    EXPECT_FALSE(dog.HasEvent());
+    EXPECT_TRUE(dog.HasThread());
+    WaitFires(1, 5000);
+    EXPECT_EQ(1, g_fires.load());
+    EXPECT_GE(g_firstFire - start, 200u * 9 / 10);
+    // Kicks cannot cut the sleep short, but they still keep it quiet.
+    for (int i = 0; i < 6; ++i) {
+        Sleep(50);
+        dog.IncrementCounter();
+    }
+    const int fires = g_fires;
+    const DWORD before = GetTickCount();
+    dog.Shutdown();
+    EXPECT_LT(GetTickCount() - before, 2000u);
+    EXPECT_LE(g_fires.load(), fires + 1);
+    CloseHandle(squatter);
+}
+
+} // namespace
