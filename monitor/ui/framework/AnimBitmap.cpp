@@ -32,13 +32,8 @@ CAnimBitmap::~CAnimBitmap()
 
 void CAnimBitmap::Attach(HWND control, BOOL transparent)
 {
-    if (m_hWnd && m_hWnd != control) {
-        UnsubclassControl(m_hWnd, AnimBitmapProc, m_pfnPrevious);
-        m_pfnPrevious = nullptr;
-    }
-    m_hWnd = control;
     m_bTransparent = transparent ? 1 : 0;
-    m_pfnPrevious = SubclassControl(control, this, AnimBitmapProc, m_pfnPrevious);
+    AttachWrapper(m_hWnd, m_pfnPrevious, control, this, AnimBitmapProc);
 }
 
 void CAnimBitmap::Invalidate()

@@ -20,3 +20,13 @@ void UnsubclassControl(HWND control, WNDPROC procedure, WNDPROC previous)
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     SetWindowLongPtrW(control, GWLP_USERDATA, 0);
 }
+
+void AttachWrapper(HWND& current, WNDPROC& previous, HWND control, void* object, WNDPROC procedure)
+{
+    if (current && current != control) {
+        UnsubclassControl(current, procedure, previous);
+        previous = nullptr;
+    }
+    current = control;
+    previous = SubclassControl(control, object, procedure, previous);
+}

@@ -11,6 +11,11 @@
 // control is null or the procedure cannot be replaced.
 WNDPROC SubclassControl(HWND control, void* object, WNDPROC procedure, WNDPROC previous);
 
+// Moves a wrapper to control: the control it held before (current) gets its
+// own procedure back, then control is subclassed; current and previous are
+// the wrapper's fields. A null control leaves the wrapper without one.
+void AttachWrapper(HWND& current, WNDPROC& previous, HWND control, void* object, WNDPROC procedure);
+
 // Undoes SubclassControl while the control exists and still runs procedure:
 // the previous procedure is put back and the user data cleared, so that no
 // message reaches a wrapper that is gone.

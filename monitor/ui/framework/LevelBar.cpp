@@ -27,14 +27,8 @@ CLevelBar::~CLevelBar()
 
 void CLevelBar::Attach(HWND control)
 {
-    if (!control)
-        return;
-    if (m_hWnd && m_hWnd != control) {
-        UnsubclassControl(m_hWnd, LevelBarProc, m_pfnPrevious);
-        m_pfnPrevious = nullptr;
-    }
-    m_hWnd = control;
-    m_pfnPrevious = SubclassControl(control, this, LevelBarProc, m_pfnPrevious);
+    if (control)
+        AttachWrapper(m_hWnd, m_pfnPrevious, control, this, LevelBarProc);
 }
 
 void CLevelBar::Layout(BOOL redraw)

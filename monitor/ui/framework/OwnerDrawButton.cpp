@@ -38,12 +38,7 @@ COwnerDrawButton::~COwnerDrawButton()
 
 void COwnerDrawButton::Attach(HWND control)
 {
-    if (m_hWnd && m_hWnd != control) {
-        UnsubclassControl(m_hWnd, ButtonProc, m_pfnPrevious);
-        m_pfnPrevious = nullptr;
-    }
-    m_hWnd = control;
-    m_pfnPrevious = SubclassControl(control, this, ButtonProc, m_pfnPrevious);
+    AttachWrapper(m_hWnd, m_pfnPrevious, control, this, ButtonProc);
 }
 
 void COwnerDrawButton::SetFaceBrush(HBRUSH brush)

@@ -258,65 +258,14 @@ TEST_F(AnimBitmapTest, PicturesComeFromOwnModuleElseBitmapElseResourceLibrary)
     EXPECT_TRUE(run.found);
 }
 
-// A 32-bit DIB section in a memory DC, filled with one colour.
-class CMemoryPicture
-{
-public:
-    CMemoryPicture(int width, int height, COLORREF fill) : m_width(width), m_height(height)
-    {
-        m_dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        Fill(0, width, fill);
-    }
-    ~CMemoryPicture()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    CMemoryPicture(const CMemoryPicture&) = delete;
-    CMemoryPicture& operator=(const CMemoryPicture&) = delete;
-
-    void Fill(int left, int right, COLORREF color)
-    {
-        HBRUSH brush = CreateSolidBrush(color);
-        const RECT rect = {left, 0, right, m_height};
-        FillRect(m_dc, &rect, brush);
-        DeleteObject(brush);
-        GdiFlush();
-    }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        const DWORD pixel = m_bits[y * m_width + x];
-        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-    }
-    HDC Dc() const { return m_dc; }
-
-private:
-    int m_width;
-    int m_height;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    DWORD* m_bits = nullptr;
-};
-
 // Draws a picture with magenta columns onto blue, one way or the other.
-void DrawKeyedStripes(CMemoryPicture& dest, bool useMaskBlt)
+void DrawKeyedStripes(CDibPicture& dest, bool useMaskBlt)
 {
     const int width = 24;
     const int height = 8;
-    CMemoryPicture work(width, height, RGB(200, 0, 0));
-    work.Fill(0, 6, kMagenta);
-    work.Fill(12, 14, kMagenta);
+    CDibPicture work(width, height, RGB(200, 0, 0));
+    work.Fill({0, 0, 6, height}, kMagenta);
+    work.Fill({12, 0, 14, height}, kMagenta);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     HDC maskDc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(maskDc, mask);
@@ -330,10 +279,12 @@ void DrawKeyedStripes(CMemoryPicture& dest, bool useMaskBlt)
 
 TEST(AnimBitmapDrawTest, MaskBltAndPlainBlitsGiveTheSamePixels)
 {
-    CMemoryPicture withMaskBlt(24, 8, RGB(0, 0, 255));
-    CMemoryPicture withBlits(24, 8, RGB(0, 0, 255));
-    DrawKeyedStripes(withMaskBlt, true);
-    DrawKeyedStripes(withBlits, false);
+    CDibPicture maskBltPicture(24, 8, RGB(0, 0, 255));
+    CDibPicture blitsPicture(24, 8, RGB(0, 0, 255));
+    DrawKeyedStripes(maskBltPicture, true);
+    DrawKeyedStripes(blitsPicture, false);
+    const CCapturedImage withMaskBlt = maskBltPicture.Pixels();
+    const CCapturedImage withBlits = blitsPicture.Pixels();
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 24; ++x) {
             const bool key = x < 6 || (x >= 12 && x < 14);

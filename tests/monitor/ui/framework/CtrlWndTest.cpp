@@ -10,45 +10,6 @@
 
 namespace {
 
-// A hidden static whose WM_GETTEXT messages are counted.
-class CCountingStatic
-{
-public:
-    CCountingStatic()
-    {
-        m_parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 50, nullptr, nullptr, nullptr, nullptr);
-        m_control = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 100, 20, m_parent, nullptr, nullptr, nullptr);
-        s_self = this;
-        m_previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(m_control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CCountingStatic::Proc)));
-    }
-    ~CCountingStatic()
-    {
-        DestroyWindow(m_parent);
-        s_self = nullptr;
-    }
-    CCountingStatic(const CCountingStatic&) = delete;
-    CCountingStatic& operator=(const CCountingStatic&) = delete;
-
-    HWND Get() const { return m_control; }
-    int reads = 0;
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_GETTEXT)
-            ++s_self->reads;
-        return CallWindowProcW(s_self->m_previous, window, message, wParam, lParam);
-    }
-
-    static CCountingStatic* s_self;
-    HWND m_parent;
-    HWND m_control;
-    WNDPROC m_previous;
-};
-
-CCountingStatic* CCountingStatic::s_self = nullptr;
-
 struct TextCase
 {
     const char* name;
@@ -63,7 +24,7 @@ class CtrlWndTextTest : public ::testing::TestWithParam<TextCase>
 TEST_P(CtrlWndTextTest, ReadsTheWholeText)
 {
     const TextCase& row = GetParam();
-    CCountingStatic control;
+    CTestStatic control(true, 100, 20, WM_GETTEXT);
     std::wstring text;
     for (int i = 0; i < row.length; ++i)
         text += static_cast<wchar_t>(L'a' + i % 26);
@@ -72,7 +33,7 @@ TEST_P(CtrlWndTextTest, ReadsTheWholeText)
     CWideString read(L"stale");
     wrapper.GetText(read);
     EXPECT_EQ(text, static_cast<LPCWSTR>(read));
-    EXPECT_EQ(row.reads, control.reads);
+    EXPECT_EQ(row.reads, control.Count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CtrlWndTextTest,
@@ -156,7 +117,7 @@ TEST(CtrlWndTest, FitsTextsToTheControlWidth)
 // A control without a font of its own is measured in the system font.
 TEST(CtrlWndTest, FitsTextInTheSystemFont)
 {
-    CCountingStatic control;
+    CTestStatic control(true, 100, 20);
     ASSERT_EQ(nullptr, reinterpret_cast<HFONT>(SendMessageW(control.Get(), WM_GETFONT, 0, 0)));
     const std::wstring full = L"A text far wider than the one hundred pixels of this control";
     CCtrlWnd(control.Get()).SetFittedText(full.c_str());

@@ -6,6 +6,7 @@
 #include "DefaultModules.h"
 #include "DialogBase.h"
 #include "ModelessDlgBase.h"
+#include "ScreenShot.h"
 #include <windows.h>
 #include <functional>
 #include <memory>
@@ -35,6 +36,54 @@ private:
     HMODULE m_bitmaps;   // owned
     bool m_wantBitmaps;
     std::unique_ptr<CDefaultModulesScope> m_scope;
+};
+
+// A STATIC window of a test: a hidden child of a hidden popup, or a visible
+// popup of its own; counts the messages of one kind it receives (it keeps
+// itself in a window property, so wrappers may use the user data).
+class CTestStatic
+{
+public:
+    CTestStatic(bool child, int width, int height, UINT counted = 0);
+    ~CTestStatic();
+    CTestStatic(const CTestStatic&) = delete;
+    CTestStatic& operator=(const CTestStatic&) = delete;
+
+    HWND Get() const { return m_window; }
+    int Count() const { return m_count; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_parent = nullptr; // owned
+    HWND m_window = nullptr; // owned
+    WNDPROC m_previous = nullptr;
+    UINT m_counted;
+    int m_count = 0;
+};
+
+// A 32-bit top-down DIB section selected into a memory DC, filled with one
+// colour, to draw into and read back.
+class CDibPicture
+{
+public:
+    CDibPicture(int width, int height, COLORREF fill);
+    ~CDibPicture();
+    CDibPicture(const CDibPicture&) = delete;
+    CDibPicture& operator=(const CDibPicture&) = delete;
+
+    HDC Dc() const { return m_dc; }
+    void Fill(const RECT& rect, COLORREF color);
+    // The pixels as they are now.
+    CCapturedImage Pixels() const;
+
+private:
+    int m_width;
+    int m_height;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    const DWORD* m_bits = nullptr;
 };
 
 // A dialog on Base (CDialogBase or CModelessDlgBase) that records the

@@ -11,27 +11,6 @@
 
 namespace {
 
-// A hidden static of an exact client size inside a hidden popup.
-class CBareStatic
-{
-public:
-    CBareStatic(int width, int height)
-    {
-        m_parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
-        m_control =
-            CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, width, height, m_parent, nullptr, nullptr, nullptr);
-    }
-    ~CBareStatic() { DestroyWindow(m_parent); }
-    CBareStatic(const CBareStatic&) = delete;
-    CBareStatic& operator=(const CBareStatic&) = delete;
-
-    HWND Get() const { return m_control; }
-
-private:
-    HWND m_parent;
-    HWND m_control;
-};
-
 struct LayoutCase
 {
     const char* name;
@@ -55,7 +34,7 @@ std::string Describe(const RECT& rect)
 TEST_P(LevelBarLayoutTest, SplitsTheClientArea)
 {
     const LayoutCase& row = GetParam();
-    CBareStatic control(row.width, row.height);
+    CTestStatic control(true, row.width, row.height);
     CLevelBar bar;
     bar.Attach(control.Get());
     bar.m_nDirection = row.direction;
@@ -87,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelBarTest, OtherMessagesReachTheControlAndItGetsItsProcedureBack)
 {
-    CBareStatic control(50, 10);
+    CTestStatic control(true, 50, 10);
     const LONG_PTR ownProcedure = GetWindowLongPtrW(control.Get(), GWLP_WNDPROC);
     {
         CLevelBar bar;

@@ -44,39 +44,6 @@ public:
     int swallowed = 0;
 };
 
-// A plain top-level window that counts the kDelivered messages it gets.
-class COwnerWindow
-{
-public:
-    explicit COwnerWindow(bool enabled)
-    {
-        m_window = CreateWindowExW(0, L"STATIC", L"Owner", WS_POPUP | WS_VISIBLE, 10, 10, 120, 40, nullptr, nullptr,
-                                   nullptr, nullptr);
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        m_previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&COwnerWindow::Proc)));
-        EnableWindow(m_window, enabled);
-    }
-    ~COwnerWindow() { DestroyWindow(m_window); }
-    COwnerWindow(const COwnerWindow&) = delete;
-    COwnerWindow& operator=(const COwnerWindow&) = delete;
-
-    HWND Get() const { return m_window; }
-    int delivered = 0;
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        COwnerWindow* self = reinterpret_cast<COwnerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == kDelivered)
-            ++self->delivered;
-        return CallWindowProcW(self->m_previous, window, message, wParam, lParam);
-    }
-
-    HWND m_window;
-    WNDPROC m_previous;
-};
-
 DialogRunOptions ShortRun()
 {
     DialogRunOptions options;
@@ -168,7 +135,9 @@ TEST_P(ModelessOwnerTest, OwnerStateIsRestored)
     const OwnerCase& row = GetParam();
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
-    COwnerWindow owner(row.owner != Owner::Disabled);
+    // A window of the thread besides the dialog, counting kDelivered.
+    CTestStatic owner(false, 120, 40, kDelivered);
+    EnableWindow(owner.Get(), row.owner != Owner::Disabled);
     CEndingDialog dialog(row.templateId);
     if (row.owner != Owner::None)
         dialog.SetOwner(owner.Get());
@@ -180,7 +149,7 @@ TEST_P(ModelessOwnerTest, OwnerStateIsRestored)
         enabledDuring = IsWindowEnabled(owner.Get()) != FALSE;
         // Other windows of the thread are served by the dialog's loop.
         PostMessageW(owner.Get(), kDelivered, 0, 0);
-        probe.WaitFor([&] { return owner.delivered > 0; }, 1000);
+        probe.WaitFor([&] { return owner.Count() > 0; }, 1000);
         if (row.outerQuit)
             PostQuitMessage(9);
         else
@@ -191,7 +160,7 @@ TEST_P(ModelessOwnerTest, OwnerStateIsRestored)
     EXPECT_FALSE(run.forced);
     if (created) {
         EXPECT_EQ(row.enabledDuring, enabledDuring);
-        EXPECT_EQ(1, owner.delivered);
+        EXPECT_EQ(1, owner.Count());
         EXPECT_EQ(row.outerQuit ? 9 : 5, run.result);
         EXPECT_EQ(row.outerQuit, run.quitPending) << "only a quit the dialog does not own is passed on";
     } else {
@@ -286,6 +255,31 @@ TEST(ModelessDlgBaseTest, OuterDialogEndingWhileInnerRunsEndsBothLoops)
     EXPECT_EQ(7, outerRun.result);
     EXPECT_FALSE(outerRun.forced);
     EXPECT_FALSE(outerRun.quitPending) << "the outer dialog owns its quit";
+}
+
+// The system's modal loop keeps the same rule: a modal dialog open when the
+// outer modeless dialog ends is ended too, and the quit reaches the outer loop.
+TEST(ModelessDlgBaseTest, ModalDialogInsidePassesTheOuterQuitOn)
+{
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    CEndingDialog outer;
+    CTestDialog modal(IDD_FWT_TAHOMA);
+    DialogRun modalRun;
+    const DialogRun outerRun = RunDialog(L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
+                                         [&](CWindowProbe& outerProbe) {
+        DialogRunOptions keepQuit;
+        keepQuit.removeQuit = false;
+        modalRun = RunDialog(L"ModelessDlgBase_Modal", [&] { return modal.DoModal(); },
+                             [&](CWindowProbe&) { PostMessageW(outerProbe.Window(), kEndWith, 11, 0); }, keepQuit);
+    });
+    EXPECT_TRUE(modalRun.found);
+    EXPECT_FALSE(modalRun.forced);
+    EXPECT_TRUE(modalRun.quitPending);
+    EXPECT_EQ(11, modalRun.quitCode);
+    EXPECT_EQ(11, outerRun.result);
+    EXPECT_FALSE(outerRun.forced);
+    EXPECT_FALSE(outerRun.quitPending);
 }
 
 } // namespace

@@ -19,78 +19,34 @@ const COLORREF kWarnYellow = RGB(255, 210, 0);
 const int kWidth = 120;
 const int kHeight = 30;
 
-// A 32-bit DIB section to draw a button into.
-class CButtonPicture
+// Draws the button into a white picture of kWidth x kHeight and reads it.
+CCapturedImage Draw(COwnerDrawButton& button, UINT action, UINT state)
 {
-public:
-    CButtonPicture()
-    {
-        m_dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        const RECT all = {0, 0, kWidth, kHeight};
-        FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~CButtonPicture()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    CButtonPicture(const CButtonPicture&) = delete;
-    CButtonPicture& operator=(const CButtonPicture&) = delete;
+    CDibPicture picture(kWidth, kHeight, RGB(255, 255, 255));
+    DRAWITEMSTRUCT item = {};
+    item.CtlType = ODT_BUTTON;
+    item.itemAction = action;
+    item.itemState = state;
+    item.hDC = picture.Dc();
+    item.rcItem = {0, 0, kWidth, kHeight};
+    button.DrawItem(&item);
+    return picture.Pixels();
+}
 
-    void Draw(COwnerDrawButton& button, UINT action, UINT state)
-    {
-        DRAWITEMSTRUCT item = {};
-        item.CtlType = ODT_BUTTON;
-        item.itemAction = action;
-        item.itemState = state;
-        item.hDC = m_dc;
-        item.rcItem = {0, 0, kWidth, kHeight};
-        button.DrawItem(&item);
-        GdiFlush();
-    }
-    COLORREF At(int x, int y) const
-    {
-        const DWORD pixel = m_bits[y * kWidth + x];
-        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-    }
-    int Count(const RECT& rect, COLORREF color) const
-    {
-        int count = 0;
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x)
-                count += At(x, y) == color;
-        return count;
-    }
-    // Bounding box of the pixels of one colour (empty when none).
-    RECT Bounds(COLORREF color) const
-    {
-        RECT box = {kWidth, kHeight, 0, 0};
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (At(x, y) == color) {
-                    box.left = std::min<LONG>(box.left, x);
-                    box.top = std::min<LONG>(box.top, y);
-                    box.right = std::max<LONG>(box.right, x + 1);
-                    box.bottom = std::max<LONG>(box.bottom, y + 1);
-                }
-        return box;
-    }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    DWORD* m_bits = nullptr;
-};
+// Bounding box of the pixels of one colour (empty when none).
+RECT Bounds(const CCapturedImage& image, COLORREF color)
+{
+    RECT box = {image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.At(x, y) == color) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
+}
 
 void MakeOrderButton(COwnerDrawButton& button, LPCWSTR text)
 {
@@ -117,8 +73,7 @@ TEST_P(OwnerDrawButtonFrameTest, DrawsFaceAndFrameOfTheState)
     const FrameCase& row = GetParam();
     COwnerDrawButton button;
     MakeOrderButton(button, L"Order ink");
-    CButtonPicture picture;
-    picture.Draw(button, ODA_DRAWENTIRE, row.state);
+    const CCapturedImage picture = Draw(button, ODA_DRAWENTIRE, row.state);
     EXPECT_EQ(row.corner, picture.At(0, 0));
     EXPECT_EQ(row.innerCorner, picture.At(1, 1));
     EXPECT_EQ(row.rightEdge, picture.At(kWidth - 1, kHeight / 2));
@@ -140,19 +95,16 @@ TEST(OwnerDrawButtonTest, PressedTextMovesDownAndRightDisabledTextIsGrey)
 {
     COwnerDrawButton button;
     MakeOrderButton(button, L"Order ink");
-    CButtonPicture plain;
-    plain.Draw(button, ODA_DRAWENTIRE, 0);
-    CButtonPicture pressed;
-    pressed.Draw(button, ODA_SELECT, ODS_SELECTED);
+    const CCapturedImage plain = Draw(button, ODA_DRAWENTIRE, 0);
+    const CCapturedImage pressed = Draw(button, ODA_SELECT, ODS_SELECTED);
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-    const RECT before = plain.Bounds(text);
-    const RECT after = pressed.Bounds(text);
+    const RECT before = Bounds(plain, text);
+    const RECT after = Bounds(pressed, text);
     ASSERT_LT(before.left, before.right);
     EXPECT_EQ(before.left + 1, after.left);
     EXPECT_EQ(before.top + 1, after.top);
 
-    CButtonPicture disabled;
-    disabled.Draw(button, ODA_DRAWENTIRE, ODS_DISABLED);
+    const CCapturedImage disabled = Draw(button, ODA_DRAWENTIRE, ODS_DISABLED);
     EXPECT_EQ(0, disabled.Count({2, 2, kWidth - 2, kHeight - 2}, text));
     EXPECT_GT(disabled.Count({2, 2, kWidth - 2, kHeight - 2}, GetSysColor(COLOR_GRAYTEXT)), 20);
 }
@@ -161,8 +113,7 @@ TEST(OwnerDrawButtonTest, WithoutFaceBrushTheButtonFaceIsUsed)
 {
     COwnerDrawButton button;
     button.m_strText = L"Plain";
-    CButtonPicture picture;
-    picture.Draw(button, ODA_DRAWENTIRE, 0);
+    const CCapturedImage picture = Draw(button, ODA_DRAWENTIRE, 0);
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), picture.At(6, kHeight / 2));
 }
 
@@ -172,12 +123,10 @@ TEST(OwnerDrawButtonTest, FocusActionDrawsTheFocusRectangleButNoText)
     MakeOrderButton(button, L"Order ink");
     const RECT inside = {5, 5, kWidth - 5, kHeight - 5};
     const RECT focusLine = {4, 4, kWidth - 4, 5}; // top of the item shrunk by 4
-    CButtonPicture focused;
-    focused.Draw(button, ODA_FOCUS, ODS_FOCUS);
+    const CCapturedImage focused = Draw(button, ODA_FOCUS, ODS_FOCUS);
     EXPECT_EQ(0, focused.Count(inside, GetSysColor(COLOR_BTNTEXT)));
     EXPECT_LT(focused.Count(focusLine, kFace), kWidth - 8) << "the dotted focus rectangle";
-    CButtonPicture unfocused;
-    unfocused.Draw(button, ODA_FOCUS, 0);
+    const CCapturedImage unfocused = Draw(button, ODA_FOCUS, 0);
     EXPECT_EQ(kWidth - 8, unfocused.Count(focusLine, kFace));
 }
 
@@ -198,15 +147,13 @@ TEST(OwnerDrawButtonTest, IconLeftOfTheTextAndItsBlinkingAlternative)
     button.m_hIcon = ink;
     button.m_hAltIcon = warn;
     const RECT iconArea = {4, 7, 4 + 16 + 3, 7 + 17};
-    CButtonPicture steady;
-    steady.Draw(button, ODA_DRAWENTIRE, 0);
+    const CCapturedImage steady = Draw(button, ODA_DRAWENTIRE, 0);
     EXPECT_GT(steady.Count(iconArea, kInkBlue), 10);
     EXPECT_EQ(0, steady.Count(iconArea, kWarnYellow));
 
     button.m_uBlinkTimer = 99; // a blink timer runs
     button.m_bBlinkPhase = 1;
-    CButtonPicture blinking;
-    blinking.Draw(button, ODA_DRAWENTIRE, 0);
+    const CCapturedImage blinking = Draw(button, ODA_DRAWENTIRE, 0);
     EXPECT_GT(blinking.Count(iconArea, kWarnYellow), 10);
     EXPECT_EQ(0, blinking.Count(iconArea, kInkBlue));
     DestroyIcon(ink);
