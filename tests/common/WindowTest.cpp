@@ -188,7 +188,7 @@ void CWindowProbe::PostCommand(int id, WORD code)
     PostMessageW(m_window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Item(id)));
 }
 
-void CWindowProbe::Pump(DWORD milliseconds)
+void PumpMessages(DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -216,7 +216,7 @@ bool CWindowProbe::WaitFor(const std::function<bool()>& condition, DWORD millise
             return true;
         if (GetTickCount() - start >= milliseconds)
             return condition();
-        Pump(kPollPeriod);
+        PumpMessages(kPollPeriod);
     }
 }
 
@@ -263,11 +263,10 @@ DialogRun RunDialog(const std::wstring& name, const std::function<INT_PTR()>& sh
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
-    CWindowProbe self(nullptr, L"-");
     for (;;) {
         HWND window = FindWindowW(className, title);
         if (window || GetTickCount() - start >= milliseconds)
             return window;
-        self.Pump(kPollPeriod);
+        PumpMessages(kPollPeriod);
     }
 }

@@ -26,10 +26,15 @@
 // - The script must end the dialog (a button, a posted command, a message
 //   the dialog acts on); RunDialog only forces an end at the deadline and
 //   then reports forced.
-// - Probe.Pump(ms) and probe.WaitFor(...) let the dialog's loop and timers
+// - probe.Pump(ms) and probe.WaitFor(...) let the dialog's loop and timers
 //   run while the script waits; they never take a WM_QUIT away.
 // - A dialog shown from inside a script (a button that opens another one) is
 //   driven by a nested RunDialog in that script, in the same way.
+// - A dialog is found once it is visible (modeless dialogs show themselves);
+//   an invisible one is found with options.visibleOnly = false.
+// - probe.Capture(image, id) reads what a control painted, for pixel checks
+//   (CCapturedImage::At, Count); probe.Screenshot(suffix) saves
+//   <build>\screenshots\<name>[-<suffix>].png. Look at the screenshots.
 // - Windows of other processes (a status window started as its own program)
 //   are found with WaitForWindow and read with a CWindowProbe on their handle;
 //   every message to them is sent with a time limit.
@@ -37,6 +42,10 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+
+// Runs this thread's messages for the time given. A WM_QUIT met on the way is
+// posted again and ends the pumping, so the loop it belongs to still gets it.
+void PumpMessages(DWORD milliseconds);
 
 // Reads and drives one window (usually a dialog) and its controls by id, all
 // through window messages. Id 0 means the window itself.
@@ -71,9 +80,8 @@ public:
     // Sends (with a time limit) a message to the control or the window.
     LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
-    // Runs this thread's messages for the time given. A WM_QUIT met on the way
-    // is posted again and ends the pumping, so the dialog's loop still gets it.
-    void Pump(DWORD milliseconds);
+    // PumpMessages: lets the dialog's loop and timers run meanwhile.
+    void Pump(DWORD milliseconds) { PumpMessages(milliseconds); }
     // Pumps until condition holds (checked every few milliseconds) or the
     // time is over; the condition's last result.
     bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds);
