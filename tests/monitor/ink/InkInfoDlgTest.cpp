@@ -222,6 +222,47 @@ TEST(AnalyzeIRData, RepliesAsTable)
     EXPECT_EQ(1, CInkInfoDlg::AnalyzeIRData(Data(good), Size(good), nullptr, nullptr)) << "the values are optional";
 }
 
+struct GuardedRemain
+{
+    const BYTE* bytes;
+    int size;
+    int result;
+};
+
+int RemainGuarded(void* context)
+{
+    GuardedRemain& call = *static_cast<GuardedRemain*>(context);
+    int value1 = 0;
+    int value2 = 0;
+    call.result = CInkInfoDlg::AnalyzeIRData(call.bytes, call.size, &value1, &value2);
+    return 0;
+}
+
+TEST(AnalyzeIRData, MutationLoopNeverReadsPastTheReply)
+{
+    CGuardedReply guarded;
+    ASSERT_TRUE(guarded.IsReady());
+    const std::vector<std::string> seeds = {kHead + "IR:00100020;", kHead + "IR:NAVLBUSY;", kHead + "IR:FFFF0000;"};
+    static const BYTE edges[] = {0x00, ';', ':', 'I', 'R', 'N', 'B', '0', 'F', 0xFF};
+    std::mt19937 random(20260422);
+    auto below = [&random](size_t n) { return n == 0 ? size_t(0) : static_cast<size_t>(random() % n); };
+    const int kCases = 3000;
+    int read = 0;
+    CTraceScope trace(L"AnalyzeIRDataHostile");
+    for (int n = 0; n < kCases; ++n) {
+        std::string reply = seeds[below(seeds.size())];
+        const int mutations = 1 + static_cast<int>(below(2));
+        for (int m = 0; m < mutations; ++m)
+            MutateReply(reply, below(kCommonMutations), below(reply.size() + 1), random, edges, sizeof edges);
+        GuardedRemain call = {guarded.Place(reply), Size(reply), 2};
+        ASSERT_EQ(0, CExceptionGuard::Call(trace, L"parse", RemainGuarded, &call)) << "case " << n;
+        ASSERT_TRUE(call.result >= -1 && call.result <= 1) << "case " << n;
+        read += call.result == 1 ? 1 : 0;
+    }
+    EXPECT_GT(read, kCases / 20);
+    EXPECT_LT(read, kCases);
+}
+
 // ---------------------------------------------------------------------------
 // Names of the model data file and the slot icons
 
