@@ -378,9 +378,10 @@ void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)
 
 void CInkInfoDlg::SetRowText(int slot, int field, LPCWSTR text)
 {
-    const HWND control = m_rows[slot][field].GetHwnd();
-    if (control)
-        SetWindowTextW(control, text);
+    // Names and logo texts come from outside: one that is too long for its
+    // column ends in "..." rather than being cut off.
+    if (m_rows[slot][field].GetHwnd())
+        m_rows[slot][field].SetFittedText(text);
 }
 
 void CInkInfoDlg::FillRowWithNone(int slot)

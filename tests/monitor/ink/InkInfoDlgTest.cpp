@@ -587,6 +587,34 @@ TEST_F(InkInfoDlgTest, RowsAreFilledSlotBySlotAndAFailedSlotIsSkipped)
     }
 }
 
+TEST_F(InkInfoDlgTest, ATextTooLongForItsColumnEndsInAnEllipsis)
+{
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    QbSimChip chip = OtherCyan();
+    chip.logo = "CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT";
+    Scenario(kLocalChannels + QbSimChipReplyLine("0x10000005", 0, QbSimChipReply(chip), false) +
+             QbSimChipTimeoutLine("0x10000005", 1) + QbSimChipTimeoutLine("0x10000005", 2) +
+             QbSimChipTimeoutLine("0x10000005", 3));
+    const CZunaFile file(kZunaSection);
+    const std::wstring printer = NewPrinter();
+    CInkInfoDlg dialog;
+    const DialogRun run = RunDialog(L"InkInfoDlg-longlogo",
+                                    [&] { return dialog.DoModal(file.Path(), printer.c_str(), nullptr); },
+                                    [&](CWindowProbe& probe) {
+        ASSERT_TRUE(WaitForRows(probe));
+        const std::wstring genuine = probe.Text(IDC_ZUNAINFO_GENUINE_0);
+        ASSERT_GT(genuine.size(), 3u);
+        EXPECT_EQ(L"...", genuine.substr(genuine.size() - 3));
+        EXPECT_EQ(0u, std::wstring(L"CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT")
+                          .find(genuine.substr(0, genuine.size() - 3)));
+        EXPECT_STREQ(L"CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT", dialog.ChipInfo(0).strLogo);
+        EXPECT_TRUE(probe.Screenshot());
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+}
+
 TEST_F(InkInfoDlgTest, APrinterWithoutACommandChannelShowsNothingAvailable)
 {
     CStandInModules modules;
