@@ -118,3 +118,51 @@
 
 #define IDS_FWT_READY 38300
 #define IDS_FWT_LONG_TEXT 38301
+
+// Cartridge chips: the ink information dialog (one row per cartridge slot
+// 0 to 3: production date, cartridge name, colour name, genuine text and the
+// slot's ink icon), its texts and icons, and the hidden dialog of the chip
+// checks.
+#define IDD_INK_INFO 106
+#define IDD_ZUNA_CHECK 107
+#define IDC_ZUNAINFO_DATE_0 30615 // 30615 + 5 x slot
+#define IDC_ZUNAINFO_DATE_1 30620
+#define IDC_ZUNAINFO_DATE_2 30625
+#define IDC_ZUNAINFO_DATE_3 30630
+#define IDC_ZUNAINFO_CARTRIDGE_0 30616 // 30616 + 5 x slot
+#define IDC_ZUNAINFO_CARTRIDGE_1 30621
+#define IDC_ZUNAINFO_CARTRIDGE_2 30626
+#define IDC_ZUNAINFO_CARTRIDGE_3 30631
+#define IDC_ZUNAINFO_COLOR_0 30618 // 30618 + 5 x slot
+#define IDC_ZUNAINFO_COLOR_1 30623
+#define IDC_ZUNAINFO_COLOR_2 30628
+#define IDC_ZUNAINFO_COLOR_3 30633
+#define IDC_ZUNAINFO_GENUINE_0 30619 // 30619 + 5 x slot
+#define IDC_ZUNAINFO_GENUINE_1 30624
+#define IDC_ZUNAINFO_GENUINE_2 30629
+#define IDC_ZUNAINFO_GENUINE_3 30634
+#define IDC_ZUNAINFO_ICON_0 420 // 420 + slot
+#define IDC_ZUNAINFO_ICON_1 421
+#define IDC_ZUNAINFO_ICON_2 422
+#define IDC_ZUNAINFO_ICON_3 423
+#define IDS_ZUNAINFO_NONE 30690        // a field that stays empty or cannot be read
+#define IDS_ZUNAINFO_DATE 30691        // production date: year mod 100 (%d), month (%d)
+#define IDS_ZUNAINFO_GENUINE 30692
+#define IDS_ZUNAINFO_NOT_GENUINE 30694
+#define IDS_ZUNAINFO_AT_SIGN 30696     // stands for the code 0x40 in the model data's "ZUNA" names
+#define IDS_ZUNAINFO_BLACK_NAME 30780  // + n: colour name of the "ZUNA" entry BLACKnn
+#define IDS_ZUNAINFO_COLOR_NAME 30800  // + n: colour name of the "ZUNA" entry COLORnn
+// Ink icons of the slots by the status reply's ink code (bitmap library).
+#define IDI_ZUNA_BLACK 779
+#define IDI_ZUNA_PHOTO_BLACK 780
+#define IDI_ZUNA_CYAN 781
+#define IDI_ZUNA_MAGENTA 782
+#define IDI_ZUNA_LIGHT_CYAN 783
+#define IDI_ZUNA_LIGHT_MAGENTA 784
+#define IDI_ZUNA_YELLOW 785
+#define IDI_ZUNA_RED 786
+#define IDI_ZUNA_ORANGE 787
+#define IDI_ZUNA_GREEN 788
+#define IDI_ZUNA_BLUE 789
+#define IDI_ZUNA_GREY 790
+#define IDI_ZUNA_LIGHT_GREY 791

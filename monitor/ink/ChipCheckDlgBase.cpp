@@ -1,0 +1,160 @@
+#include "ChipCheckDlgBase.h"
+#include "QbCmdChnl.h"
+#include "QbStatChannel.h"
+#include "ResourceIds.h"
+#include "SystemCalls.h"
+#include "TraceScope.h"
+
+namespace {
+
+constexpr UINT_PTR kBoundTimer = 1;
+// The results of the status and command workers.
+constexpr UINT kFirstResult = WM_RESULT_QBSENDREV;
+constexpr UINT kLastResult = WM_RESULT_QBSTATUS;
+// Thread messages only (no window).
+const HWND kThreadMessages = reinterpret_cast<HWND>(static_cast<INT_PTR>(-1));
+// Longest single wait of the run without a window between looks at the clock.
+constexpr DWORD kWaitSliceMs = 50;
+
+DWORD Now()
+{
+    return SystemCalls().pfnGetTickCount();
+}
+
+} // namespace
+
+CChipCheckDlgBase::CChipCheckDlgBase() : CModelessDlgBase(IDD_ZUNA_CHECK)
+{
+}
+
+CChipCheckDlgBase::~CChipCheckDlgBase() = default;
+
+void CALLBACK CChipCheckDlgBase::PostToCaller(LONG_PTR threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostThreadMessageW(static_cast<DWORD>(threadId), message, wParam, lParam);
+}
+
+void CChipCheckDlgBase::DropQueuedResults()
+{
+    MSG message;
+    while (PeekMessageW(&message, kThreadMessages, kFirstResult, kLastResult, PM_REMOVE)) {
+        // A quit is returned whatever the filter: it stays for its loop.
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+    }
+}
+
+void CChipCheckDlgBase::RestartBound()
+{
+    const DWORD wait = ScaledWait(kChipCheckResultWaitMs);
+    m_dwDeadline = Now() + wait;
+    if (m_hWnd && !m_bWindowless)
+        SetTimer(m_hWnd, kBoundTimer, wait, nullptr);
+}
+
+void CChipCheckDlgBase::EndWindow()
+{
+    if (!m_hWnd || m_bWindowless || m_bEndPosted)
+        return;
+    KillTimer(m_hWnd, kBoundTimer);
+    m_bEndPosted = true;
+    EndModeless(1);
+}
+
+bool CChipCheckDlgBase::HandleRunMessage(UINT message, WPARAM wParam, INT_PTR* result)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        m_bWindowMade = true;
+        if (OnInitDialog())
+            RestartBound();
+        else
+            End();
+        *result = TRUE;
+        return true;
+    case WM_TIMER:
+        if (wParam != kBoundTimer)
+            return false;
+        KillTimer(m_hWnd, kBoundTimer);
+        if (!m_nEnded)
+            OnNoResult();
+        *result = TRUE;
+        return true;
+    default:
+        if (message >= kFirstResult && message <= kLastResult && !m_nEnded)
+            RestartBound();
+        return false;
+    }
+}
+
+void CChipCheckDlgBase::RunCheck()
+{
+    CTraceScope trace(L"CChipCheckDlgBase::RunCheck");
+    m_bWindowless = false;
+    m_bWindowMade = false;
+    m_bEndPosted = false;
+    m_dwCallerThread = GetCurrentThreadId();
+    const INT_PTR result = DoModal();
+    if ((result == 1 || result == 2) && m_bEndPosted)
+        return;
+    if (m_bWindowMade) {
+        // The loop ended without this check's end: an outer loop is ending.
+        trace.Write(L"dialog loop ended with %d\n", static_cast<int>(result));
+        m_nError = -99;
+        End();
+        return;
+    }
+    trace.Write(L"no dialog window: the check runs without one\n");
+    RunWithoutWindow();
+}
+
+void CChipCheckDlgBase::RunWithoutWindow()
+{
+    m_bWindowless = true;
+    MSG message;
+    // The thread's queue exists before the worker posts to it.
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    DropQueuedResults();
+    if (!OnInitDialog()) {
+        End();
+        DropQueuedResults();
+        return;
+    }
+    RestartBound();
+    bool quit = false;
+    int quitCode = 0;
+    while (!m_nEnded) {
+        MSG result = {};
+        // A quit is returned whatever the filter.
+        const bool got = PeekMessageW(&result, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) ||
+                         PeekMessageW(&result, kThreadMessages, kFirstResult, kLastResult, PM_REMOVE);
+        if (got && result.message == WM_QUIT) {
+            // An outer loop is ending: so does the check.
+            quit = true;
+            quitCode = static_cast<int>(result.wParam);
+            m_nError = -99;
+            End();
+            break;
+        }
+        if (got) {
+            RestartBound();
+            OnChannelMessage(result.message, result.wParam, result.lParam);
+            continue;
+        }
+        const LONG remaining = static_cast<LONG>(m_dwDeadline - Now());
+        if (remaining <= 0) {
+            OnNoResult();
+            break;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                  static_cast<DWORD>(remaining) < kWaitSliceMs ? static_cast<DWORD>(remaining)
+                                                                               : kWaitSliceMs,
+                                  QS_POSTMESSAGE | QS_SENDMESSAGE);
+    }
+    DropQueuedResults();
+    // The quit belongs to a loop outside this check.
+    if (quit)
+        PostQuitMessage(quitCode);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The common run of the cartridge-chip checks (ZunaStatusCheck,
+// ZunaIIStatusCheck): a hidden modeless dialog (template IDD_ZUNA_CHECK)
+// whose work happens in OnInitDialog and in the handlers of the results that
+// its channel's worker reports.
+//
+// With a window the worker posts its results to the dialog, whose own loop
+// dispatches them. When the dialog cannot be created (no resource library,
+// no template) the same steps run without a window: the worker's call-back
+// only posts each result as a thread message to the caller's thread, and the
+// caller waits for them and hands them to OnChannelMessage, so the handlers
+// always run on the caller's thread.
+//
+// Neither way waits without bound: when no result has come for
+// kChipCheckResultWaitMs (shortened by the timing setting) since the check
+// started or since the last result, OnNoResult ends the check with its
+// failure result. A quit of an outer loop ends the check as well (error -99)
+// and is passed on.
+#include "ModelessDlgBase.h"
+#include "QbWorkerChannel.h"
+
+// How long a check waits for the next result of its worker.
+constexpr DWORD kChipCheckResultWaitMs = 30000;
+
+class CChipCheckDlgBase : public CModelessDlgBase
+{
+public:
+    CChipCheckDlgBase();
+    ~CChipCheckDlgBase() override;
+
+    // 0, or the failure code of the last run.
+    int GetError() const { return m_nError; }
+    // True when the last run had no window (the dialog could not be created).
+    bool RanWithoutWindow() const { return m_bWindowless; }
+
+protected:
+    // Starts the worker; false (the error set) when the check cannot go on.
+    virtual BOOL OnInitDialog() = 0;
+    // A worker's result; non-zero when it was one this check handles.
+    virtual BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Sets the ended flag, stops the worker and ends the dialog (EndWindow).
+    virtual void End() = 0;
+    // No result came within the bound: the failure result, then End.
+    virtual void OnNoResult() = 0;
+
+    // Runs the dialog, or the same steps without a window when it cannot be
+    // created. Afterwards the error holds the result of the run.
+    void RunCheck();
+    // WM_INITDIALOG and the bound's timer, for the derived DialogProc: true
+    // when the message was one of them (*result set).
+    bool HandleRunMessage(UINT message, WPARAM wParam, INT_PTR* result);
+    // A result arrived: the bound starts again.
+    void RestartBound();
+    // Ends the dialog's loop with 1, once, when the dialog has a window.
+    void EndWindow();
+
+    // What the worker reports to: the dialog window (null without one), and
+    // the call-back with its value for the run without a window.
+    HWND NoticeWindow() const { return m_hWnd; }
+    static void CALLBACK PostToCaller(LONG_PTR threadId, UINT message, WPARAM wParam, LPARAM lParam);
+    LONG_PTR CallbackValue() const { return static_cast<LONG_PTR>(m_dwCallerThread); }
+
+    int m_nError = 0;
+    int m_nEnded = 0;
+
+private:
+    void RunWithoutWindow();
+    // Drops results of this thread's earlier checks still queued.
+    static void DropQueuedResults();
+
+    DWORD m_dwCallerThread = 0;
+    DWORD m_dwDeadline = 0;
+    bool m_bWindowless = false;
+    bool m_bWindowMade = false;
+    bool m_bEndPosted = false;
+};

@@ -1,0 +1,602 @@
+#include "InkInfoDlg.h"
+#include "DefaultModules.h"
+#include "MonitorGlobals.h"
+#include "QbCmdChnl.h"
+#include "ResourceIds.h"
+#include "SafeFormat.h"
+#include "TraceScope.h"
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char kReplyHead[] = "@BDC PS\r\n";
+constexpr int kReplyHeadLength = 9;
+// A chip-data reply ends at one of these bytes.
+constexpr BYTE kTerminatorFF = 0xFF;
+constexpr BYTE kTerminatorFormFeed = 0x0C;
+
+const wchar_t kZunaSection[] = L"ZUNA";
+// Values of the "ZUNA" section: at most this many characters are read, and
+// at most one fewer remain after decoding.
+constexpr int kZunaValueChars = 260;
+
+const int kRowIds[kZunaSlotCount][CInkInfoDlg::kFieldCount] = {
+    {IDC_ZUNAINFO_DATE_0, IDC_ZUNAINFO_CARTRIDGE_0, IDC_ZUNAINFO_COLOR_0, IDC_ZUNAINFO_GENUINE_0},
+    {IDC_ZUNAINFO_DATE_1, IDC_ZUNAINFO_CARTRIDGE_1, IDC_ZUNAINFO_COLOR_1, IDC_ZUNAINFO_GENUINE_1},
+    {IDC_ZUNAINFO_DATE_2, IDC_ZUNAINFO_CARTRIDGE_2, IDC_ZUNAINFO_COLOR_2, IDC_ZUNAINFO_GENUINE_2},
+    {IDC_ZUNAINFO_DATE_3, IDC_ZUNAINFO_CARTRIDGE_3, IDC_ZUNAINFO_COLOR_3, IDC_ZUNAINFO_GENUINE_3},
+};
+const int kIconIds[kZunaSlotCount] = {IDC_ZUNAINFO_ICON_0, IDC_ZUNAINFO_ICON_1, IDC_ZUNAINFO_ICON_2,
+                                      IDC_ZUNAINFO_ICON_3};
+
+struct InkIconEntry
+{
+    WORD wInkCode;
+    int nIconId;
+};
+const InkIconEntry kInkIcons[] = {
+    {1, IDI_ZUNA_BLACK},        {11, IDI_ZUNA_BLACK},       {0x1101, IDI_ZUNA_BLACK},
+    {0x1140, IDI_ZUNA_BLACK},   {0xB101, IDI_ZUNA_BLACK},   {10, IDI_ZUNA_PHOTO_BLACK},
+    {0xA140, IDI_ZUNA_PHOTO_BLACK}, {3, IDI_ZUNA_CYAN},     {0x3202, IDI_ZUNA_CYAN},
+    {4, IDI_ZUNA_MAGENTA},      {0x4304, IDI_ZUNA_MAGENTA}, {6, IDI_ZUNA_LIGHT_CYAN},
+    {0x6210, IDI_ZUNA_LIGHT_CYAN}, {7, IDI_ZUNA_LIGHT_MAGENTA}, {0x7320, IDI_ZUNA_LIGHT_MAGENTA},
+    {5, IDI_ZUNA_YELLOW},       {0x5408, IDI_ZUNA_YELLOW},  {9, IDI_ZUNA_RED},
+    {12, IDI_ZUNA_ORANGE},      {13, IDI_ZUNA_GREEN},       {14, IDI_ZUNA_BLUE},
+    {15, IDI_ZUNA_GREY},        {16, IDI_ZUNA_LIGHT_GREY},
+};
+
+int HexDigit(BYTE c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Two hexadecimal digits into value: a first character that is no digit
+// leaves value as it was; a second one that is none leaves the first digit
+// times 16.
+void ReadHexPair(const BYTE* pair, BYTE& value)
+{
+    const int high = HexDigit(pair[0]);
+    if (high < 0)
+        return;
+    const int low = HexDigit(pair[1]);
+    value = static_cast<BYTE>(low < 0 ? high * 16 : high * 16 + low);
+}
+
+void ReadHexWord(const BYTE* digits, WORD& value)
+{
+    BYTE high = static_cast<BYTE>(value >> 8);
+    BYTE low = static_cast<BYTE>(value & 0xFF);
+    ReadHexPair(digits, high);
+    ReadHexPair(digits + 2, low);
+    value = static_cast<WORD>(high << 8 | low);
+}
+
+// A byte of the printer's text as a character: bytes from 0x80 on become
+// 0xFF80 to 0xFFFF.
+WCHAR ByteCharacter(BYTE b)
+{
+    return static_cast<WCHAR>(static_cast<short>(static_cast<signed char>(b)));
+}
+
+bool StartsWith(const BYTE* bytes, int length, int at, const char* text, int count)
+{
+    return at >= 0 && count <= length - at && std::memcmp(bytes + at, text, count) == 0;
+}
+
+// Reads one field whose tag starts at *position; moves *position behind the
+// field's ';'. 1 read, 0 no field of the table starts there, -1 malformed.
+int ReadChipField(const BYTE* reply, int length, int* position, ZunaChipInfo& chip)
+{
+    struct Tag
+    {
+        const char* text;
+        int digits; // 0: the logo text up to ';'
+    };
+    static const Tag kTags[] = {{"PDY:", 2}, {"PDM:", 2}, {"IC1:", 4}, {"IC2:", 4},
+                                {"IK1:", 2}, {"IK2:", 2}, {"LOG:", 0}};
+    const int at = *position;
+    for (int t = 0; t < static_cast<int>(sizeof kTags / sizeof kTags[0]); ++t) {
+        const Tag& tag = kTags[t];
+        if (!StartsWith(reply, length, at, tag.text, 4))
+            continue;
+        const int value = at + 4;
+        if (tag.digits == 0) {
+            int end = value;
+            while (end < length && reply[end] != ';')
+                ++end;
+            if (end >= length)
+                return -1;
+            CWideString logo;
+            for (int i = value; i < end; ++i) {
+                const WCHAR c = ByteCharacter(reply[i]);
+                logo.AppendChars(&c, 1);
+            }
+            chip.strLogo = logo;
+            *position = end + 1;
+            return 1;
+        }
+        // The digits and the ';' after them must lie inside the reply.
+        if (tag.digits + 1 > length - value || reply[value + tag.digits] != ';')
+            return -1;
+        switch (t) {
+        case 0:
+            ReadHexPair(reply + value, chip.bProductionYear);
+            break;
+        case 1:
+            ReadHexPair(reply + value, chip.bProductionMonth);
+            break;
+        case 2:
+            ReadHexWord(reply + value, chip.wIC1);
+            break;
+        case 3:
+            ReadHexWord(reply + value, chip.wIC2);
+            break;
+        case 4:
+            ReadHexPair(reply + value, chip.bIK1);
+            break;
+        default:
+            ReadHexPair(reply + value, chip.bIK2);
+            break;
+        }
+        *position = value + tag.digits + 1;
+        return 1;
+    }
+    return 0;
+}
+
+// Leading decimal digits, truncated to 16 bits.
+WORD DecimalWord(LPCWSTR text, int count)
+{
+    unsigned value = 0;
+    for (int i = 0; i < count && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        value = value * 10 + static_cast<unsigned>(text[i] - L'0');
+    return static_cast<WORD>(value & 0xFFFF);
+}
+
+// The text of a "ZUNA" value: every two hexadecimal digits give the code of
+// one character; the code 0x40 stands for the text of a resource string.
+// An odd count of characters, or a pair that is not hexadecimal, gives an
+// empty text; at most kZunaValueChars - 1 characters remain.
+CWideString DecodeZunaValue(LPCWSTR value)
+{
+    CWideString text;
+    const int count = lstrlenW(value);
+    if (count % 2 != 0)
+        return text;
+    CWideString atSign;
+    atSign.LoadString(IDS_ZUNAINFO_AT_SIGN);
+    for (int i = 0; i < count; i += 2) {
+        const int high = value[i] < 0x80 ? HexDigit(static_cast<BYTE>(value[i])) : -1;
+        const int low = value[i + 1] < 0x80 ? HexDigit(static_cast<BYTE>(value[i + 1])) : -1;
+        if (high < 0 || low < 0)
+            return CWideString();
+        const WCHAR code = static_cast<WCHAR>(high * 16 + low);
+        if (code == 0x40)
+            text += atSign;
+        else
+            text.AppendChars(&code, 1);
+    }
+    if (text.GetLength() > kZunaValueChars - 1)
+        text = text.Left(kZunaValueChars - 1);
+    return text;
+}
+
+} // namespace
+
+void ResetZunaChipInfo(ZunaChipInfo& info)
+{
+    info.bFormatVersion = 0xFF;
+    info.bProductionYear = 0xFF;
+    info.bProductionMonth = 0xFF;
+    info.wIC1 = 0xFFFF;
+    info.wIC2 = 0xFFFF;
+    info.bIK1 = 0xFF;
+    info.bIK2 = 0xFF;
+    info.strLogo.Empty();
+}
+
+CInkInfoDlg::CInkInfoDlg() : CDialogBase(IDD_INK_INFO)
+{
+}
+
+CInkInfoDlg::~CInkInfoDlg()
+{
+    CloseCommandChannel();
+}
+
+INT_PTR CInkInfoDlg::DoModal(LPCWSTR dataFile, LPCWSTR printer, const WORD* inkCodes, int logoValue)
+{
+    m_nLogoValue = logoValue;
+    return DoModal(dataFile, printer, inkCodes);
+}
+
+INT_PTR CInkInfoDlg::DoModal(LPCWSTR dataFile, LPCWSTR printer, const WORD* inkCodes)
+{
+    CTraceScope trace(L"CInkInfoDlg::DoModal");
+    m_strDataFile = dataFile ? dataFile : L"";
+    m_strPrinter = printer ? printer : L"";
+    m_pInkCodes = inkCodes;
+    CloseCommandChannel();
+    m_nRequestState = 0;
+    m_nCurrentSlot = 0;
+    m_nIconsSet = 0;
+    for (ZunaChipInfo& chip : m_chips)
+        ResetZunaChipInfo(chip);
+    m_nRunning = 1;
+    const INT_PTR result = CDialogBase::DoModal();
+    m_nRunning = 0;
+    // However the dialog ended, its channel does not outlive it.
+    CloseCommandChannel();
+    m_pInkCodes = nullptr;
+    return result;
+}
+
+void CInkInfoDlg::OnAttach(HWND window)
+{
+    for (int slot = 0; slot < kZunaSlotCount; ++slot) {
+        for (int field = 0; field < kFieldCount; ++field)
+            m_rows[slot][field].Attach(GetDlgItem(window, kRowIds[slot][field]));
+    }
+}
+
+INT_PTR CInkInfoDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDCANCEL)
+            return FALSE;
+        [[fallthrough]];
+    case WM_CLOSE:
+        CloseCommandChannel();
+        m_nRequestState = 0;
+        EndDialog(m_hWnd, IDCANCEL);
+        return TRUE;
+    case WM_RESULT_QBSENDREV:
+        OnQbSendRev(wParam, lParam);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CInkInfoDlg::OnInitDialog()
+{
+    CTraceScope trace(L"CInkInfoDlg::OnInitDialog");
+    for (auto& row : m_rows) {
+        for (CCtrlWnd& control : row) {
+            if (control.GetHwnd()) {
+                SetWindowTextW(control.GetHwnd(), L"");
+                ShowWindow(control.GetHwnd(), SW_SHOW);
+            }
+        }
+    }
+    ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    SetInkIcon(m_pInkCodes);
+    if (!StartRequests(trace))
+        CheckLOGOflagErr(-1);
+    return TRUE;
+}
+
+bool CInkInfoDlg::StartRequests(CTraceScope& trace)
+{
+    m_pChannel = new (std::nothrow) CQbCmdChnl(kQbNameKindPrinter, m_strPrinter, kQbNetworkChannel);
+    if (!m_pChannel || !m_pChannel->IsEnabled())
+        return false;
+    trace.Write(L"Ok : 1\n");
+    if (m_pChannel->IsNetworkChannel()) {
+        const int opened = m_pChannel->OpenChannel();
+        trace.Write(L"Net Ok : 1\n");
+        if (opened <= 0) {
+            trace.Write(L"Error : Channel Open : iRet=%d\n", opened);
+            return false;
+        }
+        trace.Write(L"Net Ok : 2\n");
+        if (m_pChannel->CheckPrintServer() != 1)
+            return false;
+        trace.Write(L"Net Ok : 3\n");
+    } else {
+        if (m_pChannel->SelectChannel(kQbLocalCommandChannel, 0x0003) != 1)
+            return false;
+        trace.Write(L"Local Ok : 1\n");
+        const int opened = m_pChannel->OpenChannel();
+        if (opened <= 0) {
+            trace.Write(L"Error : Channel Open : iRet=%d\n", opened);
+            return false;
+        }
+        trace.Write(L"Local Ok : 2\n");
+    }
+    trace.Write(L"Channel Open : iRet=%d\n", m_pChannel->ChannelHandle());
+    if (!m_pChannel->StartBlockingThread(m_hWnd, 500, nullptr, 0))
+        return false;
+    trace.Write(L"Ok : 2\n");
+    m_nCurrentSlot = 0;
+    m_pChannel->RequestInkInfo(0, m_nCurrentSlot);
+    m_nRequestState = 1;
+    return true;
+}
+
+void CInkInfoDlg::CloseCommandChannel()
+{
+    if (!m_pChannel)
+        return;
+    // A receive that waits for the printer ends at once, so ending the
+    // worker does not wait for the receive's time-out.
+    if (m_pChannel->ChannelHandle() >= 0)
+        m_pChannel->QBReceiveCancel();
+    m_pChannel->EndBlockingThread(1);
+    if (m_pChannel->ChannelHandle() >= 0)
+        m_pChannel->CloseChannel();
+    delete m_pChannel;
+    m_pChannel = nullptr;
+}
+
+void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)
+{
+    CTraceScope trace(L"CInkInfoDlg::OnQbSendRev");
+    if (!m_pChannel || wParam != m_pChannel->HandleParam())
+        return;
+    if (m_nCurrentSlot >= kZunaSlotCount) {
+        m_nRequestState = 2;
+        return;
+    }
+    if (m_nRequestState != 1)
+        return;
+    CmdSendRevData record;
+    m_pChannel->GetReceiveData(&record);
+    m_pChannel->RemoveReceiveData();
+    const int result = static_cast<int>(lParam);
+    trace.Write(L"reply : %hs, result : %d\n", record.pReply ? reinterpret_cast<const char*>(record.pReply) : "NULL",
+                result);
+    if (result <= 0) {
+        CheckLOGOflagErr(0);
+    } else {
+        m_nRequestState = 2;
+        // The reply's own length bounds the parser, whatever the result says.
+        const int analyzed = AnalyzeInfomationData(record.pReply, record.nReplyLength, m_chips, m_nCurrentSlot);
+        trace.Write(L"Analyze ZUNA reply result : %d\n", analyzed);
+        CheckLOGOflagErr(analyzed <= 0 ? 0 : 1);
+    }
+    FreeCmdSendRevData(&record);
+    // A failed slot is shown as such and the next one is asked all the same.
+    ++m_nCurrentSlot;
+    if (m_nCurrentSlot >= kZunaSlotCount) {
+        m_nRequestState = 2;
+    } else {
+        m_pChannel->RequestInkInfo(0, m_nCurrentSlot);
+        m_nRequestState = 1;
+    }
+}
+
+void CInkInfoDlg::SetRowText(int slot, int field, LPCWSTR text)
+{
+    // Names and logo texts come from outside: one that is too long for its
+    // column ends in "..." rather than being cut off.
+    if (m_rows[slot][field].GetHwnd())
+        m_rows[slot][field].SetFittedText(text);
+}
+
+void CInkInfoDlg::FillRowWithNone(int slot)
+{
+    CWideString none;
+    none.LoadString(IDS_ZUNAINFO_NONE);
+    for (int field = 0; field < kFieldCount; ++field)
+        SetRowText(slot, field, none);
+}
+
+void CInkInfoDlg::FindNames(LPCWSTR dataFile, WORD ic1, WORD ic2, CWideString& cartridge, CWideString& color)
+{
+    struct Family
+    {
+        const wchar_t* keyFormat;
+        int colorNameBase;
+    };
+    static const Family kFamilies[] = {{L"BLACK%02d", IDS_ZUNAINFO_BLACK_NAME},
+                                       {L"COLOR%02d", IDS_ZUNAINFO_COLOR_NAME}};
+    for (const Family& family : kFamilies) {
+        // Keys are numbered from 00 without gaps: the first missing one ends
+        // the family.
+        for (int n = 0;; ++n) {
+            WCHAR key[16];
+            wsprintfW(key, family.keyFormat, n);
+            ZunaInfoEntry entry;
+            if (!GetInfoFileZUNAData(dataFile, key, &entry))
+                break;
+            if (entry.wIC1 == ic1 && entry.wIC2 == ic2) {
+                cartridge = entry.strName;
+                color.LoadString(family.colorNameBase + n);
+                break;
+            }
+        }
+    }
+}
+
+void CInkInfoDlg::CheckLOGOflagErr(int mode)
+{
+    if (mode == -1) {
+        for (int slot = 0; slot < kZunaSlotCount; ++slot)
+            FillRowWithNone(slot);
+        return;
+    }
+    if (m_nCurrentSlot < 0 || m_nCurrentSlot >= kZunaSlotCount)
+        return;
+    if (mode == 0) {
+        FillRowWithNone(m_nCurrentSlot);
+        return;
+    }
+    if (mode != 1 || m_nRequestState != 2)
+        return;
+
+    const ZunaChipInfo& chip = m_chips[m_nCurrentSlot];
+    CWideString fields[kFieldCount];
+    FindNames(m_strDataFile, chip.wIC1, chip.wIC2, fields[kFieldCartridge], fields[kFieldColor]);
+    if (chip.bProductionYear != 0xFF) {
+        CWideString format;
+        format.LoadString(IDS_ZUNAINFO_DATE);
+        SafeFormat(fields[kFieldDate], format, {chip.bProductionYear % 100, chip.bProductionMonth % 100});
+    }
+    if (m_nLogoValue == -1) {
+        if (IsGenuineZunaLogo(chip.strLogo))
+            fields[kFieldGenuine].LoadString(IDS_ZUNAINFO_GENUINE);
+        else
+            fields[kFieldGenuine] = chip.strLogo;
+    } else {
+        const bool flagged = (ZunaLogoOutcome(m_nLogoValue, kZunaAllSlots) >> m_nCurrentSlot) & 1;
+        fields[kFieldGenuine].LoadString(flagged ? IDS_ZUNAINFO_NOT_GENUINE : IDS_ZUNAINFO_GENUINE);
+    }
+    CWideString none;
+    none.LoadString(IDS_ZUNAINFO_NONE);
+    for (int field = 0; field < kFieldCount; ++field)
+        SetRowText(m_nCurrentSlot, field, fields[field].IsEmpty() ? static_cast<LPCWSTR>(none) : static_cast<LPCWSTR>(fields[field]));
+}
+
+int CInkInfoDlg::InkIconId(WORD inkCode)
+{
+    for (const InkIconEntry& entry : kInkIcons) {
+        if (entry.wInkCode == inkCode)
+            return entry.nIconId;
+    }
+    return 0;
+}
+
+int CInkInfoDlg::SetInkIcon(const WORD* inkCodes)
+{
+    CTraceScope trace(L"CInkInfoDlg::SetInkIcon");
+    if (m_nIconsSet == 1)
+        return 1;
+    if (!inkCodes) {
+        m_nIconsSet = 0;
+        return 0;
+    }
+    if (!g_hResourceModule) {
+        m_nIconsSet = 1;
+        return 0;
+    }
+    if (!m_hWnd)
+        return 0;
+    const HMODULE module = PictureModule(nullptr);
+    for (int slot = 0; slot < kZunaSlotCount; ++slot) {
+        const int iconId = InkIconId(inkCodes[slot]);
+        if (iconId == 0)
+            continue;
+        const HICON icon = LoadIconW(module, MAKEINTRESOURCEW(iconId));
+        const HWND control = GetDlgItem(m_hWnd, kIconIds[slot]);
+        if (icon && control)
+            PostMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    }
+    m_nIconsSet = 1;
+    return 1;
+}
+
+int CInkInfoDlg::AnalyzeInfomationData(const BYTE* reply, int length, ZunaChipInfo* records, int slot)
+{
+    CTraceScope trace(L"CInkInfoDlg::AnalyzeInfomationData");
+    // The slot names one of the caller's four records.
+    if (!reply || !records || length <= 0 || slot < 0 || slot >= kZunaSlotCount)
+        return -1;
+    if (!StartsWith(reply, length, 0, kReplyHead, kReplyHeadLength))
+        return -1;
+    ZunaChipInfo& chip = records[slot];
+    ResetZunaChipInfo(chip);
+    if (length < 12) {
+        trace.Write(L"error 1\n");
+        return -1;
+    }
+    if (!StartsWith(reply, length, 9, "II:", 3) && !StartsWith(reply, length, 9, "ii:", 3)) {
+        trace.Write(L"error 6\n");
+        return -1;
+    }
+    if (length < 14) {
+        trace.Write(L"error 2\n");
+        return -1;
+    }
+    ReadHexPair(reply + 12, chip.bFormatVersion);
+    if (length < 15) {
+        trace.Write(L"error 3\n");
+        return -1;
+    }
+    if (reply[14] != ';') {
+        trace.Write(L"error 4\n");
+        return -1;
+    }
+    int position = 14;
+    for (;;) {
+        const int read = ReadChipField(reply, length, &position, chip);
+        if (read < 0) {
+            trace.Write(L"error 5\n");
+            return -1;
+        }
+        if (read == 0)
+            ++position;
+        if (position >= length) {
+            trace.Write(L"error 7\n");
+            return -1;
+        }
+        if (reply[position] == kTerminatorFF || reply[position] == kTerminatorFormFeed)
+            return 1;
+    }
+}
+
+int CInkInfoDlg::AnalyzeIRData(const BYTE* reply, int length, int* value1, int* value2)
+{
+    if (!reply || length <= 0)
+        return -1;
+    if (length <= 11 || !StartsWith(reply, length, 0, kReplyHead, kReplyHeadLength))
+        return -1;
+    if (!StartsWith(reply, length, 9, "IR:", 3))
+        return 0;
+    if (length < 20)
+        return -1;
+    for (int at : {12, 16}) {
+        if (StartsWith(reply, length, at, "NAVL", 4) || StartsWith(reply, length, at, "BUSY", 4))
+            return 0;
+    }
+    WORD first = 0;
+    WORD second = 0;
+    ReadHexWord(reply + 12, first);
+    ReadHexWord(reply + 16, second);
+    if (value1)
+        *value1 = first;
+    if (value2)
+        *value2 = second;
+    return length > 20 && reply[20] == ';' ? 1 : -1;
+}
+
+int CInkInfoDlg::GetInfoFileZUNAData(LPCWSTR dataFile, LPCWSTR key, ZunaInfoEntry* entry)
+{
+    CTraceScope trace(L"CInkInfoDlg::GetInfoFileZUNAData");
+    if (!dataFile || !*dataFile || !key || !entry)
+        return 0;
+    trace.Write(L"KeyName : %s\n", key);
+    WCHAR value[kZunaValueChars] = {};
+    if (GetPrivateProfileStringW(kZunaSection, key, L"", value, kZunaValueChars, dataFile) == 0 || value[0] == 0)
+        return 0;
+    const CWideString text = DecodeZunaValue(value);
+    LPCWSTR chars = text;
+    const int count = text.GetLength();
+    // IC1, IC2 and the name, separated by commas.
+    int firstComma = 0;
+    while (firstComma < count && chars[firstComma] != L',')
+        ++firstComma;
+    int secondComma = firstComma + 1;
+    while (secondComma < count && chars[secondComma] != L',')
+        ++secondComma;
+    const CWideString ic1 = text.Left(firstComma);
+    const CWideString ic2 = firstComma < count ? text.Mid(firstComma + 1, secondComma - firstComma - 1) : CWideString();
+    const CWideString name = secondComma < count ? text.Mid(secondComma + 1) : CWideString();
+    entry->wIC1 = DecimalWord(ic1, ic1.GetLength());
+    entry->wIC2 = DecimalWord(ic2, ic2.GetLength());
+    entry->strName = name;
+    trace.Write(L"IC1 : %s\n", static_cast<LPCWSTR>(ic1));
+    trace.Write(L"IC2 : %s\n", static_cast<LPCWSTR>(ic2));
+    trace.Write(L"cartridge : %s\n", static_cast<LPCWSTR>(name));
+    return 1;
+}

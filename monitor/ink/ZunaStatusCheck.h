@@ -1,0 +1,62 @@
+#pragma once
+// The status half of the cartridge-chip checks: reads one status reply of a
+// printer over a status channel (a one-shot worker), decodes it into a
+// status object and keeps it. Its callers take the RC code and the logo
+// result from it; with the use-RC flag it also computes the per-slot flags
+// itself (1 = the slot's cartridge failed the logo check). Built on the
+// caller's stack, run once with CheckPrnStatus, read and destroyed.
+#include "ChipCheckDlgBase.h"
+#include "StatusInfo.h"
+#include "WideString.h"
+#include "ZunaSlots.h"
+
+class CQbStatChannel;
+
+class ZunaStatusCheck : public CChipCheckDlgBase
+{
+public:
+    ZunaStatusCheck();
+    // Deletes the status object; cancels a waiting receive, ends the worker
+    // and closes the status channel.
+    ~ZunaStatusCheck() override;
+
+    // Runs the check: 0 success, else -51 empty name, -59 no channel object,
+    // -61 no status channel, -62 communication library not enabled, -63 no
+    // usable status (also when none came within the bound), -99 the dialog's
+    // loop was ended from outside.
+    int CheckPrnStatus(LPCWSTR printer, int useRc);
+    // The status reply's RC code and logo result; -1 without a status object
+    // or when the reply holds none.
+    int GetRCCode() const;
+    int GetLogoResult() const;
+    // The decoded status; null until one was made.
+    const CPrinterStatus* GetStatusObject() const { return m_pStatus; }
+    // The per-slot flags of the run (all 0 unless the use-RC flag computed them).
+    const int* GetFlags() const { return m_flags; }
+
+    // Clears flags, then flag i := bit i of the logo-result test of the logo
+    // result over the slots of slotMask.
+    static void CheckLOGOflagErr(int logoResult, int slotMask, int flags[kZunaSlotCount]);
+
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void End() override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnNoResult() override;
+
+private:
+    int Initialize();
+    void OnResultQBStChannel();
+    void OnResultQBStatus(int result);
+    void DeleteChannel();
+
+    int m_nUseRc = 0;
+    int m_nState = 0; // 0 waiting for the status, 2 a status was taken
+    CStatusInfo m_decoder;
+    CPrinterStatus* m_pStatus = nullptr;     // owned
+    CWideString m_strPrinter;
+    CQbStatChannel* m_pChannel = nullptr;    // owned
+    int m_flags[kZunaSlotCount] = {};
+};
