@@ -114,6 +114,8 @@ protected:
                 m_scrolls.push_back({wParam, lParam});
                 return TRUE;
             }
+            if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+                ++m_deactivations;
             return CTestDialog::kNotHandled;
         };
     }
@@ -137,7 +139,26 @@ protected:
         probe.Pump(20);
     }
 
+    // Runs attempt until the dialog stayed active all through it, at most
+    // three times: the test programs share one screen, and a window another
+    // one shows takes the activation and with it the focus (which rightly
+    // ends a key's repeat). False when it never did.
+    bool WhileActive(CWindowProbe& probe, const std::function<void()>& attempt)
+    {
+        for (int tries = 0; tries < 3; ++tries) {
+            SetForegroundWindow(probe.Window());
+            probe.Pump(20);
+            const int before = m_deactivations;
+            m_scrolls.clear();
+            attempt();
+            if (m_deactivations == before)
+                return true;
+        }
+        return false;
+    }
+
     std::vector<Scroll> m_scrolls;
+    int m_deactivations = 0;
 };
 
 TEST_F(TrackBarWindowTest, CommandsSetAndReportRangePositionAndMark)
@@ -221,43 +242,63 @@ TEST_F(TrackBarWindowTest, AnArrowKeyMovesOneStepAndTheFocusStays)
 {
     const DialogRun run = Run(L"TrackBars_Keys", [&](CWindowProbe& probe) {
         HWND track = probe.Item(IDC_CTT_TRACK);
-        Command(track, kTrackSetRange, MAKELPARAM(0, 10));
-        SetFocus(track);
-        probe.Pump(20);
-        ASSERT_EQ(track, GetFocus());
+        struct
+        {
+            int afterRight, afterDown, afterUp;
+            HWND focusAfterRight, focusAtEnd;
+            size_t scrolls;
+            int keyFlag;
+            int pages[6];
+        } seen = {};
+        const bool active = WhileActive(probe, [&] {
+            Command(track, kTrackSetRange, MAKELPARAM(0, 10));
+            Command(track, kTrackSetPosition, 0);
+            Command(track, kTrackSetPageStep, 1);
+            SetFocus(track);
+            probe.Pump(20);
+            // The dialog moves the focus to the next control of the group on
+            // an arrow key; the hook has handed the key to the track bar
+            // first, once although two track bars are in the dialog.
+            Key(probe, track, WM_KEYDOWN, VK_RIGHT);
+            seen.afterRight = Value(track);
+            seen.focusAfterRight = GetFocus();
+            Key(probe, track, WM_KEYUP, VK_RIGHT);
+            Key(probe, track, WM_KEYDOWN, VK_DOWN);
+            Key(probe, track, WM_KEYUP, VK_DOWN);
+            seen.afterDown = Value(track);
+            Key(probe, track, WM_KEYDOWN, VK_LEFT);
+            Key(probe, track, WM_KEYUP, VK_LEFT);
+            Key(probe, track, WM_KEYDOWN, VK_UP);
+            Key(probe, track, WM_KEYUP, VK_UP);
+            seen.afterUp = Value(track);
+            seen.scrolls = m_scrolls.size();
+            seen.focusAtEnd = GetFocus();
+            seen.keyFlag = TrackBarStateOf(track)->bKeyFlag;
 
-        // The dialog moves the focus to the next control of the group on an
-        // arrow key; the hook has handed the key to the track bar first, once
-        // although two track bars are in the dialog.
-        Key(probe, track, WM_KEYDOWN, VK_RIGHT);
-        EXPECT_EQ(1, Value(track));
-        EXPECT_EQ(track, GetFocus()) << "the focus is back on the track bar";
-        Key(probe, track, WM_KEYUP, VK_RIGHT);
-        Key(probe, track, WM_KEYDOWN, VK_DOWN);
-        Key(probe, track, WM_KEYUP, VK_DOWN);
-        EXPECT_EQ(2, Value(track));
-        Key(probe, track, WM_KEYDOWN, VK_LEFT);
-        Key(probe, track, WM_KEYUP, VK_LEFT);
-        Key(probe, track, WM_KEYDOWN, VK_UP);
-        Key(probe, track, WM_KEYUP, VK_UP);
-        EXPECT_EQ(0, Value(track));
-        EXPECT_EQ(4u, m_scrolls.size());
-        EXPECT_EQ(track, GetFocus());
-        EXPECT_EQ(0, TrackBarStateOf(track)->bKeyFlag);
-
-        Command(track, kTrackSetPageStep, 3);
-        Key(probe, track, WM_KEYDOWN, VK_NEXT);
-        EXPECT_EQ(3, Value(track));
-        Key(probe, track, WM_KEYDOWN, VK_NEXT);
-        EXPECT_EQ(6, Value(track));
-        Key(probe, track, WM_KEYDOWN, VK_PRIOR);
-        EXPECT_EQ(3, Value(track));
-        Key(probe, track, WM_KEYDOWN, VK_END);
-        EXPECT_EQ(10, Value(track));
-        Key(probe, track, WM_KEYDOWN, VK_NEXT);
-        EXPECT_EQ(10, Value(track)) << "clamped";
-        Key(probe, track, WM_KEYDOWN, VK_HOME);
-        EXPECT_EQ(0, Value(track));
+            Command(track, kTrackSetPageStep, 3);
+            const WPARAM keys[6] = {VK_NEXT, VK_NEXT, VK_PRIOR, VK_END, VK_NEXT, VK_HOME};
+            for (int i = 0; i < 6; ++i) {
+                Key(probe, track, WM_KEYDOWN, keys[i]);
+                seen.pages[i] = Value(track);
+            }
+        });
+        if (!active) {
+            probe.Click(IDOK);
+            GTEST_SKIP() << "another program kept taking the activation";
+        }
+        EXPECT_EQ(1, seen.afterRight);
+        EXPECT_EQ(track, seen.focusAfterRight) << "the focus is back on the track bar";
+        EXPECT_EQ(2, seen.afterDown);
+        EXPECT_EQ(0, seen.afterUp);
+        EXPECT_EQ(4u, seen.scrolls);
+        EXPECT_EQ(track, seen.focusAtEnd);
+        EXPECT_EQ(0, seen.keyFlag);
+        EXPECT_EQ(3, seen.pages[0]) << "page down";
+        EXPECT_EQ(6, seen.pages[1]);
+        EXPECT_EQ(3, seen.pages[2]) << "page up";
+        EXPECT_EQ(10, seen.pages[3]) << "end";
+        EXPECT_EQ(10, seen.pages[4]) << "clamped";
+        EXPECT_EQ(0, seen.pages[5]) << "home";
         EXPECT_TRUE(probe.Click(IDOK));
     });
     EXPECT_TRUE(run.found);
@@ -267,30 +308,63 @@ TEST_F(TrackBarWindowTest, AHeldArrowRepeatsUntilTheBound)
 {
     const DialogRun run = Run(L"TrackBars_Repeat", [&](CWindowProbe& probe) {
         HWND track = probe.Item(IDC_CTT_TRACK);
-        Command(track, kTrackSetRange, MAKELPARAM(0, 6));
-        SetFocus(track);
-        Key(probe, track, WM_KEYDOWN, VK_RIGHT);
-        EXPECT_EQ(1, Value(track)) << "one position at once";
-        Key(probe, track, WM_KEYDOWN, VK_RIGHT, true);
-        EXPECT_EQ(kKeyRepeat, TrackBarStateOf(track)->nKeyState);
-        EXPECT_TRUE(probe.WaitFor([&] { return Value(track) == 6; }, 3000)) << "then one per tick";
-        probe.Pump(250);
-        EXPECT_EQ(6, Value(track)) << "stops at the maximum";
-        EXPECT_EQ(6u, m_scrolls.size()) << "one notice per move";
-
-        // Another key during the repeat turns it round; releasing it returns
-        // to the held key's direction; releasing that one stops.
-        Key(probe, track, WM_KEYDOWN, VK_LEFT);
-        EXPECT_EQ(kKeyOtherDuringRepeat, TrackBarStateOf(track)->nKeyState);
-        EXPECT_TRUE(probe.WaitFor([&] { return Value(track) <= 4; }, 3000));
-        Key(probe, track, WM_KEYUP, VK_LEFT);
-        EXPECT_EQ(kKeyRepeat, TrackBarStateOf(track)->nKeyState);
-        Key(probe, track, WM_KEYUP, VK_RIGHT);
-        EXPECT_EQ(kKeyIdle, TrackBarStateOf(track)->nKeyState);
-        const int stopped = Value(track);
-        probe.Pump(300);
-        EXPECT_EQ(stopped, Value(track)) << "the repeat ended with the key";
-        EXPECT_EQ(track, GetFocus());
+        struct
+        {
+            int first, stateAfterRepeat;
+            bool reached;
+            int afterMore;
+            size_t scrolls;
+            int stateOther;
+            bool turned;
+            int stateBack, stateEnd;
+            int stopped, afterStop;
+            HWND focus;
+        } seen = {};
+        const bool active = WhileActive(probe, [&] {
+            Command(track, kTrackSetRange, MAKELPARAM(0, 6));
+            Command(track, kTrackSetPosition, 0);
+            SetFocus(track);
+            probe.Pump(20);
+            // Keys left held by an attempt cut short.
+            Key(probe, track, WM_KEYUP, VK_LEFT);
+            Key(probe, track, WM_KEYUP, VK_RIGHT);
+            Key(probe, track, WM_KEYDOWN, VK_RIGHT);
+            seen.first = Value(track);
+            Key(probe, track, WM_KEYDOWN, VK_RIGHT, true);
+            seen.stateAfterRepeat = TrackBarStateOf(track)->nKeyState;
+            seen.reached = probe.WaitFor([&] { return Value(track) == 6; }, 3000);
+            probe.Pump(250);
+            seen.afterMore = Value(track);
+            seen.scrolls = m_scrolls.size();
+            // Another key during the repeat turns it round; releasing it
+            // returns to the held key's direction; releasing that one stops.
+            Key(probe, track, WM_KEYDOWN, VK_LEFT);
+            seen.stateOther = TrackBarStateOf(track)->nKeyState;
+            seen.turned = probe.WaitFor([&] { return Value(track) <= 4; }, 3000);
+            Key(probe, track, WM_KEYUP, VK_LEFT);
+            seen.stateBack = TrackBarStateOf(track)->nKeyState;
+            Key(probe, track, WM_KEYUP, VK_RIGHT);
+            seen.stateEnd = TrackBarStateOf(track)->nKeyState;
+            seen.stopped = Value(track);
+            probe.Pump(300);
+            seen.afterStop = Value(track);
+            seen.focus = GetFocus();
+        });
+        if (!active) {
+            probe.Click(IDOK);
+            GTEST_SKIP() << "another program kept taking the activation";
+        }
+        EXPECT_EQ(1, seen.first) << "one position at once";
+        EXPECT_EQ(kKeyRepeat, seen.stateAfterRepeat);
+        EXPECT_TRUE(seen.reached) << "then one per tick";
+        EXPECT_EQ(6, seen.afterMore) << "stops at the maximum";
+        EXPECT_EQ(6u, seen.scrolls) << "one notice per move";
+        EXPECT_EQ(kKeyOtherDuringRepeat, seen.stateOther);
+        EXPECT_TRUE(seen.turned);
+        EXPECT_EQ(kKeyRepeat, seen.stateBack);
+        EXPECT_EQ(kKeyIdle, seen.stateEnd);
+        EXPECT_EQ(seen.stopped, seen.afterStop) << "the repeat ended with the key";
+        EXPECT_EQ(track, seen.focus);
         EXPECT_TRUE(probe.Click(IDOK));
     });
     EXPECT_TRUE(run.found);
@@ -305,11 +379,14 @@ TEST_F(TrackBarWindowTest, ClicksPageAndTheThumbDrags)
         Command(track, kTrackSetPageStep, 5);
         SetFocus(probe.Item(IDOK));
         const int y = state->nBaseY;
+        const int deactivations = m_deactivations;
 
         SendMessageA(track, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(state->nThumbX + 40, y));
         SendMessageA(track, WM_LBUTTONUP, 0, MAKELPARAM(state->nThumbX + 40, y));
         EXPECT_EQ(5, Value(track)) << "a page towards the click";
-        EXPECT_EQ(track, GetFocus()) << "the click takes the focus";
+        if (m_deactivations == deactivations) { // no other program took the activation
+            EXPECT_EQ(track, GetFocus()) << "the click takes the focus";
+        }
         SendMessageA(track, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, y));
         SendMessageA(track, WM_LBUTTONUP, 0, MAKELPARAM(2, y));
         EXPECT_EQ(0, Value(track));
