@@ -31,7 +31,13 @@ struct Registration
 
 // Windows of both classes may be made on any thread that shows a dialog.
 SRWLOCK g_registrationLock = SRWLOCK_INIT;
-std::vector<Registration>* g_pRegistrations = nullptr; // owned, made on first use
+
+// Guarded by g_registrationLock.
+std::vector<Registration>& Registrations()
+{
+    static std::vector<Registration> registrations;
+    return registrations;
+}
 
 class CRegistrationGuard
 {
@@ -44,9 +50,7 @@ public:
 
 Registration* FindRegistration(HINSTANCE module)
 {
-    if (!g_pRegistrations)
-        return nullptr;
-    for (Registration& entry : *g_pRegistrations)
+    for (Registration& entry : Registrations())
         if (entry.module == module)
             return &entry;
     return nullptr;
@@ -71,12 +75,10 @@ bool RemoveClasses(Registration& entry)
 // Removals left over by earlier calls, tried again; entries done are dropped.
 void RetryRemovals()
 {
-    if (!g_pRegistrations)
-        return;
-    for (size_t i = 0; i < g_pRegistrations->size();) {
-        Registration& entry = (*g_pRegistrations)[i];
-        if (entry.count == 0 && RemoveClasses(entry))
-            g_pRegistrations->erase(g_pRegistrations->begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<Registration>& registrations = Registrations();
+    for (size_t i = 0; i < registrations.size();) {
+        if (registrations[i].count == 0 && RemoveClasses(registrations[i]))
+            registrations.erase(registrations.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
     }
@@ -103,12 +105,11 @@ int RegisterControlClasses(HINSTANCE module)
         return 0;
     CRegistrationGuard guard;
     RetryRemovals();
-    if (!g_pRegistrations)
-        g_pRegistrations = new std::vector<Registration>();
+    std::vector<Registration>& registrations = Registrations();
     Registration* entry = FindRegistration(module);
     if (!entry) {
-        g_pRegistrations->push_back(Registration{module, 0, {}});
-        entry = &g_pRegistrations->back();
+        registrations.push_back(Registration{module, 0, {}});
+        entry = &registrations.back();
     }
     // A class still there from before (its removal waiting for windows) is
     // used as it is.
@@ -122,7 +123,7 @@ int RegisterControlClasses(HINSTANCE module)
                 if (madeNow[j] && UnregisterClassA(kClasses[j].name, module))
                     entry->registered[j] = false;
             if (entry->count == 0 && RemoveClasses(*entry))
-                g_pRegistrations->erase(g_pRegistrations->begin() + (entry - g_pRegistrations->data()));
+                registrations.erase(registrations.begin() + (entry - registrations.data()));
             return 0;
         }
         entry->registered[i] = madeNow[i] = true;
