@@ -166,3 +166,24 @@
 #define IDI_ZUNA_BLUE 789
 #define IDI_ZUNA_GREY 790
 #define IDI_ZUNA_LIGHT_GREY 791
+// Marks of the ink-meter control in the image library ("BmpDll"): the
+// warning and the error mark, each in four square sizes, largest first, at
+// the id, id + 4, id + 8 and id + 12; the mask of each picture is its id + 2
+// (pictures white outside the mark, masks black on the mark, white
+// elsewhere).
+#define IDB_INKMETER_WARNING 15000
+#define IDB_INKMETER_ERROR 15001
+
+// Window tests of the control library (ink meter, track bar): templates of
+// the stand-in language libraries. Not read by the product.
+#define IDD_CTT_INKMETERS 38400
+#define IDD_CTT_TRACKBARS 38401
+#define IDC_CTT_TANK 38410        // style 9 / 10, click id IDC_CTT_CLICK
+#define IDC_CTT_CARTRIDGE 38411
+#define IDC_CTT_SCALED 38412
+#define IDC_CTT_TANK3D 38413
+#define IDC_CTT_OPAQUE 38414
+#define IDC_CTT_CLICK 38415       // command id a click on a scaled meter sends
+#define IDC_CTT_TRACK 38420       // normal layout
+#define IDC_CTT_TRACK_SMALL 38421 // small layout (at most 22 pixels high)
+#define IDC_CTT_TRACK_NEXT 38422  // a button in the track bar's group

@@ -11,6 +11,11 @@ Bitmaps (96 x 64, magenta RGB(255, 0, 255) where the picture is transparent):
   printer32bf.bmp               32 bits, bit fields
   printercore.bmp               8 bits, 12-byte core header, RGB triples
 Icons (16 x 16 and 32 x 32, 32 bits with alpha): ink.ico, warn.ico, blink.ico.
+Marks of the ink meter (the image library's), each in 32, 24, 16 and 12
+pixels square: markwarn<size>.bmp (a yellow triangle with "!") and
+markerror<size>.bmp (a red disc with a white cross), 24 bits, white outside
+the mark; their masks markwarn<size>mask.bmp and markerror<size>mask.bmp,
+1 bit, black on the mark and white elsewhere.
 """
 import struct
 import sys
@@ -162,6 +167,59 @@ def write_ico(path, draw):
     path.write_bytes(struct.pack("<HHH", 0, 1, len(sizes)) + entries + b"".join(images))
 
 
+MARK_SIZES = (32, 24, 16, 12)
+WHITE = (255, 255, 255)
+
+
+def warn_mark_pixel(x, y, s):
+    """A yellow triangle with a black rim and "!"; None outside."""
+    u, v = (x + 0.5) / s, (y + 0.5) / s
+    half = (v - 0.06) * 0.53
+    if not (0.06 <= v <= 0.94 and abs(u - 0.5) <= half):
+        return None
+    rim = 1.2 / s
+    if v >= 0.94 - rim or abs(u - 0.5) >= half - rim * 1.2:
+        return (0, 0, 0)
+    if abs(u - 0.5) <= max(0.06, 0.6 / s) and (0.36 <= v <= 0.66 or 0.74 <= v <= 0.84):
+        return (0, 0, 0)
+    return (255, 200, 0)
+
+
+def error_mark_pixel(x, y, s):
+    """A red disc with a dark rim and a white cross; None outside."""
+    du, dv = (x + 0.5) / s - 0.5, (y + 0.5) / s - 0.5
+    d = (du * du + dv * dv) ** 0.5
+    if d > 0.47:
+        return None
+    if d > 0.47 - 1.2 / s:
+        return (140, 0, 0)
+    bar = max(0.07, 0.6 / s)
+    if d <= 0.3 and (abs(du - dv) <= bar or abs(du + dv) <= bar):
+        return WHITE
+    return (220, 20, 20)
+
+
+def bmp_square24(path, size, draw):
+    rows_ = [[draw(x, y, size) or WHITE for x in range(size)] for y in reversed(range(size))]
+    pixels = b"".join(pad(b"".join(bytes((b, g, r)) for r, g, b in row)) for row in rows_)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    write_bmp(path, header, b"", pixels)
+
+
+def bmp_mask1(path, size, draw):
+    """1 bit: index 0 black (on the mark), index 1 white."""
+    data = b""
+    for y in reversed(range(size)):
+        bits = 0
+        for x in range(size):
+            if draw(x, y, size) is None:
+                bits |= 1 << (31 - x)
+        data += struct.pack(">I", bits)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 1, 0, len(data), 2835, 2835, 2, 0)
+    table = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    write_bmp(path, header, table, data)
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
@@ -175,6 +233,10 @@ def main():
     write_ico(out / "ink.ico", ink_pixel)
     write_ico(out / "warn.ico", warn_pixel)
     write_ico(out / "blink.ico", blink_pixel)
+    for size in MARK_SIZES:
+        for name, draw in (("markwarn", warn_mark_pixel), ("markerror", error_mark_pixel)):
+            bmp_square24(out / f"{name}{size}.bmp", size, draw)
+            bmp_mask1(out / f"{name}{size}mask.bmp", size, draw)
 
 
 if __name__ == "__main__":
