@@ -49,3 +49,9 @@ bool IsRtlText(LPCWSTR text);
 // MessageBoxW, with MB_RTLREADING and MB_RIGHT added when the text or the
 // caption is right-to-left.
 int MessageBoxRtl(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+
+// One more reference of the library whose code is at address, for a worker
+// thread that must outlive its host's FreeLibrary: the thread ends with
+// FreeLibraryAndExitThread on it. Null when that code is part of the
+// program itself (which is never unloaded) or the library cannot be found.
+HMODULE PinCodeLibrary(const void* address);
