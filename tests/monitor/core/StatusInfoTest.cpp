@@ -661,9 +661,14 @@ TEST(StatusInfo, SearchStatusInfo)
 TEST(StatusInfo, InitializeKeepsThePath)
 {
     CStatusInfo info;
+    EXPECT_STREQ(L"", info.DataFile());
     EXPECT_EQ(1, info.Initialize(L"C:\\model.dat"));
+    EXPECT_STREQ(L"C:\\model.dat", info.DataFile());
     EXPECT_EQ(1, info.Initialize(nullptr));
+    EXPECT_STREQ(L"", info.DataFile()) << "null forgets the path";
+    EXPECT_EQ(1, info.Initialize(L"D:\\other.dat"));
     EXPECT_EQ(1, info.Initialize(L""));
+    EXPECT_STREQ(L"", info.DataFile()) << "empty forgets the path";
 }
 
 // ---------------------------------------------------------------------------
