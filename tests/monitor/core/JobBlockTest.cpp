@@ -5,6 +5,7 @@
 #include "PgSimControl.h"
 #include "ProgressMeter.h"
 #include "SystemCalls.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -94,16 +95,6 @@ DWORD WINAPI MovedClock()
     return GetTickCount() + static_cast<DWORD>(g_clockAhead);
 }
 
-// Pumps nothing: waits until the condition holds (10 s at most).
-template <class F>
-bool WaitFor(F condition)
-{
-    const DWORD start = GetTickCount();
-    while (!condition() && GetTickCount() - start < 10000)
-        Sleep(5);
-    return condition();
-}
-
 // Print-to-file job 12 is interface job 7, the current one; a second
 // interface job 8 (Windows job 0x21) is never current.
 std::string FileJobScenario(const std::string& extra = std::string())
@@ -126,7 +117,7 @@ protected:
     {
         // Whatever still follows a job lets go of it.
         g_spoolerHasJobs = 0;
-        WaitFor([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; });
+        WaitUntil([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; });
         RestoreSystemCalls();
     }
 };
@@ -138,14 +129,14 @@ TEST_F(JobBlockHandOver, APrintToFileJobIsFollowedUntilItEnds)
     CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestFollow");
     ASSERT_TRUE(sim.SetScenario(FileJobScenario("info 7 203 dword 0x00000004\n")));
     ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
-    ASSERT_TRUE(WaitFor([&] { return !sim.Sets(203).empty(); })) << "the wait reason was never settled";
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Sets(203).empty(); })) << "the wait reason was never settled";
     EXPECT_EQ("0x00000004", sim.Sets(203)[0].Arg("data"));
     EXPECT_EQ(0x4u, sim.StateOf(203, 7));
-    ASSERT_TRUE(WaitFor([&] { return !sim.Calls("TVMA_GetJobInfo").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Calls("TVMA_GetJobInfo").empty(); }));
     EXPECT_NE(nullptr, GetModuleHandleW(L"tvipgi10.dll")) << "followed after the call";
 
     ASSERT_TRUE(sim.UpdateScenario(FileJobScenario("job 7 0x0C gone\n")));
-    EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; }))
+    EXPECT_TRUE(WaitUntil([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; }))
         << "the meter let go of the ended job";
     EXPECT_EQ(1u, sim.Calls("TVMA_EndProgress").size());
 }
@@ -158,12 +149,12 @@ TEST_F(JobBlockHandOver, AJobThatNeverEndsIsLetGo)
     g_clockAhead = 0;
     SystemCalls().pfnGetTickCount = MovedClock;
     ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
-    ASSERT_TRUE(WaitFor([&] { return sim.Calls("TVMA_GetJobInfo").size() > 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return sim.Calls("TVMA_GetJobInfo").size() > 10; }));
     Sleep(100);
     EXPECT_NE(nullptr, GetModuleHandleW(L"tvipgi10.dll")) << "followed within the limit (36 s scaled)";
     // An hour and a minute later.
     InterlockedExchange(&g_clockAhead, 61 * 60 * 1000 / 100 * 100);
-    EXPECT_TRUE(WaitFor([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; }));
+    EXPECT_TRUE(WaitUntil([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; }));
     EXPECT_TRUE(sim.Calls("TVMA_EndProgress").size() == 1) << "the follow-up was ended, not the job";
 }
 
@@ -176,12 +167,12 @@ TEST_F(JobBlockHandOver, TheFollowStopsNoOtherMeter)
     ASSERT_EQ(1, other.Initialize(L"Sim File", L"FILE:"));
     ASSERT_EQ(1, other.AddPMJob(0x21, 0));
     ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
-    ASSERT_TRUE(WaitFor([&] { return !sim.Calls("TVMA_StartProgress").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Calls("TVMA_StartProgress").empty(); }));
     ASSERT_TRUE(sim.UpdateScenario(FileJobScenario("job 7 0x0C gone\n")));
-    ASSERT_TRUE(WaitFor([&] { return !sim.Calls("TVMA_EndProgress").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Calls("TVMA_EndProgress").empty(); }));
     // The other meter goes on asking for the current job.
     const size_t asked = sim.Calls("TVMA_GetCurrentJob").size();
-    EXPECT_TRUE(WaitFor([&] { return sim.Calls("TVMA_GetCurrentJob").size() > asked + 5; }));
+    EXPECT_TRUE(WaitUntil([&] { return sim.Calls("TVMA_GetCurrentJob").size() > asked + 5; }));
     EXPECT_EQ(1, other.GetJobCount());
     EXPECT_EQ(1, other.Destroy());
 }

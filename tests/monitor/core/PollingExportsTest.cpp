@@ -10,6 +10,7 @@
 #include "RegistryKey.h"
 #include "StatusTables.h"
 #include "TargetEntry.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -172,16 +173,6 @@ TEST_F(PollingExportsTest, OutsideARunNothingIsWritten)
     EXPECT_EQ(0, checkModel());
 }
 
-// Waits until the condition holds (10 s at most).
-template <class F>
-bool WaitFor(F condition)
-{
-    const DWORD start = GetTickCount();
-    while (!condition() && GetTickCount() - start < 10000)
-        Sleep(10);
-    return condition();
-}
-
 // A job printed to a file is handed to a progress meter and starts no run;
 // any other job block starts one as usual.
 TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
@@ -192,7 +183,7 @@ TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
     std::vector<BYTE> toFile = MakeBlock({{10, L"12"}}, {7});
     EXPECT_EQ(1, Start(toFile.data()));
     // The meter goes on after the call.
-    EXPECT_TRUE(WaitFor([&] { return progress.Calls("DllMain").size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return progress.Calls("DllMain").size() == 1; }));
     const Poll p = PollOnce(getStatus);
     EXPECT_EQ(1, p.result);
     for (int value : {p.popUp, p.sound, p.printing, p.real, p.simple})
@@ -211,7 +202,7 @@ TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
     const std::wstring file = sizeof(void*) == 8 ? L"ikwmon64.dll" : L"ikwmon32.dll";
     FreeLibrary(m_library);
     m_library = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return GetModuleHandleW(file.c_str()) == nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return GetModuleHandleW(file.c_str()) == nullptr; }));
     Load();
 }
 

@@ -12,6 +12,7 @@
 #include "RegistryKey.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
@@ -700,32 +701,6 @@ TEST_F(ProgressMeterTest, DebugFlagKeepsJobsTheSpoolerDoesNotHave)
     ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
     EXPECT_TRUE(meter.IsJobRemaining());
     EXPECT_EQ(1, meter.GetJobCount());
-}
-
-// Runs a call on a thread of its own: false when it did not come back in
-// 20 s, so that a meter that does not stop fails the test instead of
-// hanging it.
-template <class F>
-bool ComesBack(F call)
-{
-    struct Holder
-    {
-        F call;
-        static DWORD WINAPI Run(void* self)
-        {
-            static_cast<Holder*>(self)->call();
-            return 0;
-        }
-    };
-    Holder* holder = new Holder{call};
-    const HANDLE thread = CreateThread(nullptr, 0, Holder::Run, holder, 0, nullptr);
-    if (!thread)
-        return false;
-    const bool back = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    if (back)
-        delete holder;
-    return back;
 }
 
 // Destroy in the middle of a follow-up, also with a meter built meanwhile:

@@ -9,6 +9,7 @@
 #include "SystemCalls.h"
 #include "TvmaRpc.h"
 #include "TvmaService.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <cwchar>
@@ -488,33 +489,6 @@ TEST(TvmaServiceBinding, EachContextLoadsThroughItsOwnBinding)
 }
 
 // ---------------------------------------------------------------- time limit
-
-// Runs a call on a thread of its own: false when it did not come back
-// within the test's own patience (far beyond the client's time limit), so
-// that a client without a limit fails the test instead of hanging it.
-template <class F>
-bool ComesBack(F call)
-{
-    struct Holder
-    {
-        F call;
-        static DWORD WINAPI Run(void* self)
-        {
-            static_cast<Holder*>(self)->call();
-            return 0;
-        }
-    };
-    Holder* holder = new Holder{call};
-    const HANDLE thread = CreateThread(nullptr, 0, Holder::Run, holder, 0, nullptr);
-    if (!thread)
-        return false;
-    const bool back = WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    // A call that never came back keeps its holder.
-    if (back)
-        delete holder;
-    return back;
-}
 
 class TvmaServiceTimeLimit : public ::testing::Test
 {
