@@ -1,5 +1,7 @@
 #include "PmServiceStandIn.h"
 #include "DriverFixture.h"
+#include <cstring>
+#include <cwchar>
 #include <fstream>
 
 namespace {
@@ -59,4 +61,31 @@ std::vector<std::string> CStandInService::Calls() const
 void CStandInService::ClearCalls() const
 {
     DeleteFileW(m_log.c_str());
+}
+
+BOOL AnswerJobInfo2(DWORD jobId, LPCWSTR dataType, LPBYTE job, DWORD size, LPDWORD needed)
+{
+    const DWORD typeBytes = static_cast<DWORD>((wcslen(dataType) + 1) * sizeof(WCHAR));
+    *needed = sizeof(JOB_INFO_2W) + typeBytes;
+    if (!job || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    memset(job, 0, *needed);
+    JOB_INFO_2W* info = reinterpret_cast<JOB_INFO_2W*>(job);
+    info->JobId = jobId;
+    info->pDatatype = reinterpret_cast<LPWSTR>(job + sizeof(JOB_INFO_2W));
+    memcpy(info->pDatatype, dataType, typeBytes);
+    return TRUE;
+}
+
+BOOL WINAPI OpenSharedAsLocal(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults)
+{
+    WCHAR computer[MAX_COMPUTERNAME_LENGTH + 1] = L"";
+    DWORD chars = MAX_COMPUTERNAME_LENGTH + 1;
+    GetComputerNameW(computer, &chars);
+    const std::wstring prefix = L"\\\\" + std::wstring(computer) + L"\\";
+    if (name && computer[0] && _wcsnicmp(name, prefix.c_str(), prefix.size()) == 0)
+        name += prefix.size();
+    return OpenPrinterW(name, handle, defaults);
 }

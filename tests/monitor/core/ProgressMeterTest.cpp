@@ -783,32 +783,17 @@ TEST_F(ProgressMeterTest, AnInterfaceThatDoesNotOpenIsTriedAgain)
 // Job 0x42 is an EMF job of the shared printer.
 BOOL WINAPI EmfSpoolerJob(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed)
 {
-    static const wchar_t kEmf[] = L"NT EMF 1.008";
     if (jobId != 0x42) {
         *needed = 0;
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *needed = level == 2 ? static_cast<DWORD>(sizeof(JOB_INFO_2W) + sizeof(kEmf)) : 120;
-    if (level != 2 || !job || size < *needed) {
+    if (level != 2) {
+        *needed = 120;
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    memset(job, 0, *needed);
-    JOB_INFO_2W* info = reinterpret_cast<JOB_INFO_2W*>(job);
-    info->JobId = jobId;
-    info->pDatatype = reinterpret_cast<LPWSTR>(job + sizeof(JOB_INFO_2W));
-    memcpy(info->pDatatype, kEmf, sizeof(kEmf));
-    return TRUE;
-}
-
-// Wine's spooler opens "\\<this computer>\<printer>" but reads no printer
-// data through that handle: the name is opened as the local printer.
-BOOL WINAPI OpenSharedAsLocal(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults)
-{
-    if (name && name[0] == L'\\' && name[1] == L'\\' && wcschr(name + 2, L'\\'))
-        name = wcschr(name + 2, L'\\') + 1;
-    return OpenPrinterW(name, handle, defaults);
+    return AnswerJobInfo2(jobId, L"NT EMF 1.008", job, size, needed);
 }
 
 std::wstring LowerCase(std::wstring text)

@@ -33,28 +33,7 @@ BOOL WINAPI GetJobOfTest(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD siz
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const DWORD typeBytes = static_cast<DWORD>((wcslen(g_jobDataType) + 1) * sizeof(WCHAR));
-    *needed = sizeof(JOB_INFO_2W) + typeBytes;
-    if (!job || size < *needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    memset(job, 0, *needed);
-    auto* info = reinterpret_cast<JOB_INFO_2W*>(job);
-    info->JobId = jobId;
-    info->pDatatype = reinterpret_cast<LPWSTR>(job + sizeof(JOB_INFO_2W));
-    memcpy(info->pDatatype, g_jobDataType, typeBytes);
-    return TRUE;
-}
-
-// Wine's spooler opens "\\<this computer>\<printer>" but then reads no
-// printer data through that handle: the name is opened as the local printer.
-BOOL WINAPI OpenSharedAsLocal(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults)
-{
-    const std::wstring prefix = L"\\\\" + std::wstring(RpcBinding::LocalComputerName()) + L"\\";
-    if (name && wcsncmp(name, prefix.c_str(), prefix.size()) == 0)
-        name += prefix.size();
-    return OpenPrinterW(name, handle, defaults);
+    return AnswerJobInfo2(jobId, g_jobDataType, job, size, needed);
 }
 
 std::wstring Lower(std::wstring text)
