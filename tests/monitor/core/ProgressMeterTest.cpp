@@ -183,7 +183,7 @@ protected:
     {
         EXPECT_TRUE(Sim().SetScenario(scenario));
         Sim().ClearLog();
-        // The old meter first: its end stops every worker of the process.
+        // The old meter first: its worker lets go of the library.
         m_meter.reset();
         m_meter.reset(new CProgressMeter);
         EXPECT_EQ(1, m_meter->Initialize(s_printer.c_str(), L"FILE:"));
@@ -274,8 +274,7 @@ TEST_F(ProgressMeterTest, RegisteringTwiceKeepsOneEntry)
     EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
 }
 
-// The stop flag is for every meter of the process, so only a meter that
-// started a worker sets it.
+// A meter stops only its own worker: one without a worker stops nothing.
 TEST_F(ProgressMeterTest, AMeterWithoutAWorkerStopsNoOtherMeter)
 {
     CProgressMeter& meter = StartMeter(Scenario());
