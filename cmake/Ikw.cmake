@@ -69,3 +69,20 @@ function(ikw_check_exports target deffile)
   add_test(NAME exports_${target}
     COMMAND ${CMAKE_SOURCE_DIR}/tools/check-exports.sh $<TARGET_FILE:${target}> ${deffile})
 endfunction()
+
+# ikw_dll(<target>): every library with code, of the package and of the
+# stand-ins. Hosts load and free them per print job, thousands of times in one
+# process, so a load and free must leave nothing behind:
+# - the C++ run-time's exception reserve is given back at unload
+#   (support/DllRuntimeRelease.cpp);
+# - no function-local static with a thread-safe guard: with the toolchain's
+#   POSIX thread model the guard goes through the statically linked thread
+#   run-time, which keeps a thread-local slot, an event and a thread handle
+#   at every load and after about a thousand loads cannot get another slot.
+#   Such a static makes the link fail with an undefined reference to
+#   __wrap___cxa_guard_acquire: use a namespace-scope object (built at load,
+#   under the loader lock) or InitOnceExecuteOnce instead.
+function(ikw_dll target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/DllRuntimeRelease.cpp)
+  target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_guard_acquire)
+endfunction()

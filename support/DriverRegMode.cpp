@@ -10,12 +10,13 @@ LONG g_holds = 0;   // keys open through the library
 
 bool g_bHeapSet = false;              // the tray program's mode
 CRegModuleSet* g_pHeapSet = nullptr; // its heap instance, owned by the tray program
+// The library's own binding (no function-local static: see SystemCalls.cpp).
+CRegModuleSet g_modules;
 
 // The binding in use; null only in the tray program before it made its own.
 CRegModuleSet* Modules()
 {
-    static CRegModuleSet modules;
-    return g_bHeapSet ? g_pHeapSet : &modules;
+    return g_bHeapSet ? g_pHeapSet : &g_modules;
 }
 
 class CExclusive

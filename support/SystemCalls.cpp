@@ -17,18 +17,32 @@ CSystemCalls RealCalls()
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.pfnGetJobW = ::GetJobW;
+    calls.pfnRegSetValueExW = ::RegSetValueExW;
     calls.waitDivisor = 1;
     return calls;
 }
 
+// Constant-initialised, filled on first use: static initialisers of other
+// files (the monitor library's global objects) already make these calls. Not
+// a function-local static: its thread-safe guard would go through the
+// statically linked thread run-time, which keeps a thread-local slot, an
+// event and a thread handle for good each time a library holding it is
+// loaded and freed.
+CSystemCalls g_calls = {};
+INIT_ONCE g_callsOnce = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK FillSystemCalls(PINIT_ONCE, PVOID, PVOID*)
+{
+    g_calls = RealCalls();
+    return TRUE;
+}
+
 } // namespace
 
-// Filled on first use: static initialisers of other files (the monitor
-// library's global objects) already make these calls.
 CSystemCalls& SystemCalls()
 {
-    static CSystemCalls calls = RealCalls();
-    return calls;
+    InitOnceExecuteOnce(&g_callsOnce, FillSystemCalls, nullptr, nullptr);
+    return g_calls;
 }
 
 void RestoreSystemCalls()

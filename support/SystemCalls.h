@@ -30,6 +30,9 @@ struct CSystemCalls
     // Wine's spooler keeps no jobs; tests decide which jobs exist and their
     // data types.
     BOOL(WINAPI* pfnGetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
+    // Wine cannot be made to refuse a registry write; tests refuse the
+    // status store's.
+    LONG(WINAPI* pfnRegSetValueExW)(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

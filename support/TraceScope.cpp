@@ -3,6 +3,7 @@
 #include <share.h>
 #include <shlobj.h>
 #include <cstdio>
+#include <new>
 
 bool g_bTraceLog = false;
 bool g_bAppLog = false;
@@ -23,12 +24,39 @@ void AppendTickTime(CWideString& line)
     line += time;
 }
 
+// The line as narrow text in the system code page with CR LF line ends (the
+// form of a text-mode stream); what the code page cannot show is
+// substituted, so a printer name in another script cannot end the line
+// early. Null when no memory could be had; delete[] it.
+char* ToLogBytes(const CWideString& line, int* size)
+{
+    const int length = line.GetLength();
+    int feeds = 0;
+    for (int i = 0; i < length; ++i)
+        feeds += static_cast<LPCWSTR>(line)[i] == L'\n';
+    WCHAR* wide = new (std::nothrow) WCHAR[length + feeds + 1];
+    if (!wide)
+        return nullptr;
+    int at = 0;
+    for (int i = 0; i < length; ++i) {
+        const WCHAR c = static_cast<LPCWSTR>(line)[i];
+        if (c == L'\n')
+            wide[at++] = L'\r';
+        wide[at++] = c;
+    }
+    *size = at > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, at, nullptr, 0, nullptr, nullptr) : 0;
+    char* bytes = new (std::nothrow) char[*size > 0 ? *size : 1];
+    if (bytes && *size > 0 && WideCharToMultiByte(CP_ACP, 0, wide, at, bytes, *size, nullptr, nullptr) != *size) {
+        delete[] bytes;
+        bytes = nullptr;
+    }
+    delete[] wide;
+    return bytes;
+}
+
 int AppendLogLine(LPCWSTR format, ...)
 {
     if (!g_bAppLog)
-        return 0;
-    FILE* file = _wfsopen(g_szAppLogPath, L"a+", _SH_DENYNO);
-    if (!file)
         return 0;
     CWideString line;
     line.Format(L"%04X;", GetCurrentProcessId());
@@ -39,11 +67,21 @@ int AppendLogLine(LPCWSTR format, ...)
     text.FormatV(format, args);
     va_end(args);
     line += text;
-    // A narrow text-mode stream: the run-time converts to the code page and
-    // writes CR LF.
-    fputws(line, file);
-    fclose(file);
-    return 1;
+
+    int size = 0;
+    char* bytes = ToLogBytes(line, &size);
+    if (!bytes)
+        return 0;
+    FILE* file = _wfsopen(g_szAppLogPath, L"ab", _SH_DENYNO);
+    if (!file) {
+        delete[] bytes;
+        return 0;
+    }
+    // A line that did not go out whole is reported as lost.
+    const bool written = fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    const bool closed = fclose(file) == 0;
+    delete[] bytes;
+    return written && closed ? 1 : 0;
 }
 
 } // namespace

@@ -50,8 +50,9 @@ private:
     DWORD m_dwThreadId;
 };
 
-// Simple log lines; 1 when written, 0 when the log is off, an argument is
-// null or the file cannot be opened.
+// Simple log lines, in the system code page (what it cannot show is
+// substituted); 1 when written, 0 when the log is off, an argument is null,
+// the file cannot be opened or the line did not go out whole.
 int AppendLog(LPCWSTR text);
 int AppendLogPair(LPCWSTR label, LPCWSTR text);
 int AppendLogQbApiVersion(int version,

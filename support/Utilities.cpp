@@ -176,3 +176,15 @@ int MessageBoxRtl(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style)
         style |= MB_RTLREADING | MB_RIGHT;
     return SystemCalls().pfnMessageBoxW(owner, text, caption, style);
 }
+
+HMODULE PinCodeLibrary(const void* address)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(address), &module))
+        return nullptr;
+    if (module == GetModuleHandleW(nullptr)) {
+        FreeLibrary(module);
+        return nullptr;
+    }
+    return module;
+}

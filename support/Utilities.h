@@ -58,3 +58,8 @@ Proc GetExportAs(HMODULE module, LPCSTR name)
 {
     return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
+// One more reference of the library whose code is at address, for a worker
+// thread that must outlive its host's FreeLibrary: the thread ends with
+// FreeLibraryAndExitThread on it. Null when that code is part of the
+// program itself (which is never unloaded) or the library cannot be found.
+HMODULE PinCodeLibrary(const void* address);

@@ -131,6 +131,11 @@ LONG64 EstimateFormatLength(LPCWSTR format, va_list args)
             break;
 
         const LONG64 numberLength = width + ClampToZero(precision);
+        // A precision alone still leaves room for what goes around its
+        // digits: a sign or blank for integers; for floating point a sign,
+        // the integer digit, the point and an exponent of "e+308".
+        const LONG64 integerLength = numberLength > precision + 1 ? numberLength : precision + 1;
+        const LONG64 floatLength = numberLength > precision + 8 ? numberLength : precision + 8;
         LONG64 item = 0;
         const WCHAR type = *p++;
         switch (type) {
@@ -171,7 +176,7 @@ LONG64 EstimateFormatLength(LPCWSTR format, va_list args)
                 va_arg(args, void*);
             else
                 va_arg(args, int);
-            item = numberLength > 32 ? numberLength : 32;
+            item = integerLength > 32 ? integerLength : 32;
             break;
         case L'e':
         case L'E':
@@ -179,7 +184,7 @@ LONG64 EstimateFormatLength(LPCWSTR format, va_list args)
         case L'g':
         case L'G':
             va_arg(args, double);
-            item = numberLength > 128 ? numberLength : 128;
+            item = floatLength > 128 ? floatLength : 128;
             break;
         case L'n':
             va_arg(args, void*);
@@ -520,6 +525,17 @@ void CWideString::Format(UINT formatId, ...)
     va_start(args, formatId);
     FormatV(format, args);
     va_end(args);
+}
+
+LONG64 CWideString::EstimateLength(LPCWSTR format, ...)
+{
+    if (!format)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    const LONG64 estimate = EstimateFormatLength(format, args);
+    va_end(args);
+    return estimate;
 }
 
 void CWideString::FormatV(LPCWSTR format, va_list args)

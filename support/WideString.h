@@ -61,8 +61,9 @@ public:
     bool Unshare();
 
     // A writable buffer of at least minLength characters holding the text;
-    // null when no block could be had. GetBuffer(0) of an empty string gives
-    // the read-only empty value.
+    // null when no block could be had. An empty string always gets a block
+    // of its own (GetBuffer(0) too): the shared empty value is never handed
+    // out for writing.
     LPWSTR GetBuffer(int minLength);
     // Takes the length from the terminator in the buffer (the argument is
     // ignored); a buffer filled without one is cut at its capacity.
@@ -84,6 +85,9 @@ public:
     void Format(LPCWSTR format, ...);
     void Format(UINT formatId, ...);
     void FormatV(LPCWSTR format, va_list args);
+    // The characters that formatting reserves for this format and these
+    // arguments (the text is empty when it prints more); 0 for a null format.
+    static LONG64 EstimateLength(LPCWSTR format, ...);
 
     // From the given module, or the default string module when null. True when
     // the text is not empty.

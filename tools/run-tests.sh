@@ -18,10 +18,22 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 WINEPREFIX="$prefix" "$wineserver" -p </dev/null >/dev/null 2>&1
 trap 'WINEPREFIX="$prefix" "$wineserver" -k >/dev/null 2>&1 || true' EXIT
 # Test programs share one Wine prefix, spooler and driver folder; a program
-# that fails is run once more on its own before it counts as failed.
+# that fails is run once more on its own before it counts as failed. One that
+# passes only then is named at the end: a flaky test is a fault to find, not
+# to hide.
+failed_log="$build/x64/Testing/Temporary/LastTestsFailed.log"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build/x64" --output-on-failure -j "$jobs" || {
+    first=$(sed -n 's/^[0-9]*://p' "$failed_log" 2>/dev/null | sort)
     xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --test-dir "$build/x64" --output-on-failure --rerun-failed || status=1
+    still=""
+    [ $status -ne 0 ] && still=$(sed -n 's/^[0-9]*://p' "$failed_log" 2>/dev/null | sort)
+    rerun_only=$(printf '%s\n' "$first" | grep -vxF -e "$still" -e "" || true)
+    if [ -n "$rerun_only" ]; then
+      echo
+      echo "*** Passed only when run again on their own (flaky, failed in the parallel run):"
+      printf '%s\n' "$rerun_only" | sed 's/^/***   /'
+    fi
   }
 exit $status

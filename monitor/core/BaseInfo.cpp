@@ -4,6 +4,7 @@
 #include "SettingsReaders.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
+#include <initializer_list>
 
 bool CBaseInfo::s_bProcessEnding = false;
 
@@ -15,6 +16,11 @@ bool IsGiven(LPCWSTR text)
 }
 
 } // namespace
+
+bool CBaseInfo::FitsPathBuffer(LPCWSTR text)
+{
+    return !text || lstrlenW(text) < kPathChars;
+}
 
 CBaseInfo::~CBaseInfo()
 {
@@ -30,6 +36,12 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     IsEnablePrnInfo = -1;
     if (!IsGiven(printer) || !IsGiven(driver) || !IsGiven(port) || !IsGiven(modelId))
         return -1;
+    for (LPCWSTR text : {printer, driver, port, modelId, dataFile, resourceLibrary}) {
+        if (!FitsPathBuffer(text)) {
+            trace.Write(L"ERROR : name or path too long\n");
+            return -1;
+        }
+    }
     PrinterName = printer;
     DriverName = driver;
     PortName = port;
@@ -89,11 +101,17 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
 
     WCHAR utility[MAX_PATH] = L"";
     GetPrivateProfileStringW(ModelID, L"UTILITY", L"", utility, MAX_PATH, DatFileName);
-    UtilityDllName = InstallPath;
-    const int length = UtilityDllName.GetLength();
-    if (length > 0 && static_cast<LPCWSTR>(UtilityDllName)[length - 1] != L'\\')
-        UtilityDllName += L"\\";
-    UtilityDllName += utility;
+    // A library is loaded by its full path or not at all: without an install
+    // folder the bare name would be searched for, and without a name the
+    // folder is no library.
+    UtilityDllName = L"";
+    if (!InstallPath.IsEmpty() && utility[0]) {
+        UtilityDllName = InstallPath;
+        const int length = UtilityDllName.GetLength();
+        if (static_cast<LPCWSTR>(UtilityDllName)[length - 1] != L'\\')
+            UtilityDllName += L"\\";
+        UtilityDllName += utility;
+    }
     trace.Write(L"UtilityDllName : %s\n", static_cast<LPCWSTR>(UtilityDllName));
     return IsEnablePrnInfo;
 }

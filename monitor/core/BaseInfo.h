@@ -15,7 +15,8 @@ public:
     CBaseInfo(const CBaseInfo&) = delete;
     CBaseInfo& operator=(const CBaseInfo&) = delete;
 
-    // Fills the object for a printer; -1 when a name is missing or the
+    // Fills the object for a printer; -1 when a name is missing or longer
+    // than the system's name and path buffers take (FitsPathBuffer), or the
     // driver's registry-access library is not available, 0 when the model
     // data file or resource library is not known, 1 when both are. A missing
     // model data file keeps the later fields of the previous call. created
@@ -37,6 +38,11 @@ public:
     int IsEnablePrnInfo = -1; // -1 not set or failed, 0 names set, 1 resource library known too
 
     static void SetProcessEnding(bool ending) { s_bProcessEnding = ending; }
+    // True for a null text or one shorter than kPathChars: what the spooler,
+    // the registry and the profile readers are given. Longer names are
+    // refused before they reach the system (a profile read of a path of
+    // thousands of characters does not return).
+    static bool FitsPathBuffer(LPCWSTR text);
 
 private:
     // This object's one enable of the driver registry mode.

@@ -1,4 +1,5 @@
 #include "ExceptionGuard.h"
+#include <initializer_list>
 #include <malloc.h>
 
 namespace {
@@ -84,14 +85,43 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+PVOID g_hHandler = nullptr;
+
 BOOL CALLBACK Setup(PINIT_ONCE, PVOID, PVOID*)
 {
     g_frameSlot = TlsAlloc();
     g_codeSlot = TlsAlloc();
     if (g_frameSlot == TLS_OUT_OF_INDEXES || g_codeSlot == TLS_OUT_OF_INDEXES)
         return FALSE;
-    return AddVectoredExceptionHandler(1, GuardHandler) != nullptr;
+    g_hHandler = AddVectoredExceptionHandler(1, GuardHandler);
+    return g_hHandler != nullptr;
 }
+
+// A library that holds the guard may be freed while its host goes on: the
+// handler must not outlive the code it points at, nor the slots their
+// library. Built before and so destroyed after every other object of the
+// module, which may still make guarded calls in their destructors (the
+// communication library's release).
+class CGuardTeardown
+{
+public:
+    CGuardTeardown() = default;
+    ~CGuardTeardown()
+    {
+        if (g_hHandler)
+            RemoveVectoredExceptionHandler(g_hHandler);
+        g_hHandler = nullptr;
+        for (DWORD* slot : {&g_frameSlot, &g_codeSlot}) {
+            if (*slot != TLS_OUT_OF_INDEXES)
+                TlsFree(*slot);
+            *slot = TLS_OUT_OF_INDEXES;
+        }
+        InitOnceInitialize(&g_setupOnce);
+    }
+    CGuardTeardown(const CGuardTeardown&) = delete;
+    CGuardTeardown& operator=(const CGuardTeardown&) = delete;
+};
+CGuardTeardown g_guardTeardown __attribute__((init_priority(101)));
 
 // Its own frame, so that everything below the marker is the guarded call's.
 __attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExceptionGuard::PFN_GUARDED pfn,

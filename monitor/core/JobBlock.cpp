@@ -1,10 +1,13 @@
 #include "JobBlock.h"
 #include "CopyDataBlock.h"
 #include "ProgressMeter.h"
+#include "SystemCalls.h"
 #include "TraceScope.h"
+#include "Utilities.h"
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <process.h>
 
 namespace {
 
@@ -23,6 +26,41 @@ DWORD ReadDword(const BYTE* at)
     DWORD value;
     CopyMemory(&value, at, sizeof(value));
     return value;
+}
+
+// A print-to-file job is followed until it ends or the interface says it is
+// gone (the meter then has no job left), or at most this long: such a job
+// may wait for the user, but not for ever.
+constexpr DWORD kFileJobFollowLimit = 60 * 60 * 1000;
+constexpr DWORD kFileJobCheckPeriod = 1000;
+
+// The meter that follows a print-to-file job and the library reference its
+// thread holds.
+struct CFileJobFollow
+{
+    CProgressMeter* pMeter; // owned
+    HMODULE hPinned;        // null in a program
+};
+
+// The thread of a print-to-file job's meter: waits for the meter to have no
+// job left, or for the limit, then ends the meter (which stops its worker
+// only) and releases the library.
+unsigned __stdcall FollowPrintToFileJob(void* parameter)
+{
+    const CFileJobFollow follow = *static_cast<CFileJobFollow*>(parameter);
+    delete static_cast<CFileJobFollow*>(parameter);
+    {
+        CTraceScope trace(L"FollowPrintToFileJob");
+        const DWORD start = SystemCalls().pfnGetTickCount();
+        const DWORD limit = ScaledWait(kFileJobFollowLimit);
+        while (follow.pMeter->GetJobCount() > 0 && SystemCalls().pfnGetTickCount() - start < limit)
+            Sleep(ScaledWait(kFileJobCheckPeriod));
+        trace.Write(follow.pMeter->GetJobCount() > 0 ? L"Time limit: the job is left\n" : L"The job ended\n");
+        delete follow.pMeter;
+    }
+    if (follow.hPinned)
+        FreeLibraryAndExitThread(follow.hPinned, 0);
+    return 0;
 }
 
 } // namespace
@@ -83,11 +121,28 @@ int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId)
 {
     CTraceScope trace(L"WaitForPrintingCompletion()");
     trace.Write(L"JobID : %08x\n", jobId);
-    CProgressMeter meter;
-    if (meter.Initialize(printer, port) == -1)
+    std::unique_ptr<CProgressMeter> meter(new (std::nothrow) CProgressMeter);
+    if (!meter || meter->Initialize(printer, port) == -1)
         return 0;
-    meter.SetInfo(2, 0xFFFFFFFF);
-    meter.AddPMJob(jobId, 0);
-    // The meter's end stops and joins its worker.
+    meter->SetInfo(2, 0xFFFFFFFF);
+    meter->AddPMJob(jobId, 0);
+    // The caller goes on at once; the meter stays with the job on a thread
+    // of its own, which also keeps this library loaded while it runs.
+    const HMODULE pinned =
+        PinCodeLibrary(reinterpret_cast<const void*>(reinterpret_cast<ULONG_PTR>(&FollowPrintToFileJob)));
+    CFileJobFollow* follow = new (std::nothrow) CFileJobFollow{meter.get(), pinned};
+    HANDLE thread = follow ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FollowPrintToFileJob, follow, 0,
+                                                                     nullptr))
+                           : nullptr;
+    if (!thread) {
+        // Nothing can stay with the job: the meter ends with the call.
+        trace.Write(L"The job cannot be followed\n");
+        delete follow;
+        if (pinned)
+            FreeLibrary(pinned);
+        return 1;
+    }
+    meter.release();
+    CloseHandle(thread);
     return 1;
 }

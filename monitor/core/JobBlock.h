@@ -11,6 +11,8 @@
 int IsPrintingPortFile(const void* block, DWORD* jobId);
 
 // Hands a print-to-file job to a progress meter of the printer that settles
-// every wait reason of the job by itself. 1 when the job was handed over; 0
-// when the meter could not be set up.
+// every wait reason of the job by itself, and returns at once: the meter
+// stays with the job on a thread of its own until the job ends, the
+// interface says it is gone, or an hour (scaled) has passed. 1 when the job
+// was handed over; 0 when the meter could not be set up.
 int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId);

@@ -19,7 +19,7 @@ int WINAPI PrReleaseRegistry(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCW
 int WINAPI PrDisplaySpoolJob(LPCWSTR printer, HWND owner)
 {
     CTraceScope trace(L"PrDisplaySpoolJob");
-    if (!printer || !printer[0])
+    if (!printer || !printer[0] || !CBaseInfo::FitsPathBuffer(printer))
         return -1;
     const int mode = EnableDriverRegModule(kDriverRegByPrinter, printer);
     SetLastError(ERROR_SUCCESS);

@@ -15,6 +15,7 @@
 #include "DriverFiles.h"
 #include "TraceScope.h"
 #include <cwchar>
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -43,6 +44,9 @@ extern "C" {
 int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile)
 {
     CTraceScope trace(L"PrSetRegDefaultValue");
+    for (LPCWSTR text : {printer, driver, port, modelId, modelFile})
+        if (!CBaseInfo::FitsPathBuffer(text))
+            return 1;
     wchar_t foundFile[kPathChars] = L"";
     if ((!modelFile || !modelFile[0]) && modelId && modelId[0] &&
         GetProfilePath(foundFile, kPathChars, driver, modelId, printer) > 0)
@@ -72,8 +76,10 @@ int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWS
     // A job printed to a file has no printer to watch.
     DWORD jobId = 0;
     if (jobBlock && IsPrintingPortFile(jobBlock, &jobId)) {
-        // A block without a readable job id names nothing to follow.
-        if (jobId)
+        // A block without a readable job id names nothing to follow, and
+        // names that were refused name no printer (the stored ones are an
+        // earlier caller's).
+        if (jobId && informed)
             WaitForPrintingCompletion(g_BaseInfo.PrinterName, g_BaseInfo.PortName, jobId);
         return 1;
     }
@@ -182,6 +188,11 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
     CQbApi user;
     if (!user.IsEnabled())
         return 1;
+    // Nowhere to put the answer: refused as early as the other early failures.
+    if (!popUp || !soundPlay || !printing || !realStatusNo || !simpleStatusNo) {
+        trace.Write(L"PrGetStatus : error : NULL output\n");
+        return 1;
+    }
     CStatusInfo statusInfo;
     statusInfo.Initialize(g_BaseInfo.DatFileName);
     *popUp = 0;
@@ -210,7 +221,8 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
         else if (size <= 0)
             error = -1;
         else {
-            std::unique_ptr<BYTE[]> reply(new (std::nothrow) BYTE[size]);
+            const int allocated = size;
+            std::unique_ptr<BYTE[]> reply(new (std::nothrow) BYTE[allocated]());
             if (!reply)
                 error = -2;
             else {
@@ -221,7 +233,12 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
                     error = -2;
                 else if (result < 0)
                     error = -1;
-                else {
+                else if (size <= 0 || size > allocated) {
+                    // The library claims more than it was given room for:
+                    // nothing past the block is read or stored.
+                    trace.Write(L"PrGetStatus : error : reply size %d, buffer %d\n", size, allocated);
+                    error = -1;
+                } else {
                     std::unique_ptr<CPrinterStatus> status(
                         statusInfo.CreateStatusObject(channel, reply.get(), size, 0, FALSE, 0));
                     if (!status) {
@@ -230,8 +247,11 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
                                status->GetRealStatusNo() == 22) {
                         trace.Write(L"PrGetStatus : ERROR!! : CStatusInfo::COMMUNICATION_ERROR\n");
                     } else {
-                        WriteStatusValue(printer, port, reply.get(), static_cast<DWORD>(size), channel);
-                        WriteComStatus(printer, port, kComStatusFresh);
+                        // "Fresh" only for a reply that is there to be taken.
+                        if (WriteStatusValue(printer, port, reply.get(), static_cast<DWORD>(size), channel) == 0)
+                            WriteComStatus(printer, port, kComStatusFresh);
+                        else
+                            trace.Write(L"PrGetStatus : error : the reply was not stored\n");
                         reply.reset();
                         *realStatusNo = status->GetRealStatusNo();
                         *simpleStatusNo = status->GetSimpleStatusNo();
@@ -297,7 +317,9 @@ int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork)
     if (g_BaseInfo.IsEnablePrnInfo < 0 || !pMonitorBuffer)
         return -1;
     WORD mode = pMonitorBuffer->wChannelMode;
-    if (channel != 0 && mode == 0) {
+    // A channel other than the run's is the printer's to confirm, whether or
+    // not the run has selected its own.
+    if (channel != 0 && (mode == 0 || channel != pMonitorBuffer->dwStatusChannelNo)) {
         CQbApiChannel selected(kQbNameKindPrinter, g_BaseInfo.PrinterName, 0, 0);
         if (!selected.IsEnabled() || selected.SelectChannel(channel, kQbModeStatus) <= 0)
             return -1;
@@ -324,6 +346,12 @@ int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork)
     LoadStringW(resources, 1340, number, 16);
     FreeLibrary(resources);
     int value = static_cast<int>(wcstol(number, nullptr, 10));
+    // No period at all, as for the driver value: polling every 0 seconds is
+    // not a schedule.
+    if (value <= 0) {
+        trace.Write(L"Return, Timer Value(for Resource) : none\n");
+        return -1;
+    }
     // The resource gives the local period; network channels poll three times as long.
     if (network)
         value *= 3;

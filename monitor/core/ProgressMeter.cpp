@@ -6,15 +6,14 @@
 #include "SettingsReaders.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
+#include "Utilities.h"
 #include <cwchar>
+#include <new>
 #include <process.h>
 
 const wchar_t kDefaultProgressLibrary[] = L"tvipgi10.dll";
 
 namespace {
-
-// One for every meter of the process: set by Destroy, cleared by a new meter.
-volatile LONG g_bProgressStop = 0;
 
 // Texts of the interface: 65 UTF-16 units asked for, 63 kept.
 constexpr DWORD kJobTextBytes = 130;
@@ -57,7 +56,7 @@ LPCWSTR TrueFalse(int result)
 
 } // namespace
 
-CProgressMeter::CProgressMeter()
+CProgressMeterCore::CProgressMeterCore()
 {
     m_lock.Init();
     ZeroMemory(&m_current, sizeof(m_current));
@@ -65,22 +64,35 @@ CProgressMeter::CProgressMeter()
     m_InkSetID.wICNum = 0xFFFF;
     m_strLibrary = kDefaultProgressLibrary;
     TvmaContextInit(&m_context);
-    InterlockedExchange(&g_bProgressStop, 0);
 }
 
-CProgressMeter::~CProgressMeter()
+CProgressMeterCore::~CProgressMeterCore()
 {
-    Destroy();
+    // The last reference: no worker runs any more; the handle of one that
+    // ended by itself is closed.
+    if (m_hWorker)
+        CloseHandle(m_hWorker);
     m_jobs.RemoveAll();
     m_lock.Delete();
 }
 
-bool CProgressMeter::IsStopping() const
+void CProgressMeterCore::AddRef()
 {
-    return g_bProgressStop != 0;
+    InterlockedIncrement(&m_nRefs);
 }
 
-int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
+void CProgressMeterCore::Release()
+{
+    if (InterlockedDecrement(&m_nRefs) == 0)
+        delete this;
+}
+
+bool CProgressMeterCore::IsStopping() const
+{
+    return m_bStop != 0;
+}
+
+int CProgressMeterCore::Initialize(LPCWSTR printer, LPCWSTR port)
 {
     CTraceScope trace(L"CProgressMeter::Initialize");
     if (!m_lock.IsInitialised())
@@ -117,7 +129,7 @@ int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
     return 1;
 }
 
-CWideString CProgressMeter::GetProgressNameFromVif()
+CWideString CProgressMeterCore::GetProgressNameFromVif()
 {
     CTraceScope trace(L"CProgressMeter::GetProgressNameFromVif");
     WCHAR dataFile[kPathChars] = L"";
@@ -133,7 +145,7 @@ CWideString CProgressMeter::GetProgressNameFromVif()
     return CWideString(name);
 }
 
-void CProgressMeter::JoinWorker(CTraceScope& trace, int caller)
+void CProgressMeterCore::JoinWorker(CTraceScope& trace, int caller)
 {
     if (!m_hWorker)
         return;
@@ -144,19 +156,43 @@ void CProgressMeter::JoinWorker(CTraceScope& trace, int caller)
     m_hWorker = nullptr;
 }
 
-int CProgressMeter::Destroy()
+bool CProgressMeterCore::Destroy(DWORD limit)
 {
     CTraceScope trace(L"CProgressMeter::Destroy");
-    // The stop flag ends every worker of the process: only a meter with a
-    // worker of its own sets it.
-    if (m_hWorker) {
-        InterlockedExchange(&g_bProgressStop, 1);
-        JoinWorker(trace, 2);
+    if (!m_hWorker)
+        return true;
+    InterlockedExchange(&m_bStop, 1);
+    trace.Write(L"enter : WaitForSingleObject[2]\n");
+    const DWORD waited = WaitForSingleObject(m_hWorker, limit);
+    trace.Write(L"exit : WaitForSingleObject[2]\n");
+    if (waited != WAIT_OBJECT_0) {
+        trace.Write(L"The worker did not stop in time: left to end by itself\n");
+        return false;
     }
-    return 1;
+    CloseHandle(m_hWorker);
+    m_hWorker = nullptr;
+    return true;
 }
 
-int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
+CProgressMeterCore* CProgressMeterCore::CopySettings()
+{
+    CProgressMeterCore* copy = new (std::nothrow) CProgressMeterCore;
+    if (!copy)
+        return nullptr;
+    m_lock.Lock();
+    copy->m_strPrinter = m_strPrinter;
+    copy->m_strPort = m_strPort;
+    copy->m_strLibrary = m_strLibrary;
+    copy->m_nLevel = m_nLevel;
+    copy->m_strService = m_strService;
+    copy->m_bDebug = m_bDebug;
+    copy->m_hNoticeWnd = m_hNoticeWnd;
+    copy->m_dwAutoClearMask = m_dwAutoClearMask;
+    m_lock.Unlock();
+    return copy;
+}
+
+int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option)
 {
     CTraceScope trace(L"CProgressMeter::AddPMJob");
     m_lock.Lock();
@@ -179,7 +215,25 @@ int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
 
     JoinWorker(trace, 1);
     m_dwStartJobId = jobId;
-    m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProc, this, 0, nullptr));
+    InterlockedExchange(&m_bStop, 0);
+    // The worker holds the core and, in a library, the library itself: an
+    // owner that gave up waiting for it, or a host that freed the library,
+    // takes neither away from under it.
+    const HMODULE pinned = PinCodeLibrary(reinterpret_cast<const void*>(reinterpret_cast<ULONG_PTR>(&ThreadProc)));
+    WorkerStart* worker = new (std::nothrow) WorkerStart{this, pinned};
+    if (!worker && pinned)
+        FreeLibrary(pinned);
+    if (worker) {
+        AddRef();
+        m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProc, worker, 0, nullptr));
+        if (!m_hWorker) {
+            if (worker->hPinned)
+                FreeLibrary(worker->hPinned);
+            delete worker;
+            // The worker's reference; the caller's keeps the core.
+            InterlockedDecrement(&m_nRefs);
+        }
+    }
     if (!m_hWorker) {
         m_lock.Lock();
         m_bWorkerRunning = false;
@@ -188,13 +242,18 @@ int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
     return 1;
 }
 
-unsigned __stdcall CProgressMeter::ThreadProc(void* meter)
+unsigned __stdcall CProgressMeterCore::ThreadProc(void* parameter)
 {
-    static_cast<CProgressMeter*>(meter)->ProgressMain();
+    const WorkerStart start = *static_cast<WorkerStart*>(parameter);
+    delete static_cast<WorkerStart*>(parameter);
+    start.pCore->ProgressMain();
+    start.pCore->Release();
+    if (start.hPinned)
+        FreeLibraryAndExitThread(start.hPinned, 0);
     return 0;
 }
 
-void CProgressMeter::CancelJob(DWORD jobId, DWORD reason)
+void CProgressMeterCore::CancelJob(DWORD jobId, DWORD reason)
 {
     CTraceScope trace(L"CProgressMeter::CancelJob");
     m_lock.Lock();
@@ -205,7 +264,7 @@ void CProgressMeter::CancelJob(DWORD jobId, DWORD reason)
     trace.Write(L"dwReason : 0x%08x\n", reason);
 }
 
-void CProgressMeter::SetJobCommand(DWORD jobId, DWORD command)
+void CProgressMeterCore::SetJobCommand(DWORD jobId, DWORD command)
 {
     m_lock.Lock();
     m_dwCommandJob = jobId;
@@ -223,7 +282,7 @@ DWORD CProgressMeter::ChooseWaitReason(DWORD flags)
     return flags & (~flags + 1);
 }
 
-BOOL CProgressMeter::GetWaitReason(DWORD* reason)
+BOOL CProgressMeterCore::GetWaitReason(DWORD* reason)
 {
     m_lock.Lock();
     const DWORD flags = m_dwWaitFlags;
@@ -231,11 +290,11 @@ BOOL CProgressMeter::GetWaitReason(DWORD* reason)
     if (!flags)
         return FALSE;
     if (reason)
-        *reason = ChooseWaitReason(flags);
+        *reason = CProgressMeter::ChooseWaitReason(flags);
     return TRUE;
 }
 
-void CProgressMeter::ClearWaitReason(DWORD bits)
+void CProgressMeterCore::ClearWaitReason(DWORD bits)
 {
     CTraceScope trace(L"CProgressMeter::ClearWaitReason");
     m_lock.Lock();
@@ -245,7 +304,7 @@ void CProgressMeter::ClearWaitReason(DWORD bits)
     trace.Write(L"dwWaitReason = 0x%08x\n", flags);
 }
 
-BOOL CProgressMeter::GetJobStatus(PMJobInfo* info)
+BOOL CProgressMeterCore::GetJobStatus(PMJobInfo* info)
 {
     m_lock.Lock();
     const BOOL valid = m_bJobStatusValid && info;
@@ -255,7 +314,7 @@ BOOL CProgressMeter::GetJobStatus(PMJobInfo* info)
     return valid;
 }
 
-int CProgressMeter::GetJobCount()
+int CProgressMeterCore::GetJobCount()
 {
     m_lock.Lock();
     const int count = m_jobs.GetCount();
@@ -263,7 +322,7 @@ int CProgressMeter::GetJobCount()
     return count;
 }
 
-DWORD CProgressMeter::GetJobID(int index)
+DWORD CProgressMeterCore::GetJobID(int index)
 {
     DWORD jobId = 0;
     m_lock.Lock();
@@ -272,7 +331,7 @@ DWORD CProgressMeter::GetJobID(int index)
     return jobId;
 }
 
-BOOL CProgressMeter::GetJobHostInfo(BYTE* buffer, int* result)
+BOOL CProgressMeterCore::GetJobHostInfo(BYTE* buffer, int* result)
 {
     if (!buffer)
         return FALSE;
@@ -284,7 +343,7 @@ BOOL CProgressMeter::GetJobHostInfo(BYTE* buffer, int* result)
     return TRUE;
 }
 
-void CProgressMeter::SetInfo(int type, ULONG_PTR value)
+void CProgressMeterCore::SetInfo(int type, ULONG_PTR value)
 {
     m_lock.Lock();
     if (type == 1)
@@ -294,7 +353,7 @@ void CProgressMeter::SetInfo(int type, ULONG_PTR value)
     m_lock.Unlock();
 }
 
-int CProgressMeter::GetInfo(int, ULONG_PTR* value)
+int CProgressMeterCore::GetInfo(int, ULONG_PTR* value)
 {
     m_lock.Lock();
     if (value)
@@ -303,7 +362,7 @@ int CProgressMeter::GetInfo(int, ULONG_PTR* value)
     return 1;
 }
 
-void CProgressMeter::PostToNoticeWindow(UINT message, DWORD jobId)
+void CProgressMeterCore::PostToNoticeWindow(UINT message, DWORD jobId)
 {
     m_lock.Lock();
     const HWND window = m_hNoticeWnd;
@@ -312,12 +371,12 @@ void CProgressMeter::PostToNoticeWindow(UINT message, DWORD jobId)
         PostMessageW(window, message, 0, jobId);
 }
 
-bool CProgressMeter::IsJobRemaining()
+bool CProgressMeterCore::IsJobRemaining()
 {
     return IsJobRemaining(false);
 }
 
-bool CProgressMeter::IsJobRemaining(bool endsWorker)
+bool CProgressMeterCore::IsJobRemaining(bool endsWorker)
 {
     CTraceScope trace(L"CProgressMeter::IsJobRemaining");
     m_lock.Lock();
@@ -358,7 +417,7 @@ bool CProgressMeter::IsJobRemaining(bool endsWorker)
     return remaining;
 }
 
-void CProgressMeter::ProgressMain()
+void CProgressMeterCore::ProgressMain()
 {
     CTraceScope trace(L"CProgressMeter::ProgressMain");
     TvmaContextInit(&m_context);
@@ -477,7 +536,7 @@ void CProgressMeter::ProgressMain()
     TvmaContextRelease(&m_context);
 }
 
-void CProgressMeter::ProgressMeterProc(DWORD winJobId)
+void CProgressMeterCore::ProgressMeterProc(DWORD winJobId)
 {
     CTraceScope trace(L"CProgressMeter::ProgressMeterProc");
     TVMA_StartProgress(&m_context, m_hProgMeterIF, m_dwCurrentProgJob);
@@ -500,18 +559,18 @@ void CProgressMeter::ProgressMeterProc(DWORD winJobId)
     m_lock.Unlock();
 }
 
-int CProgressMeter::ReadInfo(DWORD info, void* buffer, DWORD size)
+int CProgressMeterCore::ReadInfo(DWORD info, void* buffer, DWORD size)
 {
     DWORD returned = 0;
     return TVMA_GetJobInfo(&m_context, m_hProgMeterIF, m_dwCurrentProgJob, info, buffer, size, &returned);
 }
 
-int CProgressMeter::WriteInfo(DWORD info, DWORD value)
+int CProgressMeterCore::WriteInfo(DWORD info, DWORD value)
 {
     return TVMA_SetJobInfo(&m_context, m_hProgMeterIF, m_dwCurrentProgJob, info, &value);
 }
 
-bool CProgressMeter::GetJobInfoString(DWORD info, WCHAR* text)
+bool CProgressMeterCore::GetJobInfoString(DWORD info, WCHAR* text)
 {
     CTraceScope trace(L"CProgressMeter::GetJobInfoString");
     WCHAR buffer[kJobTextBytes / sizeof(WCHAR)] = {};
@@ -525,14 +584,14 @@ bool CProgressMeter::GetJobInfoString(DWORD info, WCHAR* text)
     return true;
 }
 
-void CProgressMeter::ReadJobDetails(bool readDocument, JobDetails& details)
+void CProgressMeterCore::ReadJobDetails(bool readDocument, JobDetails& details)
 {
     ZeroMemory(&details, sizeof(details));
     details.bDocument = readDocument && ReadInfo(kTvmJobInfoDocument, details.szDocument, kJobTextBytes);
     details.bProperty = ReadInfo(kTvmJobInfoProperties, details.wProperty, sizeof(details.wProperty)) != 0;
 }
 
-void CProgressMeter::ReadJobTexts(JobDetails& details)
+void CProgressMeterCore::ReadJobTexts(JobDetails& details)
 {
     if (!details.bProperty)
         return;
@@ -541,7 +600,7 @@ void CProgressMeter::ReadJobTexts(JobDetails& details)
     GetJobInfoString(kTvmJobInfoPaperSize, details.szTexts[2]);
 }
 
-bool CProgressMeter::StoreJobDetails(const JobDetails& details)
+bool CProgressMeterCore::StoreJobDetails(const JobDetails& details)
 {
     // A name too long for the record is cut.
     const bool whole = !details.bDocument || CopyJobText(m_current.szDocument, details.szDocument);
@@ -554,7 +613,7 @@ bool CProgressMeter::StoreJobDetails(const JobDetails& details)
     return whole;
 }
 
-bool CProgressMeter::ReceiveJobInfo(DWORD winJobId)
+bool CProgressMeterCore::ReceiveJobInfo(DWORD winJobId)
 {
     CTraceScope trace(L"CProgressMeter::ReceiveJobInfo");
     JobDetails details;
@@ -578,7 +637,7 @@ bool CProgressMeter::ReceiveJobInfo(DWORD winJobId)
     return success;
 }
 
-bool CProgressMeter::ReceiveJobStatus()
+bool CProgressMeterCore::ReceiveJobStatus()
 {
     CTraceScope trace(L"CProgressMeter::ReceiveJobStatus");
     m_lock.Lock();
@@ -618,7 +677,7 @@ bool CProgressMeter::ReceiveJobStatus()
     return true;
 }
 
-void CProgressMeter::SetJobHostInfo()
+void CProgressMeterCore::SetJobHostInfo()
 {
     CTraceScope trace(L"CProgressMeter::SetJobHostInfo");
     BYTE host[kPMHostInfoSize] = {};
@@ -633,7 +692,7 @@ void CProgressMeter::SetJobHostInfo()
     trace.WriteHex(host + 2, kPMHostInfoSize - 2, L"Host infomation Name = ");
 }
 
-bool CProgressMeter::CheckWaitReason(DWORD winJobId)
+bool CProgressMeterCore::CheckWaitReason(DWORD winJobId)
 {
     CTraceScope trace(L"CProgressMeter::CheckWaitReason");
     DWORD flags = 0;
@@ -717,7 +776,7 @@ bool CProgressMeter::CheckWaitReason(DWORD winJobId)
     return true;
 }
 
-int CProgressMeter::SendJobCommand(DWORD winJobId)
+int CProgressMeterCore::SendJobCommand(DWORD winJobId)
 {
     CTraceScope trace(L"CProgressMeter::SendJobCommand");
     m_lock.Lock();
@@ -766,4 +825,151 @@ int CProgressMeter::SendJobCommand(DWORD winJobId)
     default:
         return 1;
     }
+}
+
+// ---------------------------------------------------------------- the owner's meter
+
+CProgressMeter::CProgressMeter()
+    : m_pCore(new (std::nothrow) CProgressMeterCore)
+{
+}
+
+CProgressMeter::~CProgressMeter()
+{
+    Destroy();
+    if (m_pCore)
+        m_pCore->Release();
+}
+
+int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
+{
+    return m_pCore ? m_pCore->Initialize(printer, port) : -1;
+}
+
+int CProgressMeter::Destroy()
+{
+    if (m_pCore && !m_pCore->Destroy(ScaledWait(kDestroyWait))) {
+        CProgressMeterCore* fresh = m_pCore->CopySettings();
+        m_pCore->Release();
+        m_pCore = fresh;
+    }
+    return 1;
+}
+
+int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
+{
+    return m_pCore ? m_pCore->AddPMJob(jobId, option) : -1;
+}
+
+void CProgressMeter::CancelJob(DWORD jobId, DWORD reason)
+{
+    if (m_pCore)
+        m_pCore->CancelJob(jobId, reason);
+}
+
+void CProgressMeter::SetJobCommand(DWORD jobId, DWORD command)
+{
+    if (m_pCore)
+        m_pCore->SetJobCommand(jobId, command);
+}
+
+BOOL CProgressMeter::GetWaitReason(DWORD* reason)
+{
+    return m_pCore ? m_pCore->GetWaitReason(reason) : FALSE;
+}
+
+void CProgressMeter::ClearWaitReason(DWORD bits)
+{
+    if (m_pCore)
+        m_pCore->ClearWaitReason(bits);
+}
+
+BOOL CProgressMeter::GetJobStatus(PMJobInfo* info)
+{
+    return m_pCore ? m_pCore->GetJobStatus(info) : FALSE;
+}
+
+int CProgressMeter::GetJobCount()
+{
+    return m_pCore ? m_pCore->GetJobCount() : 0;
+}
+
+DWORD CProgressMeter::GetJobID(int index)
+{
+    return m_pCore ? m_pCore->GetJobID(index) : 0;
+}
+
+BOOL CProgressMeter::GetJobHostInfo(BYTE* buffer, int* result)
+{
+    return m_pCore ? m_pCore->GetJobHostInfo(buffer, result) : FALSE;
+}
+
+void CProgressMeter::SetInfo(int type, ULONG_PTR value)
+{
+    if (m_pCore)
+        m_pCore->SetInfo(type, value);
+}
+
+int CProgressMeter::GetInfo(int type, ULONG_PTR* value)
+{
+    if (m_pCore)
+        return m_pCore->GetInfo(type, value);
+    if (value)
+        *value = 0;
+    return 1;
+}
+
+bool CProgressMeter::IsJobRemaining()
+{
+    return m_pCore && m_pCore->IsJobRemaining();
+}
+
+namespace {
+
+// What an owner without a core (no memory) reads.
+const CPMJobList g_noJobs;
+const CWideString g_noName;
+
+} // namespace
+
+void CProgressMeter::Lock()
+{
+    if (m_pCore)
+        m_pCore->Lock();
+}
+
+void CProgressMeter::Unlock()
+{
+    if (m_pCore)
+        m_pCore->Unlock();
+}
+
+const CPMJobList& CProgressMeter::Jobs() const
+{
+    return m_pCore ? m_pCore->Jobs() : g_noJobs;
+}
+
+DWORD CProgressMeter::CurrentJobId() const
+{
+    return m_pCore ? m_pCore->CurrentJobId() : 0;
+}
+
+const CWideString& CProgressMeter::LibraryName() const
+{
+    return m_pCore ? m_pCore->LibraryName() : g_noName;
+}
+
+int CProgressMeter::InterfaceLevel() const
+{
+    return m_pCore ? m_pCore->InterfaceLevel() : 1;
+}
+
+const CWideString& CProgressMeter::ServiceName() const
+{
+    return m_pCore ? m_pCore->ServiceName() : g_noName;
+}
+
+bool CProgressMeter::IsDebug() const
+{
+    return m_pCore && m_pCore->IsDebug();
 }

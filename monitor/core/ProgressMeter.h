@@ -61,12 +61,19 @@ struct PMInkSetID
 };
 static_assert(sizeof(PMInkSetID) == 64, "job information 22 is 64 bytes");
 
+class CProgressMeterCore;
+
+// The meter its owner (a status window, a dialog, the hand-over of a
+// print-to-file job) holds. Its state lives in a counted core shared with
+// its worker, so that Destroy can return within a bound even when the worker
+// is held in an outside library: the worker then finishes on its own and
+// frees the core, and this meter goes on with a fresh one.
 class CProgressMeter
 {
 public:
-    // Clears the process-wide stop flag.
     CProgressMeter();
-    // Destroy, then frees the names and the job list.
+    // Destroy, then frees the names and the job list (with the core, once
+    // its worker is gone too).
     virtual ~CProgressMeter();
     CProgressMeter(const CProgressMeter&) = delete;
     CProgressMeter& operator=(const CProgressMeter&) = delete;
@@ -75,8 +82,10 @@ public:
     // else keeps the names, picks the interface library, the service name and
     // the debug flag, and returns 1. The driver is g_BaseInfo's.
     int Initialize(LPCWSTR printer, LPCWSTR port);
-    // When this meter started a worker: stops every worker of the process
-    // and waits for this meter's. Returns 1.
+    // Stops this meter's worker, no other, and waits for it at most
+    // kDestroyWait (scaled). A worker that did not end in that time is left
+    // to end by itself with the jobs it had; the meter keeps its names and
+    // settings and starts with no job. Returns 1.
     int Destroy();
 
     // 0 when the job is registered already, -1 when it could not be
@@ -108,22 +117,81 @@ public:
     bool IsJobRemaining();
 
     // The window's way to the job list and current record: under Lock only.
+    void Lock();
+    void Unlock();
+    const CPMJobList& Jobs() const;
+    DWORD CurrentJobId() const;
+
+    // What Initialize chose.
+    const CWideString& LibraryName() const;
+    int InterfaceLevel() const;
+    const CWideString& ServiceName() const;
+    bool IsDebug() const;
+
+    // The wait reason to show of a set of wait flags (0 for none).
+    static DWORD ChooseWaitReason(DWORD flags);
+
+    // How long Destroy waits for the worker. To reach a stop check it needs
+    // at most a poll period, the pick-up notice's time limit (5 s) and one
+    // interface call; a worker held longer (in the progress library, or in
+    // a remote call, which may take 30 s) is left to end by itself.
+    static constexpr DWORD kDestroyWait = 10000;
+
+private:
+    CProgressMeterCore* m_pCore; // counted (this meter and its running worker); null when none could be had
+};
+
+// The state of a meter and the code of its worker; see CProgressMeter.
+class CProgressMeterCore
+{
+public:
+    CProgressMeterCore();
+    CProgressMeterCore(const CProgressMeterCore&) = delete;
+    CProgressMeterCore& operator=(const CProgressMeterCore&) = delete;
+
+    void AddRef();
+    // Deletes the core at the last reference.
+    void Release();
+
+    int Initialize(LPCWSTR printer, LPCWSTR port);
+    // Stops the worker and waits for it at most the given time; false when
+    // it is still running.
+    bool Destroy(DWORD limit);
+    // A core with this one's names and settings and no job, for an owner
+    // whose worker did not stop in time; null when none could be had.
+    CProgressMeterCore* CopySettings();
+
+    int AddPMJob(DWORD jobId, DWORD option);
+    void CancelJob(DWORD jobId, DWORD reason);
+    void SetJobCommand(DWORD jobId, DWORD command);
+    BOOL GetWaitReason(DWORD* reason);
+    void ClearWaitReason(DWORD bits);
+    BOOL GetJobStatus(PMJobInfo* info);
+    int GetJobCount();
+    DWORD GetJobID(int index);
+    BOOL GetJobHostInfo(BYTE* buffer, int* result);
+    void SetInfo(int type, ULONG_PTR value);
+    int GetInfo(int type, ULONG_PTR* value);
+    bool IsJobRemaining();
+
     void Lock() { m_lock.Lock(); }
     void Unlock() { m_lock.Unlock(); }
     const CPMJobList& Jobs() const { return m_jobs; }
     DWORD CurrentJobId() const { return m_current.dwJobId; }
-
-    // What Initialize chose.
     const CWideString& LibraryName() const { return m_strLibrary; }
     int InterfaceLevel() const { return m_nLevel; }
     const CWideString& ServiceName() const { return m_strService; }
     bool IsDebug() const { return m_bDebug; }
 
-    // The wait reason to show of a set of wait flags (0 for none).
-    static DWORD ChooseWaitReason(DWORD flags);
-
 private:
-    static unsigned __stdcall ThreadProc(void* meter);
+    // Only through Release.
+    ~CProgressMeterCore();
+    struct WorkerStart
+    {
+        CProgressMeterCore* pCore; // a reference of the worker's own
+        HMODULE hPinned;          // this library, held while the worker runs; null in a program
+    };
+    static unsigned __stdcall ThreadProc(void* start);
     // Waits without limit for a started worker and closes its handle.
     void JoinWorker(CTraceScope& trace, int caller);
     void ProgressMain();
@@ -162,6 +230,9 @@ private:
     void PostToNoticeWindow(UINT message, DWORD jobId);
     bool IsStopping() const;
 
+    LONG m_nRefs = 1;
+    // Set by Destroy, cleared when a worker starts: this core's worker only.
+    volatile LONG m_bStop = 0;
     CCritSecLock m_lock;
     CPMJobList m_jobs;
     PMJobInfo m_current;

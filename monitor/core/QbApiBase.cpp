@@ -4,6 +4,7 @@
 #include "InstallScript.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
+#include <climits>
 #include <new>
 
 bool CQbApiBase::s_bProcessEnding = false;
@@ -218,13 +219,19 @@ int CQbApiBase::QBGetAvailableChannel(int kind, LPCWSTR name)
     int* pSize = &size;
     int count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(1st)",
                                      [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
-    if (count == kQbBufferNeeded && size > 0) {
-        BYTE* block = new (std::nothrow) BYTE[size + 1]();
+    if (count == kQbBufferNeeded && size > 0 && size < INT_MAX) {
+        const int blockSize = size + 1;
+        BYTE* block = new (std::nothrow) BYTE[blockSize]();
         if (block) {
             count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(2nd)",
                                          [query, kind, ansi, block, pSize] { return query(kind, ansi, block, pSize); });
-            // Never more entries than the block holds, whatever the count says.
-            if (count > 0 && static_cast<size_t>(count) * sizeof(QbChannelEntry) <= static_cast<size_t>(size) + 1) {
+            // Never more entries than the block holds, whatever the count or
+            // the size written back say; a size beyond the block is a failed
+            // read.
+            if (count > 0 && size > blockSize)
+                trace.Write(L"QBGetAvailableChannel : size %d, buffer %d\n", size, blockSize);
+            if (count > 0 && size <= blockSize &&
+                static_cast<size_t>(count) * sizeof(QbChannelEntry) <= static_cast<size_t>(blockSize)) {
                 m_pChannelList = reinterpret_cast<QbChannelEntry*>(block);
                 m_nChannelCount = count;
                 m_nChannelKind = kind;
@@ -278,13 +285,18 @@ CWideString CQbApiBase::QBGetDeviceID(int kind, LPCWSTR name)
     int* pSize = &size;
     m_nDeviceIdResult = CExceptionGuard::Run(trace, L"QBGetDeviceID(1st)",
                                              [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
-    if (m_nDeviceIdResult == kQbBufferNeeded && size > 0) {
+    if (m_nDeviceIdResult == kQbBufferNeeded && size > 0 && size < INT_MAX) {
         const int blockSize = size + 1;
         char* block = new (std::nothrow) char[blockSize]();
         if (block) {
             m_nDeviceIdResult = CExceptionGuard::Run(
                 trace, L"QBGetDeviceID(2nd)",
                 [query, kind, ansi, block, pSize] { return query(kind, ansi, reinterpret_cast<BYTE*>(block), pSize); });
+            // A size written back beyond the block is a failed read.
+            if (m_nDeviceIdResult >= 0 && size > blockSize) {
+                trace.Write(L"QBGetDeviceID : size %d, buffer %d\n", size, blockSize);
+                m_nDeviceIdResult = kQbNotEnabled;
+            }
             if (m_nDeviceIdResult >= 0) {
                 // The library's text need not end in a zero: the extra byte does.
                 block[blockSize - 1] = '\0';

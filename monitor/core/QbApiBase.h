@@ -6,7 +6,9 @@
 // raises). The first CQbApi of the process loads it and the last one frees it.
 //
 // Device IDs and channel lists are asked of the library once per name and
-// kept for the next queries of the same name.
+// kept for the next queries of the same name. They are read in two calls
+// (size, then a zeroed block of size + 1 bytes); a size written back beyond
+// that block fails the read, and nothing past the block is ever read.
 #include "CritSecLock.h"
 #include "QbApiFunctions.h"
 #include "WideString.h"

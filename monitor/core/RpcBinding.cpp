@@ -1,5 +1,4 @@
 #include "RpcBinding.h"
-#include "TvmaRpc.h"
 #include "WideString.h"
 
 namespace {
@@ -51,10 +50,8 @@ BOOL RpcBinding::Bind(LPCWSTR server, LPCWSTR serviceName)
         RPC_BINDING_HANDLE handle = nullptr;
         status = RpcBindingFromStringBindingW(binding, &handle);
         RpcStringFreeW(&binding);
-        if (status == RPC_S_OK) {
+        if (status == RPC_S_OK)
             m_hBinding = handle;
-            TvmaImplicitHandle = handle;
-        }
     }
     SetLastError(status);
     return status == RPC_S_OK;
@@ -68,9 +65,6 @@ BOOL RpcBinding::Free()
     const RPC_STATUS status = RpcBindingFree(&handle);
     if (status != RPC_S_OK)
         return FALSE;
-    // The implicit handle must not outlive the binding it names.
-    if (TvmaImplicitHandle == m_hBinding)
-        TvmaImplicitHandle = nullptr;
     m_hBinding = nullptr;
     return TRUE;
 }

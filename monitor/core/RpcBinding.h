@@ -16,11 +16,11 @@ public:
     RpcBinding& operator=(const RpcBinding&) = delete;
 
     // Binds to the service named serviceName on server (null or empty: this
-    // computer), freeing a binding held before. The new handle is also the
-    // process's implicit binding handle of the service's load procedure, so
-    // the latest binding of the process is the one the next load uses. TRUE
-    // on success; the status of the remote procedure call run-time is left
-    // as the thread's last error either way.
+    // computer), freeing a binding held before. The handle is this object's
+    // alone: the load procedure is called through it, so clients of several
+    // services in one process never reach each other's. TRUE on success; the
+    // status of the remote procedure call run-time is left as the thread's
+    // last error either way.
     BOOL Bind(LPCWSTR server, LPCWSTR serviceName);
     // Frees the binding (TRUE also when none was held); the handle is cleared
     // on success and kept on failure.

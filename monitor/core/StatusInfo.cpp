@@ -528,14 +528,11 @@ int CStatusInfo::ConvertBinaryStatus(const BYTE* reply, int length, StatusBuffer
             if (!DecodeJobField(data, count, buffer))
                 return 0;
             break;
+        // An empty number field reads as 0.
         case 0x0E:
-            if (count < 1)
-                return 0;
             buffer.nRcCode = BigEndianNumber(data, count);
             break;
         case 0x24:
-            if (count < 1)
-                return 0;
             buffer.nLogoResult = BigEndianNumber(data, count);
             break;
         case 0x1F:

@@ -19,6 +19,8 @@ public:
     // Path of the model data file (null or empty: no trouble-shooting choice).
     // Always 1.
     int Initialize(LPCWSTR dataFile);
+    // The path that Initialize kept (empty when none).
+    LPCWSTR DataFile() const { return m_strDataFile; }
 
     // A new status object for a reply of the channel (reply null: none) or for
     // a forced status number (0: none). Null when the reply does not decode

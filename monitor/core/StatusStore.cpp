@@ -2,6 +2,7 @@
 #include "DriverFiles.h"
 #include "RegistryKey.h"
 #include "StatusTables.h"
+#include "SystemCalls.h"
 #include "TargetEntry.h"
 #include <cstdio>
 #include <cwchar>
@@ -106,8 +107,11 @@ int WriteStatusValue(LPCWSTR printer, LPCWSTR port, const BYTE* reply, DWORD siz
     CRegistryKey entry(HKEY_CURRENT_USER, keyPath, true);
     if (!entry.IsOpen())
         return 2;
-    RegSetValueExW(entry.Handle(), L"Status", 0, REG_BINARY, reply, size);
-    entry.SetDword(L"Channel", channel);
+    const auto setValue = SystemCalls().pfnRegSetValueExW;
+    if (setValue(entry.Handle(), L"Status", 0, REG_BINARY, reply, size) != ERROR_SUCCESS ||
+        setValue(entry.Handle(), L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&channel),
+                 sizeof(channel)) != ERROR_SUCCESS)
+        return 3;
     return 0;
 }
 

@@ -39,7 +39,8 @@ int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass);
 int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath);
 
 // "Status" = the reply (REG_BINARY, size bytes), "Channel" = channel.
-// 0 written; 1 no entry; 2 its key did not open.
+// 0 written; 1 no entry; 2 its key did not open; 3 the registry refused a
+// value (what it holds then is not known).
 int WriteStatusValue(LPCWSTR printer, LPCWSTR port, const BYTE* reply, DWORD size, DWORD channel);
 
 // "ComStatus" = state; nothing is written on any failure.

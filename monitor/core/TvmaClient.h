@@ -23,6 +23,9 @@ struct TvmaContext
     ULONG_PTR hInstance;      // library module, or the service's instance
     int nMode;                // TvmaMode
     void* hRpcContext;        // the service's context for this client
+    // A remote call did not come back within its time limit: the service is
+    // not asked again through this context (its calls give 0).
+    BOOL bServiceLost;
 };
 
 void TvmaContextInit(TvmaContext* context);

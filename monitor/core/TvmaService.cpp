@@ -92,24 +92,73 @@ bool IsEmfDespoolingOn(LPCWSTR printer)
     return first != 0;
 }
 
-// Runs one remote call under the exception guard; false when it raised
-// (result then unchanged).
-template <class R, class F>
-bool CallRemote(LPCWSTR name, R* result, F call)
+// The longest a remote call may take. A service that took the connection
+// and never answers would otherwise hold the progress worker, and whoever
+// waits for it, for ever.
+const DWORD kRemoteCallLimit = 30000;
+
+// The thread in a remote call, and whether its time ran out.
+struct CRemoteCallTimer
 {
-    CTraceScope trace(name);
-    return CExceptionGuard::RunRemote(trace, name, [result, &call] {
-               *result = call();
-               return 0;
-           }) == 0;
+    HANDLE hThread; // owned
+    volatile LONG bFired;
+};
+
+// On a timer thread: cancels the call of the thread that is still in it.
+// Cancelling is the run-time's own way to end a call; the call then raises
+// "call cancelled" in its thread.
+VOID CALLBACK CancelRemoteCall(PVOID parameter, BOOLEAN)
+{
+    CRemoteCallTimer* timer = static_cast<CRemoteCallTimer*>(parameter);
+    InterlockedExchange(&timer->bFired, 1);
+    RpcCancelThreadEx(timer->hThread, 0);
 }
 
-// A 32-bit result of the service, 0 when the call raised.
+// Runs one remote call under the exception guard and the time limit; false
+// when it raised or ran out of time (result then unchanged). After a call
+// that ran out of time the context's service counts as lost: its connection
+// is in an unknown state, and every later call would wait as long again.
+template <class R, class F>
+bool CallRemote(TvmaContext* context, LPCWSTR name, R* result, F call)
+{
+    CTraceScope trace(name);
+    if (context->bServiceLost) {
+        trace.Write(L"The service did not answer in time before: not called\n");
+        return false;
+    }
+    CRemoteCallTimer timer = {};
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &timer.hThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    // A cancelled call ends at once instead of waiting for the server's
+    // acknowledgement.
+    RpcMgmtSetCancelTimeout(0);
+    HANDLE timerHandle = nullptr;
+    if (timer.hThread && !CreateTimerQueueTimer(&timerHandle, nullptr, CancelRemoteCall, &timer,
+                                                ScaledWait(kRemoteCallLimit), 0, WT_EXECUTEONLYONCE))
+        timerHandle = nullptr;
+    const bool done = CExceptionGuard::RunRemote(trace, name, [result, &call] {
+                          *result = call();
+                          return 0;
+                      }) == 0;
+    // Waits for a cancel that is under way: the timer then names no thread.
+    if (timerHandle)
+        DeleteTimerQueueTimer(nullptr, timerHandle, INVALID_HANDLE_VALUE);
+    if (timer.hThread)
+        CloseHandle(timer.hThread);
+    if (timer.bFired) {
+        trace.Write(L"No answer within %u ms\n", ScaledWait(kRemoteCallLimit));
+        context->bServiceLost = TRUE;
+        return false;
+    }
+    return done;
+}
+
+// A 32-bit result of the service, 0 when the call raised or ran out of time.
 template <class F>
-long RemoteResult(LPCWSTR name, F call)
+long RemoteResult(TvmaContext* context, LPCWSTR name, F call)
 {
     long result = 0;
-    return CallRemote(name, &result, call) ? result : 0;
+    return CallRemote(context, name, &result, call) ? result : 0;
 }
 
 TVMA_RPC_CONTEXT* RpcContext(TvmaContext* context)
@@ -160,12 +209,15 @@ ULONG_PTR TvmaServiceLoad(TvmaContext* context, LPCWSTR library, LPCWSTR printer
 
     // A holder left by an earlier load of this context is not needed again.
     delete context->pBinding;
+    context->bServiceLost = FALSE;
     context->pBinding = new (std::nothrow) RpcBinding;
     ULONG_PTR instance = 0;
     if (context->pBinding &&
         context->pBinding->Bind(server, service && service[0] ? service : kDefaultServiceName) &&
-        CallRemote(L"TvmaRpcLoad", &instance,
-                   [context, printer, library] { return TvmaRpcLoad(RpcContext(context), printer, library); }) &&
+        CallRemote(context, L"TvmaRpcLoad", &instance,
+                   [context, printer, library] {
+                       return TvmaRpcLoad(context->pBinding->Handle(), RpcContext(context), printer, library);
+                   }) &&
         instance) {
         context->hInstance = instance;
         return instance;
@@ -177,7 +229,7 @@ ULONG_PTR TvmaServiceLoad(TvmaContext* context, LPCWSTR library, LPCWSTR printer
 
 int TvmaServiceFree(TvmaContext* context)
 {
-    const long result = RemoteResult(L"TvmaRpcFree", [context] { return TvmaRpcFree(RpcContext(context)); });
+    const long result = RemoteResult(context, L"TvmaRpcFree", [context] { return TvmaRpcFree(RpcContext(context)); });
     if (result != 1)
         return result;
     delete context->pBinding;
@@ -195,7 +247,7 @@ TVMA_HANDLE TvmaServiceOpen(TvmaContext* context, LPCWSTR printer, LPCWSTR port,
     LPCWSTR local = printer;
     SplitPrinterName(printer, &serverChars, &local);
     TVMA_HANDLE handle = 0;
-    if (!CallRemote(L"TvmaRpcOpen", &handle, [context, local, port, level, winJobId] {
+    if (!CallRemote(context, L"TvmaRpcOpen", &handle, [context, local, port, level, winJobId] {
             return TvmaRpcOpen(RpcContext(context), local, port, level, sizeof(*winJobId),
                                reinterpret_cast<const byte*>(winJobId));
         }))
@@ -207,7 +259,7 @@ TVMA_HANDLE TvmaServiceOpen(TvmaContext* context, LPCWSTR printer, LPCWSTR port,
 
 int TvmaServiceClose(TvmaContext* context)
 {
-    const long result = RemoteResult(L"TvmaRpcClose", [context] { return TvmaRpcClose(RpcContext(context)); });
+    const long result = RemoteResult(context, L"TvmaRpcClose", [context] { return TvmaRpcClose(RpcContext(context)); });
     if (result == 1)
         context->hServiceOpen = 0;
     return result;
@@ -215,20 +267,20 @@ int TvmaServiceClose(TvmaContext* context)
 
 int TvmaServiceTest(TvmaContext* context)
 {
-    return RemoteResult(L"TvmaRpcTest", [context] { return TvmaRpcTest(RpcContext(context)); });
+    return RemoteResult(context, L"TvmaRpcTest", [context] { return TvmaRpcTest(RpcContext(context)); });
 }
 
 DWORD TvmaServiceGetCurrentJob(TvmaContext* context)
 {
     DWORD job = 0;
-    return CallRemote(L"TvmaRpcGetCurrentJob", &job, [context] { return TvmaRpcGetCurrentJob(RpcContext(context)); })
+    return CallRemote(context, L"TvmaRpcGetCurrentJob", &job, [context] { return TvmaRpcGetCurrentJob(RpcContext(context)); })
                ? job
                : 0;
 }
 
 int TvmaServiceTestJob(TvmaContext* context, DWORD job)
 {
-    return RemoteResult(L"TvmaRpcTestJob", [context, job] { return TvmaRpcTestJob(RpcContext(context), job); });
+    return RemoteResult(context, L"TvmaRpcTestJob", [context, job] { return TvmaRpcTestJob(RpcContext(context), job); });
 }
 
 int TvmaServiceSetJobInfo(TvmaContext* context, DWORD job, DWORD info, const void* data)
@@ -243,7 +295,7 @@ int TvmaServiceSetJobInfo(TvmaContext* context, DWORD job, DWORD info, const voi
         bytes = reinterpret_cast<const byte*>(kDummyData);
         size = kDummySize;
     }
-    return RemoteResult(L"TvmaRpcSetJobInfo", [context, job, info, size, bytes] {
+    return RemoteResult(context, L"TvmaRpcSetJobInfo", [context, job, info, size, bytes] {
         return TvmaRpcSetJobInfo(RpcContext(context), job, info, size, bytes);
     });
 }
@@ -261,7 +313,7 @@ int TvmaServiceGetJobInfo(TvmaContext* context, DWORD job, DWORD info, void* buf
         sent = kDummySize;
     }
     unsigned long answered = returned ? *returned : 0;
-    const long result = RemoteResult(L"TvmaRpcGetJobInfo", [context, job, info, sent, bytes, &answered] {
+    const long result = RemoteResult(context, L"TvmaRpcGetJobInfo", [context, job, info, sent, bytes, &answered] {
         return TvmaRpcGetJobInfo(RpcContext(context), job, info, sent, bytes, &answered);
     });
     // The caller may copy as many bytes as this says: never more than its
@@ -274,13 +326,13 @@ int TvmaServiceGetJobInfo(TvmaContext* context, DWORD job, DWORD info, void* buf
 
 int TvmaServiceStartProgress(TvmaContext* context, DWORD job)
 {
-    return RemoteResult(L"TvmaRpcStartProgress",
+    return RemoteResult(context, L"TvmaRpcStartProgress",
                         [context, job] { return TvmaRpcStartProgress(RpcContext(context), job); });
 }
 
 int TvmaServiceEndProgress(TvmaContext* context, DWORD job)
 {
-    return RemoteResult(L"TvmaRpcEndProgress", [context, job] { return TvmaRpcEndProgress(RpcContext(context), job); });
+    return RemoteResult(context, L"TvmaRpcEndProgress", [context, job] { return TvmaRpcEndProgress(RpcContext(context), job); });
 }
 
 void TvmaServiceRelease(TvmaContext* context)

@@ -8,10 +8,13 @@
 
 namespace {
 
+// Built when the library loads: a function-local static's guard would leave
+// the thread run-time's slot and handles behind at every load and free.
+CQbSimPrinter g_printer(IKW_QBSIM_INIT_RESULT);
+
 CQbSimPrinter& Printer()
 {
-    static CQbSimPrinter printer(IKW_QBSIM_INIT_RESULT);
-    return printer;
+    return g_printer;
 }
 
 } // namespace

@@ -434,6 +434,20 @@ TEST_F(AppLogTest, LinesAreAppended)
     EXPECT_EQ(Line("one") + Line("two : 2"), ReadBytes(m_appLogFile));
 }
 
+// Text the system code page cannot show (a Japanese printer name here) is
+// substituted: the line keeps its end, and the next line is a line of its
+// own.
+TEST_F(AppLogTest, TextOutsideTheCodePageKeepsTheLineWhole)
+{
+    const wchar_t name[] = L"\x30d7\x30ea\x30f3\x30bf Printer \x00e9";
+    char narrow[64] = {};
+    const int size = WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, sizeof(narrow), nullptr, nullptr);
+    ASSERT_GT(size, 1);
+    EXPECT_EQ(1, AppendLogPair(L"PrinterName", name));
+    EXPECT_EQ(1, AppendLog(L"next"));
+    EXPECT_EQ(Line((std::string("PrinterName : ") + narrow).c_str()) + Line("next"), ReadBytes(m_appLogFile));
+}
+
 TEST_F(AppLogTest, NothingIsWrittenWhenOffOrUnopenable)
 {
     g_bAppLog = false;

@@ -315,6 +315,11 @@ TEST(WideStringFormat, FollowsTheWindowsConventions)
         {"64-bit number (I64)", [](CWideString& s) { s.Format(L"%I64d", 1234567890123456789LL); }, L"1234567890123456789"},
         {"64-bit number before a text", [](CWideString& s) { s.Format(L"%I64u %s", 12345678901ULL, L"ok"); }, L"12345678901 ok"},
         {"%E consumes its argument", [](CWideString& s) { s.Format(L"%.1E %s", 2.0, L"ok"); }, L"2.0E+000 ok"},
+        // A long precision with the sign, the point and the digits around it.
+        {"long precision of a fraction", [](CWideString& s) { s.Format(L"%.127f", -0.5); },
+         L"-0.5" + std::wstring(126, L'0')},
+        {"long precision with an exponent", [](CWideString& s) { s.Format(L"%.127e", -0.5); },
+         L"-5." + std::wstring(127, L'0') + L"e-001"},
     };
     for (const Case& c : cases) {
         CWideString s(L"previous");
@@ -345,6 +350,24 @@ TEST(WideStringFormat, CapacityIsTheEstimate)
         c.format(s);
         ExpectBlock(s, c.expected, c.estimate, c.name);
     }
+}
+
+// A long precision of an integer leaves room for the sign or blank too.
+// (Printed, not only estimated, such a number overruns a heap block in
+// Wine's wide printf: this build's test may only look at the estimate.)
+TEST(WideStringFormat, TheEstimateOfALongIntegerPrecisionCountsTheSign)
+{
+    struct Case { const char* name; LONG64 estimate; LONG64 printed; };
+    const Case cases[] = {
+        {"%.40d of -5", CWideString::EstimateLength(L"%.40d", -5), 41},
+        {"%+.32d", CWideString::EstimateLength(L"%+.32d", 7), 33},
+        {"% .32d", CWideString::EstimateLength(L"% .32d", 7), 33},
+        {"%#.32x", CWideString::EstimateLength(L"%#.32x", 7u), 34},
+        {"%.40I64d of -5", CWideString::EstimateLength(L"%.40I64d", -5LL), 41},
+    };
+    for (const Case& c : cases)
+        EXPECT_GE(c.estimate, c.printed) << c.name;
+    EXPECT_EQ(0, CWideString::EstimateLength(nullptr));
 }
 
 TEST(WideStringFormat, TextThatDoesNotFitTheEstimateLeavesTheStringEmpty)

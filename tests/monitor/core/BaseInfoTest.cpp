@@ -115,9 +115,56 @@ TEST_F(BaseInfoTest, SetPrinterInformationOverTheSimulatedDriver)
         EXPECT_EQ(Dir() + L"IKWTBaseInfoMainB.DLL", W(info->BmpResName)) << c.name;
         EXPECT_EQ(Dir(), W(info->InstallPath)) << c.name;
         EXPECT_EQ(L"Software\\Torva\\IKW3\\Driver\\" + driver, W(info->IkwDriverKey)) << c.name;
-        // UTILITY of the model data file in use (none in the given one, which does not exist).
+        // UTILITY of the model data file in use; the given one does not
+        // exist, and a folder without a file name is no library.
         const bool givenFile = c.datFileName != modelFile;
-        EXPECT_EQ(Dir() + (givenFile ? L"" : L"IKWUTIL.DLL"), W(info->UtilityDllName)) << c.name;
+        EXPECT_EQ(givenFile ? L"" : Dir() + L"IKWUTIL.DLL", W(info->UtilityDllName)) << c.name;
+    }
+}
+
+// The utility library is a full path or nothing: without an install folder
+// its name alone would be looked for along the search path.
+TEST_F(BaseInfoTest, NoUtilityLibraryWithoutAnInstallFolder)
+{
+    WCHAR folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring modelFile = std::wstring(folder) + L"BaseInfoTestUtility.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(s_noScript->ModelId().c_str(), L"UTILITY", L"IKWUTIL.DLL",
+                                           modelFile.c_str()));
+    CBaseInfo info;
+    EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(), L"FILE:",
+                                            s_noScript->ModelId().c_str(), modelFile.c_str(), L""));
+    EXPECT_TRUE(info.InstallPath.IsEmpty());
+    EXPECT_EQ(L"", W(info.UtilityDllName));
+    DeleteFileW(modelFile.c_str());
+}
+
+// Names and paths that do not fit the system's buffers are refused before
+// any of them reaches the system.
+TEST_F(BaseInfoTest, NamesLongerThanTheSystemTakesAreRefused)
+{
+    const std::wstring driver = s_main->DriverName(), model = s_main->ModelId();
+    const std::wstring longPath = L"C:\\" + std::wstring(5000, L'm') + L".ini";
+    const std::wstring longest(kPathChars - 1, L'n'), tooLong(kPathChars, L'n');
+    const InfoCase cases[] = {
+        {"model data file of 5,000 characters", s_mainPrinter, driver, L"FILE:", model, longPath, L"", -1, L"", L""},
+        {"resource library too long", s_mainPrinter, driver, L"FILE:", model, L"", tooLong, -1, L"", L""},
+        {"printer name too long", tooLong, driver, L"FILE:", model, L"", L"", -1, L"", L""},
+        {"driver name too long", s_mainPrinter, tooLong, L"FILE:", model, L"", L"", -1, L"", L""},
+        {"port name too long", s_mainPrinter, driver, tooLong, model, L"", L"", -1, L"", L""},
+        {"model ID too long", s_mainPrinter, driver, L"FILE:", tooLong, L"", L"", -1, L"", L""},
+        {"resource library of the longest length", s_mainPrinter, driver, L"FILE:", model, L"", longest, 1, L"",
+         longest},
+    };
+    for (const InfoCase& c : cases) {
+        CBaseInfo info;
+        EXPECT_EQ(c.result, info.SetPrinterInformation(c.printer.c_str(), c.driver.c_str(), c.port.c_str(),
+                                                       c.model.c_str(), c.dataFile.c_str(),
+                                                       c.resourceLibrary.c_str()))
+            << c.name;
+        if (c.result >= 0) {
+            EXPECT_EQ(c.resourceName, W(info.ResourceName)) << c.name;
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include "JobBlock.h"
 #include "JobBlockMaker.h"
 #include "PgSimControl.h"
+#include "ProgressMeter.h"
 #include "SystemCalls.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -72,19 +74,107 @@ TEST(JobBlockTest, MalformedBlocksAreReadOnlyWithinThemselves)
     EXPECT_EQ(0u, jobId);
 }
 
-// A print-to-file job goes to a progress meter of its own that loads the
-// progress library for the job, and ends with the call.
-TEST(JobBlockTest, APrintToFileJobIsHandedToAMeterThatEndsWithTheCall)
+// ---------------------------------------------------------------- hand-over
+
+// The spooler's jobs as the meters' workers see them (Wine's keeps none).
+volatile LONG g_spoolerHasJobs = 1;
+
+BOOL WINAPI SpoolerJob(HANDLE, DWORD, DWORD, LPBYTE, DWORD, LPDWORD needed)
 {
-    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTest");
-    ASSERT_TRUE(sim.SetScenario("printer \"Sim File\"\n"));
-    EXPECT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
-    std::vector<std::string> loads;
-    for (const QbSimCall& call : sim.Calls("DllMain"))
-        loads.push_back(call.Arg("file"));
-    EXPECT_EQ(std::vector<std::string>{"tvipgi10.dll"}, loads);
-    // The worker was joined and its library freed.
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+    const bool exists = g_spoolerHasJobs != 0;
+    *needed = exists ? 120 : 0;
+    SetLastError(exists ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+// The clock, put forward by the test.
+volatile LONG g_clockAhead = 0;
+
+DWORD WINAPI MovedClock()
+{
+    return GetTickCount() + static_cast<DWORD>(g_clockAhead);
+}
+
+// Print-to-file job 12 is interface job 7, the current one; a second
+// interface job 8 (Windows job 0x21) is never current.
+std::string FileJobScenario(const std::string& extra = std::string())
+{
+    return "printer \"Sim File\"\njob 7 0x0C\njob 8 0x21\ncurrent 7\n"
+           "info 7 101 dword 0\ninfo 7 102 dword 1 2\ninfo 7 103 dword 3 4\n" +
+           extra;
+}
+
+class JobBlockHandOver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SystemCalls().waitDivisor = 100;
+        SystemCalls().pfnGetJobW = SpoolerJob;
+        g_spoolerHasJobs = 1;
+    }
+    void TearDown() override
+    {
+        // Whatever still follows a job lets go of it.
+        g_spoolerHasJobs = 0;
+        WaitUntil([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; });
+        RestoreSystemCalls();
+    }
+};
+
+// The hand-over returns at once; the job's meter stays with it and settles
+// its wait reasons, and lets go when the job has ended.
+TEST_F(JobBlockHandOver, APrintToFileJobIsFollowedUntilItEnds)
+{
+    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestFollow");
+    ASSERT_TRUE(sim.SetScenario(FileJobScenario("info 7 203 dword 0x00000004\n")));
+    ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Sets(203).empty(); })) << "the wait reason was never settled";
+    EXPECT_EQ("0x00000004", sim.Sets(203)[0].Arg("data"));
+    EXPECT_EQ(0x4u, sim.StateOf(203, 7));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Calls("TVMA_GetJobInfo").empty(); }));
+    EXPECT_NE(nullptr, GetModuleHandleW(L"tvipgi10.dll")) << "followed after the call";
+
+    ASSERT_TRUE(sim.UpdateScenario(FileJobScenario("job 7 0x0C gone\n")));
+    EXPECT_TRUE(WaitUntil([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; }))
+        << "the meter let go of the ended job";
+    EXPECT_EQ(1u, sim.Calls("TVMA_EndProgress").size());
+}
+
+// A job that never ends is let go after the time limit.
+TEST_F(JobBlockHandOver, AJobThatNeverEndsIsLetGo)
+{
+    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestLimit");
+    ASSERT_TRUE(sim.SetScenario(FileJobScenario()));
+    g_clockAhead = 0;
+    SystemCalls().pfnGetTickCount = MovedClock;
+    ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
+    ASSERT_TRUE(WaitUntil([&] { return sim.Calls("TVMA_GetJobInfo").size() > 10; }));
+    Sleep(100);
+    EXPECT_NE(nullptr, GetModuleHandleW(L"tvipgi10.dll")) << "followed within the limit (36 s scaled)";
+    // An hour and a minute later.
+    InterlockedExchange(&g_clockAhead, 61 * 60 * 1000 / 100 * 100);
+    EXPECT_TRUE(WaitUntil([] { return GetModuleHandleW(L"tvipgi10.dll") == nullptr; }));
+    EXPECT_TRUE(sim.Calls("TVMA_EndProgress").size() == 1) << "the follow-up was ended, not the job";
+}
+
+// Ending the print-to-file job's meter stops no other meter of the process.
+TEST_F(JobBlockHandOver, TheFollowStopsNoOtherMeter)
+{
+    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestOthers");
+    ASSERT_TRUE(sim.SetScenario(FileJobScenario()));
+    CProgressMeter other;
+    ASSERT_EQ(1, other.Initialize(L"Sim File", L"FILE:"));
+    ASSERT_EQ(1, other.AddPMJob(0x21, 0));
+    ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Calls("TVMA_StartProgress").empty(); }));
+    ASSERT_TRUE(sim.UpdateScenario(FileJobScenario("job 7 0x0C gone\n")));
+    ASSERT_TRUE(WaitUntil([&] { return !sim.Calls("TVMA_EndProgress").empty(); }));
+    // The other meter goes on asking for the current job.
+    const size_t asked = sim.Calls("TVMA_GetCurrentJob").size();
+    EXPECT_TRUE(WaitUntil([&] { return sim.Calls("TVMA_GetCurrentJob").size() > asked + 5; }));
+    EXPECT_EQ(1, other.GetJobCount());
+    EXPECT_EQ(1, other.Destroy());
 }
 
 BOOL WINAPI FailInitialize(LPCRITICAL_SECTION, DWORD)

@@ -6,6 +6,8 @@
 #include "DriverRegMode.h"
 #include "MonitorGlobals.h"
 #include "QbSimStore.h"
+#include "QbTestDriver.h"
+#include "StatusStore.h"
 #include "SystemCalls.h"
 #include "DriverFiles.h"
 #include "TargetEntry.h"
@@ -207,9 +209,12 @@ struct SpoolCase
     bool regModeDuringCall;
 };
 
+const std::wstring kTooLongName(300, L'n');
+
 TEST_F(PrDisplaySpoolJobTest, OpensTheQueueWindowInPrinterRegistryModeAndReportsFailures)
 {
     const SpoolCase cases[] = {
+        {"name longer than the system takes", kTooLongName.c_str(), true, TRUE, -1, 0, false},
         {"queue window opened", nullptr, false, TRUE, 0, 1, true},
         {"shell call fails", nullptr, false, FALSE, 1, 1, true},
         {"empty name", L"", true, TRUE, -1, 0, false},
@@ -291,6 +296,68 @@ TEST(PrReleasePrinterStatus, FreesGlobalBlocksAndTracesAFailure)
     static int notABlock[4];
     PrReleasePrinterStatus(notABlock);
     EXPECT_EQ(1u, trace.LinesWith(L"Error : Buffer Free").size());
+}
+
+// ---------------------------------------------------------------- polling in this process
+
+struct PollingInProcessTag
+{
+    static const wchar_t* Variant() { return L"ExpPoll"; }
+};
+
+// The registry refuses values of this name.
+const wchar_t* g_refusedValue = nullptr;
+
+LONG WINAPI RefuseOneValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    if (name && g_refusedValue && lstrcmpW(name, g_refusedValue) == 0)
+        return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+class PollingInProcess : public CQbDriverSuite<PollingInProcessTag>
+{
+protected:
+    static CQbSimControl& Sim()
+    {
+        static CQbSimControl control = CQbSimControl::ForThisProcess(L"MonitorExportsTest");
+        return control;
+    }
+    void TearDown() override
+    {
+        RestoreSystemCalls();
+        g_refusedValue = nullptr;
+        CQbDriverSuite::TearDown();
+    }
+};
+
+// A reply that the registry did not take is not announced as fresh: the
+// state stays what it was, and the poll still reports the status.
+TEST_F(PollingInProcess, AReplyThatIsNotStoredIsNotMarkedFresh)
+{
+    const std::wstring printer = s_driver->Printer();
+    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(printer) + "\"\nchannel 4 0x0004\n"
+                                  "status 4 \"@BDC ST2\\r\\n\" 0300 010104\n"));
+    CDriverFixture& f = s_driver->Fixture();
+    ASSERT_EQ(0, PrMonitoringStart(nullptr, printer.c_str(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(),
+                                   nullptr, nullptr, nullptr));
+    WriteComStatus(printer.c_str(), L"FILE:", kComStatusTaken);
+    DWORD channel = 0;
+    ASSERT_EQ(0, PrGetChannel(&channel));
+    SystemCalls().pfnRegSetValueExW = RefuseOneValue;
+    g_refusedValue = L"Status";
+    int popUp = 0, sound = 0, printing = 0, real = 0, simple = 0;
+    EXPECT_EQ(1, PrGetStatus(0, &popUp, &sound, &printing, &real, &simple));
+    EXPECT_EQ(1, real);
+    EXPECT_EQ(static_cast<DWORD>(kComStatusTaken), GetComStatus(printer.c_str(), L"FILE:"));
+
+    g_refusedValue = nullptr;
+    EXPECT_EQ(1, PrGetStatus(0, &popUp, &sound, &printing, &real, &simple));
+    EXPECT_EQ(static_cast<DWORD>(kComStatusFresh), GetComStatus(printer.c_str(), L"FILE:"));
+    EXPECT_EQ(0, PrMonitoringEnd());
+    WCHAR key[kPathChars];
+    if (FindTargetEntry(printer.c_str(), false, key, kPathChars) == 0)
+        DeleteTargetKeyTree(key);
 }
 
 } // namespace

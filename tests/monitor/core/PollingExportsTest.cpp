@@ -5,10 +5,12 @@
 #include "MonitorChecks.h"
 #include "MonitorExports.h"
 #include "PgSimControl.h"
+#include "ProcessFootprint.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "StatusTables.h"
 #include "TargetEntry.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -180,7 +182,8 @@ TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
     ASSERT_TRUE(Scenario(StatusLine(4)));
     std::vector<BYTE> toFile = MakeBlock({{10, L"12"}}, {7});
     EXPECT_EQ(1, Start(toFile.data()));
-    EXPECT_EQ(1u, progress.Calls("DllMain").size());
+    // The meter goes on after the call.
+    EXPECT_TRUE(WaitUntil([&] { return progress.Calls("DllMain").size() == 1; }));
     const Poll p = PollOnce(getStatus);
     EXPECT_EQ(1, p.result);
     for (int value : {p.popUp, p.sound, p.printing, p.real, p.simple})
@@ -193,6 +196,14 @@ TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
     EXPECT_EQ(1, PollOnce(getStatus).real);
     EXPECT_EQ(0, end());
     EXPECT_EQ(1u, progress.Calls("DllMain").size());
+
+    // The job's meter holds the library while it follows the job, and lets
+    // go of it once the job is gone (the spooler has no such job).
+    const std::wstring file = sizeof(void*) == 8 ? L"ikwmon64.dll" : L"ikwmon32.dll";
+    FreeLibrary(m_library);
+    m_library = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return GetModuleHandleW(file.c_str()) == nullptr; }));
+    Load();
 }
 
 TEST_F(PollingExportsTest, APollingRunReportsAndStoresEachStatus)
@@ -530,6 +541,180 @@ TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
     EXPECT_EQ(5u, EntryValue(L"TrayIconSelected"));
     CRegistryKey driverNotify(HKEY_CURRENT_USER, (EntryPath() + L"\\Notify").c_str(), false, KEY_READ);
     EXPECT_EQ(1u, driverNotify.GetDword(L"011", 0));
+}
+
+// ---------------------------------------------------------------- outside data
+
+// A library that writes back a larger size than the buffer it was given has
+// read nothing the package may use: nothing past the buffer is read or
+// stored, and the read counts as failed.
+TEST_F(PollingExportsTest, AStatusLargerThanItsBufferIsAFailedRead)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4) + "return QBGetStatus(2nd) 15 size=4015\n"));
+    ASSERT_EQ(0, Start());
+    SetEntryValue(L"ComStatus", kNoValue);
+    SetEntryValue(L"Status", kNoValue);
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    const Poll p = PollOnce(getStatus, 1);
+    EXPECT_EQ(1, p.result);
+    EXPECT_EQ(0, p.real);
+    EXPECT_EQ(14, p.simple);
+    EXPECT_EQ(4u, EntryValue(L"ComStatus"));
+    EXPECT_FALSE(EntryHasValue(L"Status")) << "nothing read past the buffer is stored";
+    EXPECT_EQ(0, end());
+}
+
+// Null outputs are refused before anything is read or written.
+TEST_F(PollingExportsTest, NullOutputsOfAPoll)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    SetEntryValue(L"ComStatus", kNoValue);
+    Sim().ClearLog();
+    int popUp = 7, sound = 7, printing = 7, real = 7, simple = 7;
+    int* const outputs[] = {&popUp, &sound, &printing, &real, &simple};
+    for (int missing = 0; missing < 5; ++missing) {
+        int* o[5];
+        for (int i = 0; i < 5; ++i)
+            o[i] = i == missing ? nullptr : outputs[i];
+        EXPECT_EQ(1, getStatus(1, o[0], o[1], o[2], o[3], o[4])) << "output " << missing;
+    }
+    for (int value : {popUp, sound, printing, real, simple})
+        EXPECT_EQ(7, value);
+    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty());
+    EXPECT_EQ(kNoValue, EntryValue(L"ComStatus"));
+    EXPECT_EQ(0, end());
+}
+
+// A channel other than the run's is checked against the printer's list in
+// every state of the run.
+TEST_F(PollingExportsTest, PollingPeriodOfAnotherChannel)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
+    ASSERT_TRUE(Scenario(""));
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(-1, timer(0x10000005, nullptr)) << "before the run's channel";
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    EXPECT_EQ(5, timer(4, nullptr)) << "the run's channel";
+    EXPECT_EQ(-1, timer(0x10000005, nullptr)) << "after the run's channel";
+    EXPECT_EQ(0, end());
+}
+
+// A resource library without a period gives none.
+TEST_F(PollingExportsTest, PollingPeriodMissingFromTheResources)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    // A library with no string table in the resource library's place.
+    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\RMNO11.DLL")).empty());
+    ASSERT_TRUE(Scenario(""));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    EXPECT_EQ(-1, timer(channel, nullptr));
+    EXPECT_EQ(0, end());
+}
+
+// Names and paths longer than the system's buffers are refused before they
+// reach the system.
+TEST_F(PollingExportsTest, NamesTooLongAreRefused)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    CDriverFixture& f = s_driver->Fixture();
+    const std::wstring longPath = L"C:\\" + std::wstring(5000, L'm') + L".ini";
+    const std::wstring longName(300, L'n');
+    EXPECT_EQ(1, start(nullptr, Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), longPath.c_str(),
+                       nullptr, nullptr));
+    EXPECT_EQ(1, start(nullptr, longName.c_str(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), nullptr,
+                       nullptr, nullptr));
+    EXPECT_EQ(1, setDefaults(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), longPath.c_str()));
+    EXPECT_EQ(1, setDefaults(Printer(), longName.c_str(), L"FILE:", f.ModelId().c_str(), nullptr));
+    // A name that fits still starts a run.
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(0, end());
+}
+
+// The model's ink count, read by the start of a run, decides which inks of
+// a reply count: an empty fifth ink is an ink-out status only for a model
+// of five inks or more.
+TEST_F(PollingExportsTest, TheRunReadsTheModelsInkCount)
+{
+    const char kFifthInkEmpty[] =
+        "status 4 \"@BDC ST2\\r\\n\" 1800 010100 020105 0F10 03 030164 050364 040264 010064 040200\n";
+    CDriverFixture& f = s_driver->Fixture();
+    const std::string model = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\ModelData.ini.in");
+    const size_t field = model.find("@MODEL_EXTRA@");
+    ASSERT_NE(std::string::npos, field);
+    const struct
+    {
+        const char* line;
+        int real;
+    } cases[] = {{"INKCOLORNUM=5", 2}, {"INKCOLORNUM=4", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string withCount = model;
+        withCount.replace(field, 13, c.line);
+        ASSERT_TRUE(f.WriteModelData(withCount)) << f.Error();
+        ASSERT_TRUE(Scenario(kFifthInkEmpty));
+        Load();
+        ASSERT_EQ(0, Start());
+        DWORD channel = 0;
+        ASSERT_EQ(0, getChannel(&channel));
+        EXPECT_EQ(c.real, PollOnce(getStatus).real);
+        EXPECT_EQ(0, end());
+    }
+    EXPECT_TRUE(f.WriteModelData(model)) << f.Error();
+}
+
+// The host's own exception and its handler, which lets it pass.
+const DWORD kHostException = 0xE0491234;
+int g_hostExceptions = 0;
+
+LONG CALLBACK HostExceptionHandler(EXCEPTION_POINTERS* info)
+{
+    if (info->ExceptionRecord->ExceptionCode != kHostException)
+        return EXCEPTION_CONTINUE_SEARCH;
+    ++g_hostExceptions;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// A driver loads and frees the library per job: monitoring runs in loads of
+// their own leave no slot or handle behind, and none of the library's
+// exception handling outlives it.
+TEST_F(PollingExportsTest, RunsInLoadsOfTheirOwnLeaveNothingBehind)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    auto run = [this] {
+        Load();
+        ASSERT_EQ(0, Start());
+        DWORD channel = 0;
+        ASSERT_EQ(0, getChannel(&channel));
+        EXPECT_EQ(1, PollOnce(getStatus).real);
+        EXPECT_EQ(0, end());
+        FreeLibrary(m_library);
+        m_library = nullptr;
+    };
+    run();
+    const ProcessFootprint before = ProcessFootprint::Take();
+    for (int i = 0; i < 40; ++i)
+        run();
+    const ProcessFootprint after = ProcessFootprint::Take();
+    EXPECT_EQ(before.nextTlsSlot, after.nextTlsSlot) << "thread-local slots left behind";
+    EXPECT_EQ(before.nextHandle, after.nextHandle) << "handles left behind";
+
+    // An exception of the host after the library is gone reaches the host's
+    // own handler, not a handler left in freed code.
+    g_hostExceptions = 0;
+    PVOID handler = AddVectoredExceptionHandler(0, HostExceptionHandler);
+    ASSERT_NE(nullptr, handler);
+    RaiseException(kHostException, 0, 0, nullptr);
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(1, g_hostExceptions);
+    Load();
 }
 
 } // namespace

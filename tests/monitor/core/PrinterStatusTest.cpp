@@ -1,44 +1,13 @@
-// The status object and its decoded-reply buffer: the buffer's fields in
-// their order with their values before decoding, and what the object gives
-// back with and without a buffer.
+// The status object and its decoded-reply buffer: the buffer's values before
+// decoding, and what the object gives back with and without a buffer. (Where
+// the decoder puts each field is StatusInfoTest's.)
 #include "PrinterStatus.h"
 #include "StatusInfo.h"
 #include <gtest/gtest.h>
-#include <cstddef>
 #include <cstring>
 #include <memory>
 
 namespace {
-
-TEST(PrinterStatus, BufferFieldsInOrder)
-{
-    const size_t offsets[] = {
-        offsetof(StatusBuffer, bStatusCode),        offsetof(StatusBuffer, bErrorCode),
-        offsetof(StatusBuffer, bInkCount),          offsetof(StatusBuffer, bInkLevel),
-        offsetof(StatusBuffer, bCartridgeCount),    offsetof(StatusBuffer, wCartridgeInkCode),
-        offsetof(StatusBuffer, wCartridgeColorCode), offsetof(StatusBuffer, dwInkConditionMask),
-        offsetof(StatusBuffer, dwWarningMask),      offsetof(StatusBuffer, bWarningCount),
-        offsetof(StatusBuffer, bWarningCode),       offsetof(StatusBuffer, bReserved1),
-        offsetof(StatusBuffer, wReserved2),         offsetof(StatusBuffer, bRcByte),
-        offsetof(StatusBuffer, dwCancelRequest),    offsetof(StatusBuffer, dwJobID),
-        offsetof(StatusBuffer, szJobName),          offsetof(StatusBuffer, dwReserved3),
-        offsetof(StatusBuffer, dwReserved4),        offsetof(StatusBuffer, nLogoResult),
-        offsetof(StatusBuffer, nRcCode),            offsetof(StatusBuffer, dwChipFieldLength),
-        offsetof(StatusBuffer, bChipField),         offsetof(StatusBuffer, bExtra),
-        offsetof(StatusBuffer, bReserved5),         offsetof(StatusBuffer, bReserved6),
-    };
-    for (size_t i = 1; i < sizeof(offsets) / sizeof(offsets[0]); ++i)
-        EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
-    // The cartridge colour codes follow the ink codes directly: the "@BDC ST"
-    // form's eleventh to twentieth code belong there.
-    EXPECT_EQ(offsetof(StatusBuffer, wCartridgeInkCode) + 20, offsetof(StatusBuffer, wCartridgeColorCode));
-    EXPECT_EQ(10u, sizeof(StatusBuffer().bInkLevel));
-    EXPECT_EQ(31u, sizeof(StatusBuffer().bWarningCode));
-    EXPECT_EQ(33u, sizeof(StatusBuffer().szJobName));
-    EXPECT_EQ(20u, sizeof(StatusBuffer().bChipField));
-    EXPECT_EQ(10u, sizeof(StatusBuffer().bExtra));
-    EXPECT_EQ(10u, sizeof(StatusBuffer().bReserved6));
-}
 
 TEST(PrinterStatus, BufferValuesBeforeDecoding)
 {
@@ -105,14 +74,6 @@ TEST(PrinterStatus, BufferCopyOnlyWhenHeld)
     EXPECT_EQ(0x5A, b.bStatusCode);
     EXPECT_EQ(0u, status->GetCancelRequest());
     EXPECT_EQ(22, status->GetRealStatusNo());
-}
-
-TEST(PrinterStatus, DeletedThroughTheBase)
-{
-    CStatusInfo info;
-    CObjectBase* object = info.CreateStatusObject(0, nullptr, 0, 1000, FALSE, 0);
-    ASSERT_NE(nullptr, object);
-    delete object;
 }
 
 } // namespace

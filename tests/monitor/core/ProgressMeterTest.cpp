@@ -7,10 +7,12 @@
 #include "PgSimControl.h"
 #include "ProgressInfo.h"
 #include "ProgressMeter.h"
+#include "PmServiceStandIn.h"
 #include "QbSimStore.h"
 #include "RegistryKey.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
@@ -181,7 +183,7 @@ protected:
     {
         EXPECT_TRUE(Sim().SetScenario(scenario));
         Sim().ClearLog();
-        // The old meter first: its end stops every worker of the process.
+        // The old meter first: its worker lets go of the library.
         m_meter.reset();
         m_meter.reset(new CProgressMeter);
         EXPECT_EQ(1, m_meter->Initialize(s_printer.c_str(), L"FILE:"));
@@ -272,8 +274,7 @@ TEST_F(ProgressMeterTest, RegisteringTwiceKeepsOneEntry)
     EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
 }
 
-// The stop flag is for every meter of the process, so only a meter that
-// started a worker sets it.
+// A meter stops only its own worker: one without a worker stops nothing.
 TEST_F(ProgressMeterTest, AMeterWithoutAWorkerStopsNoOtherMeter)
 {
     CProgressMeter& meter = StartMeter(Scenario());
@@ -699,6 +700,204 @@ TEST_F(ProgressMeterTest, DebugFlagKeepsJobsTheSpoolerDoesNotHave)
     ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
     EXPECT_TRUE(meter.IsJobRemaining());
     EXPECT_EQ(1, meter.GetJobCount());
+}
+
+// Destroy in the middle of a follow-up, also with a meter built meanwhile:
+// the worker stops, ends its follow-up and frees the library.
+TEST_F(ProgressMeterTest, DestroyWhileAJobIsFollowed)
+{
+    CProgressMeter& meter = StartMeter(Scenario());
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitForStatus());
+    CProgressMeter meanwhile;
+    ASSERT_TRUE(ComesBack([&] { EXPECT_EQ(1, meter.Destroy()); })) << "Destroy did not return";
+    EXPECT_EQ(1u, Sim().Calls("TVMA_EndProgress").size());
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+    PMJobInfo info;
+    EXPECT_FALSE(meter.GetJobStatus(&info));
+}
+
+// Each meter stops its own worker only.
+TEST_F(ProgressMeterTest, DestroyStopsOnlyItsOwnWorker)
+{
+    // Interface job 8 (Windows job 0x22) is never current: the second
+    // meter keeps asking for the current job.
+    CProgressMeter& first = StartMeter(Scenario("job 8 0x22\n"));
+    SetSpoolerJobs({0x21, 0x22});
+    ASSERT_EQ(1, first.AddPMJob(0x21, 1));
+    CProgressMeter second;
+    ASSERT_EQ(1, second.Initialize(s_printer.c_str(), L"FILE:"));
+    ASSERT_EQ(1, second.AddPMJob(0x22, 0));
+    ASSERT_TRUE(WaitForStatus());
+    ASSERT_TRUE(ComesBack([&] { first.Destroy(); }));
+    const size_t asked = Sim().Calls("TVMA_GetCurrentJob").size();
+    EXPECT_TRUE(WaitFor([&] { return Sim().Calls("TVMA_GetCurrentJob").size() > asked + 3; }))
+        << "the second meter's worker stopped too";
+    EXPECT_EQ(1, second.GetJobCount());
+    ASSERT_TRUE(ComesBack([&] { second.Destroy(); }));
+}
+
+// The interface is opened for the first registered job for which it opens.
+TEST_F(ProgressMeterTest, TheFirstJobForWhichTheInterfaceOpens)
+{
+    CProgressMeter& meter = StartMeter(Scenario("open fail winjob=0x21\n"));
+    SetSpoolerJobs({0x21, 0x22});
+    {
+        // Both jobs are registered before the worker gets past its load.
+        CQbSimStore store(Sim().ScenarioPath());
+        CQbSimLock hold(store);
+        ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+        ASSERT_EQ(1, meter.AddPMJob(0x22, 0));
+    }
+    // Opened through job 0x22, the interface's current job 0x21 is followed.
+    ASSERT_TRUE(WaitForStatus());
+    const std::vector<QbSimCall> opens = Sim().Calls("TVMA_Open");
+    ASSERT_GE(opens.size(), 2u);
+    EXPECT_EQ("0x00000021", opens[0].Arg("winjob"));
+    EXPECT_EQ("0", opens[0].result);
+    EXPECT_EQ("0x00000022", opens[1].Arg("winjob"));
+    EXPECT_NE("0", opens[1].result);
+    EXPECT_EQ(0x21u, meter.CurrentJobId());
+    ASSERT_TRUE(ComesBack([&] { meter.Destroy(); }));
+}
+
+// While the interface opens for no job, it is tried again as long as jobs
+// remain; once it opens, the job is followed.
+TEST_F(ProgressMeterTest, AnInterfaceThatDoesNotOpenIsTriedAgain)
+{
+    CProgressMeter& meter = StartMeter(Scenario("open fail\n"));
+    ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
+    ASSERT_TRUE(WaitFor([] { return Sim().Calls("TVMA_Open").size() >= 3; }));
+    PMJobInfo info;
+    EXPECT_FALSE(meter.GetJobStatus(&info));
+    EXPECT_EQ(1, meter.GetJobCount());
+    Sim().UpdateScenario(Scenario());
+    ASSERT_TRUE(WaitForStatus());
+    EXPECT_EQ(0x21u, meter.CurrentJobId());
+    ASSERT_TRUE(EndJob());
+}
+
+// ---------------------------------------------------------------- service mode
+
+// Job 0x42 is an EMF job of the shared printer.
+BOOL WINAPI EmfSpoolerJob(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed)
+{
+    if (jobId != 0x42) {
+        *needed = 0;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 2) {
+        *needed = 120;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    return AnswerJobInfo2(jobId, L"NT EMF 1.008", job, size, needed);
+}
+
+std::wstring LowerCase(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = towlower(c);
+    return text;
+}
+
+// A printer shared by this computer, reached through the named pipe of a
+// stand-in service that the driver names, EMF despooling on.
+class ProgressMeterService : public ProgressMeterTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgressMeterTest::SetUp();
+        WCHAR computer[MAX_COMPUTERNAME_LENGTH + 1];
+        DWORD chars = ARRAYSIZE(computer);
+        ASSERT_TRUE(GetComputerNameW(computer, &chars));
+        // The name written otherwise than the computer's own: the named pipe.
+        if (LowerCase(computer) == computer)
+            GTEST_SKIP() << "the computer name has no letters";
+        m_service = L"PMMETER" + std::to_wstring(GetCurrentProcessId());
+        DriverFixtureOptions options;
+        options.installExtra = "REGENTER=DRV,\"IKWSRV_INTERNALNAME\",\"" + Narrow(m_service) + "\"";
+        m_driver.reset(new CDriverFixture(L"ProgressSvc", options));
+        ASSERT_TRUE(m_driver->Install()) << m_driver->Error();
+        const std::wstring printer = m_driver->InstallPrinter(L"P");
+        ASSERT_FALSE(printer.empty()) << m_driver->Error();
+        HANDLE handle = nullptr;
+        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults));
+        DWORD on = 1;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                  SetPrinterDataW(handle, const_cast<LPWSTR>(L"EMFDespoolingSetting"), REG_DWORD,
+                                  reinterpret_cast<LPBYTE>(&on), sizeof(on)));
+        ClosePrinter(handle);
+        m_shared = L"\\\\" + LowerCase(computer) + L"\\" + printer;
+        g_BaseInfo.DriverName = m_driver->DriverName().c_str();
+        SystemCalls().pfnGetJobW = EmfSpoolerJob;
+        SystemCalls().pfnOpenPrinterW = OpenSharedAsLocal;
+    }
+    void TearDown() override
+    {
+        ProgressMeterTest::TearDown();
+        m_driver.reset();
+    }
+    // A meter of the shared printer.
+    CProgressMeter& ServiceMeter()
+    {
+        m_meter.reset(new CProgressMeter);
+        EXPECT_EQ(1, m_meter->Initialize(m_shared.c_str(), L"FILE:"));
+        EXPECT_EQ(m_service, std::wstring(m_meter->ServiceName()));
+        m_meter->SetInfo(1, reinterpret_cast<ULONG_PTR>(m_window));
+        return *m_meter;
+    }
+
+    std::wstring m_service;
+    std::wstring m_shared;
+    std::unique_ptr<CDriverFixture> m_driver;
+};
+
+// A job on a shared printer is followed through the sharing computer's
+// service: loaded with the full name, opened with the printer's own name.
+TEST_F(ProgressMeterService, AJobFollowedThroughTheService)
+{
+    CStandInService service(m_service);
+    ASSERT_TRUE(service.Running());
+    CProgressMeter& meter = ServiceMeter();
+    ASSERT_EQ(1, meter.AddPMJob(0x42, 1));
+    auto called = [&](const std::string& prefix) {
+        for (const std::string& call : service.Calls())
+            if (call.compare(0, prefix.size(), prefix) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return called("16 job=66"); })) << "the follow-up never started";
+    EXPECT_EQ(0x42u, meter.CurrentJobId());
+    const std::vector<std::string> calls = service.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ("1 printer=" + Narrow(m_shared) + " library=tvipgi10.dll", calls[0]);
+    EXPECT_EQ("6 printer=" + Narrow(m_driver->Printers()[0]) + " port=FILE: level=1 count=4 data=42000000",
+              calls[1]);
+    ASSERT_TRUE(ComesBack([&] { meter.Destroy(); }));
+    // The worker ended the follow-up, closed and freed the interface.
+    EXPECT_TRUE(called("17 job=66"));
+    EXPECT_TRUE(called("7"));
+    EXPECT_TRUE(called("2"));
+}
+
+// A service that never answers holds the worker in a remote call: Destroy
+// still returns within its bound, and the meter can go on.
+TEST_F(ProgressMeterService, DestroyWhileTheServiceDoesNotAnswer)
+{
+    CStandInService silent(m_service, true);
+    ASSERT_TRUE(silent.Running());
+    CProgressMeter& meter = ServiceMeter();
+    ASSERT_EQ(1, meter.AddPMJob(0x42, 1));
+    ASSERT_TRUE(WaitFor([&] { return !silent.Calls().empty(); }));
+    ASSERT_TRUE(ComesBack([&] { EXPECT_EQ(1, meter.Destroy()); })) << "Destroy did not return";
+    EXPECT_EQ(0, meter.GetJobCount()) << "the jobs went with the worker";
+    EXPECT_EQ(m_service, std::wstring(meter.ServiceName())) << "the settings stay";
+    EXPECT_EQ(1, meter.AddPMJob(0x42, 1)) << "the meter goes on";
+    ASSERT_TRUE(ComesBack([&] { meter.Destroy(); }));
 }
 
 TEST(ProgressInfo, CopyOfTheRecord)

@@ -171,6 +171,27 @@ TEST_F(QbApiBaseTest, ChannelListIsReadInTwoCallsAndKeptPerPrinterName)
     EXPECT_EQ(3u, Sim().Calls("QBGetAvailableChannel").size());
 }
 
+// A library that writes back a larger size than the block it was given has
+// read nothing the binding may use: the read fails, whatever the count or
+// result says, and nothing past the block is kept.
+TEST_F(QbApiBaseTest, ASizeWrittenBackBeyondTheBlockFailsTheRead)
+{
+    // The list of two entries needs 16 bytes and gets a block of 17.
+    ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                  "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"
+                                  "return QBGetAvailableChannel(2nd) 2 size=18\n"
+                                  "return QBGetDeviceID(2nd) 28 size=4028\n"));
+    CQbApi api;
+    const std::wstring printer = s_driver->Printer();
+    EXPECT_EQ(-1, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, printer.c_str()));
+    int count = 0;
+    EXPECT_EQ(nullptr, g_QbApiBase.CopyChannelList(kQbNameKindPrinter, printer.c_str(), &count));
+    EXPECT_EQ(-1, count);
+    g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, L"no such printer"); // forgets an earlier printer's text
+    EXPECT_TRUE(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, printer.c_str()).IsEmpty());
+    EXPECT_EQ(-1, g_QbApiBase.LastDeviceIdResult());
+}
+
 TEST_F(QbApiBaseTest, OpenChannelGivesTheLibrarysHandle)
 {
     CQbApi api;

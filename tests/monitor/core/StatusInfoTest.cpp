@@ -641,9 +641,14 @@ TEST(StatusInfo, SearchStatusInfo)
 TEST(StatusInfo, InitializeKeepsThePath)
 {
     CStatusInfo info;
+    EXPECT_STREQ(L"", info.DataFile());
     EXPECT_EQ(1, info.Initialize(L"C:\\model.dat"));
+    EXPECT_STREQ(L"C:\\model.dat", info.DataFile());
     EXPECT_EQ(1, info.Initialize(nullptr));
+    EXPECT_STREQ(L"", info.DataFile()) << "null forgets the path";
+    EXPECT_EQ(1, info.Initialize(L"D:\\other.dat"));
     EXPECT_EQ(1, info.Initialize(L""));
+    EXPECT_STREQ(L"", info.DataFile()) << "empty forgets the path";
 }
 
 // ---------------------------------------------------------------------------
@@ -710,8 +715,8 @@ std::vector<MalformedCase> MalformedCases()
         {"ST2 job field of exactly its header", kLocal, BinHex("010104 1905 01 01000000"), true},
         {"ST2 job type 4 short: skipped", kLocal, BinHex("010104 1901 04"), true},
         {"ST2 job name of 39 bytes", kLocal, Bin(Hex("010104") + longJob), true},
-        {"ST2 RC code of length 0", kLocal, BinHex("010104 0E00"), false},
-        {"ST2 logo result of length 0", kLocal, BinHex("010104 2400"), false},
+        {"ST2 RC code of length 0: 0", kLocal, BinHex("010104 0E00"), true},
+        {"ST2 logo result of length 0: 0", kLocal, BinHex("010104 2400"), true},
         {"ST2 RC code of 6 bytes", kLocal, BinHex("010104 0E06 010203040506"), true},
         {"ST2 chip field of length 0", kLocal, BinHex("010104 1F00"), true},
         {"ST2 chip field of 25 bytes", kLocal, Bin(Hex("010104 1F19") + std::string(25, 'C')), true},
@@ -803,6 +808,11 @@ TEST(StatusInfo, MalformedRepliesKeepWhatTheyHold)
     reply = BinHex("010104 0E06 010203040506");
     ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), b)) << "long RC code";
     EXPECT_EQ(0x03040506, b.nRcCode) << "the last four bytes";
+
+    reply = BinHex("010104 0E00 2400");
+    ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), b)) << "empty number fields";
+    EXPECT_EQ(0, b.nRcCode) << "an empty RC code reads as 0";
+    EXPECT_EQ(0, b.nLogoResult) << "an empty logo result reads as 0";
 
     reply = "@BDC ST2\r\n" + Hex("0300 010104 0F");
     ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), b)) << "bytes after the declared fields";

@@ -5,6 +5,7 @@
 #include "RegistryKey.h"
 #include "ResourceIds.h"
 #include "StatusStore.h"
+#include "SystemCalls.h"
 #include "TargetEntry.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -208,6 +209,28 @@ TEST_F(StatusStoreTest, StatusReplyAndChannelAreWrittenAsGiven)
     ASSERT_NE(nullptr, block);
     EXPECT_EQ(sizeof(reply), blockSize);
     delete[] block;
+}
+
+// The registry refuses the value of this name.
+const wchar_t* g_refusedValue = nullptr;
+
+LONG WINAPI RefuseOneValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    if (name && g_refusedValue && lstrcmpW(name, g_refusedValue) == 0)
+        return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(key, name, reserved, type, data, size);
+}
+
+TEST_F(StatusStoreTest, AValueTheRegistryRefusesFailsTheWrite)
+{
+    const BYTE reply[] = {1, 2, 3};
+    SystemCalls().pfnRegSetValueExW = RefuseOneValue;
+    for (const wchar_t* refused : {L"Status", L"Channel"}) {
+        g_refusedValue = refused;
+        EXPECT_EQ(3, WriteStatusValue(Printer(), L"", reply, sizeof(reply), 4)) << Narrow(refused);
+    }
+    RestoreSystemCalls();
+    g_refusedValue = nullptr;
 }
 
 TEST_F(StatusStoreTest, StatusWithoutEntryWritesNothing)

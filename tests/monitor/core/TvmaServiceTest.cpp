@@ -4,14 +4,15 @@
 // local procedure call and over its named pipe.
 #include "DriverFixture.h"
 #include "PmService.h"
+#include "PmServiceStandIn.h"
 #include "RpcBinding.h"
 #include "SystemCalls.h"
 #include "TvmaRpc.h"
 #include "TvmaService.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <cwchar>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,28 +33,7 @@ BOOL WINAPI GetJobOfTest(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD siz
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const DWORD typeBytes = static_cast<DWORD>((wcslen(g_jobDataType) + 1) * sizeof(WCHAR));
-    *needed = sizeof(JOB_INFO_2W) + typeBytes;
-    if (!job || size < *needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    memset(job, 0, *needed);
-    auto* info = reinterpret_cast<JOB_INFO_2W*>(job);
-    info->JobId = jobId;
-    info->pDatatype = reinterpret_cast<LPWSTR>(job + sizeof(JOB_INFO_2W));
-    memcpy(info->pDatatype, g_jobDataType, typeBytes);
-    return TRUE;
-}
-
-// Wine's spooler opens "\\<this computer>\<printer>" but then reads no
-// printer data through that handle: the name is opened as the local printer.
-BOOL WINAPI OpenSharedAsLocal(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults)
-{
-    const std::wstring prefix = L"\\\\" + std::wstring(RpcBinding::LocalComputerName()) + L"\\";
-    if (name && wcsncmp(name, prefix.c_str(), prefix.size()) == 0)
-        name += prefix.size();
-    return OpenPrinterW(name, handle, defaults);
+    return AnswerJobInfo2(jobId, g_jobDataType, job, size, needed);
 }
 
 std::wstring Lower(std::wstring text)
@@ -62,71 +42,6 @@ std::wstring Lower(std::wstring text)
         c = towlower(c);
     return text;
 }
-
-// A running stand-in service, ended by the destructor.
-class CStandInService
-{
-public:
-    explicit CStandInService(const std::wstring& serviceName)
-    {
-        const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++s_count);
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_log = std::wstring(temp) + L"pmservice_" + id + L".log";
-        DeleteFileW(m_log.c_str());
-        const std::wstring readyName = L"TvmaServiceTestReady_" + id;
-        const std::wstring stopName = L"TvmaServiceTestStop_" + id;
-        m_ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-        m_stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
-        std::wstring command = L"\"" + CDriverFixture::ProgramDir() + L"\\pmservice.exe\" " + serviceName + L" \"" +
-                               m_log + L"\" " + readyName + L" " + stopName + L" " +
-                               std::to_wstring(GetCurrentProcessId());
-        STARTUPINFOW si = {};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi = {};
-        if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return;
-        CloseHandle(pi.hThread);
-        m_process = pi.hProcess;
-        HANDLE waits[2] = {m_ready, m_process};
-        m_running = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
-    }
-    ~CStandInService()
-    {
-        if (m_process) {
-            SetEvent(m_stop);
-            if (WaitForSingleObject(m_process, 30000) != WAIT_OBJECT_0)
-                TerminateProcess(m_process, 1);
-            CloseHandle(m_process);
-        }
-        CloseHandle(m_ready);
-        CloseHandle(m_stop);
-        DeleteFileW(m_log.c_str());
-    }
-    CStandInService(const CStandInService&) = delete;
-    CStandInService& operator=(const CStandInService&) = delete;
-
-    bool Running() const { return m_running; }
-    // The recorded calls, one per line.
-    std::vector<std::string> Calls() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream file(m_log.c_str());
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    void ClearCalls() const { DeleteFileW(m_log.c_str()); }
-
-private:
-    static int s_count;
-    std::wstring m_log;
-    HANDLE m_ready = nullptr;
-    HANDLE m_stop = nullptr;
-    HANDLE m_process = nullptr;
-    bool m_running = false;
-};
-int CStandInService::s_count = 0;
 
 std::wstring BindingText(const RpcBinding& binding)
 {
@@ -283,9 +198,7 @@ TEST(TvmaBinding, LocalComputerOrNamedPipeOfTheServer)
         ASSERT_TRUE(binding.Bind(c.server.c_str(), c.service)) << Narrow(c.server);
         EXPECT_EQ(static_cast<DWORD>(RPC_S_OK), GetLastError());
         EXPECT_EQ(c.expected, BindingText(binding)) << Narrow(c.server);
-        EXPECT_EQ(binding.Handle(), TvmaImplicitHandle) << "the load procedure binds through it";
     }
-    EXPECT_EQ(nullptr, TvmaImplicitHandle) << "freed with its binding";
 }
 
 TEST(TvmaBinding, ComputerNameComparedExactly)
@@ -497,6 +410,135 @@ TEST(TvmaServiceAbsent, LoadGivesZero)
         EXPECT_EQ(0u, context.hInstance);
         TvmaServiceRelease(&context);
     }
+}
+
+// Each context binds on its own: two workers of one process, each loading
+// and freeing its own service over and over at the same time, always reach
+// their own service (a binding shared by the process would send a load to
+// whichever service was bound last).
+TEST(TvmaServiceBinding, EachContextLoadsThroughItsOwnBinding)
+{
+    const std::wstring local = RpcBinding::LocalComputerName();
+    if (Lower(local) == local)
+        GTEST_SKIP() << "the computer name has no letters";
+    const std::wstring id = std::to_wstring(GetCurrentProcessId());
+    struct Worker
+    {
+        std::wstring service;
+        std::wstring library;
+        std::unique_ptr<CStandInService> standIn;
+        int loads = 0;
+        static DWORD WINAPI Run(void* self)
+        {
+            Worker* worker = static_cast<Worker*>(self);
+            const std::wstring printer = SharedPrinter(true, L"P");
+            for (int i = 0; i < 15; ++i) {
+                TvmaContext context = {};
+                context.nMode = kTvmaService;
+                if (TvmaServiceLoad(&context, worker->library.c_str(), printer.c_str(), worker->service.c_str()))
+                    ++worker->loads;
+                TvmaServiceRelease(&context);
+            }
+            return 0;
+        }
+    } workers[2];
+    workers[0].service = L"PMFIRST" + id;
+    workers[0].library = L"first.dll";
+    workers[1].service = L"PMSECOND" + id;
+    workers[1].library = L"second.dll";
+    for (Worker& worker : workers) {
+        worker.standIn.reset(new CStandInService(worker.service));
+        ASSERT_TRUE(worker.standIn->Running());
+    }
+    HANDLE threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = CreateThread(nullptr, 0, Worker::Run, &workers[i], 0, nullptr);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, threads, TRUE, 60000));
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
+    for (Worker& worker : workers) {
+        EXPECT_EQ(15, worker.loads) << Narrow(worker.service);
+        const std::string own = "library=" + Narrow(worker.library);
+        for (const std::string& call : worker.standIn->Calls()) {
+            if (call.compare(0, 2, "1 ") == 0) {
+                EXPECT_NE(std::string::npos, call.find(own)) << Narrow(worker.service) << " was loaded by " << call;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- time limit
+
+class TvmaServiceTimeLimit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::wstring local = RpcBinding::LocalComputerName();
+        if (Lower(local) == local)
+            GTEST_SKIP() << "the computer name has no letters";
+        // 30 s become 3 s.
+        SystemCalls().waitDivisor = 10;
+        static int s_services = 0;
+        m_service = L"PMLIMIT" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++s_services);
+        m_printer = SharedPrinter(true, L"P");
+        m_context = TvmaContext();
+        m_context.nMode = kTvmaService;
+    }
+    void TearDown() override { RestoreSystemCalls(); }
+
+    std::wstring m_service;
+    std::wstring m_printer;
+    TvmaContext m_context;
+};
+
+// A service that takes the connection and never answers: the load gives up
+// after the time limit.
+TEST_F(TvmaServiceTimeLimit, ALoadThatIsNeverAnswered)
+{
+    CStandInService silent(m_service, true);
+    ASSERT_TRUE(silent.Running());
+    ULONG_PTR instance = 1;
+    ASSERT_TRUE(ComesBack([&] {
+        instance = TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str());
+    }));
+    EXPECT_EQ(0u, instance);
+    EXPECT_EQ(nullptr, m_context.pBinding);
+    ASSERT_TRUE(ComesBack([&] { TvmaServiceRelease(&m_context); }));
+    EXPECT_EQ(std::vector<std::string>({"1 printer=" + Narrow(m_printer) + " library=tvipgi10.dll"}),
+              silent.Calls());
+}
+
+// A call in the middle of a session that is never answered gives 0 after the
+// time limit; the service is not asked again through that context, and the
+// context is released without waiting for it.
+TEST_F(TvmaServiceTimeLimit, ACallThatIsNeverAnswered)
+{
+    CStandInService standIn(m_service);
+    ASSERT_TRUE(standIn.Running());
+    ASSERT_EQ(kPmInstance, TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str()));
+    DWORD job = kJob;
+    ASSERT_EQ(kPmOpenHandle, TvmaServiceOpen(&m_context, m_printer.c_str(), L"FILE:", 1, &job));
+    DWORD value = 5;
+    DWORD returned = 0;
+    int result = 7;
+    ASSERT_TRUE(ComesBack([&] {
+        result = TvmaServiceGetJobInfo(&m_context, kJob, kPmInfoSilent, &value, sizeof(value), &returned);
+    }));
+    EXPECT_EQ(0, result);
+    EXPECT_NE(FALSE, m_context.bServiceLost);
+    EXPECT_EQ(0, TvmaServiceTest(&m_context)) << "not asked again";
+    ASSERT_TRUE(ComesBack([&] { TvmaServiceRelease(&m_context); }));
+    EXPECT_EQ(nullptr, m_context.pBinding);
+    EXPECT_EQ(nullptr, m_context.hRpcContext);
+    const std::vector<std::string> calls = standIn.Calls();
+    ASSERT_EQ(3u, calls.size());
+    EXPECT_EQ("15 job=42 info=9997 size=4 returned=0 data=05000000", calls.back());
+
+    // A new load of the context tries the service again.
+    ASSERT_EQ(kPmInstance, TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str()));
+    EXPECT_EQ(FALSE, m_context.bServiceLost);
+    TvmaServiceRelease(&m_context);
 }
 
 } // namespace
