@@ -69,3 +69,10 @@ function(ikw_check_exports target deffile)
   add_test(NAME exports_${target}
     COMMAND ${CMAKE_SOURCE_DIR}/tools/check-exports.sh $<TARGET_FILE:${target}> ${deffile})
 endfunction()
+
+# A test that a program exports nothing and imports from exactly the
+# libraries of a list (tools/check-imports.sh), for both architectures.
+function(ikw_check_imports target listfile)
+  add_test(NAME imports_${target}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check-imports.sh $<TARGET_FILE:${target}> ${listfile})
+endfunction()

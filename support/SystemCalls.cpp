@@ -17,6 +17,9 @@ CSystemCalls RealCalls()
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.pfnGetJobW = ::GetJobW;
+    calls.pfnShell_NotifyIconW = ::Shell_NotifyIconW;
+    calls.pfnGetAsyncKeyState = ::GetAsyncKeyState;
+    calls.pfnTrackPopupMenu = ::TrackPopupMenu;
     calls.waitDivisor = 1;
     return calls;
 }
