@@ -34,4 +34,9 @@ echo "== Weave engine: a sample page through lvcore.dll with each lvres mode =="
 root=$(cd "$here/.." && pwd)
 mkdir -p "$root/out/demo"
 run "$build/x64/bin/LvDemo.exe" "Z:$root/out/demo"
+echo
+echo "== The tray program: one notification-area icon per printer, in a virtual desktop =="
+bin="Z:$(cd "$build/x64/bin" && pwd)"
+run explorer /desktop=IkwTrayDemo,1024x768 "$bin/TrayDemo.exe" "Z:$root/out/demo"
+[ -f "$root/out/demo/tray-icons.png" ] || { echo "no screenshot of the tray icons"; exit 1; }
 "$wineserver" -k 2>/dev/null || true

@@ -108,7 +108,8 @@ void CTrayProcess::Start(const std::wstring& desktop, const std::wstring& progra
     std::wstring line = L"\"" + program + L"\" " + commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    startup.lpDesktop = const_cast<LPWSTR>(desktop.c_str());
+    // No name: the desktop of this process.
+    startup.lpDesktop = desktop.empty() ? nullptr : const_cast<LPWSTR>(desktop.c_str());
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return;

@@ -25,7 +25,8 @@ public:
     // TrayHost.exe (beside the test program) with host options (see
     // TrayHost.cpp; /record is added) and the tray program's command line.
     CTrayProcess(const std::wstring& desktop, const std::wstring& hostOptions, const std::wstring& commandLine);
-    // Any program with a command line (no record).
+    // Any program with a command line (no record). An empty desktop name
+    // starts it on the desktop of this process.
     static CTrayProcess Program(const std::wstring& desktop, const std::wstring& program,
                                 const std::wstring& commandLine);
     CTrayProcess(CTrayProcess&& other) noexcept;
