@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 #include "MapFile.h"
+#include "RegistryKey.h"
 #include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "SystemCalls.h"
@@ -8,7 +9,6 @@
 #include "TrayIconApp.h"
 #include "TrayLog.h"
 #include "Utilities.h"
-#include "RegistryKey.h"
 #include <new>
 
 const wchar_t kTrayWindowClass[] = L"TrayIconWClass";

@@ -25,17 +25,11 @@ class MainFrameTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        RegisterVirtualDesktop(kDesktop);
-        SwitchAppLog(true);
-        s_driver = new CTrayDriver(L"TrayFrame", kModelLines);
-        ASSERT_TRUE(s_driver->Install()) << s_driver->Error();
+        std::string error;
+        s_driver = BeginTraySuite(kDesktop, L"TrayFrame", kModelLines, &error);
+        ASSERT_NE(nullptr, s_driver) << error;
     }
-    static void TearDownTestSuite()
-    {
-        delete s_driver;
-        s_driver = nullptr;
-        SwitchAppLog(false);
-    }
+    static void TearDownTestSuite() { EndTraySuite(s_driver); }
     void SetUp() override
     {
         ASSERT_TRUE(s_driver->SetModelLines(kModelLines)) << s_driver->Error();
@@ -59,7 +53,8 @@ protected:
     std::wstring InstallPrinter(const std::wstring& suffix)
     {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const std::wstring printer = s_driver->Fixture().InstallPrinter(std::wstring(test.begin(), test.end()) + suffix);
+        const std::wstring name = std::wstring(test.begin(), test.end()) + suffix;
+        const std::wstring printer = s_driver->Fixture().InstallPrinter(name);
         EXPECT_FALSE(printer.empty()) << s_driver->Fixture().Error();
         m_printers.push_back(printer);
         return printer;

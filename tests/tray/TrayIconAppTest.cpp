@@ -17,6 +17,7 @@ namespace {
 
 const wchar_t kDesktop[] = L"IkwTrayStart";
 const wchar_t kHost[] = L"/divisor=20";
+const char kModelLines[] = "TrayIconEnable=1\r\nTrayIconSelected=1\r\nITEMNUM=1\r\nITEM001=1\r\n";
 
 std::string Text(const std::wstring& text)
 {
@@ -94,17 +95,11 @@ class TrayIconAppTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        RegisterVirtualDesktop(kDesktop);
-        SwitchAppLog(true);
-        s_driver = new CTrayDriver(L"TrayApp", "TrayIconEnable=1\r\nTrayIconSelected=1\r\nITEMNUM=1\r\nITEM001=1\r\n");
-        ASSERT_TRUE(s_driver->Install()) << s_driver->Error();
+        std::string error;
+        s_driver = BeginTraySuite(kDesktop, L"TrayApp", kModelLines, &error);
+        ASSERT_NE(nullptr, s_driver) << error;
     }
-    static void TearDownTestSuite()
-    {
-        delete s_driver;
-        s_driver = nullptr;
-        SwitchAppLog(false);
-    }
+    static void TearDownTestSuite() { EndTraySuite(s_driver); }
     void SetUp() override
     {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -230,7 +225,8 @@ TEST_F(TrayIconAppTest, UnreachableSpoolerAtStartRemovesNothing)
     ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kTrayHostKey, L"TrayIconAppTest", REG_DWORD, &error,
                                              sizeof(error)));
 
-    CTrayProcess tray = Start(L"/FU \"" + file + L"\" /EF \"HKCU\"", std::wstring(kHost) + L" /openerror=TrayIconAppTest");
+    CTrayProcess tray =
+        Start(L"/FU \"" + file + L"\" /EF \"HKCU\"", std::wstring(kHost) + L" /openerror=TrayIconAppTest");
     ASSERT_TRUE(tray.WaitForExit());
     EXPECT_EQ(1, tray.CountAppLog("Printer cannot be opened now."));
     EXPECT_EQ(0, tray.CountRecords("notify"));
@@ -242,13 +238,13 @@ TEST_F(TrayIconAppTest, UnreachableSpoolerAtStartRemovesNothing)
 
 TEST_F(TrayIconAppTest, DriverWithoutModelIdEndsBeforeLoggingTheOptions)
 {
-    DriverFixtureOptions options;
-    CDriverFixture noModel(L"TrayAppNoModel", options);
+    CDriverFixture noModel(L"TrayAppNoModel");
     ASSERT_TRUE(noModel.Install()) << noModel.Error();
-    ASSERT_TRUE(noModel.WriteInstallScript("[Install]\r\n"
-                                           "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\r\n"
-                                           "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n"))
-        << noModel.Error();
+    // The install script names no model.
+    const char script[] = "[Install]\r\n"
+                          "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\r\n"
+                          "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n";
+    ASSERT_TRUE(noModel.WriteInstallScript(script)) << noModel.Error();
     const std::wstring printer = noModel.InstallPrinter(L"P");
     ASSERT_FALSE(printer.empty()) << noModel.Error();
 

@@ -390,6 +390,30 @@ bool CTrayDriver::SetModelLines(const std::string& modelLines)
     return m_fixture.WriteModelData(text) || Fail("model data");
 }
 
+CTrayDriver* BeginTraySuite(const std::wstring& desktop, const std::wstring& variant, const std::string& modelLines,
+                            std::string* error)
+{
+    RegisterVirtualDesktop(desktop);
+    SwitchAppLog(true);
+    CTrayDriver* driver = new CTrayDriver(variant, modelLines);
+    if (!driver->Install()) {
+        *error = driver->Error();
+        delete driver;
+        return nullptr;
+    }
+    return driver;
+}
+
+void EndTraySuite(CTrayDriver*& driver)
+{
+    delete driver;
+    driver = nullptr;
+    SwitchAppLog(false);
+    // The record roots go once no test left anything in them.
+    RegDeleteKeyW(HKEY_CURRENT_USER, SORVIN_RECORD_ROOT);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kTrayHostKey);
+}
+
 DWORD SorvinRecord(const std::wstring& printer, LPCWSTR value)
 {
     const std::wstring path = std::wstring(SORVIN_RECORD_ROOT) + L"\\" + printer;

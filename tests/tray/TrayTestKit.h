@@ -121,6 +121,13 @@ private:
     std::string m_error;
 };
 
+// A tray test program's suite: its virtual desktop, the simple log switched
+// on, and its driver installed (null, with the reason in error, when it
+// cannot be); EndTraySuite removes the driver and switches the log off.
+CTrayDriver* BeginTraySuite(const std::wstring& desktop, const std::wstring& variant, const std::string& modelLines,
+                            std::string* error);
+void EndTraySuite(CTrayDriver*& driver);
+
 // What the stand-in ordering library recorded for the printer; kMissing when
 // absent.
 DWORD SorvinRecord(const std::wstring& printer, LPCWSTR value);
