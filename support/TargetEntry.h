@@ -74,8 +74,9 @@ bool CopyNotifyDefaults(LPCWSTR keyPath, LPCWSTR section, LPCWSTR modelFile);
 int IsMonitorDisabled(LPCWSTR printer);
 
 // What is known of a printer's monitoring, for callers that must tell a
-// printer that is gone or switched off from one that cannot be reached now
-// (only the first two may remove anything of the user's).
+// printer that is gone or switched off from one that cannot be reached now:
+// only a printer gone or switched off may cost the user settings or start-up
+// entries.
 enum PrinterMonitorState
 {
     kMonitorOn = 0,          // the printer opens and "IKWSetting" is not 1 (also for an empty name)

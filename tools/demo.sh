@@ -2,6 +2,10 @@
 # The package's main job on the simulated equipment, under Wine.
 # $1: the build folder.
 set -e
+# The tray program's part needs a display to hold its virtual desktop.
+if [ -z "$DISPLAY" ] && [ -z "$IKW_DEMO_XVFB" ]; then
+  IKW_DEMO_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)

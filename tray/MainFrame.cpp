@@ -340,6 +340,8 @@ void CMainFrame::DestroyWindow()
     if (m_hMenu)
         DestroyMenu(m_hMenu);
     m_hMenu = nullptr;
+    // Still held when start-up ended early.
+    FreeLibraries();
     if (m_uPrinterTimer)
         KillTimer(m_hWnd, m_uPrinterTimer);
     m_uPrinterTimer = 0;

@@ -214,6 +214,24 @@ TEST_F(TrayIconAppTest, PrinterWithoutIconLosesItsStartUpEntry)
     }
 }
 
+TEST_F(TrayIconAppTest, MissingResourceLibraryIsTheOneFailureShown)
+{
+    // The language section names a library the driver did not install.
+    ASSERT_TRUE(s_driver->Fixture().WriteModelData("[Language]\r\nENU=09,01\r\nJPN=11,01\r\n"
+                                                   "[ENU]\r\nResDll=IKWTTrayAppNONE.DLL\r\n"
+                                                   "[JPN]\r\nResDll=IKWTTrayAppNONE.DLL\r\n"
+                                                   "[@MODEL_ID@]\r\nPrnDll=IKWTTrayAppM.DLL\r\nTrayIconEnable=1\r\n"))
+        << s_driver->Fixture().Error();
+    SetRunValue(m_printer, RunData(L"C:\\t\\T_S1.tmp"));
+    CTrayProcess tray = Start(Names());
+    ASSERT_TRUE(tray.WaitForExit());
+    EXPECT_EQ(1, tray.CountRecords("message Could not find specified file."));
+    EXPECT_EQ(0, tray.CountRecords("notify"));
+    EXPECT_FALSE(RunValueExists(m_printer));
+    EXPECT_EQ(0u, EntryValue(m_printer, L"TrayIconEnable"));
+    ASSERT_TRUE(s_driver->SetModelLines(kModelLines)) << s_driver->Error();
+}
+
 TEST_F(TrayIconAppTest, UnreachableSpoolerAtStartRemovesNothing)
 {
     WCHAR entry[MAX_PATH];
