@@ -86,3 +86,10 @@ function(ikw_dll target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/DllRuntimeRelease.cpp)
   target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_guard_acquire)
 endfunction()
+
+# A test that a program exports nothing and imports from exactly the
+# libraries of a list (tools/check-imports.sh), for both architectures.
+function(ikw_check_imports target listfile)
+  add_test(NAME imports_${target}
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check-imports.sh $<TARGET_FILE:${target}> ${listfile})
+endfunction()

@@ -187,3 +187,15 @@
 #define IDC_CTT_TRACK 38420       // normal layout
 #define IDC_CTT_TRACK_SMALL 38421 // small layout (at most 22 pixels high)
 #define IDC_CTT_TRACK_NEXT 38422  // a button in the track bar's group
+
+// Tray program. The language resource library holds the pop-up menu (its
+// sub-menu 0 is the icon's menu; its first item becomes the status-window
+// command, labelled with the printer's name); the bitmap library (else the
+// language resource library) holds the three icons the user chooses from,
+// loaded at 16 x 16.
+#define IDR_TRAY_MENU 801
+#define IDM_TRAY_STATUS 900
+#define IDM_TRAY_PREFERENCES 901
+#define IDI_TRAY_ICON_FIRST 700
+#define IDI_TRAY_ICON_SECOND 701
+#define IDI_TRAY_ICON_THIRD 702

@@ -18,6 +18,9 @@ CSystemCalls RealCalls()
     calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.pfnGetJobW = ::GetJobW;
     calls.pfnRegSetValueExW = ::RegSetValueExW;
+    calls.pfnShell_NotifyIconW = ::Shell_NotifyIconW;
+    calls.pfnGetAsyncKeyState = ::GetAsyncKeyState;
+    calls.pfnTrackPopupMenu = ::TrackPopupMenu;
     calls.waitDivisor = 1;
     return calls;
 }

@@ -6,6 +6,7 @@
 // waitDivisor, never by changing the waits themselves.
 #include <windows.h>
 #include <winspool.h>
+#include <shellapi.h>
 
 struct CSystemCalls
 {
@@ -33,6 +34,13 @@ struct CSystemCalls
     // Wine cannot be made to refuse a registry write; tests refuse the
     // status store's.
     LONG(WINAPI* pfnRegSetValueExW)(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+    // The notification area belongs to the shell; tests record what it is
+    // told (their replacement still makes the real call).
+    BOOL(WINAPI* pfnShell_NotifyIconW)(DWORD message, PNOTIFYICONDATAW data);
+    // Keys held down are the user's; tests choose them.
+    SHORT(WINAPI* pfnGetAsyncKeyState)(int key);
+    // A pop-up menu runs a modal loop until the user picks or dismisses it.
+    BOOL(WINAPI* pfnTrackPopupMenu)(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

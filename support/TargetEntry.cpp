@@ -173,6 +173,13 @@ bool HasValue(HKEY key, LPCWSTR name)
     return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+// The one answer of OpenPrinterW that means the printer is gone; every other
+// failure may pass (spooler starting, print server unreachable).
+bool IsPrinterGoneError(DWORD error)
+{
+    return error == ERROR_INVALID_PRINTER_NAME;
+}
+
 // Has the printer library fill the new entry with the model's defaults.
 int CallPrinterLibrary(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId)
 {
@@ -288,7 +295,7 @@ bool IsPrinterGone(LPCWSTR printer)
         ClosePrinter(handle);
         return false;
     }
-    return GetLastError() == ERROR_INVALID_PRINTER_NAME;
+    return IsPrinterGoneError(GetLastError());
 }
 
 int PurgeTargetEntries()
@@ -353,13 +360,20 @@ bool CopyNotifyDefaults(LPCWSTR keyPath, LPCWSTR section, LPCWSTR modelFile)
 
 int IsMonitorDisabled(LPCWSTR printer)
 {
+    return GetPrinterMonitorState(printer) == kMonitorOn ? 0 : 1;
+}
+
+PrinterMonitorState GetPrinterMonitorState(LPCWSTR printer)
+{
     if (IsEmptyText(printer))
-        return 0;
-    CPrinterHandle handle(printer);
-    if (!handle.Get())
-        return 1;
+        return kMonitorOn;
+    HANDLE handle = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (!OpenPrinterForUse(printer, &handle))
+        return IsPrinterGoneError(GetLastError()) ? kMonitorPrinterGone : kMonitorUnknown;
     DWORD type = 0, value = 0, size = 0;
-    const DWORD result = GetPrinterDataW(handle.Get(), const_cast<LPWSTR>(L"IKWSetting"), &type,
+    const DWORD result = GetPrinterDataW(handle, const_cast<LPWSTR>(L"IKWSetting"), &type,
                                          reinterpret_cast<LPBYTE>(&value), sizeof(value), &size);
-    return result == ERROR_SUCCESS && size == sizeof(value) && value == 1 ? 1 : 0;
+    ClosePrinter(handle);
+    return result == ERROR_SUCCESS && size == sizeof(value) && value == 1 ? kMonitorSwitchedOff : kMonitorOn;
 }

@@ -72,3 +72,16 @@ bool CopyNotifyDefaults(LPCWSTR keyPath, LPCWSTR section, LPCWSTR modelFile);
 // Monitoring switched off for the printer: 1 when it cannot be opened for use
 // or its printer data "IKWSetting" is 1; 0 otherwise and for an empty name.
 int IsMonitorDisabled(LPCWSTR printer);
+
+// What is known of a printer's monitoring, for callers that must tell a
+// printer that is gone or switched off from one that cannot be reached now:
+// only a printer gone or switched off may cost the user settings or start-up
+// entries.
+enum PrinterMonitorState
+{
+    kMonitorOn = 0,          // the printer opens and "IKWSetting" is not 1 (also for an empty name)
+    kMonitorSwitchedOff = 1, // "IKWSetting" is 1
+    kMonitorPrinterGone = 2, // the spooler says there is no such printer (as IsPrinterGone)
+    kMonitorUnknown = 3,     // the printer cannot be opened for another reason (spooler starting, server unreachable)
+};
+PrinterMonitorState GetPrinterMonitorState(LPCWSTR printer);

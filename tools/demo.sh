@@ -2,6 +2,10 @@
 # The package's main job on the simulated equipment, under Wine.
 # $1: the build folder.
 set -e
+# The tray program's part needs a display to hold its virtual desktop.
+if [ -z "$DISPLAY" ] && [ -z "$IKW_DEMO_XVFB" ]; then
+  IKW_DEMO_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -34,4 +38,9 @@ echo "== Weave engine: a sample page through lvcore.dll with each lvres mode =="
 root=$(cd "$here/.." && pwd)
 mkdir -p "$root/out/demo"
 run "$build/x64/bin/LvDemo.exe" "Z:$root/out/demo"
+echo
+echo "== The tray program: one notification-area icon per printer, in a virtual desktop =="
+bin="Z:$(cd "$build/x64/bin" && pwd)"
+run explorer /desktop=IkwTrayDemo,1024x768 "$bin/TrayDemo.exe" "Z:$root/out/demo"
+[ -f "$root/out/demo/tray-icons.png" ] || { echo "no screenshot of the tray icons"; exit 1; }
 "$wineserver" -k 2>/dev/null || true

@@ -645,4 +645,34 @@ TEST_F(TargetEntryTest, MonitoringSwitchOfThePrinterData)
     EXPECT_EQ(0, IsMonitorDisabled(nullptr)) << "null name";
 }
 
+TEST_F(TargetEntryTest, MonitorStateTellsGoneFromUnreachable)
+{
+    InstallDriver();
+    EXPECT_EQ(kMonitorOn, GetPrinterMonitorState(m_printer.c_str()));
+    EXPECT_EQ(kMonitorOn, GetPrinterMonitorState(L"")) << "a port-only caller has no printer to ask";
+    EXPECT_EQ(kMonitorPrinterGone, GetPrinterMonitorState(Unknown(L"Nobody").c_str()));
+    struct Case { const char* name; DWORD error; PrinterMonitorState expected; };
+    const Case cases[] = {
+        {"spooler stopped", RPC_S_SERVER_UNAVAILABLE, kMonitorUnknown},
+        {"server unreachable", ERROR_BAD_NETPATH, kMonitorUnknown},
+        {"access denied", ERROR_ACCESS_DENIED, kMonitorUnknown},
+        {"no such printer", ERROR_INVALID_PRINTER_NAME, kMonitorPrinterGone},
+    };
+    for (const Case& c : cases) {
+        RefuseOpening(m_printer, c.error);
+        EXPECT_EQ(c.expected, GetPrinterMonitorState(m_printer.c_str())) << c.name;
+        EXPECT_EQ(1, IsMonitorDisabled(m_printer.c_str())) << c.name << ": monitoring cannot run either way";
+    }
+    RestoreSystemCalls();
+    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(m_printer.c_str()), &printer, &all));
+    const DWORD off = 1;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+              SetPrinterDataW(printer, const_cast<LPWSTR>(L"IKWSetting"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&off)), sizeof(off)));
+    ClosePrinter(printer);
+    EXPECT_EQ(kMonitorSwitchedOff, GetPrinterMonitorState(m_printer.c_str()));
+}
+
 } // namespace

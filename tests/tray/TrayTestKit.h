@@ -1,0 +1,134 @@
+#pragma once
+// Running tray programs in tests: processes of the test host (TrayHost.exe,
+// the product's code with shortened waits) or of the real ikwtray64.exe,
+// started in a Wine virtual desktop, where a taskbar with a notification
+// area exists; and what they leave behind: the shared map's tray slot, the
+// simple log, the Run values, the target entries.
+#include "DriverFixture.h"
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// Generous bound of every wait on a tray process (Wine starts processes
+// slowly on a busy machine); a test that passes never waits it out.
+constexpr DWORD kTrayWait = 30000;
+
+// Gives the desktop a size, which makes Wine show it as a virtual desktop
+// with a taskbar when a process starts on it.
+void RegisterVirtualDesktop(const std::wstring& desktop);
+
+// One tray process, ended (if still running) and its record removed by the
+// destructor.
+class CTrayProcess
+{
+public:
+    // TrayHost.exe (beside the test program) with host options (see
+    // TrayHost.cpp; /record is added) and the tray program's command line.
+    CTrayProcess(const std::wstring& desktop, const std::wstring& hostOptions, const std::wstring& commandLine);
+    // Any program with a command line (no record). An empty desktop name
+    // starts it on the desktop of this process.
+    static CTrayProcess Program(const std::wstring& desktop, const std::wstring& program,
+                                const std::wstring& commandLine);
+    CTrayProcess(CTrayProcess&& other) noexcept;
+    ~CTrayProcess();
+    CTrayProcess(const CTrayProcess&) = delete;
+    CTrayProcess& operator=(const CTrayProcess&) = delete;
+
+    bool IsStarted() const { return m_process != nullptr; }
+    DWORD Pid() const { return m_pid; }
+    bool WaitForExit(DWORD milliseconds = kTrayWait) const;
+    bool IsRunning() const;
+    DWORD ExitCode() const;
+
+    // The simple log's lines of this process (without the time stamp), from
+    // its first line to its last ("***** LOG END ******").
+    std::vector<std::string> AppLog() const;
+    int CountAppLog(const std::string& text) const;
+    bool WaitForAppLog(const std::string& text, int count = 1, DWORD milliseconds = kTrayWait) const;
+
+    // Lines of the host's record (see TrayHost.cpp).
+    std::vector<std::string> Records() const;
+    // Lines that start with prefix.
+    int CountRecords(const std::string& prefix) const;
+    bool WaitForRecord(const std::string& prefix, DWORD milliseconds = kTrayWait) const;
+
+private:
+    CTrayProcess() = default;
+    void Start(const std::wstring& desktop, const std::wstring& program, const std::wstring& commandLine);
+
+    HANDLE m_process = nullptr; // owned
+    DWORD m_pid = 0;
+    std::wstring m_record;
+    // Bytes of the simple log before the process started: Wine reuses
+    // process ids, so earlier lines of the same id belong to others.
+    size_t m_logStart = 0;
+};
+
+// The tray window stored in the shared map for the name (printer or port),
+// null when none.
+HWND TrayWindowOf(const std::wstring& name);
+// Waits until the map holds a live tray window for the name.
+bool WaitForTrayWindow(const std::wstring& name, HWND* window = nullptr, DWORD milliseconds = kTrayWait);
+// Posts the icon's mouse message to the tray window of the name.
+bool ClickIcon(const std::wstring& name, UINT mouseMessage);
+
+// The simple log, switched on (or off) for every tray process started from
+// now on.
+void SwitchAppLog(bool on);
+
+// The per-user Run value of a tray program.
+void SetRunValue(const std::wstring& name, const std::wstring& data);
+bool RunValueExists(const std::wstring& name);
+void DeleteRunValue(const std::wstring& name);
+// A new argument file of this system ("T_S*.tmp" in the temporary folder)
+// holding the text as the writer writes it; its full path.
+std::wstring MakeArgFile(const std::wstring& text);
+bool FileExists(const std::wstring& path);
+
+// A DWORD of the printer's (or port's) target entry; missing when absent.
+constexpr DWORD kMissing = 0xFFFFFFFF;
+std::wstring TargetEntryPath(const std::wstring& name, bool network = false);
+DWORD EntryValue(const std::wstring& name, LPCWSTR value, bool network = false);
+bool SetEntryValue(const std::wstring& name, LPCWSTR value, DWORD data, bool network = false);
+
+// Sets the printer data "IKWSetting" (the monitoring switch).
+bool SetMonitorSwitch(const std::wstring& printer, DWORD value);
+// Deletes the printer from the spooler.
+bool DeletePrinter(const std::wstring& printer);
+
+// The driver of the tray tests: the simulated driver with the resource
+// library (R.DLL), the bitmap library with the icons (B.DLL), ikwmon as the
+// model's printer library (M.DLL, which fills new entries with the model's
+// defaults) and the stand-in ordering library (S.DLL, driver value
+// "SMRT_SORVIN").
+class CTrayDriver
+{
+public:
+    // modelLines: lines (CR LF ended) for the model's section.
+    CTrayDriver(const std::wstring& variant, const std::string& modelLines);
+    bool Install();
+    // Rewrites the model's section lines (read at every start).
+    bool SetModelLines(const std::string& modelLines);
+    CDriverFixture& Fixture() { return m_fixture; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(const std::string& what);
+
+    CDriverFixture m_fixture;
+    std::wstring m_variant;
+    std::string m_modelLines;
+    std::string m_error;
+};
+
+// A tray test program's suite: its virtual desktop, the simple log switched
+// on, and its driver installed (null, with the reason in error, when it
+// cannot be); EndTraySuite removes the driver and switches the log off.
+CTrayDriver* BeginTraySuite(const std::wstring& desktop, const std::wstring& variant, const std::string& modelLines,
+                            std::string* error);
+void EndTraySuite(CTrayDriver*& driver);
+
+// What the stand-in ordering library recorded for the printer; kMissing when
+// absent.
+DWORD SorvinRecord(const std::wstring& printer, LPCWSTR value);
+void ClearSorvinRecord(const std::wstring& printer);

@@ -1,0 +1,165 @@
+#pragma once
+// The tray program's one frame: a hidden top-level window that owns the
+// printer's notification-area icon and its pop-up menu. It keeps the rule of
+// one tray program per printer through the shared map file, checks the
+// printer's monitoring switch every 3 seconds and, when the model data asks
+// for it, the printer's presence, and tidies up after a printer that is gone:
+// its Run value with the argument file, its target entry, and a word to the
+// ordering library. All of it runs on the program's main thread.
+//
+// A printer counts as gone only when the spooler says there is no such
+// printer (IsPrinterGone); a printer that cannot be reached for another
+// reason is left alone with everything of the user's. A port-only instance
+// (no printer name) has no printer to look for.
+#include "DriverFiles.h"
+#include "ResourceLibrary.h"
+#include "UtyCall.h"
+#include <windows.h>
+#include <shellapi.h>
+
+// Class and title of the frame's window; a starting instance looks for them.
+extern const wchar_t kTrayWindowClass[]; // "TrayIconWClass"
+extern const wchar_t kTrayWindowTitle[]; // "IKW3 TrayIcon"
+
+// Messages of the frame's window.
+constexpr UINT WM_TRAYNOTIFY = WM_USER + 100;     // from the icon; lParam: the mouse message
+constexpr UINT WM_ICONSELCHANGED = WM_USER + 200; // from a second instance: the icon choice may have changed
+
+// Timers of the frame's window and the switch check's period.
+constexpr UINT_PTR kPrinterTimerId = 2; // printer presence, every "TrayIconEndTime" ms
+constexpr UINT_PTR kSwitchTimerId = 4;  // monitoring switch
+constexpr DWORD kSwitchPeriod = 3000;   // ms
+
+// What StartUp decides.
+enum TrayStartResult : int
+{
+    kTrayStartRemove = -1, // no icon for this printer: remove its tray set-up, then end
+    kTrayStartEnd = 0,     // end quietly
+    kTrayStartRun = 1,     // the icon is shown
+};
+
+// The icons the user chooses from ("TrayIconSelected" 0 to 2).
+constexpr int kTrayIconCount = 3;
+// Extension items of the menu: commands 920 to 998.
+constexpr int kExMenuFirstId = 920;
+constexpr int kExMenuItemCount = 79;
+
+// One extension item of the menu (drawn by the menu code).
+class CExMenuItem
+{
+public:
+    CExMenuItem() = default;
+    virtual ~CExMenuItem() = default;
+
+    int m_nId = 0;                       // command id
+    HBITMAP m_hBitmap = nullptr;         // owned; deleted by the frame's destructor
+    WCHAR m_szText[kPathChars] = L"";
+};
+
+class CMainFrame
+{
+public:
+    CMainFrame();
+    virtual ~CMainFrame();
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // The tear-down: timers stopped, the map slot given back, the icon
+    // removed, the menu destroyed, and a last presence check (which tidies up
+    // when the printer is gone). The window itself is left to its WM_CLOSE
+    // or to the end of the process. Safe to run twice.
+    virtual void DestroyWindow();
+
+    // Registers the class (its procedure is TrayIconWndProc) and creates the
+    // window (no parent, default place and size), not shown.
+    BOOL Create(LPCWSTR className, LPCWSTR title, DWORD style, HINSTANCE instance);
+    // The names the program was started for (null counts as empty); false
+    // when one does not fit kPathChars characters.
+    bool SetNames(LPCWSTR modelId, LPCWSTR printer, LPCWSTR port, LPCWSTR driver);
+    // /R (close the running instance of this printer) and /I (icon
+    // installation: the printer counts as present without asking).
+    void SetFlags(bool remove, bool iconInstall);
+
+    // See TrayStartResult.
+    int StartUp();
+    // 1 this instance now serves the printer (its window is in the map, or
+    // there is no map); 0 another one does (it was told) or the map is
+    // unusable (told to the user).
+    int DuplicationChk();
+    // The printer's target entry (made with the model's defaults when
+    // missing) and its icon settings; 1 ok, 0 no icon for this printer.
+    int LoadRegSet();
+    // The language resource library (the default string module until it is
+    // freed) and the image library (else the resource library); 1 / 0.
+    int LoadResDll(LPCWSTR path);
+    // Adds the icon (loading the three icons) or, with add false, shows icon
+    // index in place of the current one. An index outside 0 to 2 shows icon
+    // 0. 1 / 0.
+    int SetTrayIcon(DWORD index, BOOL add);
+    // 1 the printer is present, cannot be reached now, is a port, or a
+    // utility call runs; 0 it is gone (after the clean-up, which runs once).
+    int ChkDelPrn();
+    // TRUE when "TrayIconEnable" 0 was written into the printer's entry.
+    BOOL DisableIconReg();
+
+    // Message handlers (TrayIconWndProc).
+    LRESULT OnTrayNotify(LPARAM mouseMessage);
+    int OnIconSelChanged();
+    void OnTimer(UINT_PTR id);
+    void OnCommand(int id);
+
+    HWND GetHwnd() const { return m_hWnd; }
+    // One of the three icons, null when not loaded (not owned by the caller).
+    HICON GetIcon(int index) const;
+
+private:
+    friend LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The menu (menu resource IDR_TRAY_MENU of the resource library; sub-menu
+    // 0 is the icon's menu, its first item the status-window command); false
+    // when the resource or its sub-menu is missing.
+    bool BuildMenu();
+    // The status-window command (double click, or the menu's first item).
+    void OnPrinterStatus();
+    // The printer's name, or the port's for a port-only instance.
+    LPCWSTR KeyName() const { return m_szPrinterName[0] ? m_szPrinterName : m_szPortName; }
+    bool IsPortOnly() const { return m_szPrinterName[0] == L'\0'; }
+    // Tells the ordering library (driver value "SMRT_SORVIN") that the
+    // printer has gone.
+    void NotifyOrderingLibrary();
+    void FreeLibraries();
+
+    CExMenuItem* m_pExMenuItems = nullptr; // owned array of kExMenuItemCount
+    WCHAR m_szPortName[kPathChars] = L"";
+    WCHAR m_szModelID[kPathChars] = L"";   // section of the model data file
+    WCHAR m_szPrinterName[kPathChars] = L""; // empty for a port-only instance
+    WCHAR m_szDriverName[kPathChars] = L"";
+    WCHAR m_szTargetKey[kPathChars] = L""; // the printer's target entry below HKEY_CURRENT_USER
+    HWND m_hWnd = nullptr;                 // not owned (destroyed by its WM_CLOSE or with the process)
+    HMENU m_hMenu = nullptr;               // owned
+    HANDLE m_hMap = nullptr;               // owned; the shared map, held while the program runs
+    bool m_bRemove = false;
+    bool m_bIconInstall = false;
+    HICON m_hIcons[kTrayIconCount] = {};   // owned; loaded unshared, kept after the image library is freed
+    DWORD m_dwIconIndex = 0;               // "TrayIconSelected"
+    NOTIFYICONDATAW m_nid = {};
+    bool m_bIconAdded = false;
+    CResourceLibrary m_resLib;             // during start-up only
+    CResourceLibrary m_imageLib;           // during start-up only; when not loaded the resource library serves
+    HMODULE m_hImageModule = nullptr;      // not owned: one of the two above
+    WCHAR m_szResDllPath[kPathChars] = L"";
+    CUtyCall m_utyCall;
+    WCHAR m_szDatPath[kPathChars] = L"";   // the model data file
+    UINT_PTR m_uPrinterTimer = 0;          // kPrinterTimerId while it runs
+    int m_nPrinterPeriod = 0;              // "TrayIconEndTime" ms; 0: no printer timer
+    int m_nExMenuItems = 0;                // kExMenuItemCount, or 0 when the array could not be made
+    UINT_PTR m_uSwitchTimer = 0;           // kSwitchTimerId while it runs
+    bool m_bPrinterGoneHandled = false;    // the clean-up after the printer's removal has run
+};
+
+// The program's one frame (owned by the program; not deleted at exit).
+extern CMainFrame* g_pMainFrame;
+
+// The frame window's procedure: the frame given at creation handles the
+// messages; every message, handled or not, then goes to DefWindowProcW.
+LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,26 @@
+#include "TrayLog.h"
+#include "RegistryKey.h"
+#include "TraceScope.h"
+
+void InitTrayLog()
+{
+    g_bAppLog = false;
+    if (!SetAppLogPath(GetLogFilePath(L"IKWICON.LOG")))
+        return;
+    CRegistryKey key(HKEY_CURRENT_USER, L"SOFTWARE\\Torva\\IKW3", false, KEY_READ);
+    g_bAppLog = key.GetDword(L"T_SIC", 0) != 0;
+}
+
+int AppendLogNumber(LPCWSTR label, int value)
+{
+    CWideString text;
+    text.Format(L"%d", value);
+    return AppendLogPair(label, text);
+}
+
+int AppendLogHandle(LPCWSTR label, const void* handle)
+{
+    CWideString text;
+    text.Format(L"%p", handle);
+    return AppendLogPair(label, text);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The tray program's simple log (IKWICON.LOG): its switch, and lines that
+// carry a number or a handle. Lines of text go through AppendLog and
+// AppendLogPair (TraceScope.h).
+#include <windows.h>
+
+// The simple log's path ("IKWICON.LOG" in the common application data
+// folder's "Torva\IKW3", else "C:\IKWICON.LOG") and its switch: on when the
+// per-user DWORD "T_SIC" under "SOFTWARE\Torva\IKW3" exists and is not 0,
+// and the path fits.
+void InitTrayLog();
+
+// "label : number" and "label : handle"; 1 when written.
+int AppendLogNumber(LPCWSTR label, int value);
+int AppendLogHandle(LPCWSTR label, const void* handle);
