@@ -9,6 +9,8 @@ constexpr int kLvMaxPlanes = 12;
 constexpr int kLvMaxInterleave = 32;
 constexpr int32_t kLvUnlimited = 0xFFFFFF;
 constexpr int32_t kLvPassesToCompute = -100;
+// Largest page row an instance takes (the band window grows up to it).
+constexpr int32_t kLvMaxPageRows = 0x3FFFFFFF;
 
 struct LvSequence {
   int32_t id;      // -1: none
@@ -238,6 +240,11 @@ struct LvContext {
   uint8_t* workRow;  // owned
   uint8_t* packRow;  // owned
   uint8_t* zeroRow;  // owned
+  // Pass limits (LvBlankGap.h): passes in which every phase's feeds repeat,
+  // and after which the body repeats every rule (0: gaps are not skipped).
+  int32_t passCycle;
+  int32_t gapPeriod;
+  RowSlot* gapSlots;  // owned: the slots as a long gap's reference saw them
 };
 
 // Error codes left in the instance by the operation that failed.

@@ -8,6 +8,11 @@ static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
   return run;
 }
 
+int64_t LvPackBound(int64_t n, int8_t threshold) {
+  const int minRun = threshold < 0 ? -threshold : threshold;
+  return minRun >= 3 ? n + n / 8 + 64 : 2 * n + 64;
+}
+
 int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t threshold) {
   const int32_t minRun = threshold < 0 ? -threshold : threshold;
   int32_t pos = 0, out = 0, remembered = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "LvBandBuffer.h"
+#include "LvBlankGap.h"
 #include "LvCommands.h"
 #include "LvInstance.h"
 #include "LvMasks.h"
@@ -236,7 +237,14 @@ bool LvWriteRows(LvContext* lv, const LvRasterRef* ref, int endOfPage, int mayEm
   if (endOfPage) {
     lv->mode.endOfPage = 1;
     if (!mayEmit) return true;
+    // The passes left must print the rows held; a schedule that never
+    // completes them ends with an error instead of running on.
+    int64_t budget = LvPassBudget(lv, static_cast<int64_t>(s.lastRowWritten) + 1 - lv->pass->firstRow);
     while (LvNextPass(lv)) {
+      if (--budget < 0) {
+        LvFail(lv, kLvErrSchedule);
+        break;
+      }
     }
     if (lv->error != kLvErrPageDone) {
       if (s.refused && lv->mode.restart) LvEndPage(lv);
