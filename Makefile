@@ -19,6 +19,9 @@ build: deps
 	cmake --build $(BUILD)/x86 -j $(JOBS)
 	cmake -S . -B $(BUILD)/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIKW_NATIVE=ON
 	cmake --build $(BUILD)/native -j $(JOBS)
+	cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIKW_NATIVE=ON -DIKW_NATIVE_KIND=fuzz \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
 
 test: build
 	tools/run-tests.sh $(BUILD) $(JOBS)

@@ -3,7 +3,7 @@
 set -e
 packages="cmake ninja-build make g++ python3 googletest binutils-mingw-w64-x86-64
  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
- wine64 xvfb xauth"
+ wine64 xvfb xauth clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
