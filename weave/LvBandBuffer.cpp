@@ -69,37 +69,64 @@ int LvCallerPlane(int colourMode, int plane) {
   return plane < 7 ? kFour[plane] : plane;
 }
 
+// Index of the first (last) non-zero byte of s[0 .. n - 1], or -1; eight
+// bytes at a time.
+static int32_t LvFirstInk(const uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if (w) break;
+  }
+  for (; i < n; ++i)
+    if (s[i]) return i;
+  return -1;
+}
+
+static int32_t LvLastInk(const uint8_t* s, int32_t n) {
+  int32_t i = n;
+  for (; i >= 8; i -= 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i - 8, 8);
+    if (w) break;
+  }
+  for (; i > 0; --i)
+    if (s[i - 1]) return i - 1;
+  return -1;
+}
+
 bool LvCopyForward(uint8_t* d, int32_t rowBytes, const uint8_t* s, int32_t left, int32_t n, int32_t bits,
                    int32_t* leading, int32_t* trailing, int32_t* blank) {
-  const int32_t start = left + bits / 8, shift = bits % 8;
-  if (left < 0 || bits < 0 || n < 0 || start > rowBytes) return false;
-  std::memset(d, 0, static_cast<size_t>(start));
-  int32_t out = start, first = -1, last = -1;
-  if (shift && n > 0 && out < rowBytes) d[out] = 0;  // a reused row holds old bits here
-  for (int32_t i = 0; i < n; ++i) {
-    if (out >= rowBytes || (shift && out + 1 >= rowBytes)) return false;
-    if (s[i]) {
-      if (first < 0) first = i;
-      last = i;
-    }
-    if (!shift) {
-      d[out] = s[i];
-    } else {
-      d[out] |= static_cast<uint8_t>(s[i] >> shift);
-      d[out + 1] = static_cast<uint8_t>(s[i] << (8 - shift));
-    }
-    ++out;
-  }
-  const int32_t end = out + (shift && n > 0 ? 1 : 0);
-  std::memset(d + end, 0, static_cast<size_t>(rowBytes - end));
+  const int32_t shift = bits % 8;
+  if (left < 0 || bits < 0 || n < 0) return false;
+  // The data and, with a shift, the byte that takes its last bits must fit.
+  const int64_t start = static_cast<int64_t>(left) + bits / 8;
+  const int64_t end = start + n + (shift && n > 0 ? 1 : 0);
+  if (end > rowBytes) return false;
+  const int32_t first = LvFirstInk(s, n);
   if (first < 0) {
+    std::memset(d, 0, static_cast<size_t>(rowBytes));
     *leading = *trailing = rowBytes;
     *blank = 1;
-  } else {
-    *leading = start + first;
-    *trailing = (n - 1 - last) + (rowBytes - end);
-    *blank = 0;
+    return true;
   }
+  const int32_t last = LvLastInk(s, n);
+  std::memset(d, 0, static_cast<size_t>(start));
+  uint8_t* out = d + start;
+  if (!shift) {
+    std::memcpy(out, s, static_cast<size_t>(n));
+  } else {
+    // Each output byte takes the low bits of the byte before and the high
+    // bits of its own: no carry from one step to the next.
+    out[0] = static_cast<uint8_t>(s[0] >> shift);
+    for (int32_t i = 1; i < n; ++i)
+      out[i] = static_cast<uint8_t>((s[i - 1] << (8 - shift)) | (s[i] >> shift));
+    out[n] = static_cast<uint8_t>(s[n - 1] << (8 - shift));
+  }
+  std::memset(d + end, 0, static_cast<size_t>(rowBytes - end));
+  *leading = static_cast<int32_t>(start) + first;
+  *trailing = (n - 1 - last) + static_cast<int32_t>(rowBytes - end);
+  *blank = 0;
   return true;
 }
 

@@ -145,6 +145,25 @@ static bool LvFindCell(uint16_t code, int32_t p, LvCell* c) {
   return false;
 }
 
+// Output byte m := T0[s[K m]] | T1[s[K m + 1]] | ... for K consecutive bytes.
+template <int K>
+static void LvMaskGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const uint8_t* const* table) {
+  for (int32_t m = 0; m < groups; ++m, src += K) {
+    uint8_t v = table[0][src[0]];
+    for (int t = 1; t < K; ++t) v = static_cast<uint8_t>(v | table[t][src[t]]);
+    dst[m] = v;
+  }
+}
+
+static void LvMaskGroupsGeneric(const uint8_t* src, uint8_t* dst, int32_t groups, const uint8_t* const* table,
+                                int k) {
+  for (int32_t m = 0; m < groups; ++m, src += k) {
+    uint8_t v = 0;
+    for (int t = 0; t < k; ++t) v = static_cast<uint8_t>(v | table[t][src[t]]);
+    dst[m] = v;
+  }
+}
+
 bool LvMaskRow(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* length, const PhaseParams& ph,
                int32_t bpp) {
   LvCell cell{};
@@ -170,7 +189,24 @@ bool LvMaskRow(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* length,
     if (col >= 8 || !(table[t] = ph.grid[cell.grid][cell.row][col])) return false;
   }
   const int32_t out = n <= 0 ? 0 : (n + k - 1) / k;
-  for (int32_t m = 0; m < out; ++m) {
+  // Whole groups of source bytes by the loop of their table count, then the
+  // partial group at the end from the bytes present.
+  const int32_t whole = n <= 0 ? 0 : n / k;
+  if (cell.odd < 0) {
+    switch (tables) {
+      case 1: LvMaskGroups<1>(src, dst, whole, table); break;
+      case 2: LvMaskGroups<2>(src, dst, whole, table); break;
+      case 4: LvMaskGroups<4>(src, dst, whole, table); break;
+      case 8: LvMaskGroups<8>(src, dst, whole, table); break;
+      default: LvMaskGroupsGeneric(src, dst, whole, table, tables); break;
+    }
+  } else {
+    for (int32_t m = 0; m < whole; ++m) {
+      const uint8_t* s = src + 8 * m + cell.odd;
+      dst[m] = static_cast<uint8_t>(table[0][s[0]] | table[1][s[2]] | table[2][s[4]] | table[3][s[6]]);
+    }
+  }
+  for (int32_t m = whole; m < out; ++m) {
     uint8_t v = 0;
     for (int t = 0; t < tables; ++t) {
       const int32_t i = cell.odd < 0 ? k * m + t : k * m + 2 * t + cell.odd;

@@ -2,34 +2,78 @@
 
 #include <cstring>
 
-static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
-  int32_t run = 1;
-  while (run < 128 && pos + run < n && s[pos + run] == s[pos]) ++run;
-  return run;
-}
-
 int64_t LvPackBound(int64_t n, int8_t threshold) {
   const int minRun = threshold < 0 ? -threshold : threshold;
   return minRun >= 3 ? n + n / 8 + 64 : 2 * n + 64;
 }
 
+// Length of the run of equal bytes at pos: at most 128, not past the end.
+static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
+  const int32_t limit = n - pos < 128 ? n - pos : 128;
+  const uint8_t b = s[pos];
+  int32_t run = 1;
+  while (run < limit && s[pos + run] == b) ++run;
+  return run;
+}
+
+static uint64_t LvLoad64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The first position j >= q where minRun equal bytes start (j + minRun <= n),
+// or n when there is none. Such a j always starts a run when the row is cut
+// into runs from q: the byte before it differs, or the run would start there.
+static int32_t LvNextLongRun(const uint8_t* s, int32_t q, int32_t n, int32_t minRun) {
+  if (minRun <= 1) return q < n ? q : n;
+  const int32_t lastStart = n - minRun;  // j may be at most this
+  int32_t j = q;
+  if (minRun <= 8) {
+    // Eight candidates at a time: byte k of x is 0 when s[j + k] equals the
+    // minRun - 1 bytes after it; the lowest zero byte is the first candidate.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    while (j + 8 + minRun - 1 <= n) {
+      uint64_t x = 0;
+      const uint64_t w0 = LvLoad64(s + j);
+      uint64_t prev = w0;
+      for (int32_t i = 1; i < minRun; ++i) {
+        const uint64_t w = LvLoad64(s + j + i);
+        x |= prev ^ w;
+        prev = w;
+      }
+      // Some byte of x is 0 exactly when this is not 0; the bytes of x lie
+      // in the order of the row whatever the machine's byte order.
+      if ((x - kOnes) & ~x & kHigh) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &x, 8);
+        for (int k = 0; k < 8; ++k)
+          if (!bytes[k]) return j + k;
+      }
+      j += 8;
+    }
+  }
+  for (; j <= lastStart; ++j) {
+    int32_t i = 1;
+    while (i < minRun && s[j + i] == s[j]) ++i;
+    if (i == minRun) return j;
+  }
+  return n;
+}
+
 int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t threshold) {
   const int32_t minRun = threshold < 0 ? -threshold : threshold;
-  int32_t pos = 0, out = 0, remembered = 0;
-  auto literal = [&](int32_t from, int32_t count) {
-    if (write) {
-      d[out] = static_cast<uint8_t>(count - 1);
-      std::memcpy(d + out + 1, s + from, static_cast<size_t>(count));
-    }
-    out += 1 + count;
-  };
+  int32_t pos = 0, out = 0;
   while (pos < n) {
     if (n - pos < minRun) {
-      literal(pos, n - pos);
+      if (write) {
+        d[out] = static_cast<uint8_t>(n - pos - 1);
+        std::memcpy(d + out + 1, s + pos, static_cast<size_t>(n - pos));
+      }
+      out += 1 + n - pos;
       break;
     }
-    const int32_t run = remembered > 0 ? remembered : LvRunAt(s, pos, n);
-    remembered = 0;
+    const int32_t run = LvRunAt(s, pos, n);
     if (run >= minRun) {
       if (write) {
         d[out] = static_cast<uint8_t>(257 - run);
@@ -39,22 +83,21 @@ int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t th
       pos += run;
       continue;
     }
+    // A literal block: its first bytes (minRun of them with a positive
+    // threshold, else the short run), then the short runs after them up to
+    // the next run of minRun bytes, the row end or 127 bytes. A block cut at
+    // 127 inside a short run leaves the rest of that run for the next step.
     int32_t block = threshold > 0 ? minRun : run;
     if (block > 127) block = 127;
-    while (pos + block < n) {
-      const int32_t next = LvRunAt(s, pos + block, n);
-      if (next >= minRun) {
-        remembered = next;
-        break;
-      }
-      if (block + next > 127) {
-        remembered = next - (127 - block);
-        block = 127;
-        break;
-      }
-      block += next;
+    if (pos + block < n) {
+      const int32_t j = LvNextLongRun(s, pos + block, n, minRun);
+      block = j - pos < 127 ? j - pos : 127;
     }
-    literal(pos, block);
+    if (write) {
+      d[out] = static_cast<uint8_t>(block - 1);
+      std::memcpy(d + out + 1, s + pos, static_cast<size_t>(block));
+    }
+    out += 1 + block;
     pos += block;
   }
   return out;

@@ -73,7 +73,7 @@ int64_t LvTrimPass(LvContext* lv, int plane, int32_t* position) {
   return static_cast<int64_t>(LvAllRows(ph)) * pr->width;
 }
 
-int64_t LvEstimatePacked(LvContext* lv, int plane) {
+int64_t LvEstimatePacked(LvContext* lv, int plane, int64_t limit) {
   const PassRecord* pr = lv->pass;
   const PhaseParams& ph = lv->phase[lv->sched.phase];
   const int32_t rows = LvAllRows(ph);
@@ -86,6 +86,8 @@ int64_t LvEstimatePacked(LvContext* lv, int plane) {
     } else {
       total += 2 * ((pr->width + 127) / 128);
     }
+    // Past the limit the answer is known: the pass goes uncompressed.
+    if (total >= limit) return total;
   }
   return total;
 }
@@ -97,5 +99,5 @@ void LvChooseCompression(LvContext* lv, int plane, int32_t* position) {
     pr->compress = 1;
     return;
   }
-  pr->compress = LvEstimatePacked(lv, plane) < raw ? 1 : 0;
+  pr->compress = LvEstimatePacked(lv, plane, raw) < raw ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "LvPackReference.h"
+
 namespace {
 
 // An independent decoder of the classic scheme.
@@ -134,6 +136,30 @@ TEST(LvPackTest, WorstRowsStayInsideTheBound) {
     }()) << "threshold " << t;
   }
   EXPECT_EQ(2 * 4099, largest) << "threshold 0 or 1 codes every byte as a run of one";
+}
+
+// The fast coder (runs found eight bytes at a time, literal stretches copied
+// whole) against the rule as it reads, on rows of short and long runs, equal
+// pairs and triples at every offset, at every threshold.
+TEST(LvPackTest, CodesAsTheRuleReadsByteForByte) {
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int t = -128; t <= 127; t += (t > -12 && t < 12) ? 1 : 7) {
+    const int8_t threshold = static_cast<int8_t>(t);
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<uint8_t> row;
+      const size_t length = next() % 700;
+      const uint32_t alphabet = 1 + next() % 4;
+      while (row.size() < length) {
+        const uint32_t r = next() >> 8;
+        const size_t run = r % 10 < 6 ? 1 : (r % 10 < 9 ? 2 + r % 4 : 1 + r % 300);
+        row.insert(row.end(), run, static_cast<uint8_t>((next() >> 12) % alphabet));
+      }
+      row.resize(length);
+      EXPECT_EQ(LvPackReference(row.data(), static_cast<int32_t>(row.size()), threshold), Pack(row, threshold))
+          << "threshold " << t << " trial " << trial;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The run-length coder: any row at any threshold codes into the bound the
-// engine allocates (an exact-size block, so the sanitizer sees a byte past
+// The run-length coder: any row at any threshold codes as the rule reads
+// (step by step, the reference) into the bound the engine allocates (an exact-size block, so the sanitizer sees a byte past
 // it), counting gives the same length, and decoding gives the row back.
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 
 #include "LvFuzzInput.h"
 #include "LvPack.h"
+#include "LvPackReference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* out = static_cast<uint8_t*>(std::malloc(bound ? bound : 1));
   const int32_t coded = LvPackRow(row, out, n, true, threshold);
   if (coded != LvPackRow(row, nullptr, n, false, threshold) || coded < 0 || static_cast<size_t>(coded) > bound)
+    std::abort();
+  // Byte for byte what the rule as it reads gives.
+  const std::vector<uint8_t> expected = LvPackReference(row, n, threshold);
+  if (expected.size() != static_cast<size_t>(coded) || (coded > 0 && std::memcmp(expected.data(), out, expected.size())))
     std::abort();
   std::vector<uint8_t> back;
   for (int32_t i = 0; i < coded;) {
