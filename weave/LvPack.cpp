@@ -7,19 +7,22 @@ int64_t LvPackBound(int64_t n, int8_t threshold) {
   return minRun >= 3 ? n + n / 8 + 64 : 2 * n + 64;
 }
 
-// Length of the run of equal bytes at pos: at most 128, not past the end.
-static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
-  const int32_t limit = n - pos < 128 ? n - pos : 128;
-  const uint8_t b = s[pos];
-  int32_t run = 1;
-  while (run < limit && s[pos + run] == b) ++run;
-  return run;
-}
-
 static uint64_t LvLoad64(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
+}
+
+// Length of the run of equal bytes at pos: at most 128, not past the end;
+// eight bytes compared at a time.
+static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
+  const int32_t limit = n - pos < 128 ? n - pos : 128;
+  const uint8_t b = s[pos];
+  const uint64_t pattern = 0x0101010101010101ull * b;
+  int32_t run = 1;
+  while (run + 8 <= limit && LvLoad64(s + pos + run) == pattern) run += 8;
+  while (run < limit && s[pos + run] == b) ++run;
+  return run;
 }
 
 // The first position j >= q where minRun equal bytes start (j + minRun <= n),
