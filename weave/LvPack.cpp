@@ -1,6 +1,9 @@
 #include "LvPack.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int64_t LvPackBound(int64_t n, int8_t threshold) {
   const int minRun = threshold < 0 ? -threshold : threshold;
@@ -25,6 +28,34 @@ static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
   return run;
 }
 
+// Whether minRun equal bytes start at j.
+static bool LvLongRunAt(const uint8_t* s, int32_t j, int32_t minRun) {
+  int32_t i = 1;
+  while (i < minRun && s[j + i] == s[j]) ++i;
+  return i == minRun;
+}
+
+#if defined(__SSE2__)
+// Sixteen candidates at a time for the usual thresholds (2 and 3 equal
+// bytes): bit k of the mask is set when s[j + k] starts such a run.
+template <int MinRun>
+static int32_t LvNextLongRunSse(const uint8_t* s, int32_t j, int32_t n) {
+  for (; j + 16 + MinRun - 1 <= n; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 1));
+    __m128i eq = _mm_cmpeq_epi8(a, b);
+    if (MinRun == 3) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 2))));
+    const int mask = _mm_movemask_epi8(eq);
+    if (mask) {
+      int k = 0;
+      while (!(mask & (1 << k))) ++k;
+      return j + k;
+    }
+  }
+  return j;  // the rest is checked one by one
+}
+#endif
+
 // The first position j >= q where minRun equal bytes start (j + minRun <= n),
 // or n when there is none. Such a j always starts a run when the row is cut
 // into runs from q: the byte before it differs, or the run would start there.
@@ -32,14 +63,21 @@ static int32_t LvNextLongRun(const uint8_t* s, int32_t q, int32_t n, int32_t min
   if (minRun <= 1) return q < n ? q : n;
   const int32_t lastStart = n - minRun;  // j may be at most this
   int32_t j = q;
+#if defined(__SSE2__)
+  if (minRun == 2 || minRun == 3) {
+    j = minRun == 2 ? LvNextLongRunSse<2>(s, j, n) : LvNextLongRunSse<3>(s, j, n);
+    for (; j <= lastStart; ++j)
+      if (LvLongRunAt(s, j, minRun)) return j;
+    return n;
+  }
+#endif
   if (minRun <= 8) {
     // Eight candidates at a time: byte k of x is 0 when s[j + k] equals the
-    // minRun - 1 bytes after it; the lowest zero byte is the first candidate.
+    // minRun - 1 bytes after it.
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     while (j + 8 + minRun - 1 <= n) {
       uint64_t x = 0;
-      const uint64_t w0 = LvLoad64(s + j);
-      uint64_t prev = w0;
+      uint64_t prev = LvLoad64(s + j);
       for (int32_t i = 1; i < minRun; ++i) {
         const uint64_t w = LvLoad64(s + j + i);
         x |= prev ^ w;
@@ -56,12 +94,21 @@ static int32_t LvNextLongRun(const uint8_t* s, int32_t q, int32_t n, int32_t min
       j += 8;
     }
   }
-  for (; j <= lastStart; ++j) {
-    int32_t i = 1;
-    while (i < minRun && s[j + i] == s[j]) ++i;
-    if (i == minRun) return j;
-  }
+  for (; j <= lastStart; ++j)
+    if (LvLongRunAt(s, j, minRun)) return j;
   return n;
+}
+
+// Header and bytes of a literal block; short blocks (most of them) byte by
+// byte, which beats a block-copy start-up.
+static void LvPutLiteral(uint8_t* d, const uint8_t* s, int32_t count) {
+  d[0] = static_cast<uint8_t>(count - 1);
+  ++d;
+  if (count > 16) {
+    std::memcpy(d, s, static_cast<size_t>(count));
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) d[i] = s[i];
 }
 
 int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t threshold) {
@@ -69,10 +116,7 @@ int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t th
   int32_t pos = 0, out = 0;
   while (pos < n) {
     if (n - pos < minRun) {
-      if (write) {
-        d[out] = static_cast<uint8_t>(n - pos - 1);
-        std::memcpy(d + out + 1, s + pos, static_cast<size_t>(n - pos));
-      }
+      if (write) LvPutLiteral(d + out, s + pos, n - pos);
       out += 1 + n - pos;
       break;
     }
@@ -96,10 +140,7 @@ int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t th
       const int32_t j = LvNextLongRun(s, pos + block, n, minRun);
       block = j - pos < 127 ? j - pos : 127;
     }
-    if (write) {
-      d[out] = static_cast<uint8_t>(block - 1);
-      std::memcpy(d + out + 1, s + pos, static_cast<size_t>(block));
-    }
+    if (write) LvPutLiteral(d + out, s + pos, block);
     out += 1 + block;
     pos += block;
   }
