@@ -332,6 +332,8 @@ bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeReco
   }
   if (leadOutRow >= 0) {
     if (!LvReadLeadOutRow(lv, host, job, leadOutRow)) return false;
+    // The lead-out rules of method -200 go by the row (-1000 + n selects row n).
+    job->leadOutId = leadOutRow;
   } else {
     std::memset(lv->phase[4].group, 0, sizeof lv->phase[4].group);
     lv->state[4].feed.id = -1;

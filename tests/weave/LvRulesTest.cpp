@@ -36,6 +36,8 @@ struct RuleCase {
   int bpp = 1;
   int extraPageRows = 0;  // the extension record's page rows beyond the init rows
   std::vector<std::pair<int, int>> weaveColumns;  // further columns of the weave row: {column, value}
+  bool planeList = false;  // an extension record with a per-plane list (all 0): direction commands
+  int mustSend = -1;       // a command type the stream must hold
 };
 
 uint32_t Hash(uint32_t x) {
@@ -85,17 +87,30 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
     CVirtualPrinter::Config config;
     config.hRes = config.vRes = 720;
     config.planes = planes;
-    config.ApplyOptions(c.options);
+    if (c.options.size() > 11 && c.options[11] == 3) {
+      // Colour-code table 3 depends on the weave row: its other values' row.
+      std::vector<int> options = c.options;
+      options[11] = 0;
+      config.ApplyOptions(options);
+      config.extendedColours.clear();
+      config.extendedColours[0x40].plane = 0;
+      config.extendedColours[0x02].plane = 1;
+      config.extendedColours[0x01].plane = 2;
+    } else {
+      config.ApplyOptions(c.options);
+    }
     config.colourBytes = {{2, 0}, {1, 1}, {4, 2}};
     config.classicBitsPerPixel = c.bpp;
     for (int p = 0; p < planes; ++p) config.planeRowOffset.push_back(12L * p);
     CVirtualPrinter printer(config);
     LvHost host{&m_tables, reinterpret_cast<uintptr_t>(&printer), &CVirtualPrinter::Output<LvCommandParams>, 3000};
     LvInitExtData0 extData{rows + c.extraPageRows, -1};
-    const LvInitExt ext{0, &extData};
+    const uint8_t noCorrection = 0;
+    LvInitExtData1 listData{rows + c.extraPageRows, -1, "ABC000000", &noCorrection};
+    const LvInitExt ext = c.planeList ? LvInitExt{1, &listData} : LvInitExt{0, &extData};
     LvContext* lv = nullptr;
     if (!LvInit2(&lv, 2, 720, 720, 0, c.bpp == 2 ? 1 << 7 : 0, 0, rowBytes, rows, &host,
-                 c.extraPageRows ? &ext : nullptr))
+                 c.extraPageRows || c.planeList ? &ext : nullptr))
       return "LvInit2 failed";
     uint16_t topFeed = 0;
     LV_GetValue(lv, 0, &topFeed, 1);
@@ -121,6 +136,8 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
     LvEnd(lv);
     if (!printer.Ok() || !printer.EndPage() || !printer.Finish()) return printer.Error();
     if (!result.empty()) return result;
+    if (c.mustSend >= 0 && printer.CommandsOfType(c.mustSend).empty())
+      return "no command of type " + std::to_string(c.mustSend);
     std::vector<CVirtualPrinter::CPlaneImage> expected(planes);
     for (int p = 0; p < planes; ++p)
       for (int32_t r = 0; r < rows; ++r)
@@ -161,6 +178,53 @@ INSTANTIATE_TEST_SUITE_P(
                       Closing("mode_28", 28), Closing("mode_29", 29), Closing("mode_30", 30),
                       ClosingInterleave1("mode_47", 47), Closing("mode_52", 52), Closing("mode_55", 55),
                       Closing("mode_58", 58), ClosingInterleave1("mode_62", 62), Closing("mode_81", 81)),
+    [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+RuleCase Dialect(const char* name, std::vector<int> options, int mustSend, int bpp = 1) {
+  RuleCase c = Closing(name, 200);
+  c.options = std::move(options);
+  c.bpp = bpp;
+  c.mustSend = mustSend;
+  return c;
+}
+
+// The command dialects no lvres option selects, on lvres mode 200.
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, LvRulesTest,
+    ::testing::Values(Dialect("page_start_byte", {11, 1, 0, 1, 1, 1, 1, 0, 1}, 5),
+                      [] {
+                        // Page-start data come from the selector path's table 1107.
+                        RuleCase c = Dialect("page_start_data", {11, 1, 0, 1, 1, 1, 1, 0, 2}, 23);
+                        c.params = {{7, 1}};
+                        return c;
+                      }(),
+                      Dialect("pass_end_marker_every_pass", {11, 1, 0, 1, 1, 1, 1, 1}, 13),
+                      Dialect("pass_end_marker_before_feeds", {11, 1, 0, 1, 1, 1, 1, 2}, 13),
+                      Dialect("pass_end_marker_classic", {11, 0, 0, 0, 0, 0, 1, 2}, 13),
+                      Dialect("colour_table_1", {11, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1}, 17, 2),
+                      Dialect("colour_table_2_half_blocks", {11, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 2}, 17, 2),
+                      Dialect("colour_table_3", {11, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 3}, 17),
+                      Dialect("colour_table_4", {11, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 4}, 17),
+                      [] {
+                        RuleCase c = Dialect("direction_command", {11, 1, 0, 1, 1, 1, 1, 0, 0, 0, 1}, 22);
+                        c.planeList = true;
+                        return c;
+                      }()),
+    [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+// The masked head (interleave 1, body start 12 rows above the page like
+// lvres 201): the closing passes go on with the mask the body's next pass
+// would take, and every dot still prints once.
+RuleCase Masked(const char* name, int mode) {
+  RuleCase c = Closing(name, mode);
+  c.weaveColumns = {{8, 720}, {13, -12}};
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MaskedClosing, LvRulesTest,
+    ::testing::Values(Masked("method_102", 351), Masked("method_103", 352), Masked("method_104", 353),
+                      Masked("method_109", 354), Masked("seam_search", 355)),
     [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
