@@ -209,7 +209,9 @@ TEST_P(LvLeadOutTest, LongPagesTakeTheLeadOutRule) {
   EXPECT_EQ(c.feed3, lv.state[3].feedCode);
   EXPECT_EQ(c.groups4, lv.phase[4].group[0]);
   EXPECT_EQ(c.groups4 ? kLvUnlimited : 0, lv.state[4].passCount);
-  if (c.row >= 0) EXPECT_EQ(c.row, lv.job.leadOutId);
+  if (c.row >= 0) {
+    EXPECT_EQ(c.row, lv.job.leadOutId);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
