@@ -38,6 +38,8 @@ struct RuleCase {
   std::vector<std::pair<int, int>> weaveColumns;  // further columns of the weave row: {column, value}
   bool planeList = false;  // an extension record with a per-plane list (all 0): direction commands
   int mustSend = -1;       // a command type the stream must hold
+  uint32_t flags = 0;      // init flags beyond the bits per pixel
+  int32_t shortestPage = 0;  // pages shorter than this are left out
 };
 
 uint32_t Hash(uint32_t x) {
@@ -109,7 +111,7 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
     LvInitExtData1 listData{rows + c.extraPageRows, -1, "ABC000000", &noCorrection};
     const LvInitExt ext = c.planeList ? LvInitExt{1, &listData} : LvInitExt{0, &extData};
     LvContext* lv = nullptr;
-    if (!LvInit2(&lv, 2, 720, 720, 0, c.bpp == 2 ? 1 << 7 : 0, 0, rowBytes, rows, &host,
+    if (!LvInit2(&lv, 2, 720, 720, 0, static_cast<int>(c.flags | (c.bpp == 2 ? 1u << 7 : 0)), 0, rowBytes, rows, &host,
                  c.extraPageRows || c.planeList ? &ext : nullptr))
       return "LvInit2 failed";
     uint16_t topFeed = 0;
@@ -130,9 +132,11 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
             data[p][static_cast<size_t>(r) * rowBytes + b] = v;
           }
       LvRaster raster{{data[0].data(), data[1].data(), data[2].data()}, 0, rowBytes, first, count};
-      if (!LvWrite(lv, &raster, 0, 1, 0)) result = "write of row " + std::to_string(first) + " failed";
+      if (!LvWrite(lv, &raster, 0, 1, 0))
+        result = "write of row " + std::to_string(first) + " failed with error " + std::to_string(lv->error);
     }
-    if (result.empty() && !LvWrite(lv, nullptr, 1, 1, 0)) result = "end of page failed";
+    if (result.empty() && !LvWrite(lv, nullptr, 1, 1, 0))
+      result = "end of page failed with error " + std::to_string(lv->error);
     LvEnd(lv);
     if (!printer.Ok() || !printer.EndPage() || !printer.Finish()) return printer.Error();
     if (!result.empty()) return result;
@@ -152,6 +156,7 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
 TEST_P(LvRulesTest, EveryDotPrintedOnce) {
   for (int32_t rows : {45, 300, 1001})
     for (int32_t band : {7, 100}) {
+      if (rows < GetParam().shortestPage) continue;
       SCOPED_TRACE(std::to_string(rows) + " rows in bands of " + std::to_string(band));
       EXPECT_EQ("", PrintPage(rows, band));
     }
@@ -225,6 +230,39 @@ INSTANTIATE_TEST_SUITE_P(
     MaskedClosing, LvRulesTest,
     ::testing::Values(Masked("method_102", 351), Masked("method_103", 352), Masked("method_104", 353),
                       Masked("method_109", 354), Masked("seam_search", 355)),
+    [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+// The full six-phase schedule from the nozzle layouts (init flag bit 10; the
+// top limit of model parameter 6 set to 0 so that every row prints; the
+// window of parameter 14 moves the closing 188 rows above the page end, so
+// pages are at least that long: a shorter page has the window's first row
+// above the page and the lead-in and body cut all its rows).
+RuleCase SixPhases(const char* name, int mode) {
+  RuleCase c = Closing(name, mode);
+  c.flags = 1u << 10;
+  c.params = {{6, 0}};
+  c.weaveColumns = {{13, 0}};
+  c.shortestPage = 188;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SixPhaseSchedule, LvRulesTest,
+    ::testing::Values(SixPhases("body_feed_then_phase_5", 360), SixPhases("positive_method", 362), SixPhases("phase_3_first_feed", 363),
+                      SixPhases("feed_at_body_pass_then_own_feed", 364), SixPhases("turned_feeds", 365),
+                      SixPhases("feed_at_pass_counter", 366)),
+    [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+// Method -500: each weave mode's own turn of the closing sequences, on the
+// six-phase head above (constant feeds: the turns keep the feeds, the pass
+// counts and start rows they set are what is proven).
+INSTANTIATE_TEST_SUITE_P(
+    ClosingTurns, LvRulesTest,
+    ::testing::Values(SixPhases("mode_208", 208), SixPhases("mode_210", 210),
+                      SixPhases("mode_211", 211), SixPhases("mode_212", 212), SixPhases("mode_215", 215),
+                      SixPhases("mode_216", 216), SixPhases("mode_218", 218), SixPhases("mode_223", 223),
+                      SixPhases("mode_227", 227), SixPhases("mode_240", 240), SixPhases("mode_246", 246),
+                      SixPhases("mode_258", 258)),
     [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
