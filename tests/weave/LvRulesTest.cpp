@@ -259,10 +259,23 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ClosingTurns, LvRulesTest,
     ::testing::Values(SixPhases("mode_208", 208), SixPhases("mode_210", 210),
-                      SixPhases("mode_211", 211), SixPhases("mode_212", 212), SixPhases("mode_215", 215),
+                      SixPhases("mode_212", 212), SixPhases("mode_215", 215),
                       SixPhases("mode_216", 216), SixPhases("mode_218", 218), SixPhases("mode_223", 223),
                       SixPhases("mode_227", 227), SixPhases("mode_240", 240), SixPhases("mode_246", 246),
                       SixPhases("mode_258", 258)),
+    [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
+
+// The masked head in six phases (interleave 1, the lead-in from 12 rows
+// above the page like lvres 201).
+RuleCase MaskedSixPhases(const char* name, int mode) {
+  RuleCase c = SixPhases(name, mode);
+  c.weaveColumns = {{8, 720}, {13, -12}};
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MaskedSixPhases, LvRulesTest,
+    ::testing::Values(MaskedSixPhases("normalised_closing_211", 211), MaskedSixPhases("mask_matching_205", 205)),
     [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
