@@ -85,6 +85,9 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
   // One page of `rows` rows in bands of `band`; "" when it printed as written.
   std::string PrintPage(int32_t rows, int32_t band) {
     const RuleCase& c = GetParam();
+    // A page longer than its window (the init rows): every row of it is written.
+    const int32_t initRows = rows;
+    rows += c.extraPageRows;
     const int rowBytes = 12, planes = 3;
     CVirtualPrinter::Config config;
     config.hRes = config.vRes = 720;
@@ -106,12 +109,12 @@ class LvRulesTest : public ::testing::TestWithParam<RuleCase> {
     for (int p = 0; p < planes; ++p) config.planeRowOffset.push_back(12L * p);
     CVirtualPrinter printer(config);
     LvHost host{&m_tables, reinterpret_cast<uintptr_t>(&printer), &CVirtualPrinter::Output<LvCommandParams>, 3000};
-    LvInitExtData0 extData{rows + c.extraPageRows, -1};
+    LvInitExtData0 extData{rows, -1};
     const uint8_t noCorrection = 0;
-    LvInitExtData1 listData{rows + c.extraPageRows, -1, "ABC000000", &noCorrection};
+    LvInitExtData1 listData{rows, -1, "ABC000000", &noCorrection};
     const LvInitExt ext = c.planeList ? LvInitExt{1, &listData} : LvInitExt{0, &extData};
     LvContext* lv = nullptr;
-    if (!LvInit2(&lv, 2, 720, 720, 0, static_cast<int>(c.flags | (c.bpp == 2 ? 1u << 7 : 0)), 0, rowBytes, rows, &host,
+    if (!LvInit2(&lv, 2, 720, 720, 0, static_cast<int>(c.flags | (c.bpp == 2 ? 1u << 7 : 0)), 0, rowBytes, initRows, &host,
                  c.extraPageRows || c.planeList ? &ext : nullptr))
       return "LvInit2 failed";
     uint16_t topFeed = 0;
