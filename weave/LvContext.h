@@ -245,6 +245,13 @@ struct LvContext {
   int32_t passCycle;
   int32_t gapPeriod;
   RowSlot* gapSlots;  // owned: the slots as a long gap's reference saw them
+  // The compression estimate's coded rows of one plane of the current pass
+  // (one block of packStride bytes per pass row), sent as they are when the
+  // pass goes compressed and its rows unmasked.
+  uint8_t* packCache;       // owned
+  int32_t* packLength;      // owned: coded length per pass row, -1: not coded
+  int32_t packStride;
+  int32_t packPlane;        // plane the cache holds, -1: none
 };
 
 // Error codes left in the instance by the operation that failed.

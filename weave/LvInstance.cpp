@@ -156,6 +156,12 @@ static bool LvBuildBuffers(LvContext* lv) {
   lv->slots[0].flags |= kLvSlotOwnsBlock;
   // Only for skipping long blank gaps: without it gaps are taken row by row.
   lv->gapSlots = static_cast<RowSlot*>(LvAlloc(slots * sizeof(RowSlot)));
+  // The estimate's coded rows: without them every compressed row is coded again.
+  const size_t passRows = static_cast<size_t>(lv->pass->rowCount);
+  lv->packStride = static_cast<int32_t>(LvPackBound(job.rowBytes, lv->mode.rleThreshold));
+  lv->packCache = static_cast<uint8_t*>(LvAlloc(passRows * static_cast<size_t>(lv->packStride)));
+  lv->packLength = static_cast<int32_t*>(LvAlloc(passRows * sizeof(int32_t)));
+  lv->packPlane = -1;
   return true;
 }
 
@@ -197,6 +203,8 @@ void LvDestroyContext(LvContext* lv) {
     LvFree(lv->slots);
   }
   LvFree(lv->gapSlots);
+  LvFree(lv->packCache);
+  LvFree(lv->packLength);
   LvFree(lv->workRow);
   LvFree(lv->packRow);
   LvFree(lv->zeroRow);

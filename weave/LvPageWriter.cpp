@@ -128,7 +128,12 @@ static bool LvSendRow(LvContext* lv, int p, int32_t j, uint16_t more) {
   const uint8_t* data = slot ? slot->buffer + static_cast<std::size_t>(p) * job.rowBytes + pr->leftOffset : lv->zeroRow;
   int32_t length = pr->width;
   const uint16_t code = row ? row->mask : static_cast<uint16_t>(pr->maskCode);
-  if (pr->maskCode != -1 || (row && row->mask != 0xFFFF)) {
+  const bool masked = pr->maskCode != -1 || (row && row->mask != 0xFFFF);
+  if (pr->compress && !masked && slot && lv->packPlane == p && lv->packLength[j] >= 0) {
+    // Coded already by the estimate, from the same bytes.
+    return LvRasterData(lv, lv->packCache + static_cast<std::size_t>(j) * lv->packStride, lv->packLength[j], more);
+  }
+  if (masked) {
     if (!slot) {
       const int32_t h = ph.h > 0 ? ph.h : 1;
       length = (pr->width + h - 1) / h;

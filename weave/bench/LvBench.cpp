@@ -6,8 +6,10 @@
 // bytes, engine time (median of the runs), MB/s of input, the ratio to the
 // copy and the most memory the engine held.
 //
-// Usage: LvBench [--runs N] [--quick] [--mode ID] [--page NAME]
+// Usage: LvBench [--runs N] [--quick] [--mode ID] [--page NAME] [--hash]
 //   --quick: a small page, one run, one band height (a smoke test).
+//   --hash: a hash of each case's command stream instead of the timing (two
+//   builds that must send the same bytes print the same hashes).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -96,9 +98,15 @@ const PageKind kPages[] = {{"blank", Blank}, {"text", Text}, {"picture", Picture
 
 struct Counter {
   uint64_t bytes = 0;
-  static int64_t LV_API Output(const uint8_t*, uint64_t length, uint64_t, uint64_t user, uint16_t,
+  bool hash = false;
+  uint64_t fnv = 14695981039346656037ull;  // of the whole stream, with --hash
+  static int64_t LV_API Output(const uint8_t* data, uint64_t length, uint64_t, uint64_t user, uint16_t,
                                const LvCommandParams*) {
-    reinterpret_cast<Counter*>(static_cast<uintptr_t>(user))->bytes += static_cast<uint32_t>(length);
+    Counter* self = reinterpret_cast<Counter*>(static_cast<uintptr_t>(user));
+    const uint32_t n = static_cast<uint32_t>(length);
+    self->bytes += n;
+    if (self->hash)
+      for (uint32_t i = 0; i < n; ++i) self->fnv = (self->fnv ^ data[i]) * 1099511628211ull;
     return 1;
   }
 };
@@ -131,8 +139,10 @@ Page MakePage(const Mode& m, const PageKind& kind, bool quick) {
 }
 
 // One page through the engine; false when a call failed.
-bool PrintPage(const Mode& m, const Page& page, int band, CLvTableSet* tables, double* seconds, uint64_t* out) {
+bool PrintPage(const Mode& m, const Page& page, int band, CLvTableSet* tables, double* seconds, uint64_t* out,
+               uint64_t* hash) {
   Counter counter;
+  counter.hash = hash != nullptr;
   LvHost host{tables, reinterpret_cast<uintptr_t>(&counter), &Counter::Output, 3000};
   LvContext* lv = nullptr;
   const auto start = Clock::now();
@@ -149,6 +159,7 @@ bool PrintPage(const Mode& m, const Page& page, int band, CLvTableSet* tables, d
   LvEnd(lv);
   *seconds = std::chrono::duration<double>(Clock::now() - start).count();
   *out = counter.bytes;
+  if (hash) *hash = counter.fnv;
   return ok;
 }
 
@@ -172,7 +183,7 @@ double CopyPage(const Page& page, int band, std::vector<uint8_t>* sink) {
 
 int main(int argc, char** argv) {
   int runs = 5, onlyMode = 0;
-  bool quick = false;
+  bool quick = false, hash = false;
   std::string onlyPage;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -180,12 +191,13 @@ int main(int argc, char** argv) {
     else if (a == "--quick") quick = true;
     else if (a == "--mode" && i + 1 < argc) onlyMode = std::atoi(argv[++i]);
     else if (a == "--page" && i + 1 < argc) onlyPage = argv[++i];
+    else if (a == "--hash") hash = true;
     else {
-      std::fprintf(stderr, "usage: LvBench [--runs N] [--quick] [--mode ID] [--page NAME]\n");
+      std::fprintf(stderr, "usage: LvBench [--runs N] [--quick] [--mode ID] [--page NAME] [--hash]\n");
       return 2;
     }
   }
-  if (quick) runs = 1;
+  if (quick || hash) runs = 1;
   CLvTableSet tables;
   std::string dir = LV_TABLE_DIR;
 #ifdef _WIN32
@@ -215,10 +227,17 @@ int main(int argc, char** argv) {
           copy.push_back(CopyPage(page, band, &sink));
           LvPortMemResetPeak();
           double s = 0;
-          ok = PrintPage(m, page, band, &tables, &s, &out) && ok;
+          uint64_t fnv = 0;
+          ok = PrintPage(m, page, band, &tables, &s, &out, hash ? &fnv : nullptr) && ok;
+          if (hash) {
+            std::printf("%-4d %-8s %5d %12llu %016llx\n", m.id, kind.name, band, static_cast<unsigned long long>(out),
+                        static_cast<unsigned long long>(fnv));
+            continue;
+          }
           peak = std::max(peak, LvPortMemPeakBytes());
           engine.push_back(s);
         }
+        if (hash) continue;
         const double e = Median(engine), c = Median(copy);
         std::printf("%-4d %-11s %-8s %5d %12llu %12llu %10.1f %8.0f %7.1f %9llu%s\n", m.id, m.name, kind.name, band,
                     static_cast<unsigned long long>(input), static_cast<unsigned long long>(out), e * 1000,
