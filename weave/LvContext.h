@@ -28,6 +28,10 @@ struct PhaseParams {
   int32_t modeId;
   int32_t overrideH;      // -1: none
   uint8_t* grid[3][8][8]; // dot-mask tables; grid[g][0][0] owns each block
+  // Per grid row: 1 + s when its four tables (2 bits per pixel, H 4) pick the
+  // pixel at bit 2s of each source byte and pack the four into one output
+  // byte, the first in the high bits (then masking needs no look-up); else 0.
+  uint8_t pick[3][8];
 };
 
 struct PhaseState {
