@@ -37,7 +37,10 @@ echo
 echo "== Weave engine: a sample page through lvcore.dll with each lvres mode =="
 root=$(cd "$here/.." && pwd)
 mkdir -p "$root/out/demo"
-run "$build/x64/bin/LvDemo.exe" "Z:$root/out/demo"
+# From the tree's root with a relative folder: the program writes and prints
+# the user's own paths (Wine starts it in this folder).
+build=$(cd "$build" && pwd)
+(cd "$root" && run "$build/x64/bin/LvDemo.exe" out/demo)
 echo
 echo "== The tray program: one notification-area icon per printer, in a virtual desktop =="
 bin="Z:$(cd "$build/x64/bin" && pwd)"

@@ -5,7 +5,7 @@ set -e
 # (Wine's own dialog and title-bar fonts, a face with the common metrics).
 packages="cmake ninja-build make g++ python3 googletest binutils-mingw-w64-x86-64
  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
- wine64 xvfb xauth
+ wine64 xvfb xauth clang libclang-rt-14-dev
  fonts-wine fonts-liberation"
 missing=""
 for p in $packages; do

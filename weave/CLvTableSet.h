@@ -27,3 +27,7 @@ class CLvTableSet {
 
 // Total memory the memory port (LvPortMem.cpp) reports; 0: its default.
 void LvPortMemSetTotalMemory(uint64_t bytes);
+// Most bytes the engine held at once through the memory port since the last
+// reset (the reset starts from what it holds now).
+uint64_t LvPortMemPeakBytes();
+void LvPortMemResetPeak();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LvBlankGap.h"
 #include "LvPageWriter.h"
 #include "LvScheduler.h"
 
@@ -68,49 +69,81 @@ int LvCallerPlane(int colourMode, int plane) {
   return plane < 7 ? kFour[plane] : plane;
 }
 
+// Index of the first (last) non-zero byte of s[0 .. n - 1], or -1; eight
+// bytes at a time.
+static int32_t LvFirstInk(const uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if (w) break;
+  }
+  for (; i < n; ++i)
+    if (s[i]) return i;
+  return -1;
+}
+
+static int32_t LvLastInk(const uint8_t* s, int32_t n) {
+  int32_t i = n;
+  for (; i >= 8; i -= 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i - 8, 8);
+    if (w) break;
+  }
+  for (; i > 0; --i)
+    if (s[i - 1]) return i - 1;
+  return -1;
+}
+
 bool LvCopyForward(uint8_t* d, int32_t rowBytes, const uint8_t* s, int32_t left, int32_t n, int32_t bits,
                    int32_t* leading, int32_t* trailing, int32_t* blank) {
-  const int32_t start = left + bits / 8, shift = bits % 8;
-  if (left < 0 || bits < 0 || n < 0 || start > rowBytes) return false;
-  std::memset(d, 0, static_cast<size_t>(start));
-  int32_t out = start, first = -1, last = -1;
-  if (shift && n > 0 && out < rowBytes) d[out] = 0;  // a reused row holds old bits here
-  for (int32_t i = 0; i < n; ++i) {
-    if (out >= rowBytes || (shift && out + 1 >= rowBytes)) return false;
-    if (s[i]) {
-      if (first < 0) first = i;
-      last = i;
-    }
-    if (!shift) {
-      d[out] = s[i];
-    } else {
-      d[out] |= static_cast<uint8_t>(s[i] >> shift);
-      d[out + 1] = static_cast<uint8_t>(s[i] << (8 - shift));
-    }
-    ++out;
-  }
-  const int32_t end = out + (shift && n > 0 ? 1 : 0);
-  std::memset(d + end, 0, static_cast<size_t>(rowBytes - end));
+  const int32_t shift = bits % 8;
+  if (left < 0 || bits < 0 || n < 0) return false;
+  // The data and, with a shift, the byte that takes its last bits must fit.
+  const int64_t start = static_cast<int64_t>(left) + bits / 8;
+  const int64_t end = start + n + (shift && n > 0 ? 1 : 0);
+  if (end > rowBytes) return false;
+  const int32_t first = LvFirstInk(s, n);
   if (first < 0) {
+    std::memset(d, 0, static_cast<size_t>(rowBytes));
     *leading = *trailing = rowBytes;
     *blank = 1;
-  } else {
-    *leading = start + first;
-    *trailing = (n - 1 - last) + (rowBytes - end);
-    *blank = 0;
+    return true;
   }
+  const int32_t last = LvLastInk(s, n);
+  std::memset(d, 0, static_cast<size_t>(start));
+  uint8_t* out = d + start;
+  if (!shift) {
+    std::memcpy(out, s, static_cast<size_t>(n));
+  } else {
+    // Each output byte takes the low bits of the byte before and the high
+    // bits of its own: no carry from one step to the next.
+    out[0] = static_cast<uint8_t>(s[0] >> shift);
+    for (int32_t i = 1; i < n; ++i)
+      out[i] = static_cast<uint8_t>((s[i - 1] << (8 - shift)) | (s[i] >> shift));
+    out[n] = static_cast<uint8_t>(s[n - 1] << (8 - shift));
+  }
+  std::memset(d + end, 0, static_cast<size_t>(rowBytes - end));
+  *leading = static_cast<int32_t>(start) + first;
+  *trailing = (n - 1 - last) + static_cast<int32_t>(rowBytes - end);
+  *blank = 0;
   return true;
 }
 
-static uint8_t LvMirrorByte(uint8_t b, int32_t bpp) {
-  uint8_t m = 0;
-  if (bpp == 2) {
-    for (int i = 0; i < 4; ++i) m |= static_cast<uint8_t>(((b >> (2 * i)) & 3) << (6 - 2 * i));
-  } else {
-    for (int i = 0; i < 8; ++i) m |= static_cast<uint8_t>(((b >> i) & 1) << (7 - i));
+// Mirror images of a byte: its pixels in reverse order (8 one-bit pixels or
+// four two-bit pixels), one 256-entry table per pixel depth.
+struct LvMirrorTable {
+  uint8_t byte[256];
+  constexpr explicit LvMirrorTable(int bpp) : byte() {
+    const int pixels = 8 / bpp, top = (1 << bpp) - 1;
+    for (int b = 0; b < 256; ++b) {
+      int m = 0;
+      for (int i = 0; i < pixels; ++i) m |= ((b >> (bpp * i)) & top) << (8 - bpp * (i + 1));
+      byte[b] = static_cast<uint8_t>(m);
+    }
   }
-  return m;
-}
+};
+static constexpr LvMirrorTable kLvMirror1(1), kLvMirror2(2);
 
 bool LvCopyMirrored(uint8_t* d, int32_t rowBytes, int32_t rightPadding, const uint8_t* s, int32_t left, int32_t n,
                     int32_t bits, int32_t bpp, int32_t* leading, int32_t* trailing, int32_t* blank) {
@@ -121,13 +154,14 @@ bool LvCopyMirrored(uint8_t* d, int32_t rowBytes, int32_t rightPadding, const ui
   const int32_t startEnd = pad + left;  // bytes cleared at the right
   if (startEnd + n + (shift && n > 0 ? 1 : 0) + bits / 8 > rowBytes) return false;
   std::memset(d, 0, static_cast<size_t>(rowBytes));
+  const uint8_t* mirror = bpp == 2 ? kLvMirror2.byte : kLvMirror1.byte;
   int32_t cur = rowBytes - 1 - startEnd, first = -1, last = -1;
   for (int32_t i = 0; i < n; ++i, --cur) {
     if (s[i]) {
       if (first < 0) first = i;
       last = i;
     }
-    const uint8_t m = LvMirrorByte(s[i], bpp);
+    const uint8_t m = mirror[s[i]];
     if (!shift) {
       d[cur] = m;
     } else {
@@ -187,7 +221,7 @@ static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
   if (job.windowStep <= 0) return false;
   const int64_t steps = (needEnd - job.windowEndRow + job.windowStep - 1) / job.windowStep;
   const int64_t grow = steps * job.windowStep;
-  if (job.windowEndRow + grow > 0x3FFFFFFF) return false;
+  if (job.windowEndRow + grow > kLvMaxPageRows) return false;
   const int32_t g = static_cast<int32_t>(grow);
   job.windowFirstRow += g;
   job.windowEndRow += g;
@@ -195,6 +229,47 @@ static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
   for (PhaseState& st : lv->state) {
     st.rowLimit += g;
     st.cutRow += g;
+  }
+  return true;
+}
+
+// One row into the next slot of its group; runs passes to free it when it may.
+static bool LvTakeRow(LvContext* lv, const LvRaster2* band, int32_t index, int32_t row, int mayEmit, bool blank) {
+  RowSlot* slot = LvFindFreeSlot(lv, row);
+  if (!slot) {
+    // The slot frees once the passes have printed the row it holds, which
+    // lies at most the band buffer's rows above this one.
+    int64_t budget = LvPassBudget(lv, lv->slotCount);
+    while (!slot) {
+      if (!mayEmit) return LvFail(lv, kLvErrNoSlot);
+      if (budget-- <= 0) return LvFail(lv, kLvErrSchedule);
+      if (!LvNextPass(lv)) return false;
+      slot = LvFindFreeSlot(lv, row);
+    }
+  }
+  LvInitSlot(lv, slot, row);
+  const bool asBlank = blank || row < lv->job.topLimit || row < lv->job.firstPrintableRow;
+  if (!LvStorePlanes(lv, band, index, slot, asBlank)) return false;
+  lv->sched.lastRowWritten = row;
+  return true;
+}
+
+// Gaps shorter than this are taken row by row.
+constexpr int32_t kLvLongGap = 1 << 15;
+
+// Blank rows first .. end - 1; a long gap skips the periods it repeats.
+static bool LvAddGap(LvContext* lv, int32_t first, int32_t end, int mayEmit) {
+  if (!LvGrowWindow(lv, end)) return false;
+  const LvRaster2 none{0, 0, first, 0, {}};
+  if (end - first < kLvLongGap) {
+    for (int32_t row = first; row < end; ++row)
+      if (!LvTakeRow(lv, &none, 0, row, mayEmit, true)) return false;
+    return true;
+  }
+  CLvGapSkipper skipper(lv, first, end);
+  while (lv->sched.lastRowWritten + 1 < end) {
+    if (!LvTakeRow(lv, &none, 0, lv->sched.lastRowWritten + 1, mayEmit, true)) return false;
+    skipper.AfterRow();
   }
   return true;
 }
@@ -207,23 +282,12 @@ bool LvAddBand(LvContext* lv, const LvRaster2* band, int mayEmit, int blank) {
   LvScheduler& s = lv->sched;
   // Rows come in page order: a band may not go back over rows already taken.
   if (band->rowCount > 0 && band->firstRow <= s.lastRowWritten) return false;
-  if (band->firstRow > s.lastRowWritten + 1) {
-    const LvRaster2 gap{0, 0, s.lastRowWritten + 1, band->firstRow - s.lastRowWritten - 1, {}};
-    if (!LvAddBand(lv, &gap, mayEmit, 1)) return false;
-  }
-  if (!LvGrowWindow(lv, static_cast<int64_t>(band->firstRow) + band->rowCount)) return false;
-  for (int32_t i = 0; i < band->rowCount; ++i) {
-    const int32_t row = band->firstRow + i;
-    RowSlot* slot = LvFindFreeSlot(lv, row);
-    while (!slot) {
-      if (!mayEmit) return LvFail(lv, kLvErrNoSlot);
-      if (!LvNextPass(lv)) return false;
-      slot = LvFindFreeSlot(lv, row);
-    }
-    LvInitSlot(lv, slot, row);
-    const bool asBlank = blank || row < lv->job.topLimit || row < lv->job.firstPrintableRow;
-    if (!LvStorePlanes(lv, band, i, slot, asBlank)) return false;
-    s.lastRowWritten = row;
-  }
+  const int64_t end = static_cast<int64_t>(band->firstRow) + band->rowCount;
+  if (end > kLvMaxPageRows) return false;
+  if (band->firstRow > s.lastRowWritten + 1 && !LvAddGap(lv, s.lastRowWritten + 1, band->firstRow, mayEmit))
+    return false;
+  if (!LvGrowWindow(lv, end)) return false;
+  for (int32_t i = 0; i < band->rowCount; ++i)
+    if (!LvTakeRow(lv, band, i, band->firstRow + i, mayEmit, blank != 0)) return false;
   return true;
 }

@@ -93,7 +93,9 @@ bool LvFillJob(LvContext* lv, const LvInitArgs& a) {
       return false;
     }
   }
-  if (extRows < a.pageRows) return false;
+  // Row numbers of passes reach beyond the page by a head and its feeds; the
+  // window may grow up to kLvMaxPageRows, so every row stays inside 32 bits.
+  if (extRows < a.pageRows || extRows > kLvMaxPageRows) return false;
   job.windowFirstRow = a.pageRows;
   job.windowEndRow = extRows;
   job.windowStep = extRows;

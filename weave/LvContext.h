@@ -9,6 +9,8 @@ constexpr int kLvMaxPlanes = 12;
 constexpr int kLvMaxInterleave = 32;
 constexpr int32_t kLvUnlimited = 0xFFFFFF;
 constexpr int32_t kLvPassesToCompute = -100;
+// Largest page row an instance takes (the band window grows up to it).
+constexpr int32_t kLvMaxPageRows = 0x3FFFFFFF;
 
 struct LvSequence {
   int32_t id;      // -1: none
@@ -26,6 +28,10 @@ struct PhaseParams {
   int32_t modeId;
   int32_t overrideH;      // -1: none
   uint8_t* grid[3][8][8]; // dot-mask tables; grid[g][0][0] owns each block
+  // Per grid row: 1 + s when its four tables (2 bits per pixel, H 4) pick the
+  // pixel at bit 2s of each source byte and pack the four into one output
+  // byte, the first in the high bits (then masking needs no look-up); else 0.
+  uint8_t pick[3][8];
 };
 
 struct PhaseState {
@@ -238,6 +244,18 @@ struct LvContext {
   uint8_t* workRow;  // owned
   uint8_t* packRow;  // owned
   uint8_t* zeroRow;  // owned
+  // Pass limits (LvBlankGap.h): passes in which every phase's feeds repeat,
+  // and after which the body repeats every rule (0: gaps are not skipped).
+  int32_t passCycle;
+  int32_t gapPeriod;
+  RowSlot* gapSlots;  // owned: the slots as a long gap's reference saw them
+  // The compression estimate's coded rows of one plane of the current pass
+  // (one block of packStride bytes per pass row), sent as they are when the
+  // pass goes compressed and its rows unmasked.
+  uint8_t* packCache;       // owned
+  int32_t* packLength;      // owned: coded length per pass row, -1: not coded
+  int32_t packStride;
+  int32_t packPlane;        // plane the cache holds, -1: none
 };
 
 // Error codes left in the instance by the operation that failed.

@@ -1,35 +1,52 @@
 #include "LvInstance.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "LvApi.h"
+#include "LvBlankGap.h"
 #include "LvMasks.h"
 #include "LvMemory.h"
 #include "LvModelTables.h"
+#include "LvPack.h"
 #include "LvPort.h"
 #include "LvScheduler.h"
 #include "LvWeaveMode.h"
 
+static bool LvFitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
 bool LvSetLeft(int32_t position, LvJob* job, int32_t hPasses, int32_t fullUnits, int32_t leftTrim) {
-  const int32_t bpp = job->bitsPerPixel;
+  const int64_t bpp = job->bitsPerPixel;
   if (bpp <= 0 || hPasses <= 0) return false;
-  const int32_t hRes = job->hRes, vRes = job->vRes;
-  const int32_t unit = fullUnits ? hRes : (hRes < 720 ? hRes : 720);
+  const int64_t hRes = job->hRes, vRes = job->vRes;
+  const int64_t unit = fullUnits ? hRes : (hRes < 720 ? hRes : 720);
   if (unit <= 0 || vRes <= 0) return false;
-  int32_t pos = position;
+  // In 64 bits: a position near the 32-bit limit times the unit ratio must
+  // be refused, not wrapped.
+  int64_t pos = position;
   if (!fullUnits) pos = unit < vRes ? pos / (vRes / unit) : pos * (unit / vRes);
+  int64_t coarse = 0, shift = position;
   if (leftTrim) {
-    const int32_t step = hPasses * bpp * 8;
-    job->coarseLeft = pos - pos % step;
-    int32_t rest = pos - job->coarseLeft;
-    if (!fullUnits) rest = unit < vRes ? rest * (vRes / unit) : rest / (unit / vRes);
-    job->bitShift = rest;
-  } else {
-    job->coarseLeft = 0;
-    job->bitShift = position;
+    const int64_t step = hPasses * bpp * 8;
+    coarse = pos - pos % step;
+    shift = pos - coarse;
+    if (!fullUnits) shift = unit < vRes ? shift * (vRes / unit) : shift / (unit / vRes);
   }
-  job->bitShift *= bpp;
+  shift *= bpp;
+  if (!LvFitsInt32(coarse) || !LvFitsInt32(shift)) return false;
+  job->coarseLeft = static_cast<int32_t>(coarse);
+  job->bitShift = static_cast<int32_t>(shift);
   return true;
+}
+
+// Positions in raster units reach row bytes x 8 / bpp, scaled by the unit
+// ratio; rows whose positions or plane bytes leave 32 bits are refused.
+static bool LvRowFits(const LvJob& job, int64_t width, int fullUnits) {
+  const int64_t u = job.hRes < 720 ? job.hRes : 720, v = job.vRes;
+  int64_t position = width * 8 / job.bitsPerPixel;
+  if (!fullUnits && u < v) position *= v / u;
+  const int64_t planeBytes = static_cast<int64_t>(job.planes) * width;
+  return position <= INT32_MAX / 2 && planeBytes + 256 <= INT32_MAX;
 }
 
 // Geometry: the left split, then the row widened for the shift and the
@@ -37,27 +54,29 @@ bool LvSetLeft(int32_t position, LvJob* job, int32_t hPasses, int32_t fullUnits,
 static bool LvGeometry(LvContext* lv) {
   LvJob& job = lv->job;
   const int32_t h = lv->phase[2].h;
-  const int32_t bpp = job.bitsPerPixel;
+  const int64_t bpp = job.bitsPerPixel;
+  if (job.rowBytes < 0) return false;
   if (!LvSetLeft(job.leftPosition, &job, h, lv->options.fullUnits, lv->mode.leftTrim)) return false;
-  int32_t width = job.rowBytes;
-  const int32_t shiftBytes = (job.bitShift + 7) / 8;
+  int64_t width = job.rowBytes;
+  const int64_t shiftBytes = (static_cast<int64_t>(job.bitShift) + 7) / 8;
   width += shiftBytes > bpp * bpp * h ? shiftBytes : bpp * bpp * h;
-  int32_t extBytes = 0;
+  int64_t extBytes = 0;
   if (lv->mode.extListPresent) {
-    const int32_t limit = job.param12 * bpp;
+    const int64_t limit = static_cast<int64_t>(job.param12) * bpp;
     for (int p = 0; p < kLvMaxPlanes; ++p)
       if (job.planeExtension[p] > limit || job.planeExtension[p] < -limit) return false;
-    const int32_t perUnit = job.hRes ? job.param11 / job.hRes : 0;
+    const int64_t perUnit = job.hRes ? job.param11 / job.hRes : 0;
     if (perUnit <= 0) return false;  // the extension unit must not be finer than a pixel
     extBytes = (limit + 7) / 8 / perUnit;
     width += 2 * extBytes;
   }
-  const int32_t grid = 2 * h;
+  const int64_t grid = 2 * static_cast<int64_t>(h);
   width = (width + grid - 1) / grid * grid;
-  job.bytesAddedLeft = width - job.rowBytes;
-  job.rightPadding = job.bytesAddedLeft - 2 * extBytes - job.bitShift / 8 - (job.bitShift % 8 ? 1 : 0);
-  job.rowBytes = width;
-  job.doubleHPasses = grid;
+  if (!LvRowFits(job, width, lv->options.fullUnits)) return false;
+  job.bytesAddedLeft = static_cast<int32_t>(width - job.rowBytes);
+  job.rightPadding = static_cast<int32_t>(job.bytesAddedLeft - 2 * extBytes - job.bitShift / 8 - (job.bitShift % 8 ? 1 : 0));
+  job.rowBytes = static_cast<int32_t>(width);
+  job.doubleHPasses = static_cast<int32_t>(grid);
   const int64_t planeBytes = static_cast<int64_t>(job.planes) * width;
   job.rowPadding = static_cast<int32_t>((planeBytes + 255) / 256 * 256 - planeBytes);
   if (job.weaveModeId == 237 && !job.flag10) {
@@ -115,7 +134,8 @@ static bool LvBuildBuffers(LvContext* lv) {
   const size_t rowBytes = static_cast<size_t>(job.rowBytes);
   const size_t rowSize = static_cast<size_t>(job.planes) * rowBytes + static_cast<size_t>(job.rowPadding);
   lv->workRow = static_cast<uint8_t*>(LvAlloc(rowSize + rowSize / 8 + 64));
-  lv->packRow = static_cast<uint8_t*>(LvAlloc(rowBytes + rowBytes / 8 + 64));
+  // The coder's worst case depends on the model's threshold.
+  lv->packRow = static_cast<uint8_t*>(LvAlloc(static_cast<size_t>(LvPackBound(job.rowBytes, lv->mode.rleThreshold))));
   lv->zeroRow = static_cast<uint8_t*>(LvAlloc(rowBytes + rowBytes / 8 + 64));
   if (!lv->workRow || !lv->packRow || !lv->zeroRow) return false;
   const size_t slots = static_cast<size_t>(lv->slotCount);
@@ -134,6 +154,14 @@ static bool LvBuildBuffers(LvContext* lv) {
     lv->slots[i].flags = kLvSlotFree | kLvSlotOwnBuffer;
   }
   lv->slots[0].flags |= kLvSlotOwnsBlock;
+  // Only for skipping long blank gaps: without it gaps are taken row by row.
+  lv->gapSlots = static_cast<RowSlot*>(LvAlloc(slots * sizeof(RowSlot)));
+  // The estimate's coded rows: without them every compressed row is coded again.
+  const size_t passRows = static_cast<size_t>(lv->pass->rowCount);
+  lv->packStride = static_cast<int32_t>(LvPackBound(job.rowBytes, lv->mode.rleThreshold));
+  lv->packCache = static_cast<uint8_t*>(LvAlloc(passRows * static_cast<size_t>(lv->packStride)));
+  lv->packLength = static_cast<int32_t*>(LvAlloc(passRows * sizeof(int32_t)));
+  lv->packPlane = -1;
   return true;
 }
 
@@ -152,7 +180,7 @@ LvContext* LvBuildContext(const LvInitArgs& args, const LvHost* host) {
     for (int32_t i = 0; i < rows; ++i) lv->pass->rows[i].index = i;
   }
   ok = ok && LvPreparePhases(lv) && LvPhaseStartRows(lv, lv->job.interleave) && LvBuildMaskTables(lv) &&
-       LvSlotCount(lv);
+       LvSlotCount(lv) && LvPreparePassLimits(lv);
   if (ok && !lv->mode.sizeOnly) {
     ok = LvBuildBuffers(lv);
     if (ok) {
@@ -174,6 +202,9 @@ void LvDestroyContext(LvContext* lv) {
       if (lv->slots[i].flags & kLvSlotOwnsBlock) LvFree(lv->slots[i].buffer);
     LvFree(lv->slots);
   }
+  LvFree(lv->gapSlots);
+  LvFree(lv->packCache);
+  LvFree(lv->packLength);
   LvFree(lv->workRow);
   LvFree(lv->packRow);
   LvFree(lv->zeroRow);
@@ -203,7 +234,7 @@ void LvMemFigures(LvContext* lv, LvMemSizes* out) {
   for (int p = 0; p < kLvPhases; ++p) {
     const int32_t h = lv->phase[p].h;
     if (lv->state[p].passCount == 0 || h <= 0) continue;
-    const int64_t v = static_cast<int64_t>(LvAllRows(lv->phase[p])) * ((job.rowBytes + h - 1) / h);
+    const int64_t v = static_cast<int64_t>(LvAllRows(lv->phase[p])) * ((static_cast<int64_t>(job.rowBytes) + h - 1) / h);
     o = v > o ? v : o;
   }
   out->passBuffer = static_cast<uint32_t>((job.planes * o + 65735) & ~static_cast<int64_t>(0xFFFF));

@@ -1,10 +1,15 @@
 #include "LvMasks.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "LvMemory.h"
 #include "LvModelTables.h"
 #include "LvTable.h"
+
+static int32_t LvGridCount(int32_t v, int32_t bpp) { return bpp == 2 && v == 8 ? 4 : v; }
 
 // Word offsets of the base blocks in tables 103 and 104.
 constexpr size_t kLvBlockH2 = 1, kLvBlockH4 = 1025, kLvBlockR2 = 5121, kLvBlockR4 = 5633, kLvBlockH8 = 6657;
@@ -14,9 +19,34 @@ void LvFreeMaskGrids(PhaseParams* ph) {
     LvFree(ph->grid[g][0][0]);
     std::memset(ph->grid[g], 0, sizeof ph->grid[g]);
   }
+  std::memset(ph->pick, 0, sizeof ph->pick);
 }
 
-static int32_t LvGridCount(int32_t v, int32_t bpp) { return bpp == 2 && v == 8 ? 4 : v; }
+// Whether the four tables of a grid row pick the 2-bit pixel at bit 2s of
+// their byte and place it at bits 6 - 2t of the output (t: the table).
+static bool LvPicksPixel(uint8_t* const* tables, int s) {
+  for (int t = 0; t < 4; ++t) {
+    if (!tables[t]) return false;
+    for (int b = 0; b < 256; ++b)
+      if (tables[t][b] != static_cast<uint8_t>(((b >> (2 * s)) & 3) << (6 - 2 * t))) return false;
+  }
+  return true;
+}
+
+// Marks the grid rows whose tables are plain pixel picks (the model's tables
+// decide; masking with them then needs no look-up).
+static void LvFindPicks(PhaseParams* ph, int32_t bpp) {
+  std::memset(ph->pick, 0, sizeof ph->pick);
+  if (bpp != 2 || LvGridCount(ph->h, bpp) != 4) return;
+  for (int g = 0; g < 3; ++g)
+    for (int r = 0; r < 8; ++r)
+      for (int s = 0; s < 4; ++s)
+        if (LvPicksPixel(ph->grid[g][r], s)) {
+          ph->pick[g][r] = static_cast<uint8_t>(1 + s);
+          break;
+        }
+}
+
 
 bool LvBuildPhaseMasks(const CLvTable& t, PhaseParams* ph, int32_t bpp) {
   const int32_t P = LvGridCount(ph->p, bpp), H = LvGridCount(ph->h, bpp);
@@ -73,6 +103,7 @@ bool LvBuildPhaseMasks(const CLvTable& t, PhaseParams* ph, int32_t bpp) {
     }
   }
   if (!ok) LvFreeMaskGrids(ph);
+  else LvFindPicks(ph, bpp);
   return ok;
 }
 
@@ -145,6 +176,57 @@ static bool LvFindCell(uint16_t code, int32_t p, LvCell* c) {
   return false;
 }
 
+// Four tables that pick the pixel at bit 2s of each of four source bytes:
+// output byte m holds those pixels of bytes 4m .. 4m + 3, the first highest.
+static void LvMaskPicks(const uint8_t* src, uint8_t* dst, int32_t groups, int s) {
+  int32_t m = 0;
+#if defined(__SSE2__)
+  const __m128i three = _mm_set1_epi8(3), low = _mm_set1_epi32(0xFF);
+  const __m128i shift = _mm_cvtsi32_si128(2 * s);
+  for (; m + 16 <= groups; m += 16) {
+    __m128i lanes[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * m + 16 * k));
+      // Each byte's pixel in its low two bits (bits shifted in from the next
+      // byte land at bit 6 or above and are masked away).
+      const __m128i v = _mm_and_si128(_mm_srl_epi16(x, shift), three);
+      // Per 32-bit lane (four source bytes): v0 << 6 | v1 << 4 | v2 << 2 | v3.
+      __m128i r = _mm_slli_epi32(v, 6);
+      r = _mm_or_si128(r, _mm_slli_epi32(_mm_srli_epi32(v, 8), 4));
+      r = _mm_or_si128(r, _mm_slli_epi32(_mm_srli_epi32(v, 16), 2));
+      r = _mm_or_si128(r, _mm_srli_epi32(v, 24));
+      lanes[k] = _mm_and_si128(r, low);
+    }
+    const __m128i words = _mm_packs_epi32(lanes[0], lanes[1]), words2 = _mm_packs_epi32(lanes[2], lanes[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(words, words2));
+  }
+#endif
+  for (; m < groups; ++m) {
+    const uint8_t* g = src + 4 * m;
+    dst[m] = static_cast<uint8_t>((((g[0] >> (2 * s)) & 3) << 6) | (((g[1] >> (2 * s)) & 3) << 4) |
+                                  (((g[2] >> (2 * s)) & 3) << 2) | ((g[3] >> (2 * s)) & 3));
+  }
+}
+
+// Output byte m := T0[s[K m]] | T1[s[K m + 1]] | ... for K consecutive bytes.
+template <int K>
+static void LvMaskGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const uint8_t* const* table) {
+  for (int32_t m = 0; m < groups; ++m, src += K) {
+    uint8_t v = table[0][src[0]];
+    for (int t = 1; t < K; ++t) v = static_cast<uint8_t>(v | table[t][src[t]]);
+    dst[m] = v;
+  }
+}
+
+static void LvMaskGroupsGeneric(const uint8_t* src, uint8_t* dst, int32_t groups, const uint8_t* const* table,
+                                int k) {
+  for (int32_t m = 0; m < groups; ++m, src += k) {
+    uint8_t v = 0;
+    for (int t = 0; t < k; ++t) v = static_cast<uint8_t>(v | table[t][src[t]]);
+    dst[m] = v;
+  }
+}
+
 bool LvMaskRow(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* length, const PhaseParams& ph,
                int32_t bpp) {
   LvCell cell{};
@@ -170,7 +252,27 @@ bool LvMaskRow(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* length,
     if (col >= 8 || !(table[t] = ph.grid[cell.grid][cell.row][col])) return false;
   }
   const int32_t out = n <= 0 ? 0 : (n + k - 1) / k;
-  for (int32_t m = 0; m < out; ++m) {
+  // Whole groups of source bytes by the loop of their table count, then the
+  // partial group at the end from the bytes present.
+  const int32_t whole = n <= 0 ? 0 : n / k;
+  const int pick = tables == 4 && cell.odd < 0 && cell.column == 0 ? ph.pick[cell.grid][cell.row] : 0;
+  if (pick) {
+    LvMaskPicks(src, dst, whole, pick - 1);
+  } else if (cell.odd < 0) {
+    switch (tables) {
+      case 1: LvMaskGroups<1>(src, dst, whole, table); break;
+      case 2: LvMaskGroups<2>(src, dst, whole, table); break;
+      case 4: LvMaskGroups<4>(src, dst, whole, table); break;
+      case 8: LvMaskGroups<8>(src, dst, whole, table); break;
+      default: LvMaskGroupsGeneric(src, dst, whole, table, tables); break;
+    }
+  } else {
+    for (int32_t m = 0; m < whole; ++m) {
+      const uint8_t* s = src + 8 * m + cell.odd;
+      dst[m] = static_cast<uint8_t>(table[0][s[0]] | table[1][s[2]] | table[2][s[4]] | table[3][s[6]]);
+    }
+  }
+  for (int32_t m = whole; m < out; ++m) {
     uint8_t v = 0;
     for (int t = 0; t < tables; ++t) {
       const int32_t i = cell.odd < 0 ? k * m + t : k * m + 2 * t + cell.odd;

@@ -1,30 +1,126 @@
 #include "LvPack.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+int64_t LvPackBound(int64_t n, int8_t threshold) {
+  const int minRun = threshold < 0 ? -threshold : threshold;
+  return minRun >= 3 ? n + n / 8 + 64 : 2 * n + 64;
+}
+
+static uint64_t LvLoad64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Length of the run of equal bytes at pos: at most 128, not past the end;
+// eight bytes compared at a time.
 static int32_t LvRunAt(const uint8_t* s, int32_t pos, int32_t n) {
+  const int32_t limit = n - pos < 128 ? n - pos : 128;
+  const uint8_t b = s[pos];
+  const uint64_t pattern = 0x0101010101010101ull * b;
   int32_t run = 1;
-  while (run < 128 && pos + run < n && s[pos + run] == s[pos]) ++run;
+  while (run + 8 <= limit && LvLoad64(s + pos + run) == pattern) run += 8;
+  while (run < limit && s[pos + run] == b) ++run;
   return run;
+}
+
+// Whether minRun equal bytes start at j.
+static bool LvLongRunAt(const uint8_t* s, int32_t j, int32_t minRun) {
+  int32_t i = 1;
+  while (i < minRun && s[j + i] == s[j]) ++i;
+  return i == minRun;
+}
+
+#if defined(__SSE2__)
+// Sixteen candidates at a time for the usual thresholds (2 and 3 equal
+// bytes): bit k of the mask is set when s[j + k] starts such a run.
+template <int MinRun>
+static int32_t LvNextLongRunSse(const uint8_t* s, int32_t j, int32_t n) {
+  for (; j + 16 + MinRun - 1 <= n; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 1));
+    __m128i eq = _mm_cmpeq_epi8(a, b);
+    if (MinRun == 3) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 2))));
+    const int mask = _mm_movemask_epi8(eq);
+    if (mask) {
+      int k = 0;
+      while (!(mask & (1 << k))) ++k;
+      return j + k;
+    }
+  }
+  return j;  // the rest is checked one by one
+}
+#endif
+
+// The first position j >= q where minRun equal bytes start (j + minRun <= n),
+// or n when there is none. Such a j always starts a run when the row is cut
+// into runs from q: the byte before it differs, or the run would start there.
+static int32_t LvNextLongRun(const uint8_t* s, int32_t q, int32_t n, int32_t minRun) {
+  if (minRun <= 1) return q < n ? q : n;
+  const int32_t lastStart = n - minRun;  // j may be at most this
+  int32_t j = q;
+#if defined(__SSE2__)
+  if (minRun == 2 || minRun == 3) {
+    j = minRun == 2 ? LvNextLongRunSse<2>(s, j, n) : LvNextLongRunSse<3>(s, j, n);
+    for (; j <= lastStart; ++j)
+      if (LvLongRunAt(s, j, minRun)) return j;
+    return n;
+  }
+#endif
+  if (minRun <= 8) {
+    // Eight candidates at a time: byte k of x is 0 when s[j + k] equals the
+    // minRun - 1 bytes after it.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    while (j + 8 + minRun - 1 <= n) {
+      uint64_t x = 0;
+      uint64_t prev = LvLoad64(s + j);
+      for (int32_t i = 1; i < minRun; ++i) {
+        const uint64_t w = LvLoad64(s + j + i);
+        x |= prev ^ w;
+        prev = w;
+      }
+      // Some byte of x is 0 exactly when this is not 0; the bytes of x lie
+      // in the order of the row whatever the machine's byte order.
+      if ((x - kOnes) & ~x & kHigh) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &x, 8);
+        for (int k = 0; k < 8; ++k)
+          if (!bytes[k]) return j + k;
+      }
+      j += 8;
+    }
+  }
+  for (; j <= lastStart; ++j)
+    if (LvLongRunAt(s, j, minRun)) return j;
+  return n;
+}
+
+// Header and bytes of a literal block; short blocks (most of them) byte by
+// byte, which beats a block-copy start-up.
+static void LvPutLiteral(uint8_t* d, const uint8_t* s, int32_t count) {
+  d[0] = static_cast<uint8_t>(count - 1);
+  ++d;
+  if (count > 16) {
+    std::memcpy(d, s, static_cast<size_t>(count));
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) d[i] = s[i];
 }
 
 int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t threshold) {
   const int32_t minRun = threshold < 0 ? -threshold : threshold;
-  int32_t pos = 0, out = 0, remembered = 0;
-  auto literal = [&](int32_t from, int32_t count) {
-    if (write) {
-      d[out] = static_cast<uint8_t>(count - 1);
-      std::memcpy(d + out + 1, s + from, static_cast<size_t>(count));
-    }
-    out += 1 + count;
-  };
+  int32_t pos = 0, out = 0;
   while (pos < n) {
     if (n - pos < minRun) {
-      literal(pos, n - pos);
+      if (write) LvPutLiteral(d + out, s + pos, n - pos);
+      out += 1 + n - pos;
       break;
     }
-    const int32_t run = remembered > 0 ? remembered : LvRunAt(s, pos, n);
-    remembered = 0;
+    const int32_t run = LvRunAt(s, pos, n);
     if (run >= minRun) {
       if (write) {
         d[out] = static_cast<uint8_t>(257 - run);
@@ -34,22 +130,18 @@ int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t th
       pos += run;
       continue;
     }
+    // A literal block: its first bytes (minRun of them with a positive
+    // threshold, else the short run), then the short runs after them up to
+    // the next run of minRun bytes, the row end or 127 bytes. A block cut at
+    // 127 inside a short run leaves the rest of that run for the next step.
     int32_t block = threshold > 0 ? minRun : run;
     if (block > 127) block = 127;
-    while (pos + block < n) {
-      const int32_t next = LvRunAt(s, pos + block, n);
-      if (next >= minRun) {
-        remembered = next;
-        break;
-      }
-      if (block + next > 127) {
-        remembered = next - (127 - block);
-        block = 127;
-        break;
-      }
-      block += next;
+    if (pos + block < n) {
+      const int32_t j = LvNextLongRun(s, pos + block, n, minRun);
+      block = j - pos < 127 ? j - pos : 127;
     }
-    literal(pos, block);
+    if (write) LvPutLiteral(d + out, s + pos, block);
+    out += 1 + block;
     pos += block;
   }
   return out;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "LvBandBuffer.h"
+#include "LvBlankGap.h"
 #include "LvCommands.h"
 #include "LvInstance.h"
 #include "LvMasks.h"
@@ -127,7 +128,12 @@ static bool LvSendRow(LvContext* lv, int p, int32_t j, uint16_t more) {
   const uint8_t* data = slot ? slot->buffer + static_cast<std::size_t>(p) * job.rowBytes + pr->leftOffset : lv->zeroRow;
   int32_t length = pr->width;
   const uint16_t code = row ? row->mask : static_cast<uint16_t>(pr->maskCode);
-  if (pr->maskCode != -1 || (row && row->mask != 0xFFFF)) {
+  const bool masked = pr->maskCode != -1 || (row && row->mask != 0xFFFF);
+  if (pr->compress && !masked && slot && lv->packPlane == p && lv->packLength[j] >= 0) {
+    // Coded already by the estimate, from the same bytes.
+    return LvRasterData(lv, lv->packCache + static_cast<std::size_t>(j) * lv->packStride, lv->packLength[j], more);
+  }
+  if (masked) {
     if (!slot) {
       const int32_t h = ph.h > 0 ? ph.h : 1;
       length = (pr->width + h - 1) / h;
@@ -236,7 +242,14 @@ bool LvWriteRows(LvContext* lv, const LvRasterRef* ref, int endOfPage, int mayEm
   if (endOfPage) {
     lv->mode.endOfPage = 1;
     if (!mayEmit) return true;
+    // The passes left must print the rows held; a schedule that never
+    // completes them ends with an error instead of running on.
+    int64_t budget = LvPassBudget(lv, static_cast<int64_t>(s.lastRowWritten) + 1 - lv->pass->firstRow);
     while (LvNextPass(lv)) {
+      if (--budget < 0) {
+        LvFail(lv, kLvErrSchedule);
+        break;
+      }
     }
     if (lv->error != kLvErrPageDone) {
       if (s.refused && lv->mode.restart) LvEndPage(lv);

@@ -73,29 +73,45 @@ int64_t LvTrimPass(LvContext* lv, int plane, int32_t* position) {
   return static_cast<int64_t>(LvAllRows(ph)) * pr->width;
 }
 
-int64_t LvEstimatePacked(LvContext* lv, int plane) {
+int64_t LvEstimatePacked(LvContext* lv, int plane, int64_t limit) {
   const PassRecord* pr = lv->pass;
   const PhaseParams& ph = lv->phase[lv->sched.phase];
   const int32_t rows = LvAllRows(ph);
   int64_t total = 0;
+  // The rows are coded into the cache when there is one, so that a pass
+  // that goes compressed is not coded a second time.
+  // Rows that do not shrink are only counted from then on (the pass will
+  // most likely go uncompressed; a row not kept is coded when it is sent).
+  const bool keep = lv->packCache && lv->packLength;
+  bool writing = keep;
+  lv->packPlane = -1;
   for (int32_t j = 0; j < rows; ++j) {
     const RowSlot* slot = j < pr->rowCount ? LvPrintingSlot(lv, j, plane) : nullptr;
     if (slot) {
       const uint8_t* src = slot->buffer + static_cast<std::size_t>(plane) * lv->job.rowBytes + pr->leftOffset;
-      total += LvPackRow(src, nullptr, pr->width, false, lv->mode.rleThreshold);
+      uint8_t* out = writing ? lv->packCache + static_cast<std::size_t>(j) * lv->packStride : nullptr;
+      const int32_t coded = LvPackRow(src, out, pr->width, writing, lv->mode.rleThreshold);
+      if (keep) lv->packLength[j] = writing ? coded : -1;
+      if (writing && 16 * static_cast<int64_t>(coded) > 15 * static_cast<int64_t>(pr->width)) writing = false;
+      total += coded;
     } else {
+      if (keep && j < pr->rowCount) lv->packLength[j] = -1;
       total += 2 * ((pr->width + 127) / 128);
     }
+    // Past the limit the answer is known: the pass goes uncompressed.
+    if (total >= limit) return total;
   }
+  if (keep) lv->packPlane = plane;
   return total;
 }
 
 void LvChooseCompression(LvContext* lv, int plane, int32_t* position) {
   const int64_t raw = LvTrimPass(lv, plane, position);
   PassRecord* pr = lv->pass;
+  lv->packPlane = -1;
   if (lv->phase[lv->sched.phase].h >= 2) {
     pr->compress = 1;
     return;
   }
-  pr->compress = LvEstimatePacked(lv, plane) < raw ? 1 : 0;
+  pr->compress = LvEstimatePacked(lv, plane, raw) < raw ? 1 : 0;
 }

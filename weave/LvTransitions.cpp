@@ -136,30 +136,39 @@ static bool LvFindClosingStart(LvContext* lv, int32_t f, bool* stayInBody) {
   const int32_t g3 = lv->phase[2].group[2];
   const int32_t n = lv->phase[2].p * I;
   if (n > kLvSeamMax) return LvFail(lv, kLvErrSchedule);
-  int32_t* rows = static_cast<int32_t*>(LvAlloc(2 * kLvSeamMax * sizeof(int32_t)));
+  int32_t* rows = static_cast<int32_t*>(LvAlloc(3 * kLvSeamMax * sizeof(int32_t)));
   if (!rows) return LvFail(lv, kLvErrMemory);
   int32_t* x = rows;
   int32_t* y = rows + kLvSeamMax;
   const int32_t top = a + g3 * I + f;
   const int32_t wf = lv->job.windowFirstRow;
+  // The candidates run from phase 3's start up to the body's next rows: a
+  // head and a feed apart when the body ended where it should. A body that
+  // ran far past phase 3's start has lost its seam: fail rather than search.
+  const int64_t span = static_cast<int64_t>(top) - st[3].startRow;
+  const int64_t reach = static_cast<int64_t>(LvAllRows(lv->phase[2]) + g3) * I + (f > 0 ? f : 0) + 256;
+  if (span > reach) {
+    LvFree(rows);
+    return LvFail(lv, kLvErrSchedule);
+  }
   bool ok = true;
-  int32_t prev = top, feed = 0, sum = 0;
+  int32_t prev = top, feed = 0;
   for (int32_t i = 0; i < n && ok; ++i) {
     if (i > 0) {
       ok = LvFeedStep(lv, lv->sched.pass + i, 2, &feed);
       prev += feed;
     }
-    while (prev >= wf) prev -= I;
+    if (prev >= wf) prev -= ((prev - wf) / I + 1) * I;
     x[i] = prev;
   }
+  // Closing rows from a start s: s plus the feeds of phase 3's passes 1 .. j.
+  int32_t* sums = y + kLvSeamMax;
+  for (int32_t j = 0; j < n && ok; ++j) ok = LvFeedSum(lv, 1, j + 1, 3, &sums[j]);
   int32_t s = st[3].startRow;
   bool found = false;
   for (; ok && s <= top; ++s) {
-    for (int32_t j = 0; j < n && ok; ++j) {
-      ok = LvFeedSum(lv, 1, j + 1, 3, &sum);
-      y[j] = s + sum;
-    }
-    if (ok && LvMatchSeam(x, y, I, lv->phase[3])) {
+    for (int32_t j = 0; j < n; ++j) y[j] = s + sums[j];
+    if (LvMatchSeam(x, y, I, lv->phase[3])) {
       found = true;
       break;
     }

@@ -124,7 +124,9 @@ static bool LvSearchWeaveTable(const LvHost* host, LvJob* job, LvModeRecord* mod
   if (!t.Has(0, 1)) return false;
   const int rows = t.At(0);
   const int len = LvWeaveRowLength(job->param7);
-  if (rows < 0 || !t.Has(1, static_cast<size_t>(rows) * static_cast<size_t>(len))) return false;
+  // The rows must be of the length model parameter 7 gives: a table written
+  // for another layout would be read out of step.
+  if (rows < 0 || t.Words() != 1 + static_cast<size_t>(rows) * static_cast<size_t>(len)) return false;
   const bool hasFlag = job->param7 != 0 && job->param7 != 1;
   for (int r = 0; r < rows; ++r) {
     int16_t w[19] = {};
@@ -152,7 +154,7 @@ static bool LvSearchSelectorPath(const LvHost* host, LvJob* job, LvModeRecord* m
   CLvTable t = LvLoadTable(host, LvWeaveTableId(job->colourMode, 1));
   if (!t.Has(0, 1)) return false;
   const int rows = t.At(0);
-  if (rows < 0 || !t.Has(1, static_cast<size_t>(rows) * 10)) return false;
+  if (rows < 0 || t.Words() != 1 + static_cast<size_t>(rows) * 10) return false;
   for (int r = 0; r < rows; ++r) {
     const size_t b = 1 + static_cast<size_t>(r) * 10;
     const int sel = t.At(b), dot = t.At(b + 4), bpp = t.At(b + 5);
@@ -330,6 +332,8 @@ bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeReco
   }
   if (leadOutRow >= 0) {
     if (!LvReadLeadOutRow(lv, host, job, leadOutRow)) return false;
+    // The lead-out rules of method -200 go by the row (-1000 + n selects row n).
+    job->leadOutId = leadOutRow;
   } else {
     std::memset(lv->phase[4].group, 0, sizeof lv->phase[4].group);
     lv->state[4].feed.id = -1;

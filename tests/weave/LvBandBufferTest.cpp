@@ -48,6 +48,22 @@ TEST(LvCopyTest, RowsThatDoNotFitFail) {
   EXPECT_FALSE(LvCopyMirrored(row.data(), 4, 1, src, 0, 4, 0, 1, &lead, &trail, &blank));
 }
 
+// Every byte value at both depths against the pixels read one by one.
+TEST(LvCopyTest, MirroredBytesReverseEveryPixel) {
+  std::vector<uint8_t> src(256);
+  for (int b = 0; b < 256; ++b) src[static_cast<size_t>(b)] = static_cast<uint8_t>(b);
+  for (int bpp : {1, 2}) {
+    std::vector<uint8_t> row(256);
+    int32_t lead = 0, trail = 0, blank = 0;
+    ASSERT_TRUE(LvCopyMirrored(row.data(), 256, 0, src.data(), 0, 256, 0, bpp, &lead, &trail, &blank));
+    for (int b = 0; b < 256; ++b) {
+      int expected = 0;
+      for (int i = 0; i < 8 / bpp; ++i) expected |= ((b >> (bpp * i)) & ((1 << bpp) - 1)) << (8 - bpp * (i + 1));
+      EXPECT_EQ(expected, row[static_cast<size_t>(255 - b)]) << "byte " << b << " at " << bpp << " bits";
+    }
+  }
+}
+
 TEST(LvCopyTest, MirroredRowsReverseThePixels) {
   std::vector<uint8_t> row(4, 0xEE);
   const uint8_t one[1] = {0x01}, two[1] = {0x1B};

@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftCase{"unit_above_v_multiplies", 100, 720, 360, 1, 0, 1, 1, true, 200, 0},
                       LeftCase{"no_trim_whole_shift", 37, 360, 360, 1, 0, 0, 2, true, 0, 74},
                       LeftCase{"no_bits_per_pixel", 10, 360, 360, 1, 1, 1, 0, false, 0, 0},
-                      LeftCase{"no_passes", 10, 360, 360, 0, 1, 1, 1, false, 0, 0}),
+                      LeftCase{"no_passes", 10, 360, 360, 0, 1, 1, 1, false, 0, 0},
+                      // 1 x 65535: the unit ratio would carry the position past 32 bits.
+                      LeftCase{"position_past_32_bits", 0x7FFFFFF0, 65535, 1, 1, 0, 1, 1, false, 0, 0},
+                      LeftCase{"shift_past_32_bits", 0x7FFFFFF0, 360, 360, 1, 0, 0, 2, false, 0, 0}),
     [](const ::testing::TestParamInfo<LeftCase>& i) { return std::string(i.param.name); });
 
 class LvInstanceTest : public CLvTablesFixture {
@@ -92,6 +95,75 @@ TEST_F(LvInstanceTest, BudgetBelowTheSlotRowsFailsWithNothingLeft) {
   LvPortMemSetTotalMemory(24ull << 30);  // the whole 64-bit figure counts
   m_lv = LvBuildContext(a, &m_host);
   EXPECT_NE(nullptr, m_lv);
+}
+
+// Sizes from row bytes and left positions near the 32-bit limit are worked out
+// in 64 bits (the sanitizer build stops on a signed overflow) and refused
+// when the row or its positions leave 32 bits; page rows beyond the largest
+// window are refused too.
+TEST_F(LvInstanceTest, SizesNearThe32BitLimitAreRefused) {
+  struct SizeCase {
+    const char* name;
+    int rowBytes, left, pageRows;
+    bool built;
+  };
+  const SizeCase cases[] = {{"row_bytes_int_max", 0x7FFFFFFF, 0, 1000, false},
+                            {"row_bytes_int_max_less_grid", 0x7FFFFFFF - 3, 0, 1000, false},
+                            {"row_positions_past_32_bits", 0x10000000, 0, 1000, false},
+                            {"left_position_int_max_coarse", 64, 0x7FFFFFFF, 1000, true},
+                            {"page_rows_int_max", 64, 0, 0x7FFFFFFF, false},
+                            {"page_rows_largest_window", 64, 0, kLvMaxPageRows, true},
+                            {"left_position_wide", 64, 1 << 20, 1000, true}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LvInitArgs a = LvReferenceArgs();
+    a.rowBytes = c.rowBytes;
+    a.left = c.left;
+    a.pageRows = c.pageRows;
+    LvContext* lv = LvBuildContext(a, &m_host);
+    EXPECT_EQ(c.built, lv != nullptr);
+    LvDestroyContext(lv);
+    LvMemSizes sizes{};
+    a.flags |= 1u << 11;
+    EXPECT_EQ(c.rowBytes < 0x10000000 ? 1 : 0, LV_MemSize(0, 360, 120, 0, 1 << 7, c.rowBytes, &m_host, nullptr, &sizes));
+  }
+}
+
+// Two model-table edits that made writes never return: a body feed sequence
+// of zeros (the passes never move down the page) and weave rows of layout 2
+// read from a table written for the 17-word rows of layout 7 with a band
+// window longer than the page. Both are refused when the instance is built.
+TEST_F(LvInstanceTest, TablesThatCannotAdvanceAreRefused) {
+  {
+    SCOPED_TRACE("body feeds of 0");
+    std::vector<int16_t> feeds = m_tables.Words(1001, 101);
+    // Entry 2 ({4}, the body of mode 201) becomes {0}.
+    for (size_t i = 1; i + 2 < feeds.size(); i += 2 + static_cast<size_t>(feeds[i + 1]))
+      if (feeds[i] == 2) feeds[i + 2] = 0;
+    m_tables.SetWords(1001, 101, feeds);
+    LvInitArgs a = LvReferenceArgs();
+    a.hRes = a.vRes = 360;
+    EXPECT_EQ(nullptr, LvBuildContext(a, &m_host));
+    // A zero among other feeds still advances.
+    m_tables.SetWords(1001, 101, std::vector<int16_t>{2, 1, 2, 5, 3, 2, 2, 0, 4});
+    m_lv = LvBuildContext(a, &m_host);
+    EXPECT_NE(nullptr, m_lv);
+  }
+  {
+    SCOPED_TRACE("layout 2 over 17-word rows");
+    CLvTableSet fresh;
+    ASSERT_TRUE(fresh.LoadDirectory(LvGeneratedTableDir()));
+    std::vector<int16_t> params = fresh.Words(3000, 1001);
+    params[1 + 7] = 2;
+    fresh.SetWords(3000, 1001, params);
+    LvHost host = m_host;
+    host.module = &fresh;
+    LvInitExtData0 data{5000, -1};
+    const LvInitExt ext{0, &data};
+    LvInitArgs a = LvReferenceArgs();
+    a.ext = &ext;
+    EXPECT_EQ(nullptr, LvBuildContext(a, &host));
+  }
 }
 
 TEST(LvMemBudgetTest, UsesTheWholeFigureBetweenFloorAndCap) {

@@ -49,7 +49,8 @@ TEST_P(LvMaskRowTest, KeepsThePassDotsAndPacksThem) {
   ph.h = c.h;
   ASSERT_TRUE(LvBuildPhaseMasks(table, &ph, c.bpp));
   uint32_t seed = 99;
-  for (int n : {1, 7, 8, 9, 33, 64}) {
+  // Long rows too: whole blocks of sixteen output bytes and a rest after them.
+  for (int n : {1, 7, 8, 9, 33, 64, 65, 67, 131, 200}) {
     std::vector<uint8_t> src(static_cast<size_t>(n));
     for (uint8_t& b : src) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     std::vector<uint8_t> out(static_cast<size_t>(n), 0xEE);
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MaskCase{"p4_h4_1bit_row0", 4, 4, 1, 0x1111, {4, 3, 1, 0}},
                       MaskCase{"p4_h4_1bit_row3", 4, 4, 1, 0x8888, {4, 0, 1, 0}},
                       MaskCase{"p4_h4_2bit_row1", 4, 4, 2, 0x0C0C, {4, 2, 1, 0}},
+                      MaskCase{"p4_h4_2bit_row3", 4, 4, 2, 0xC0C0, {4, 0, 1, 0}},
                       MaskCase{"p4_h2_1bit_row0", 4, 2, 1, 0x1111, {2, 1, 4, 3}},
                       MaskCase{"p4_h2_1bit_row1", 4, 2, 1, 0x2222, {2, 0, 4, 2}},
                       MaskCase{"p4_h1_2bit_row2", 4, 1, 2, 0x3030, {1, 0, 4, 1}},

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "LvPackReference.h"
 
 namespace {
 
@@ -25,10 +28,15 @@ bool Unpack(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
   return true;
 }
 
+// Codes into a buffer of exactly the bound the engine allocates, followed by
+// a guard that must stay untouched.
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& row, int8_t threshold) {
-  std::vector<uint8_t> out(row.size() + row.size() / 8 + 64);
+  const size_t bound = static_cast<size_t>(LvPackBound(static_cast<int64_t>(row.size()), threshold));
+  std::vector<uint8_t> out(bound + 16, 0xA5);
   const int32_t n = LvPackRow(row.data(), out.data(), static_cast<int32_t>(row.size()), true, threshold);
   EXPECT_EQ(n, LvPackRow(row.data(), nullptr, static_cast<int32_t>(row.size()), false, threshold));
+  EXPECT_LE(static_cast<size_t>(n), bound);
+  for (size_t i = bound; i < out.size(); ++i) EXPECT_EQ(0xA5, out[i]) << "written past the bound at " << i;
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -90,7 +98,66 @@ TEST(LvPackTest, RoundTripsAtEveryThreshold) {
       std::vector<uint8_t> back;
       ASSERT_TRUE(Unpack(packed, &back)) << "threshold " << int(threshold) << " length " << length;
       EXPECT_EQ(row, back) << "threshold " << int(threshold) << " length " << length;
-      EXPECT_LE(packed.size(), row.size() + row.size() / 8 + 64);
+      EXPECT_LE(static_cast<int64_t>(packed.size()), LvPackBound(static_cast<int64_t>(row.size()), threshold));
+    }
+  }
+}
+
+// Rows that code worst at each threshold: single bytes between short runs
+// ("aab"), pairs, all distinct bytes, runs one short of the threshold. Every
+// threshold keeps its rows inside the bound (the guard after it stays
+// untouched) and decodes back; small thresholds really need twice the row.
+TEST(LvPackTest, WorstRowsStayInsideTheBound) {
+  struct Shape {
+    const char* name;
+    std::vector<uint8_t> unit;
+  };
+  const Shape shapes[] = {{"aab", {1, 1, 2}}, {"ab", {1, 2}}, {"aabb", {1, 1, 2, 2}}, {"abbb", {1, 2, 2, 2}},
+                          {"aaab", {1, 1, 1, 2}}, {"a", {7}}};
+  int64_t largest = 0;
+  for (int t = -128; t <= 127; ++t) {
+    const int8_t threshold = static_cast<int8_t>(t);
+    for (const Shape& shape : shapes)
+      for (int length : {1, 2, 3, 4, 127, 128, 1000, 4099}) {
+        std::vector<uint8_t> row;
+        for (int i = 0; static_cast<int>(row.size()) < length; ++i) row.push_back(static_cast<uint8_t>(shape.unit[i % shape.unit.size()] + (i / shape.unit.size()) % 2 * 16));
+        row.resize(static_cast<size_t>(length));
+        const std::vector<uint8_t> packed = Pack(row, threshold);
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(Unpack(packed, &back)) << shape.name << " threshold " << t << " length " << length;
+        ASSERT_EQ(row, back) << shape.name << " threshold " << t << " length " << length;
+        if (length == 4099) largest = std::max<int64_t>(largest, static_cast<int64_t>(packed.size()));
+      }
+    std::vector<uint8_t> distinct = Distinct(1000);
+    EXPECT_EQ(distinct.size(), [&] {
+      std::vector<uint8_t> back;
+      Unpack(Pack(distinct, threshold), &back);
+      return back.size();
+    }()) << "threshold " << t;
+  }
+  EXPECT_EQ(2 * 4099, largest) << "threshold 0 or 1 codes every byte as a run of one";
+}
+
+// The fast coder (runs found eight bytes at a time, literal stretches copied
+// whole) against the rule as it reads, on rows of short and long runs, equal
+// pairs and triples at every offset, at every threshold.
+TEST(LvPackTest, CodesAsTheRuleReadsByteForByte) {
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int t = -128; t <= 127; t += (t > -12 && t < 12) ? 1 : 7) {
+    const int8_t threshold = static_cast<int8_t>(t);
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<uint8_t> row;
+      const size_t length = next() % 700;
+      const uint32_t alphabet = 1 + next() % 4;
+      while (row.size() < length) {
+        const uint32_t r = next() >> 8;
+        const size_t run = r % 10 < 6 ? 1 : (r % 10 < 9 ? 2 + r % 4 : 1 + r % 300);
+        row.insert(row.end(), run, static_cast<uint8_t>((next() >> 12) % alphabet));
+      }
+      row.resize(length);
+      EXPECT_EQ(LvPackReference(row.data(), static_cast<int32_t>(row.size()), threshold), Pack(row, threshold))
+          << "threshold " << t << " trial " << trial;
     }
   }
 }

@@ -364,6 +364,164 @@ TEST_F(LvPageWriterTest, EveryCommandDialectPrintsEachDotOnce) {
 }
 #endif
 
+// Records every command the engine sends and passes it on to a printer.
+struct CRecordingHost {
+  CVirtualPrinter* printer;
+  std::vector<uint8_t> stream;
+  static int64_t LV_API Output(const uint8_t* bytes, uint64_t length, uint64_t isCR, uint64_t user, uint16_t more,
+                               const LvCommandParams*) {
+    auto* self = reinterpret_cast<CRecordingHost*>(static_cast<uintptr_t>(user));
+    self->stream.insert(self->stream.end(), bytes, bytes + static_cast<uint32_t>(length));
+    return self->printer->Receive(bytes, length, isCR, more) ? 1 : 0;
+  }
+};
+
+// A band far below the last one: the blank rows between are skipped in whole
+// periods, and the command stream is the one that taking every blank row
+// gives, byte for byte. Each mode of lvres, a short and a long band buffer
+// gap, inked bands around them.
+TEST_F(LvPageWriterTest, LongBlankGapsPrintAsTakenRowByRow) {
+  struct GapCase {
+    int hRes, vRes, bpp;
+    int32_t gap;
+  };
+  const GapCase cases[] = {{360, 120, 2, 70001}, {720, 720, 2, 90017}, {360, 360, 1, 65537}, {720, 1440, 1, 100003},
+                           {720, 720, 1, 40}};
+  const PageKind ink = kPages[4];
+  for (const GapCase& g : cases) {
+    SCOPED_TRACE(std::to_string(g.hRes) + " x " + std::to_string(g.vRes) + " gap " + std::to_string(g.gap));
+    const int rowBytes = 16, band = 50;
+    const int32_t pageRows = 3 * band + 2 * g.gap + 100;
+    std::vector<uint8_t> streams[2];
+    for (int rowByRow = 0; rowByRow < 2; ++rowByRow) {
+      CVirtualPrinter::Config config = PrinterFor(3, 0, g.hRes, g.vRes);
+      CVirtualPrinter printer(config);
+      CRecordingHost recording{&printer, {}};
+      LvHost host{m_lv.module, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&recording)), &CRecordingHost::Output,
+                  3000};
+      LvContext* lv = nullptr;
+      ASSERT_EQ(1, m_lv.init(&lv, 2, g.hRes, g.vRes, 0, static_cast<uint16_t>(g.bpp == 2 ? 1 << 7 : 0), 0, rowBytes,
+                             pageRows, &host));
+      uint16_t topFeed = 0;
+      ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
+      config.topFeed = topFeed;
+      if (g.vRes != 120)
+        for (int p = 0; p < 3; ++p) config.planeRowOffset.push_back(6L * p * g.vRes / 360);
+      printer = CVirtualPrinter(config);
+      const JobCase job{2, 3, rowBytes, pageRows, band, false, false, g.hRes, g.vRes, g.bpp};
+      std::vector<std::vector<uint8_t>> planes(3, std::vector<uint8_t>(static_cast<size_t>(rowBytes) * band));
+      int32_t next = 0;
+      for (int32_t first : {0, band + g.gap, 2 * band + 2 * g.gap}) {
+        if (rowByRow && first > next) {
+          // The same blank rows handed over as blank bands.
+          for (int32_t r = next; r < first; r += 4096) {
+            LvRaster blank{{}, 0, rowBytes, r, std::min<int32_t>(4096, first - r)};
+            ASSERT_EQ(1, m_lv.write(lv, &blank, 0, 1, 1));
+          }
+        }
+        for (int p = 0; p < 3; ++p)
+          for (int32_t r = 0; r < band; ++r)
+            for (int32_t b = 0; b < rowBytes; ++b) {
+              uint8_t v = 0;
+              const int ppb = 8 / g.bpp;
+              for (int t = 0; t < ppb; ++t)
+                v |= static_cast<uint8_t>(ValueAt(ink, job, first + r, b * ppb + t, p) << (8 - g.bpp * (t + 1)));
+              planes[p][static_cast<size_t>(r) * rowBytes + b] = v;
+            }
+        LvRaster raster{{planes[0].data(), planes[1].data(), planes[2].data()}, 0, rowBytes, first, band};
+        ASSERT_EQ(1, m_lv.write(lv, &raster, 0, 1, 0)) << "band at row " << first;
+        next = first + band;
+      }
+      ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+      m_lv.end(lv);
+      ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+      std::vector<CVirtualPrinter::CPlaneImage> expected(3);
+      for (int p = 0; p < 3; ++p)
+        for (int32_t first : {0, band + g.gap, 2 * band + 2 * g.gap})
+          for (int32_t r = first; r < first + band; ++r)
+            for (int32_t c = 0; c < rowBytes * 8 / g.bpp; ++c)
+              if (const int v = ValueAt(ink, job, r, c, p)) expected[p].Set(r, c, v);
+      EXPECT_EQ("", printer.ComparePage(0, expected));
+      streams[rowByRow] = std::move(recording.stream);
+    }
+    EXPECT_EQ(streams[1].size(), streams[0].size());
+    EXPECT_TRUE(streams[0] == streams[1]) << "the skipped gap changed the command stream";
+  }
+}
+
+// A band a hundred million rows down prints there; a band near the largest
+// page row an instance takes does not stall either, and one beyond it is
+// refused at once.
+TEST_F(LvPageWriterTest, BandFarDownThePage) {
+  const int32_t farRow = 100000000, lastRow = 0x3FFFFFFF;
+  for (int mode = 0; mode < 4; ++mode) {
+    static const int kRes[4][3] = {{360, 120, 2}, {720, 720, 2}, {360, 360, 1}, {720, 1440, 1}};
+    const int hRes = kRes[mode][0], vRes = kRes[mode][1], bpp = kRes[mode][2];
+    SCOPED_TRACE(std::to_string(hRes) + " x " + std::to_string(vRes));
+    CVirtualPrinter::Config config = PrinterFor(1, 0, hRes, vRes);
+    CVirtualPrinter printer(config);
+    LvHost host = Host(&printer);
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 0, hRes, vRes, 0, static_cast<uint16_t>(bpp == 2 ? 1 << 7 : 0), 0, 8, lastRow, &host));
+    uint16_t topFeed = 0;
+    ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
+    config.topFeed = topFeed;
+    printer = CVirtualPrinter(config);
+    std::vector<uint8_t> rows(8 * 20, 0x81);
+    LvRaster raster{{rows.data()}, 0, 8, farRow, 20};
+    ASSERT_EQ(1, m_lv.write(lv, &raster, 0, 1, 0));
+    LvRaster blank{{}, 0, 8, lastRow - 30, 30};
+    ASSERT_EQ(1, m_lv.write(lv, &blank, 0, 1, 1));
+    LvRaster beyond{{rows.data()}, 0, 8, lastRow, 1};
+    EXPECT_EQ(0, m_lv.write(lv, &beyond, 0, 1, 0));
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+    std::vector<CVirtualPrinter::CPlaneImage> expected(1);
+    for (int32_t r = farRow; r < farRow + 20; ++r)
+      for (int32_t c = 0; c < 8 * 8 / bpp; ++c) {
+        // 0x81: the first and the lastRow pixel of every byte.
+        const int v = bpp == 2 ? ((0x81 >> (6 - 2 * (c % 4))) & 3) : ((0x81 >> (7 - c % 8)) & 1);
+        if (v) expected[0].Set(r, c, v);
+      }
+    EXPECT_EQ("", printer.ComparePage(0, expected));
+  }
+}
+
+#ifndef _WIN32
+// A coder threshold below 3 codes a row to up to twice its length ("aab":
+// a two-byte run and a one-byte literal block for every three bytes). The
+// pack buffer is sized for the model's threshold; a row written past it
+// stops the sanitizer build.
+TEST_F(LvPageWriterTest, SmallCoderThresholdsFitTheirRows) {
+  const PageKind aab = {"aab_row", [](int32_t r, int32_t c, int) {
+                          if (r != 37 && r != 38) return 0;
+                          return (c / 4) % 3 == 2 ? 2 : 1;
+                        }};
+  for (int threshold : {0, 1, 2, 255, 254, 129, 3}) {
+    SCOPED_TRACE("model parameter 0 = " + std::to_string(threshold));
+    CLvTableSet tables;
+    ASSERT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
+    std::vector<int16_t> params = tables.Words(3000, 1001);
+    params[1] = static_cast<int16_t>(threshold);
+    tables.SetWords(3000, 1001, params);
+    const JobCase job{0, 1, 300, 120, 40, false, false};
+    CVirtualPrinter printer(PrinterFor(1));
+    LvHost host = Host(&printer);
+    host.module = &tables;
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7, 0, 300, 120, &host));
+    WritePage(lv, aab, job, 0);
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+    Check(printer, 0, aab, job);
+    ASSERT_FALSE(printer.Blocks().empty());
+    EXPECT_TRUE(printer.Blocks()[0].compressed);
+  }
+}
+#endif
+
 // A fixed data width makes the first pass send even a blank page; a width the
 // row cannot hold is refused and leaves nothing behind.
 TEST_F(LvPageWriterTest, FixedWidthOnlyWhenItFits) {

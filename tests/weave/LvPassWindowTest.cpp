@@ -65,7 +65,7 @@ TEST_F(LvPassWindowTest, CompressesWhenSmaller) {
   int32_t position = 0;
   LvChooseCompression(m_lv, 0, &position);
   EXPECT_EQ(1, m_lv->pass->compress);
-  EXPECT_LT(LvEstimatePacked(m_lv, 0), 90 * m_lv->pass->width);
+  EXPECT_LT(LvEstimatePacked(m_lv, 0, INT64_MAX), 90 * m_lv->pass->width);
 }
 
 }  // namespace

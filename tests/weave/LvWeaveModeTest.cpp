@@ -187,6 +187,7 @@ struct LeadOutCase {
   int windowFirst;
   int feed3;
   int groups4;
+  int row = -1;  // the lead-out row id the -200 rules go by
 };
 class LvLeadOutTest : public LvWeaveModeTest, public ::testing::WithParamInterface<LeadOutCase> {};
 
@@ -208,6 +209,9 @@ TEST_P(LvLeadOutTest, LongPagesTakeTheLeadOutRule) {
   EXPECT_EQ(c.feed3, lv.state[3].feedCode);
   EXPECT_EQ(c.groups4, lv.phase[4].group[0]);
   EXPECT_EQ(c.groups4 ? kLvUnlimited : 0, lv.state[4].passCount);
+  if (c.row >= 0) {
+    EXPECT_EQ(c.row, lv.job.leadOutId);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,8 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeadOutCase{"minus1002_whole_page", -1002, 0, false, 1500, -4, 0},
                       LeadOutCase{"minus1002_with_extra_rows", -1002, 30, false, 1500, -1, 0},
                       LeadOutCase{"minus1001_keeps_phase3", -1001, 0, false, 1500, -1, 0},
-                      LeadOutCase{"minus999_row_1", -999, 0, true, 1000, -4, 40},
-                      LeadOutCase{"row_1", 1, 0, true, 1000, -1, 40},
+                      // -1000 + n selects row n, and the lead-out rules go by n.
+                      LeadOutCase{"minus999_row_1", -999, 0, true, 1000, -4, 40, 1},
+                      LeadOutCase{"row_1", 1, 0, true, 1000, -1, 40, 1},
                       LeadOutCase{"none", -1, 0, false, 1000, -1, 0}),
     [](const ::testing::TestParamInfo<LeadOutCase>& i) { return std::string(i.param.name); });
 

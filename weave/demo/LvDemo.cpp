@@ -1,8 +1,10 @@
 // Weave demo: a small host that renders a sample page (text and a dithered
 // picture, made here), prints it through lvcore.dll with each lvres mode,
-// reports input bytes, command bytes, passes and time, and writes the dot
-// image that the command stream prints as a PNG.
-// Usage: LvDemo <output folder>
+// reports input bytes, command bytes, raster blocks and the engine's time
+// (the page is made before the clock starts and the command stream is
+// decoded after it stopped), and writes the dot image that the command
+// stream prints as a PNG.
+// Usage: LvDemo <output folder> (a path of the caller's own; printed as given)
 #include <windows.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "LvApi.h"
+#include "PngWriter.h"
 #include "VirtualPrinter.h"
 
 namespace {
@@ -50,64 +53,26 @@ int SampleInk(double x, double y, int plane) {
   return ink > 3 ? 3 : ink;
 }
 
-uint32_t Crc(const uint8_t* p, size_t n, uint32_t crc = 0) {
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+// The command stream kept as it came (one record per output-callback call),
+// so it is decoded after the clock stopped; the callback only appends.
+struct Recorder {
+  struct Call {
+    size_t offset;
+    uint32_t length;
+    uint64_t isCR;
+    uint16_t more;
+  };
+  std::vector<uint8_t> bytes;
+  std::vector<Call> calls;
+  static int64_t LV_API Output(const uint8_t* data, uint64_t length, uint64_t isCR, uint64_t user, uint16_t more,
+                               const LvCommandParams*) {
+    auto* self = reinterpret_cast<Recorder*>(static_cast<uintptr_t>(user));
+    const uint32_t n = static_cast<uint32_t>(length);
+    self->calls.push_back(Call{self->bytes.size(), n, isCR, more});
+    self->bytes.insert(self->bytes.end(), data, data + n);
+    return 1;
   }
-  return ~crc;
-}
-
-void Be32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 3; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-
-void Chunk(FILE* f, const char* type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> c;
-  Be32(c, static_cast<uint32_t>(data.size()));
-  c.insert(c.end(), type, type + 4);
-  c.insert(c.end(), data.begin(), data.end());
-  Be32(c, Crc(c.data() + 4, c.size() - 4));
-  fwrite(c.data(), 1, c.size(), f);
-}
-
-// An RGB PNG with stored (uncompressed) deflate blocks.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  fwrite(kSig, 1, 8, f);
-  std::vector<uint8_t> ihdr;
-  Be32(ihdr, static_cast<uint32_t>(width));
-  Be32(ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  Chunk(f, "IHDR", ihdr);
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rgb.begin() + static_cast<long>(y) * width * 3, rgb.begin() + static_cast<long>(y + 1) * width * 3);
-  }
-  std::vector<uint8_t> z = {0x78, 0x01};
-  uint32_t a = 1, b = 0;
-  for (uint8_t c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (size_t at = 0; at < raw.size() || at == 0;) {
-    const size_t n = raw.size() - at > 65535 ? 65535 : raw.size() - at;
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.insert(z.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
-                       static_cast<uint8_t>(~n >> 8)});
-    z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
-    at += n;
-    if (n == 0) break;
-  }
-  Be32(z, (b << 16) | a);
-  Chunk(f, "IDAT", z);
-  Chunk(f, "IEND", {});
-  return fclose(f) == 0;
-}
+};
 
 template <typename F>
 F Export(HMODULE dll, const char* name) {
@@ -138,8 +103,24 @@ int main(int argc, char** argv) {
     config.planes = planes;
     config.ApplyOptions({11, 1, 0, 1, 1, 1, 1});
     for (int p = 0; p < planes; ++p) config.planeRowOffset.push_back(static_cast<long>(m.planeOffset) * p * m.vRes / 360);
-    CVirtualPrinter printer(config);
-    LvHost host{res, reinterpret_cast<uintptr_t>(&printer), &CVirtualPrinter::Output<LvCommandParams>, 3000};
+    // The whole page first, outside the timed part.
+    std::vector<std::vector<uint8_t>> page(planes, std::vector<uint8_t>(static_cast<size_t>(rowBytes) * height));
+    for (int p = 0; p < planes; ++p)
+      for (int r = 0; r < height; ++r)
+        for (int b = 0; b < rowBytes; ++b) {
+          uint8_t v = 0;
+          for (int t = 0; t < ppb; ++t) {
+            int ink = SampleInk((b * ppb + t) / static_cast<double>(m.hRes), r / static_cast<double>(m.vRes), p);
+            if (m.bpp == 1) ink = ink >= 2 ? 1 : 0;
+            v |= static_cast<uint8_t>(ink << (8 - m.bpp * (t + 1)));
+          }
+          page[p][static_cast<size_t>(r) * rowBytes + b] = v;
+        }
+    Recorder recorder;
+    recorder.bytes.reserve(page[0].size() * planes + (1 << 20));
+    recorder.calls.reserve(1 << 20);
+    LvHost host{res, reinterpret_cast<uintptr_t>(&recorder), &Recorder::Output, 3000};
+    const auto start = std::chrono::steady_clock::now();
     LvContext* lv = nullptr;
     if (!init(&lv, 2, m.hRes, m.vRes, 0, static_cast<uint16_t>(m.bpp == 2 ? 1 << 7 : 0), 0,
               static_cast<uint16_t>(rowBytes), height, &host)) {
@@ -147,32 +128,23 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    uint16_t topFeed = 0;
-    getValue(lv, 0, &topFeed, 1);
-    config.topFeed = topFeed;
-    printer = CVirtualPrinter(config);
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::vector<uint8_t>> band(planes, std::vector<uint8_t>(static_cast<size_t>(rowBytes) * 32));
     bool ok = true;
     for (int first = 0; first < height && ok; first += 32) {
       const int rows = height - first < 32 ? height - first : 32;
-      for (int p = 0; p < planes; ++p)
-        for (int r = 0; r < rows; ++r)
-          for (int b = 0; b < rowBytes; ++b) {
-            uint8_t v = 0;
-            for (int t = 0; t < ppb; ++t) {
-              int ink = SampleInk((b * ppb + t) / static_cast<double>(m.hRes), (first + r) / static_cast<double>(m.vRes), p);
-              if (m.bpp == 1) ink = ink >= 2 ? 1 : 0;
-              v |= static_cast<uint8_t>(ink << (8 - m.bpp * (t + 1)));
-            }
-            band[p][static_cast<size_t>(r) * rowBytes + b] = v;
-          }
-      LvRaster raster{{band[0].data(), band[1].data(), band[2].data()}, 0, rowBytes, first, rows};
+      const size_t at = static_cast<size_t>(first) * rowBytes;
+      LvRaster raster{{page[0].data() + at, page[1].data() + at, page[2].data() + at}, 0, rowBytes, first, rows};
       ok = write(lv, &raster, 0, 1, 0) != 0;
     }
     ok = ok && write(lv, nullptr, 1, 1, 0) != 0;
-    end(lv);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    uint16_t topFeed = 0;
+    getValue(lv, 0, &topFeed, 1);
+    end(lv);
+    // Decoding: what the printer would print.
+    config.topFeed = topFeed;
+    CVirtualPrinter printer(config);
+    for (const Recorder::Call& c : recorder.calls)
+      if (!printer.Receive(recorder.bytes.data() + c.offset, c.length, c.isCR, c.more)) break;
     ok = ok && printer.EndPage() && printer.Finish();
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 255);
     if (printer.PageCount() > 0)
@@ -186,11 +158,11 @@ int main(int argc, char** argv) {
             rgb[(static_cast<size_t>(row.first) * width + x) * 3 + static_cast<size_t>(p)] =
                 static_cast<uint8_t>(255 * (full - v) / full);
           }
-    const std::string png = out + "\\" + m.name + ".png";
-    ok = ok && WritePng(png, width, height, rgb);
+    const std::string png = out + "/" + m.name + ".png";
+    ok = ok && WritePngFile(png, width, height, rgb.data());
     size_t blocks = printer.Blocks().size();
     std::printf("%-22s input %8zu bytes, commands %8zu bytes, %5zu raster blocks, %7.1f ms, %s\n", m.name,
-                static_cast<size_t>(planes) * rowBytes * height, printer.BytesReceived(), blocks, ms,
+                static_cast<size_t>(planes) * rowBytes * height, recorder.bytes.size(), blocks, ms,
                 ok ? png.c_str() : printer.Error().c_str());
     failures += ok ? 0 : 1;
   }
