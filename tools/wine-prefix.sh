@@ -25,3 +25,11 @@ if [ ! -f "$prefix/.ikw-windows" ]; then
   WINEPREFIX="$prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -w
   touch "$prefix/.ikw-windows"
 fi
+# A test program that crashes must fail at once, with its backtrace in the
+# output: Wine's debugger otherwise shows a crash dialog that waits for a
+# person until the test's time-out.
+if [ ! -f "$prefix/.ikw-nocrashdialog" ]; then
+  "$run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+  WINEPREFIX="$prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -w
+  touch "$prefix/.ikw-nocrashdialog"
+fi
