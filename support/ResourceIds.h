@@ -62,3 +62,59 @@
 #define IDS_TROUBLESHOOT_INK_1 11110
 #define IDS_TROUBLESHOOT_INK_2 11111
 #define IDS_TROUBLESHOOT_PAPER_JAM_1 11112
+// Window tests of the dialog framework and the control wrappers: templates
+// and texts of the stand-in language libraries, pictures and icons of the
+// stand-in bitmap library (IKWBMP.DLL; IDB_FWT_PRINTER_24_1 also in the
+// language libraries). Not read by the product.
+#define IDD_FWT_BASIC 38000        // "MS Sans Serif" 8 points
+#define IDD_FWT_BASIC10 38001      // the same in "MS Sans Serif" 10 points
+#define IDD_FWT_TAHOMA 38002       // the same in "Tahoma" 8 points
+#define IDD_FWT_HELV 38003         // the same in "Helv" 8 points
+#define IDD_FWT_LABELS 38004
+#define IDD_FWT_LEVELBARS 38005
+#define IDD_FWT_PICTURES 38006
+#define IDD_FWT_BUTTONS 38007
+#define IDD_FWT_MISSING 38099      // no such template
+
+#define IDB_FWT_PRINTER_24_1 38100 // 96 x 64, magenta = transparent; frames 1 to 3
+#define IDB_FWT_PRINTER_24_2 38101
+#define IDB_FWT_PRINTER_24_3 38102
+#define IDB_FWT_PRINTER_8 38103      // 8 bits, 256 colours
+#define IDB_FWT_PRINTER_8_USED 38104 // 8 bits, 16 colours used
+#define IDB_FWT_PRINTER_565 38105    // 16 bits, bit fields
+#define IDB_FWT_PRINTER_32BF 38106   // 32 bits, bit fields
+#define IDB_FWT_PRINTER_CORE 38107   // 8 bits, core header
+#define IDI_FWT_INK 38120
+#define IDI_FWT_WARN 38121
+#define IDI_FWT_BLINK 38122
+
+#define IDC_FWT_TEXT 38200
+#define IDC_FWT_CHECK 38201
+#define IDC_FWT_RETRY 38202
+#define IDC_FWT_HIDDEN 38203
+#define IDC_FWT_SIMPLE 38210
+#define IDC_FWT_SIMPLE_BOLD 38211
+#define IDC_FWT_STATIC_LABEL 38212
+#define IDC_FWT_FITTED 38213
+#define IDC_FWT_FITS 38214
+#define IDC_FWT_TINY 38215
+#define IDC_FWT_BAR_LTR 38220
+#define IDC_FWT_BAR_TTB 38221
+#define IDC_FWT_BAR_RTL 38222
+#define IDC_FWT_BAR_BTT 38223
+#define IDC_FWT_BAR_ICON 38224
+#define IDC_FWT_PIC_24 38230
+#define IDC_FWT_PIC_24_KEYED 38231
+#define IDC_FWT_PIC_8 38232
+#define IDC_FWT_PIC_8_KEYED 38233
+#define IDC_FWT_PIC_565 38234
+#define IDC_FWT_PIC_32BF 38235
+#define IDC_FWT_PIC_CORE 38236
+#define IDC_FWT_PIC_FRAMES 38237
+#define IDC_FWT_ODB_PLAIN 38240
+#define IDC_FWT_ODB_ICON 38241
+#define IDC_FWT_ODB_DISABLED 38242
+#define IDC_FWT_ODB_PRESSED 38243
+
+#define IDS_FWT_READY 38300
+#define IDS_FWT_LONG_TEXT 38301

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the build and test tools that a fresh Debian machine lacks.
 set -e
+# fonts-wine and fonts-liberation: the fonts of the windows that tests show
+# (Wine's own dialog and title-bar fonts, a face with the common metrics).
 packages="cmake ninja-build make g++ python3 googletest binutils-mingw-w64-x86-64
  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
- wine64 xvfb xauth"
+ wine64 xvfb xauth
+ fonts-wine fonts-liberation"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

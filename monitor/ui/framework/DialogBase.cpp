@@ -1,0 +1,141 @@
+#include "DialogBase.h"
+#include "GdiScope.h"
+#include "MonitorGlobals.h"
+#include "TraceScope.h"
+#include <cwchar>
+
+namespace {
+
+BOOL CALLBACK SetChildFont(HWND child, LPARAM font)
+{
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return TRUE;
+}
+
+void CentreOnScreen(HWND window, UINT flags)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
+    SetWindowPos(window, nullptr, x, y, 0, 0, flags);
+}
+
+} // namespace
+
+CDialogBase::CDialogBase(int templateId)
+    : m_hWnd(nullptr), m_hTemplateModule(nullptr), m_hOwner(nullptr), m_nTemplateId(templateId),
+      m_hSubstituteFont(nullptr)
+{
+}
+
+CDialogBase::~CDialogBase()
+{
+    if (m_hSubstituteFont)
+        DeleteObject(m_hSubstituteFont);
+}
+
+bool CDialogBase::ResolveTemplate()
+{
+    if (m_nTemplateId == 0)
+        return false;
+    if (!m_hTemplateModule)
+        m_hTemplateModule = g_hResourceModule;
+    return m_hTemplateModule != nullptr;
+}
+
+INT_PTR CDialogBase::DoModal()
+{
+    CTraceScope trace(L"CDialogBase::DoModal");
+    if (!ResolveTemplate()) {
+        trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
+        return -1;
+    }
+    const INT_PTR result = DialogBoxParamW(m_hTemplateModule, MAKEINTRESOURCEW(m_nTemplateId & 0xFFFF), m_hOwner,
+                                           StaticDialogProc, reinterpret_cast<LPARAM>(this));
+    trace.Write(L"template %d : result %d\n", m_nTemplateId, static_cast<int>(result));
+    m_hWnd = nullptr;
+    return result;
+}
+
+INT_PTR CDialogBase::DialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+void CDialogBase::OnAttach(HWND)
+{
+}
+
+INT_PTR CALLBACK CDialogBase::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RouteMessage(window, message, wParam, lParam, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT positionFlags)
+{
+    if (message == WM_INITDIALOG) {
+        CDialogBase* dialog = reinterpret_cast<CDialogBase*>(lParam);
+        if (!dialog)
+            return 0;
+        dialog->m_hWnd = window;
+        dialog->OnAttach(window);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        dialog->m_hSubstituteFont = CreateSubstituteFont(window);
+        if (dialog->m_hSubstituteFont)
+            EnumChildWindows(window, SetChildFont, reinterpret_cast<LPARAM>(dialog->m_hSubstituteFont));
+        CentreOnScreen(window, positionFlags);
+        return dialog->DialogProc(window, message, wParam, lParam);
+    }
+    CDialogBase* dialog = reinterpret_cast<CDialogBase*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (message == WM_DESTROY) {
+        if (!dialog)
+            return 0;
+        if (dialog->m_hSubstituteFont) {
+            DeleteObject(dialog->m_hSubstituteFont);
+            dialog->m_hSubstituteFont = nullptr;
+        }
+        return dialog->DialogProc(window, message, wParam, lParam);
+    }
+    if (!dialog)
+        return -1;
+    return dialog->DialogProc(window, message, wParam, lParam);
+}
+
+HFONT CDialogBase::CreateSubstituteFont(HWND dialog)
+{
+    if (!GetSystemMetrics(SM_DBCSENABLED))
+        return nullptr;
+    HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    if (!dialogFont)
+        return nullptr;
+    LOGFONTW font = {};
+    if (!GetObjectW(dialogFont, sizeof(font), &font))
+        return nullptr;
+    if (wcscmp(font.lfFaceName, L"MS Sans Serif") != 0 && wcscmp(font.lfFaceName, L"Helv") != 0)
+        return nullptr;
+
+    int points = font.lfHeight;
+    int dpi = 1;
+    if (font.lfHeight < 0) {
+        CScopedDC dc(dialog);
+        if (dc.Get())
+            dpi = GetDeviceCaps(dc.Get(), LOGPIXELSY);
+        points = -MulDiv(font.lfHeight, 72, dpi);
+    }
+
+    HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+    if (!stock)
+        stock = GetStockObject(SYSTEM_FONT);
+    if (!stock)
+        return nullptr;
+    LOGFONTW substitute = {};
+    if (!GetObjectW(stock, sizeof(substitute), &substitute))
+        return nullptr;
+    if (points != 8)
+        substitute.lfHeight = points <= 0 ? points : -MulDiv(points, dpi, 72);
+    HFONT made = CreateFontIndirectW(&substitute);
+    if (made)
+        SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    return made;
+}

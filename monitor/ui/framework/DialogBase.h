@@ -1,0 +1,88 @@
+#pragma once
+// Dialogs of the monitor library. Every dialog is an object derived from
+// CDialogBase (modal, in the system's dialog-box loop) or CModelessDlgBase
+// (ModelessDlgBase.h: a modeless window with a message loop of its own).
+//
+// Decisions that hold for every window of the system:
+// - Templates come from a resource module: the object's own, else the
+//   resource library that the monitor library has loaded (g_hResourceModule).
+//   Code that loads a library for a dialog's lifetime installs it with
+//   CDefaultModulesScope (DefaultModules.h), which puts the previous default
+//   modules back on every path.
+// - One static dialog procedure per base keeps the object in the dialog's
+//   DWLP_USER slot and hands every message to the virtual DialogProc; at
+//   WM_INITDIALOG, in this order: the window field is set, OnAttach runs
+//   (control handles and wrappers; DWLP_USER is still 0), the object is
+//   stored, the substitute font is made and given to every child, the dialog
+//   is centred on the screen, and only then DialogProc sees WM_INITDIALOG.
+//   Messages before WM_INITDIALOG (WM_SETFONT) are answered -1 without
+//   reaching the object; WM_DESTROY without an object is answered 0.
+// - Modal dialogs end with EndDialog; modeless ones with
+//   CModelessDlgBase::EndModeless (never with EndDialog and PostQuitMessage
+//   of their own): see the nested-loop rule in ModelessDlgBase.h.
+// - Control wrappers (LevelBar.h, AnimBitmap.h, OwnerDrawButton.h) attach by
+//   subclassing in OnAttach and keep their object in the control's
+//   GWLP_USERDATA; a control carries at most one wrapper.
+#include "ObjectBase.h"
+#include <windows.h>
+
+class CDialogBase : public CObjectBase
+{
+public:
+    // Window, template module and owner null; templateId is the dialog's
+    // template number (0: none, DoModal fails).
+    explicit CDialogBase(int templateId = 0);
+    ~CDialogBase() override;
+    CDialogBase(const CDialogBase&) = delete;
+    CDialogBase& operator=(const CDialogBase&) = delete;
+
+    // Runs the dialog modally (DialogBoxParamW) and returns the code given to
+    // EndDialog; -1 without a template id, without any resource module
+    // (template module null and no resource library loaded) or when the box
+    // cannot be created. A null template module is filled with the resource
+    // library first. Derived classes wrap it in a DoModal with arguments.
+    virtual INT_PTR DoModal();
+    // The dialog procedure proper; non-zero = handled (for WM_INITDIALOG:
+    // the focus was set). The base handles nothing.
+    virtual INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Once at WM_INITDIALOG, after the window field is set and before
+    // DialogProc sees the message: fetch control handles and attach
+    // wrappers here. The base does nothing.
+    virtual void OnAttach(HWND window);
+
+    // The procedure handed to the system for modal dialogs.
+    static INT_PTR CALLBACK StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // On a double-byte system (SM_DBCSENABLED), a dialog whose font is "MS
+    // Sans Serif" or "Helv" gets the default GUI font (else the system font)
+    // at the template's point size (at the stock font's own height for 8
+    // points); the font is sent to the dialog and returned (the caller owns
+    // it). Null otherwise or when it cannot be made.
+    static HFONT CreateSubstituteFont(HWND dialog);
+
+    HWND GetHwnd() const { return m_hWnd; }
+    HINSTANCE GetTemplateModule() const { return m_hTemplateModule; }
+    int GetTemplateId() const { return m_nTemplateId; }
+    // Null before WM_INITDIALOG and after WM_DESTROY.
+    HFONT GetSubstituteFont() const { return m_hSubstituteFont; }
+
+    // Before DoModal: the module of the template (null: the resource
+    // library) and the owner window (may be null).
+    void SetTemplateModule(HINSTANCE module) { m_hTemplateModule = module; }
+    void SetOwner(HWND owner) { m_hOwner = owner; }
+    HWND GetOwner() const { return m_hOwner; }
+
+protected:
+    // The steps of both static procedures; positionFlags are the flags of
+    // the centring SetWindowPos.
+    static INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT positionFlags);
+    // Fills a null template module with the resource library; false when
+    // there is no template id or no module.
+    bool ResolveTemplate();
+
+    HWND m_hWnd;                 // the dialog (not owned): from WM_INITDIALOG to the end of DoModal
+    HINSTANCE m_hTemplateModule; // not owned
+    HWND m_hOwner;               // not owned
+    int m_nTemplateId;           // used as a 16-bit resource id
+    HFONT m_hSubstituteFont;     // owned, WM_INITDIALOG to WM_DESTROY
+};
