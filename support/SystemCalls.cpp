@@ -1,6 +1,7 @@
 #include "SystemCalls.h"
 #include <shellapi.h>
 #include <shlobj.h>
+#include <mmsystem.h>
 
 namespace {
 
@@ -17,6 +18,10 @@ CSystemCalls RealCalls()
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.pfnGetJobW = ::GetJobW;
+    calls.pfnPlaySoundW = ::PlaySoundW;
+    calls.pfnShellExecuteW = ::ShellExecuteW;
+    calls.pfnCreateDCW = ::CreateDCW;
+    calls.pfnStartDocW = ::StartDocW;
     calls.waitDivisor = 1;
     return calls;
 }
