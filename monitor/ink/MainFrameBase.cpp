@@ -10,6 +10,7 @@
 #include "SafeFormat.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
+#include <cstddef>
 #include <vector>
 #include <winspool.h>
 

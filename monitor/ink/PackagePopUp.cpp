@@ -93,6 +93,11 @@ CWideString SiteNoFromKey(REGSAM view)
 
 } // namespace
 
+CWideString PackagePopUpMutexName(LPCWSTR printer, LPCWSTR inkNumber)
+{
+    return MakeObjectName(nullptr, CWideString(printer ? printer : L"") + (inkNumber ? inkNumber : L""));
+}
+
 bool IsSiteNumber(LPCWSTR text)
 {
     if (!text || !text[0])
@@ -236,7 +241,7 @@ int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR mode
 
     // One pop-up per printer and ink, in any process: created in one step.
     bool existed = false;
-    HANDLE mutex = CreateInstanceMutex(MakeObjectName(nullptr, CWideString(printer) + inkNumber), &existed);
+    HANDLE mutex = CreateInstanceMutex(PackagePopUpMutexName(printer, inkNumber), &existed);
     const CMutexHold mutexHold(mutex);
     if (!mutex) {
         trace.Write(L"CreateMutex failed !!\n");

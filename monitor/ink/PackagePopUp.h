@@ -18,6 +18,10 @@
 int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR inkNumber,
                      LPCWSTR inkState);
 
+// Name of the mutex that keeps one pop-up per printer and ink: the printer
+// name followed by the ink number, every backslash written as "/".
+CWideString PackagePopUpMutexName(LPCWSTR printer, LPCWSTR inkNumber);
+
 // The site number of the ordering service: "SiteNo" of section "ShopInfo"
 // in "<common application data>\Torva\SORVINJP.DAT" (taken only when it is
 // all digits: anyone may write that file), else the value "SiteNo" of HKLM
