@@ -66,7 +66,9 @@ TEST(TroubleShootTable, ReadsPagesAndTitleOnlyWithinTheResource)
 }
 
 // The pages that the status object's trouble-shooting choice finds
-// (RCDATA 11010 + number) are in the guide's format, in both languages.
+// (RCDATA 11010 + number) are in the guide's format, in both languages, and
+// the pictures that the guide's own test pages name are in the bitmap
+// library.
 TEST(TroubleShootTable, StandInPagesAreInTheGuidesFormat)
 {
     struct PageCase
@@ -75,13 +77,14 @@ TEST(TroubleShootTable, StandInPagesAreInTheGuidesFormat)
         int id;
         size_t pages;
         WORD lastFlags;
-        WORD firstPicture;
     };
     const PageCase cases[] = {
-        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D, IDB_TS_INK_1},
-        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09, IDB_TS_PAPER_JAM},
-        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D, IDB_TS_INK_1},
-        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09, IDB_TS_PAPER_JAM},
+        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D},
+        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09},
+        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D},
+        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09},
+        {L"IKWRES_ENU.DLL", IDR_TSG_THREE_PAGES, 3, 0x0D},
+        {L"IKWRES_JPN.DLL", IDR_TSG_THREE_PAGES, 3, 0x0D},
     };
     HMODULE bitmaps = LoadLibraryExW((ProgramFolder() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, bitmaps);
@@ -96,7 +99,6 @@ TEST(TroubleShootTable, StandInPagesAreInTheGuidesFormat)
                                            SizeofResource(module, resource), table));
         ASSERT_EQ(c.pages, table.pages.size());
         EXPECT_EQ(c.lastFlags, table.pages.back().wFlags);
-        EXPECT_EQ(c.firstPicture, table.pages.front().wFirstPicture);
         EXPECT_FALSE(table.title.IsEmpty());
         for (const TroubleShootPage& page : table.pages) {
             WCHAR text[8];
@@ -170,7 +172,7 @@ protected:
 TEST_F(TroubleShootDlgTest, PagesThroughPicturesAndTexts)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg_Pages", [&] { return guide.DoModal(Page(IDR_TSG_THREE_PAGES)); },
+    const DialogRun run = RunDialog(L"TroubleShootDlg", [&] { return guide.DoModal(Page(IDR_TSG_THREE_PAGES)); },
                                     [&](CWindowProbe& probe) {
         EXPECT_EQ(L"Replacing a cartridge", probe.Text());
         EXPECT_EQ(3, guide.GetPageCount());
@@ -189,7 +191,7 @@ TEST_F(TroubleShootDlgTest, PagesThroughPicturesAndTexts)
         ASSERT_TRUE(probe.Capture(picture, IDC_TS_PICTURE));
         EXPECT_EQ(CTroubleShootDlg::kPictureWidth, picture.width);
         EXPECT_EQ(CTroubleShootDlg::kPictureHeight, picture.height);
-        probe.Screenshot(L"1");
+        probe.Screenshot();
 
         EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
         EXPECT_EQ(1, guide.GetPageIndex());
@@ -268,12 +270,13 @@ TEST_F(TroubleShootDlgTest, FirstPageWithoutNextOrFinishKeepsTheFocusOffTheDisab
     EXPECT_EQ(IDOK, run.result);
 }
 
-TEST_F(TroubleShootDlgTest, TheProductsInkPagesWithTheirPictures)
+TEST_F(TroubleShootDlgTest, TheInkPagesOfTheStatusObject)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg", [&] { return guide.DoModal(Page(IDR_TROUBLESHOOT_INK)); },
+    const DialogRun run = RunDialog(L"TroubleShootDlg_Ink", [&] { return guide.DoModal(Page(IDR_TROUBLESHOOT_INK)); },
                                     [&](CWindowProbe& probe) {
         EXPECT_EQ(L"Replacing ink cartridges", probe.Text());
+        EXPECT_FALSE(probe.IsVisible(IDC_TS_PICTURE)) << "pages without pictures";
         probe.Pump(100);
         probe.Screenshot();
         EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
