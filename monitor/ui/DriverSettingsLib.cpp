@@ -4,7 +4,6 @@
 #include "LanguageSection.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
-#include "Utilities.h"
 #include <vector>
 #include <winspool.h>
 
@@ -27,6 +26,13 @@ int CopyPath(LPWSTR out, LPCWSTR text)
 }
 
 } // namespace
+
+CWideString MakeHelpTopic(LPCWSTR helpFile, DWORD contextId, LPCWSTR windowType)
+{
+    CWideString topic;
+    topic.Format(L"%s::HTML\\0X%04X.htm>%s", helpFile ? helpFile : L"", contextId, windowType ? windowType : L"");
+    return topic;
+}
 
 CDriverSettingsLib::CDriverSettingsLib(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer, LPCWSTR port)
     : m_bUsable(0), m_functions(), m_hSettings(nullptr), m_hDC(nullptr), m_strDriver(driver ? driver : L""),

@@ -8,6 +8,13 @@
 #include "ObjectBase.h"
 #include "WideString.h"
 
+// The HTML help topic of a dialog control in the help file that
+// GetHelpFile gives: "<help file>::HTML\0X<context, 4 hex digits>.htm>"
+// followed by the help window type. The backslash before "0X" is a
+// character of the topic path (the page "0X<context>.htm" in the folder
+// "HTML" of the help file), never an end of the text.
+CWideString MakeHelpTopic(LPCWSTR helpFile, DWORD contextId, LPCWSTR windowType);
+
 class CDriverSettingsLib : public CObjectBase
 {
 public:

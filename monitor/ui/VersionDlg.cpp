@@ -7,7 +7,6 @@
 #include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
-#include "Utilities.h"
 
 namespace {
 

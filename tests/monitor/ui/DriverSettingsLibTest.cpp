@@ -169,6 +169,14 @@ TEST_F(DriverSettingsLibTest, FindsTheHelpFile)
     WriteModel("");
 }
 
+TEST(DriverSettingsLib, HelpTopicsKeepTheBackslashBeforeTheContext)
+{
+    const CWideString topic = MakeHelpTopic(L"C:\\drv\\IKWHELP.CHM", 12293, L"IkwHH_Context");
+    EXPECT_STREQ(L"C:\\drv\\IKWHELP.CHM::HTML\\0X3005.htm>IkwHH_Context", topic);
+    EXPECT_EQ(lstrlenW(topic), topic.GetLength()) << "no terminator inside the text";
+    EXPECT_STREQ(L"x.chm::HTML\\0X3000.htm>", MakeHelpTopic(L"x.chm", 0x3000, nullptr));
+}
+
 TEST(DriverSettingsLib, APrinterThatCannotBeOpenedHasNoHelpFile)
 {
     CDriverSettingsLib settings(L"IKWT no such driver", L"NOMODEL", L"IKWT no such printer", L"FILE:");
