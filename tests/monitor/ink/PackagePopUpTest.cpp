@@ -600,10 +600,17 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
     EXPECT_TRUE(g_print.devMode) << "with the printer's page settings";
     EXPECT_EQ(L"Ink cartridge", g_print.document) << "the document is named after the pop-up";
 
-    // Screen and page are both 96 dpi here: the 120 x 150 picture at its own
-    // size, centred in the 80 mm x 100 mm area.
+    // The page has the resolution of a memory context, the picture's
+    // control the screen's (under Wine both 96 dpi: the 120 x 150 picture at
+    // its own size), centred in the 80 mm x 100 mm area.
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
     PackagePrintPlacement placement = {};
-    ASSERT_TRUE(ComputePackagePrintPlacement(96, 96, 96, 96, 120, 150, placement));
+    ASSERT_TRUE(ComputePackagePrintPlacement(GetDeviceCaps(memory, LOGPIXELSX), GetDeviceCaps(memory, LOGPIXELSY),
+                                             GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY),
+                                             120, 150, placement));
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
     GdiFlush();
     CCapturedImage image;
     image.width = g_print.width;
@@ -612,11 +619,13 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
         for (int x = 0; x < g_print.width; ++x)
             image.pixels.push_back(PagePixel(x, y));
     EXPECT_TRUE(SaveImagePng(image, L"PackagePrintedPage"));
-    EXPECT_TRUE(Near(PagePixel(placement.x + 60, placement.y + 30), RGB(0, 160, 220)))
-        << std::hex << PagePixel(placement.x + 60, placement.y + 30);
-    EXPECT_EQ(RGB(255, 255, 255), PagePixel(placement.x - 2, placement.y + 30)) << "left of the picture";
-    EXPECT_EQ(RGB(255, 255, 255), PagePixel(placement.x + 60, placement.y - 2)) << "above the picture";
-    EXPECT_EQ(RGB(255, 255, 255), PagePixel(placement.x + 60, placement.y + 152)) << "below the picture";
+    const int bandX = placement.x + placement.width / 2;
+    const int bandY = placement.y + placement.height / 5;
+    EXPECT_TRUE(Near(PagePixel(bandX, bandY), RGB(0, 160, 220))) << std::hex << PagePixel(bandX, bandY);
+    EXPECT_EQ(RGB(255, 255, 255), PagePixel(placement.x - 2, bandY)) << "left of the picture";
+    EXPECT_EQ(RGB(255, 255, 255), PagePixel(bandX, placement.y - 2)) << "above the picture";
+    EXPECT_EQ(RGB(255, 255, 255), PagePixel(bandX, placement.y + placement.height + 2))
+        << "below the picture";
 }
 
 TEST_F(PackagePopUpTest, PrintsThroughThePrinterDriverIntoAFile)
