@@ -93,3 +93,38 @@ function(ikw_check_imports target listfile)
   add_test(NAME imports_${target}
     COMMAND ${CMAKE_SOURCE_DIR}/tools/check-imports.sh $<TARGET_FILE:${target}> ${listfile})
 endfunction()
+
+# Version of the package's own binaries (their version resources).
+set(IKW_PRODUCT_VERSION 3.10.0.0)
+
+# ikw_version_info(<target> <description> [VERSION <a.b.c.d>] [PRODUCT <name>])
+# Gives the target a version resource (cmake/VersionInfo.rci): the package's
+# version unless VERSION names another (stand-ins carry versions of their
+# own, which the version dialog's tests read back).
+function(ikw_version_info target description)
+  cmake_parse_arguments(V "" "VERSION;PRODUCT" "" ${ARGN})
+  if(NOT V_VERSION)
+    set(V_VERSION ${IKW_PRODUCT_VERSION})
+  endif()
+  if(NOT V_PRODUCT)
+    set(V_PRODUCT "Printer monitoring package")
+  endif()
+  string(REPLACE "." "," numbers ${V_VERSION})
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE")
+    set(file_type VFT_APP)
+  else()
+    set(file_type VFT_DLL)
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  file(GENERATE OUTPUT ${script} CONTENT
+"#define IKW_VI_NUMBERS ${numbers}
+#define IKW_VI_TEXT \"${V_VERSION}\"
+#define IKW_VI_DESCRIPTION \"${description}\"
+#define IKW_VI_FILE_NAME \"$<TARGET_FILE_NAME:${target}>\"
+#define IKW_VI_FILE_TYPE ${file_type}
+#define IKW_VI_PRODUCT \"${V_PRODUCT}\"
+#include \"${CMAKE_SOURCE_DIR}/cmake/VersionInfo.rci\"
+")
+  target_sources(${target} PRIVATE ${script})
+endfunction()

@@ -199,3 +199,102 @@
 #define IDI_TRAY_ICON_FIRST 700
 #define IDI_TRAY_ICON_SECOND 701
 #define IDI_TRAY_ICON_THIRD 702
+// Small dialogs of the status window, the sound module and the ink-package
+// pop-up. Templates and texts of the language resource library, pictures of
+// the bitmap library, sounds of the sound library ("WAVRES", else the
+// language resource library).
+#define IDD_TROUBLESHOOT 103  // trouble-shooting guide
+#define IDC_TS_FINISH IDOK    // finish button of the last page
+#define IDC_TS_PICTURE 230    // the page's pictures (160 x 120)
+#define IDC_TS_TEXT 231
+#define IDC_TS_BACK 232
+#define IDC_TS_NEXT 233
+#define IDC_TS_CLOSE 234
+#define IDB_TS_INK_1 11210    // pictures of the trouble-shooting pages, 160 x 120
+#define IDB_TS_INK_2 11211
+#define IDB_TS_INK_3 11212
+#define IDB_TS_PAPER_JAM 11213
+
+#define IDD_VERSION 104       // versions of the package's parts
+#define IDC_VER_MODEL 289     // model data ("TVWVER")
+#define IDC_VER_VIEWER 290    // status viewer program
+#define IDC_VER_LIBRARY 291   // the monitor library itself
+#define IDC_VER_QBAPI 292     // communication library
+#define IDC_VER_RECEIVER 293  // status receiver program
+#define IDC_VER_ENV_MARK 294  // notice: the communication library reports no environment
+#define IDC_VER_ENV_TEXT 295
+#define IDC_VER_QBAPI_LABEL 296
+#define IDC_VER_RECEIVER_LABEL 297
+
+#define IDD_ENTRY_ICON 145    // tray-icon registration prompt
+#define IDC_ENTRY_PICTURE 245 // animation, 105 x 80
+#define IDC_ENTRY_TEXT 246
+#define IDS_ENTRY_ICON_TEXT 247
+#define IDB_ENTRY_ICON_OFF 500 // notification area without the printer's icon
+#define IDB_ENTRY_ICON_ON 501  // ... with it
+
+// Notification sounds (WAVE resources): the sound ids of the status rows.
+#define IDW_STATUS_SOUND_1 16001
+#define IDW_STATUS_SOUND_3 16003
+#define IDW_STATUS_SOUND_7 16007
+#define IDW_STATUS_SOUND_8 16008
+#define IDW_STATUS_SOUND_9 16009
+#define IDW_STATUS_SOUND_10 16010
+#define IDW_STATUS_SOUND_11 16011
+
+// Ink-package pop-up (variant 1: 120, variant 2 with the address button: 129)
+// and its print confirmation (121).
+#define IDD_PACKAGE_POPUP 120
+#define IDD_PACKAGE_CONFIRM 121
+#define IDD_PACKAGE_POPUP2 129
+#define IDS_PACKAGE_CAPTION 31131
+#define IDS_PACKAGE_PRINT 31132
+#define IDS_PACKAGE_CLOSE 31133
+#define IDS_PACKAGE_NO_MORE 31134
+#define IDS_PACKAGE_CONFIRM_TEXT 31135
+#define IDS_PACKAGE_CONFIRM_CANCEL 31136
+#define IDS_PACKAGE_CONFIRM_PRINT 31137
+#define IDS_PACKAGE_OPEN 31138
+#define IDS_PACKAGE_URL 31139 // address format: model ID, package text, site number (%s each)
+#define IDC_PACKAGE_PRINT 31141
+#define IDC_PACKAGE_CLOSE 31142
+#define IDC_PACKAGE_PICTURE 31143 // owner-drawn static
+#define IDC_PACKAGE_NO_MORE 31144
+#define IDC_PACKAGE_OPEN 31145
+#define IDC_CONFIRM_PRINT 31151
+#define IDC_CONFIRM_CANCEL 31152
+#define IDC_CONFIRM_TEXT 31153
+// Ink table of variant 2: 16-bit records {ink number, bitmap id, string id},
+// ended by ink number 0xFFFF.
+#define IDR_PACKAGE_INK_TABLE 31190
+// Package pictures by colour code (bitmap library).
+#define IDB_PACKAGE_CL 31199
+#define IDB_PACKAGE_BK 31200
+#define IDB_PACKAGE_C 31201
+#define IDB_PACKAGE_M 31202
+#define IDB_PACKAGE_Y 31203
+#define IDB_PACKAGE_LC 31204
+#define IDB_PACKAGE_LM 31205
+#define IDB_PACKAGE_DY 31206
+#define IDB_PACKAGE_GR 31207
+#define IDB_PACKAGE_PH 31208
+#define IDB_PACKAGE_MB 31209
+#define IDB_PACKAGE_RD 31210
+#define IDB_PACKAGE_BL 31221
+#define IDB_PACKAGE_CLR 31222
+// Package texts of the stand-in ink table: IDS_PACKAGE_INK_BASE + ink number
+// (0 to 12), and IDS_PACKAGE_INK_CL for ink number 99.
+#define IDS_PACKAGE_INK_BASE 31160
+#define IDS_PACKAGE_INK_CL 31179
+
+// Window tests of the small dialogs: trouble-shooting page tables of odd
+// shapes (language libraries). Not read by the product.
+#define IDR_TSG_ONE_PAGE 39000     // one page, finish only
+#define IDR_TSG_THREE_PAGES 39001  // three pages with pictures
+#define IDR_TSG_NO_PAGES 39002     // page count 0
+#define IDR_TSG_SHORT 39003        // says three pages, holds one and a half
+#define IDR_TSG_NO_TITLE_END 39004 // title without its terminator
+#define IDR_TSG_DISABLED_NEXT 39005 // a first page that offers neither next nor finish
+#define IDS_TSG_PAGE_1 39010
+#define IDS_TSG_PAGE_2 39011
+#define IDS_TSG_PAGE_3 39012

@@ -1,6 +1,7 @@
 #include "SystemCalls.h"
 #include <shellapi.h>
 #include <shlobj.h>
+#include <mmsystem.h>
 
 namespace {
 
@@ -21,6 +22,10 @@ CSystemCalls RealCalls()
     calls.pfnShell_NotifyIconW = ::Shell_NotifyIconW;
     calls.pfnGetAsyncKeyState = ::GetAsyncKeyState;
     calls.pfnTrackPopupMenu = ::TrackPopupMenu;
+    calls.pfnPlaySoundW = ::PlaySoundW;
+    calls.pfnShellExecuteW = ::ShellExecuteW;
+    calls.pfnCreateDCW = ::CreateDCW;
+    calls.pfnStartDocW = ::StartDocW;
     calls.waitDivisor = 1;
     return calls;
 }

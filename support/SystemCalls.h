@@ -41,6 +41,18 @@ struct CSystemCalls
     SHORT(WINAPI* pfnGetAsyncKeyState)(int key);
     // A pop-up menu runs a modal loop until the user picks or dismisses it.
     BOOL(WINAPI* pfnTrackPopupMenu)(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+    // Wine may report a sound as played without an audio device; tests record
+    // which sound was asked for.
+    BOOL(WINAPI* pfnPlaySoundW)(LPCWSTR sound, HMODULE module, DWORD flags);
+    // Opens an address in the user's browser; tests never start one.
+    HINSTANCE(WINAPI* pfnShellExecuteW)(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
+                                        LPCWSTR directory, INT show);
+    // Printing: Wine's printer driver writes PostScript that no test can
+    // look at; tests print into a bitmap they read back.
+    HDC(WINAPI* pfnCreateDCW)(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devMode);
+    // StartDocW without an output file on a "FILE:" port never comes back
+    // under Wine; tests give one.
+    int(WINAPI* pfnStartDocW)(HDC dc, const DOCINFOW* info);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

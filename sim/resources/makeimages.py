@@ -16,6 +16,14 @@ pixels square: markwarn<size>.bmp (a yellow triangle with "!") and
 markerror<size>.bmp (a red disc with a white cross), 24 bits, white outside
 the mark; their masks markwarn<size>mask.bmp and markerror<size>mask.bmp,
 1 bit, black on the mark and white elsewhere.
+
+Pictures of the small dialogs and the ink-package pop-up:
+  ts_ink1.bmp .. ts_ink3.bmp   160 x 120, 24 bits: a cartridge being replaced
+  ts_jam.bmp                   160 x 120, 8 bits: a sheet stuck in the printer
+  entry_off.bmp, entry_on.bmp  105 x 80, 24 bits: the notification area
+                               without and with the printer's icon
+  pkg_<code>.bmp               120 x 150 ink packages, one per colour code, in
+                               1 (121 pixels wide), 4, 8 and 24 bits
 """
 import struct
 import sys
@@ -218,6 +226,113 @@ def bmp_mask1(path, size, draw):
     header = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 1, 0, len(data), 2835, 2835, 2, 0)
     table = bytes((0, 0, 0, 0, 255, 255, 255, 0))
     write_bmp(path, header, table, data)
+def info_header_of(width, height, bits, used=0, image=0):
+    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, image, 2835, 2835, used, 0)
+
+
+def write_picture(path, width, height, pixel, bits, used=0):
+    """Any picture in 1, 4, 8 or 24 bits; pixel(x, y) gives an RGB triple,
+    y = 0 the top row. Indexed pictures get a table of their own colours,
+    padded to 2^bits entries unless used names the count."""
+    grid = [[pixel(x, y) for x in range(width)] for y in reversed(range(height))]
+    if bits == 24:
+        data = b"".join(pad(b"".join(bytes((b, g, r)) for r, g, b in row)) for row in grid)
+        write_bmp(path, info_header_of(width, height, 24, image=len(data)), b"", data)
+        return
+    colours = sorted({c for row in grid for c in row})
+    if len(colours) > (1 << bits):
+        raise ValueError(f"{path.name}: {len(colours)} colours for {bits} bits")
+    entries = used or (1 << bits)
+    colours += [(0, 0, 0)] * (entries - len(colours))
+    index = {c: i for i, c in enumerate(colours)}
+    per_byte = 8 // bits
+    data = b""
+    for row in grid:
+        packed = bytearray()
+        for start in range(0, width, per_byte):
+            value = 0
+            for k in range(per_byte):
+                i = index[row[start + k]] if start + k < width else 0
+                value = value << bits | i
+            packed.append(value)
+        data += pad(bytes(packed))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    write_bmp(path, info_header_of(width, height, bits, used=used, image=len(data)), table, data)
+
+
+WHITE = (255, 255, 255)
+OUTLINE = (40, 40, 48)
+
+# Colour codes of the ink packages: (file name part, ink colour).
+PACKAGES = {
+    "bk": (30, 30, 30), "c": (0, 160, 220), "m": (220, 0, 120), "y": (250, 210, 0),
+    "lc": (120, 200, 240), "lm": (240, 140, 200), "dy": (190, 160, 0), "gr": (140, 140, 140),
+    "ph": (60, 60, 60), "mb": (90, 90, 90), "rd": (220, 30, 30), "bl": (30, 60, 200),
+    "clr": (200, 220, 230), "cl": (170, 170, 170),
+}
+
+
+def package_pixel(colour, two_colours=False):
+    """An ink package: a box with a coloured band and a drop on its front."""
+    def pixel(x, y):
+        ink = colour
+        line = colour if two_colours else OUTLINE
+        if not (14 <= x < 106 and 8 <= y < 142):
+            return WHITE
+        if x < 17 or x >= 103 or y < 11 or y >= 139:
+            return line
+        if y < 50:
+            return ink
+        if (x - 60) ** 2 * 1.0 + (y - 100) ** 2 * 1.0 <= 18 ** 2 or (72 <= y < 100 and abs(x - 60) <= (y - 72) * 0.64):
+            return ink
+        if y in (56, 60) and 26 <= x < 94:
+            return line
+        return WHITE
+    return pixel
+
+
+def trouble_pixel(frame):
+    """A printer with its cover open; the cartridge rises out of it (frames
+    0 to 2)."""
+    def pixel(x, y):
+        top = (70, 48, 26)[frame]
+        if 60 <= x < 100 and top <= y < top + 30:
+            return (0, 160, 220) if y < top + 10 else (230, 230, 235)
+        if 20 <= x < 140 and 70 <= y < 110:
+            if 30 <= x < 130 and y < 76:
+                return (20, 20, 24)
+            return (90, 100, 120)
+        if 20 <= x < 140 and 40 <= y < 70 and x - 20 < (70 - y) * 0.4:
+            return (60, 70, 90)
+        return (235, 240, 245)
+    return pixel
+
+
+def jam_pixel(x, y):
+    if 30 <= x < 130 and 60 <= y < 110:
+        return (90, 100, 120)
+    if 45 <= x < 115 and 20 <= y < 75 and abs((x - 45) - (y - 20) * 0.3) < 60:
+        return (250, 250, 250) if (x + y) % 12 else (180, 180, 180)
+    if (x - 80) ** 2 + (y - 40) ** 2 <= 6 ** 2:
+        return (230, 30, 30)
+    return (235, 240, 245)
+
+
+def entry_pixel(with_icon):
+    """The notification area at the bottom right of a desktop."""
+    def pixel(x, y):
+        if y >= 56:
+            if 70 <= x < 100 and 62 <= y < 74:
+                return (230, 230, 230)  # clock
+            if with_icon and 48 <= x < 64 and 60 <= y < 76:
+                if 51 <= x < 61 and 63 <= y < 69:
+                    return (90, 100, 120)
+                if 53 <= x < 59 and 69 <= y < 73:
+                    return (250, 250, 250)
+                return (0, 160, 220)
+            return (40, 60, 110)
+        return (58, 110, 165)
+    return pixel
 
 
 def main():
@@ -237,6 +352,17 @@ def main():
         for name, draw in (("markwarn", warn_mark_pixel), ("markerror", error_mark_pixel)):
             bmp_square24(out / f"{name}{size}.bmp", size, draw)
             bmp_mask1(out / f"{name}{size}mask.bmp", size, draw)
+    for frame in range(3):
+        write_picture(out / f"ts_ink{frame + 1}.bmp", 160, 120, trouble_pixel(frame), 24)
+    write_picture(out / "ts_jam.bmp", 160, 120, jam_pixel, 8)
+    write_picture(out / "entry_off.bmp", 105, 80, entry_pixel(False), 24)
+    write_picture(out / "entry_on.bmp", 105, 80, entry_pixel(True), 24)
+    depths = {"c": 8, "m": 4, "y": 1, "lc": 8}
+    for code, colour in PACKAGES.items():
+        bits = depths.get(code, 24)
+        width = 121 if bits == 1 else 120
+        write_picture(out / f"pkg_{code}.bmp", width, 150, package_pixel(colour, bits == 1), bits,
+                      used=5 if code == "lc" else 0)
 
 
 if __name__ == "__main__":

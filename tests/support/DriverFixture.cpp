@@ -160,6 +160,11 @@ std::wstring CDriverFixture::ModelFilePath() const
     return FilePath(L".INI");
 }
 
+std::wstring CDriverFixture::HelpFilePath() const
+{
+    return FilePath(L".HLP");
+}
+
 std::wstring CDriverFixture::RegModuleFileName() const
 {
     if (m_options.regModuleDefaultName)
@@ -276,6 +281,9 @@ bool CDriverFixture::Install()
         !WriteFromTemplate(L"ModelData.ini.in", ModelFilePath()) || !CopyRegModule())
         return false;
     const std::wstring dataFile = DataFilePath().substr(m_driverDir.size() + 1);
+    const std::wstring helpFile = HelpFilePath().substr(m_driverDir.size() + 1);
+    if (m_options.helpFile && !WriteExpanded("", HelpFilePath()))
+        return false;
     DRIVER_INFO_3W info = {};
     info.cVersion = 3;
     info.pName = const_cast<LPWSTR>(m_driverName.c_str());
@@ -283,6 +291,8 @@ bool CDriverFixture::Install()
     info.pDataFile = const_cast<LPWSTR>(dataFile.c_str());
     info.pConfigFile = const_cast<LPWSTR>(L"wineps.drv");
     info.pDefaultDataType = const_cast<LPWSTR>(L"RAW");
+    if (m_options.helpFile)
+        info.pHelpFile = const_cast<LPWSTR>(helpFile.c_str());
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES))
         return Fail(LastErrorText("AddPrinterDriverExW"));
     m_driverAdded = true;
@@ -338,6 +348,8 @@ bool CDriverFixture::Remove()
     if (!m_driverDir.empty()) {
         for (const std::wstring& file : {DataFilePath(), InstallScriptPath(), ModelFilePath()})
             all = RemoveFile(file) && all;
+        if (m_options.helpFile)
+            all = RemoveFile(HelpFilePath()) && all;
         // Only a library this fixture put there: the default name may be another's.
         if (m_regModuleCopied)
             all = RemoveFile(RegModulePath()) && all;

@@ -37,6 +37,9 @@ struct DriverFixtureOptions
     std::string installExtra;
     std::string driverDataExtra;
     std::string modelExtra;
+    // true: the driver has a help file (an empty "IKWT<variant>.HLP" in the
+    // driver folder, the driver's pHelpFile).
+    bool helpFile = false;
     // Lines (ASCII) of the driver data file's [InkInfo] section.
     std::string inkInfo = "BK=T0711/Black\r\nCY=T0712/Cyan/Large\r\nMA=T0713\r\nYE=T0714/Yellow\r\n"
                           "LC=T0715\r\nOR=T0719/Orange";
@@ -80,6 +83,8 @@ public:
     std::wstring DataFilePath() const;
     std::wstring InstallScriptPath() const;
     std::wstring ModelFilePath() const;
+    // The driver's help file (options.helpFile).
+    std::wstring HelpFilePath() const;
     // Where the registry-access library is (or would be) put.
     std::wstring RegModulePath() const;
     // The machine-wide key "Software\Torva\IKW3\Driver\<driver name>".
