@@ -35,7 +35,7 @@ bool CIconChoiceList::Attach(HWND list, HMODULE icons)
     const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
     SetWindowLongPtrW(list, GWL_STYLE,
                       (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | LVS_ICON | LVS_SINGLESEL |
-                          LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS);
+                          LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | LVS_NOSCROLL);
     if (!m_hImages) {
         m_hImages = ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, kIconCount, 0);
         for (int i = 0; m_hImages && i < kIconCount; ++i) {
@@ -79,6 +79,7 @@ void CIconChoiceList::SetState(bool on, int chosen)
             ListView_InsertItem(m_hList, &item);
         }
         Arrange();
+        m_bArrangePending = true;
         if (chosen >= 0 && chosen < kIconCount) {
             ListView_SetItemState(m_hList, chosen, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         }
@@ -105,25 +106,30 @@ int CIconChoiceList::ImageOf(int row) const
 
 void CIconChoiceList::Arrange()
 {
+    m_bArrangePending = false;
     const int count = ListView_GetItemCount(m_hList);
     if (count <= 0 || count >= 4)
         return;
     RECT client = {};
     GetClientRect(m_hList, &client);
-    RECT bounds = {};
-    if (!ListView_GetItemRect(m_hList, 0, &bounds, LVIR_BOUNDS))
-        return;
-    RECT icon = {};
-    ListView_GetItemRect(m_hList, 0, &icon, LVIR_ICON);
-    // Positions are those of the item's upper-left corner; the icon is
-    // centred in its cell, and the cell in its share of the width.
     const int width = client.right - client.left;
-    const int iconTop = icon.top - bounds.top;
-    const int y = (client.bottom - client.top - kIconSize) / 2 - iconTop -
-                  (icon.bottom - icon.top - kIconSize) / 2;
+    const int top = (client.bottom - client.top - kIconSize) / 2;
     for (int i = 0; i < count; ++i) {
-        const int centre = width * (2 * i + 1) / (2 * count);
-        ListView_SetItemPosition(m_hList, i, centre - (bounds.right - bounds.left) / 2, y < 0 ? 0 : y);
+        // Where the icon itself goes: centred in its share of the width.
+        const int left = width * (2 * i + 1) / (2 * count) - kIconSize / 2;
+        // An item's position is not its icon's; move it, then by what the
+        // icon is still off.
+        POINT position = {left, top < 0 ? 0 : top};
+        for (int step = 0; step < 2; ++step) {
+            ListView_SetItemPosition(m_hList, i, position.x, position.y);
+            RECT icon = {};
+            if (!ListView_GetItemRect(m_hList, i, &icon, LVIR_ICON))
+                break;
+            const int iconLeft = icon.left + (icon.right - icon.left - kIconSize) / 2;
+            const int iconTop = icon.top + (icon.bottom - icon.top - kIconSize) / 2;
+            position.x += left - iconLeft;
+            position.y += (top < 0 ? 0 : top) - iconTop;
+        }
     }
 }
 
@@ -154,9 +160,17 @@ LRESULT CALLBACK CIconChoiceList::Proc(HWND window, UINT message, WPARAM wParam,
         return DefWindowProcW(window, message, wParam, lParam);
     const LRESULT result = CallWindowProcW(self->m_pfnPrevious, window, message, wParam, lParam);
     if (message == WM_PAINT) {
-        CScopedDC dc(window);
-        if (dc.Get())
-            self->PaintFrames(dc.Get());
+        if (self->m_bArrangePending) {
+            // The list lays its items out anew when it first paints them
+            // after a change of its pictures or font; they are spread again
+            // after that paint.
+            self->Arrange();
+            InvalidateRect(window, nullptr, TRUE);
+        } else {
+            CScopedDC dc(window);
+            if (dc.Get())
+                self->PaintFrames(dc.Get());
+        }
     }
     return result;
 }

@@ -55,4 +55,5 @@ private:
     bool m_bOn = false;
     int m_nChosen = 0;
     bool m_bFocus = false;
+    bool m_bArrangePending = false; // arrange again before the next paint
 };

@@ -1,0 +1,298 @@
+#include "SettingsTestSupport.h"
+#include "QbTestDriver.h"
+#include "RegistryKey.h"
+#include "SystemCalls.h"
+#include "TargetEntry.h"
+#include "WindowTest.h"
+#include <commctrl.h>
+#include <htmlhelp.h>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+std::vector<HelpCall> g_help;
+std::vector<std::wstring> g_messages;
+
+void RecordIds(HelpCall& call, const DWORD* ids)
+{
+    for (int i = 0; ids && i < 64; i += 2) {
+        call.ids.push_back(ids[i]);
+        call.ids.push_back(ids[i + 1]);
+        if (!ids[i])
+            break;
+    }
+}
+
+HWND WINAPI RecordHtmlHelp(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data)
+{
+    HelpCall call;
+    call.caller = caller;
+    call.file = file ? file : L"";
+    call.command = command;
+    if (command == HH_SET_WIN_TYPE && data) {
+        const HH_WINTYPE* type = reinterpret_cast<const HH_WINTYPE*>(data);
+        call.file = type->pszType ? type->pszType : L"";
+        call.rect = type->rcWindowPos;
+        call.exStyles = type->dwExStyles;
+    }
+    if (command == HH_TP_HELP_CONTEXTMENU || command == HH_TP_HELP_WM_HELP)
+        RecordIds(call, reinterpret_cast<const DWORD*>(data));
+    if (command == HH_HELP_CONTEXT)
+        call.ids.push_back(static_cast<DWORD>(data));
+    g_help.push_back(call);
+    return nullptr;
+}
+
+BOOL WINAPI RecordWinHelp(HWND caller, LPCWSTR file, UINT command, ULONG_PTR data)
+{
+    HelpCall call;
+    call.html = false;
+    call.caller = caller;
+    call.file = file ? file : L"";
+    call.command = command;
+    if (command == HELP_CONTEXT)
+        call.ids.push_back(static_cast<DWORD>(data));
+    else
+        RecordIds(call, reinterpret_cast<const DWORD*>(data));
+    g_help.push_back(call);
+    return TRUE;
+}
+
+int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT)
+{
+    g_messages.push_back(std::wstring(caption ? caption : L"") + L"|" + (text ? text : L""));
+    return IDOK;
+}
+
+OSVERSIONINFOW g_version = {};
+
+BOOL WINAPI ReportedVersion(LPOSVERSIONINFOW info)
+{
+    if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW))
+        return FALSE;
+    const DWORD size = info->dwOSVersionInfoSize;
+    *info = g_version;
+    info->dwOSVersionInfoSize = size;
+    return TRUE;
+}
+
+const char kModelData[] = "[Language]\r\nENU=09,01\r\n\r\n[ENU]\r\nResDll=@RES_DLL@\r\n";
+
+} // namespace
+
+CSettingsTestDriver::CSettingsTestDriver(const std::wstring& variant) : m_variant(variant), m_driver(variant)
+{
+}
+
+bool CSettingsTestDriver::Install()
+{
+    if (!m_driver.Install())
+        return false;
+    auto copy = [this](const wchar_t* standIn, const wchar_t* suffix) {
+        const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\" + standIn);
+        const std::wstring path = bytes.empty() ? std::wstring() : m_driver.Fixture().AddDriverFile(suffix, bytes);
+        if (path.empty())
+            m_error = "cannot copy " + Narrow(standIn);
+        return path;
+    };
+    m_resources = copy(L"IKWRES_ENU.DLL", L"R.DLL");
+    m_smallResources = copy(L"IKWRES_MIN.DLL", L"M.DLL");
+    if (m_resources.empty() || m_smallResources.empty() || copy(L"IKWBMP.DLL", L"B.DLL").empty())
+        return false;
+    return WriteModel(SettingsModel()) && SetDriverValues("");
+}
+
+bool CSettingsTestDriver::WriteModel(const SettingsModel& model)
+{
+    std::string text = kModelData;
+    if (model.sound)
+        text += "SOUND=1\r\n";
+    if (!model.helpFile.empty())
+        text += "HelpFile=IKWT" + Narrow(m_variant) + model.helpFile + "\r\n";
+    text += "\r\n[@MODEL_ID@]\r\nPrnDll=@PRN_DLL@\r\nBmpDll=@BMP_DLL@\r\n" + model.modelLines + "\r\n";
+    if (!m_driver.Fixture().WriteModelData(text)) {
+        m_error = m_driver.Fixture().Error();
+        return false;
+    }
+    return true;
+}
+
+std::wstring CSettingsTestDriver::EntryKey() const
+{
+    WCHAR path[MAX_PATH] = L"";
+    return FindTargetEntry(Printer().c_str(), false, path, MAX_PATH) == 0 ? std::wstring(path) : std::wstring();
+}
+
+void CSettingsTestDriver::RemoveEntry() const
+{
+    const std::wstring key = EntryKey();
+    if (!key.empty())
+        DeleteTargetKeyTree(key.c_str());
+}
+
+long long CSettingsTestDriver::EntryValue(const std::wstring& name, const std::wstring& subkey) const
+{
+    const std::wstring key = EntryKey();
+    if (key.empty())
+        return -1;
+    CRegistryKey k(HKEY_CURRENT_USER, (subkey.empty() ? key : key + L"\\" + subkey).c_str(), false, KEY_READ);
+    DWORD type = 0, value = 0, size = sizeof(value);
+    if (!k.IsOpen() || RegQueryValueExW(k.Handle(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value),
+                                        &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return -1;
+    return value;
+}
+
+void CSettingsTestDriver::SetEntryValue(const std::wstring& name, DWORD value, const std::wstring& subkey) const
+{
+    const std::wstring key = EntryKey();
+    CRegistryKey k(HKEY_CURRENT_USER, (subkey.empty() ? key : key + L"\\" + subkey).c_str(), true);
+    k.SetDword(name.c_str(), value);
+}
+
+void CSettingsTestDriver::DeleteEntryValue(const std::wstring& name, const std::wstring& subkey) const
+{
+    const std::wstring key = EntryKey();
+    CRegistryKey k(HKEY_CURRENT_USER, (subkey.empty() ? key : key + L"\\" + subkey).c_str(), false, KEY_ALL_ACCESS);
+    if (k.IsOpen())
+        RegDeleteValueW(k.Handle(), name.c_str());
+}
+
+void RecordHelpAndMessages()
+{
+    g_help.clear();
+    g_messages.clear();
+    SystemCalls().pfnHtmlHelpW = RecordHtmlHelp;
+    SystemCalls().pfnWinHelpW = RecordWinHelp;
+    SystemCalls().pfnMessageBoxW = RecordMessageBox;
+}
+
+std::vector<HelpCall>& RecordedHelp()
+{
+    return g_help;
+}
+
+std::vector<std::wstring>& RecordedMessages()
+{
+    return g_messages;
+}
+
+void ReportWindowsVersion(DWORD platform, DWORD major, DWORD minor)
+{
+    g_version = {};
+    g_version.dwOSVersionInfoSize = sizeof(g_version);
+    g_version.dwPlatformId = platform;
+    g_version.dwMajorVersion = major;
+    g_version.dwMinorVersion = minor;
+    SystemCalls().pfnGetVersionExW = ReportedVersion;
+}
+
+std::vector<ListRow> ReadListRows(HWND list)
+{
+    std::vector<ListRow> rows;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        ListRow row;
+        WCHAR text[260] = L"";
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        item.iItem = i;
+        item.pszText = text;
+        item.cchTextMax = 260;
+        SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        row.text = text;
+        row.image = item.iImage;
+        row.data = item.lParam;
+        WCHAR state[260] = L"";
+        LVITEMW sub = {};
+        sub.iSubItem = 1;
+        sub.pszText = state;
+        sub.cchTextMax = 260;
+        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&sub));
+        row.state = state;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int RowOfData(HWND list, LPARAM data)
+{
+    const std::vector<ListRow> rows = ReadListRows(list);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].data == data)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void ClickListRow(HWND list, int row, int part)
+{
+    RECT rect = {};
+    rect.left = part;
+    SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+    const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(list, WM_LBUTTONUP, 0, point);
+    PumpMessages(100);
+}
+
+CMapPeer::CMapPeer(const std::wstring& steps, const std::wstring& tag)
+{
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    m_out = std::wstring(temp) + L"SettingsPeer_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(m_out.c_str());
+    std::wstring line = L"\"" + CDriverFixture::ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out + L"\" " + steps;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        m_process = process.hProcess;
+    }
+}
+
+CMapPeer::~CMapPeer()
+{
+    if (m_process) {
+        if (WaitForSingleObject(m_process, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process, 1);
+        CloseHandle(m_process);
+    }
+    DeleteFileW(m_out.c_str());
+}
+
+std::vector<std::wstring> CMapPeer::Answers()
+{
+    std::vector<std::wstring> lines;
+    if (!m_process || WaitForSingleObject(m_process, 10000) != WAIT_OBJECT_0)
+        return lines;
+    const std::string bytes = ReadWholeFile(m_out);
+    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty())
+        memcpy(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
+    size_t start = 0;
+    for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+CTestEvent::CTestEvent(const std::wstring& name)
+    : m_name(name + L"_" + std::to_wstring(GetCurrentProcessId())),
+      m_event(CreateEventW(nullptr, TRUE, FALSE, m_name.c_str()))
+{
+}
+
+CTestEvent::~CTestEvent()
+{
+    if (m_event)
+        CloseHandle(m_event);
+}
+
+HWND WindowOfAnswer(const std::wstring& hex)
+{
+    return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(wcstoull(hex.c_str(), nullptr, 16)));
+}
