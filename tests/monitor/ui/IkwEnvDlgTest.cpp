@@ -3,6 +3,8 @@
 // reads and writes in the printer's per-user entry, its lists and switches,
 // one dialog per printer across processes, help, and the branches of systems
 // before Windows XP (told through the version of the replaceable calls).
+#include "AgentSimControl.h"
+#include "CheckBid.h"
 #include "IkwEnvDlg.h"
 #include "MapFile.h"
 #include "MonitoringSettings.h"
@@ -13,6 +15,8 @@
 #include <commctrl.h>
 #include <htmlhelp.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <shlobj.h>
 #include <string>
 
 namespace {
@@ -429,6 +433,501 @@ TEST_F(SettingsDialogTest, SecondDialogOfThePrinterInAnotherProcessIsRefused)
     const std::vector<std::wstring> answers = after.Answers();
     ASSERT_EQ(1u, answers.size());
     EXPECT_EQ(0u, answers[0].find(L"multi 0 ")) << Narrow(answers[0]);
+}
+
+// The help calls since the last clear that have the command.
+std::vector<HelpCall> HelpOf(UINT command)
+{
+    std::vector<HelpCall> calls;
+    for (const HelpCall& call : RecordedHelp())
+        if (call.command == command)
+            calls.push_back(call);
+    return calls;
+}
+
+void SendHelpKey(CWindowProbe& probe, int id)
+{
+    HELPINFO info = {};
+    info.cbSize = sizeof(info);
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = id;
+    info.hItemHandle = id ? probe.Item(id) : probe.Window();
+    probe.Send(0, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+// A right click on the control (the dialog itself for 0) at a point of
+// (x, y) of it (its middle when -1).
+void SendRightClick(CWindowProbe& probe, int id, int x = -1, int y = -1)
+{
+    const RECT rect = probe.ScreenRect(id);
+    const POINT point = {x < 0 ? (rect.left + rect.right) / 2 : rect.left + x,
+                         y < 0 ? (rect.top + rect.bottom) / 2 : rect.top + y};
+    SetCursorPos(point.x, point.y);
+    probe.Send(0, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(id ? probe.Item(id) : probe.Window()),
+               MAKELPARAM(point.x, point.y));
+    probe.Pump(50);
+}
+
+TEST_F(SettingsDialogTest, HtmlHelpOfTheDialogAndItsControls)
+{
+    const std::wstring file = s_driver->HelpFilePath();
+    const DialogRun run = Run(L"IkwEnvDlg_Help", [&](CWindowProbe& probe) {
+        EXPECT_EQ(1u, HelpOf(HH_INITIALIZE).size());
+        EXPECT_TRUE(GetWindowLongPtrW(probe.Window(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+        EXPECT_EQ(0x3000u, GetWindowContextHelpId(probe.Window()));
+        RecordedHelp().clear();
+        EXPECT_TRUE(probe.Click(IDHELP));
+        ASSERT_EQ(2u, RecordedHelp().size());
+        const HelpCall type = RecordedHelp()[0];
+        EXPECT_EQ(static_cast<UINT>(HH_SET_WIN_TYPE), type.command);
+        EXPECT_EQ(L"IkwHH_Context", type.file);
+        EXPECT_EQ(static_cast<DWORD>(WS_EX_TOOLWINDOW), type.exStyles);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN) / 4, type.rect.right - type.rect.left);
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN) / 4, type.rect.bottom - type.rect.top);
+        EXPECT_GE(type.rect.left, 0);
+        EXPECT_LE(type.rect.right, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_LE(type.rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+        const HelpCall context = RecordedHelp()[1];
+        EXPECT_EQ(static_cast<UINT>(HH_HELP_CONTEXT), context.command);
+        EXPECT_EQ(file + L">IkwHH_Context", context.file);
+        EXPECT_EQ(std::vector<DWORD>{0x3000}, context.ids);
+
+        RecordedHelp().clear();
+        SendHelpKey(probe, IDC_ENV_ICON_LIST);
+        SendHelpKey(probe, IDC_ENV_SOUND);
+        SendHelpKey(probe, IDC_ENV_SHARED);
+        SendHelpKey(probe, 0);
+        const std::vector<HelpCall> topics = HelpOf(HH_DISPLAY_TOPIC);
+        ASSERT_EQ(4u, topics.size());
+        EXPECT_EQ(file + L"::HTML\\0X3010.htm>IkwHH_Context", topics[0].file) << "a backslash before 0X";
+        EXPECT_EQ(file + L"::HTML\\0X3005.htm>IkwHH_Context", topics[1].file);
+        EXPECT_EQ(file + L"::HTML\\0X3015.htm>IkwHH_Context", topics[2].file);
+        EXPECT_EQ(file + L"::HTML\\0X3000.htm>IkwHH_Context", topics[3].file);
+        EXPECT_EQ(4u, HelpOf(HH_SET_WIN_TYPE).size());
+
+        RecordedHelp().clear();
+        SendHelpKey(probe, IDOK);
+        ASSERT_EQ(1u, RecordedHelp().size());
+        const HelpCall popUp = RecordedHelp()[0];
+        EXPECT_EQ(static_cast<UINT>(HH_TP_HELP_WM_HELP), popUp.command);
+        EXPECT_EQ(probe.Item(IDOK), popUp.caller);
+        EXPECT_EQ(file, popUp.file);
+        ASSERT_EQ(30u, popUp.ids.size()) << "fourteen controls and the end";
+        EXPECT_EQ((std::vector<DWORD>{IDD_IKWENV, 0x3000, IDC_ENV_NOTIFY_FRAME, 0x3005}),
+                  std::vector<DWORD>(popUp.ids.begin(), popUp.ids.begin() + 4));
+        EXPECT_EQ(0u, popUp.ids.back());
+        RecordedHelp().clear();
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_EQ(1u, HelpOf(HH_UNINITIALIZE).size());
+    EXPECT_TRUE(HelpOf(HH_DISPLAY_TOPIC).empty());
+}
+
+TEST_F(SettingsDialogTest, RightClickOffersHelpBeforeShowingIt)
+{
+    const std::wstring file = s_driver->HelpFilePath();
+    Run(L"IkwEnvDlg_ContextMenu", [&](CWindowProbe& probe) {
+        RecordedHelp().clear();
+        const int answered = AnsweredMenus();
+        AnswerNextMenu(false);
+        SendRightClick(probe, IDC_ENV_SOUND);
+        EXPECT_EQ(answered + 1, AnsweredMenus()) << "a menu was offered";
+        EXPECT_TRUE(HelpOf(HH_DISPLAY_TOPIC).empty()) << "dismissed: no help";
+
+        AnswerNextMenu(true);
+        SendRightClick(probe, IDC_ENV_SOUND);
+        ASSERT_EQ(1u, HelpOf(HH_DISPLAY_TOPIC).size());
+        EXPECT_EQ(file + L"::HTML\\0X3005.htm>IkwHH_Context", HelpOf(HH_DISPLAY_TOPIC)[0].file);
+
+        // Inside a frame, where no control is, the frame's help.
+        const RECT frame = probe.ScreenRect(IDC_ENV_TRAY_FRAME);
+        const RECT dialog = probe.ScreenRect();
+        RecordedHelp().clear();
+        AnswerNextMenu(true);
+        SendRightClick(probe, 0, frame.right - dialog.left - 8, frame.bottom - dialog.top - 6);
+        ASSERT_EQ(1u, HelpOf(HH_DISPLAY_TOPIC).size());
+        EXPECT_EQ(file + L"::HTML\\0X3010.htm>IkwHH_Context", HelpOf(HH_DISPLAY_TOPIC)[0].file);
+
+        // Outside the frames: nothing is offered.
+        RecordedHelp().clear();
+        const int before = AnsweredMenus();
+        SendRightClick(probe, 0, 4, probe.ScreenRect(IDOK).top - dialog.top);
+        EXPECT_EQ(before, AnsweredMenus());
+        EXPECT_TRUE(RecordedHelp().empty());
+
+        SendRightClick(probe, IDCANCEL);
+        ASSERT_EQ(1u, RecordedHelp().size());
+        EXPECT_EQ(static_cast<UINT>(HH_TP_HELP_CONTEXTMENU), RecordedHelp()[0].command);
+        EXPECT_EQ(probe.Item(IDCANCEL), RecordedHelp()[0].caller);
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+}
+
+TEST_F(SettingsDialogTest, WinHelpFileAndNoHelpFile)
+{
+    SettingsModel model;
+    model.helpFile = "H.HLP";
+    ASSERT_TRUE(s_driver->WriteModel(model));
+    const std::wstring file = s_driver->HelpFilePath().substr(0, s_driver->HelpFilePath().size() - 3) + L"HLP";
+    Run(L"IkwEnvDlg_WinHelp", [&](CWindowProbe& probe) {
+        RecordedHelp().clear();
+        EXPECT_TRUE(probe.Click(IDHELP));
+        SendHelpKey(probe, IDC_ENV_TRAY);
+        const int answered = AnsweredMenus();
+        SendRightClick(probe, IDC_ENV_TRAY);
+        EXPECT_EQ(answered, AnsweredMenus()) << "no menu of our own before WinHelp";
+        ASSERT_EQ(3u, RecordedHelp().size());
+        for (const HelpCall& call : RecordedHelp()) {
+            EXPECT_FALSE(call.html);
+            EXPECT_EQ(file, call.file);
+        }
+        EXPECT_EQ(static_cast<UINT>(HELP_CONTEXT), RecordedHelp()[0].command);
+        EXPECT_EQ(std::vector<DWORD>{0x3000}, RecordedHelp()[0].ids);
+        EXPECT_EQ(static_cast<UINT>(HELP_WM_HELP), RecordedHelp()[1].command);
+        EXPECT_EQ(probe.Item(IDC_ENV_TRAY), RecordedHelp()[1].caller);
+        EXPECT_EQ(30u, RecordedHelp()[1].ids.size());
+        EXPECT_EQ(static_cast<UINT>(HELP_CONTEXTMENU), RecordedHelp()[2].command);
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+
+    model.helpFile.clear();
+    ASSERT_TRUE(s_driver->WriteModel(model));
+    Run(L"IkwEnvDlg_NoHelp", [&](CWindowProbe& probe) {
+        RecordedHelp().clear();
+        EXPECT_TRUE(probe.Click(IDHELP));
+        SendHelpKey(probe, IDC_ENV_TRAY);
+        SendRightClick(probe, IDC_ENV_TRAY);
+        EXPECT_TRUE(RecordedHelp().empty()) << "the driver names no help file either";
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+}
+
+// The branches of systems before Windows XP, on the version the dialog is
+// told: the shared-printer box, the service program and the agent switch.
+class LegacySettingsTest : public SettingsDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsDialogTest::SetUp();
+        ReportWindowsVersion(VER_PLATFORM_WIN32_NT, 5, 0);
+        m_sim.ClearLog();
+        ASSERT_TRUE(m_sim.SetScenario(""));
+        DeleteMachineKey(kShare4Key);
+        DeleteMachineKey(kSKeeperKey);
+        DeleteMachineKey(kSKeeper4Key);
+        DeleteMachineKey(kRequestRouterKey);
+        RemoveServiceCopy();
+    }
+    void TearDown() override
+    {
+        RemoveServiceCopy();
+        SettingsDialogTest::TearDown();
+    }
+
+    // Driver values with a service of this test's own and its program.
+    static std::string ServiceLines()
+    {
+        return "REGENTER=DRV,\"IKWSRV_INTERNALNAME\",\"" + Narrow(kService) + "\"\r\n" +
+               s_driver->Agent().ServiceProgramLine();
+    }
+    // Where the dialog copies the service program to.
+    static std::wstring ServiceCopy()
+    {
+        WCHAR folder[MAX_PATH] = L"";
+        SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_APPDATA, FALSE);
+        const std::wstring program = s_driver->Agent().ServiceProgram();
+        return std::wstring(folder) + L"\\Torva\\TVW!3 SSRP\\" + program.substr(program.find_last_of(L'\\') + 1);
+    }
+    static void RemoveServiceCopy() { DeleteFileW(ServiceCopy().c_str()); }
+    // The options the service program was run with, in order.
+    std::vector<std::string> ServiceRuns() const
+    {
+        std::vector<std::string> options;
+        for (const QbSimCall& call : m_sim.Calls("ikwshare")) {
+            EXPECT_EQ(Narrow(ServiceCopy()), call.Arg("path")) << "the copy runs";
+            const std::string line = call.Arg("line");
+            options.push_back(line.substr(line.find_last_of(' ') + 1));
+        }
+        return options;
+    }
+    // Waits for that many log lines of a started program.
+    bool WaitForRuns(const char* program, size_t count) const
+    {
+        for (int i = 0; i < 200 && m_sim.Calls(program).size() < count; ++i)
+            Sleep(20);
+        return m_sim.Calls(program).size() >= count;
+    }
+    bool WaitForServiceRuns(size_t count) const { return WaitForRuns("ikwshare", count); }
+
+    static const std::wstring kShare4Key;
+    static const std::wstring kService;
+    CAgentSimControl m_sim = CAgentSimControl::ForThisProcess(L"IkwEnvDlgTest");
+};
+
+const std::wstring LegacySettingsTest::kShare4Key = L"Software\\Torva\\QBPrinter4\\SHARE4";
+const std::wstring LegacySettingsTest::kService = L"IKWTEnvDlgService";
+
+struct VersionCase
+{
+    const char* name;
+    DWORD platform, major, minor;
+    bool shown;
+};
+
+TEST_F(LegacySettingsTest, SharedPrinterBoxOnlyBeforeWindowsXP)
+{
+    const VersionCase cases[] = {
+        {"NT4", VER_PLATFORM_WIN32_NT, 4, 0, true},   {"Windows2000", VER_PLATFORM_WIN32_NT, 5, 0, true},
+        {"XP", VER_PLATFORM_WIN32_NT, 5, 1, false},   {"Server2003", VER_PLATFORM_WIN32_NT, 5, 2, false},
+        {"Vista", VER_PLATFORM_WIN32_NT, 6, 0, false}, {"Windows98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, true},
+        {"WindowsMe", VER_PLATFORM_WIN32_WINDOWS, 4, 90, true},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportWindowsVersion(c.platform, c.major, c.minor);
+        Run(L"IkwEnvDlg_Version", [&](CWindowProbe& probe) {
+            EXPECT_EQ(c.shown, probe.IsVisible(IDC_ENV_SHARED));
+            if (c.shown) {
+                EXPECT_FALSE(probe.IsEnabled(IDC_ENV_SHARED)) << "shared printing is not possible here";
+            }
+            if (c.major == 5 && c.minor == 0) {
+                EXPECT_TRUE(probe.Screenshot(L"Windows2000"));
+            }
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
+    }
+}
+
+struct SharedBoxCase
+{
+    const char* name;
+    const char* version;
+    bool share4;
+    bool router;
+    const char* lines;
+    bool smart;
+    bool enabled;
+};
+
+TEST_F(LegacySettingsTest, SharedPrinterBoxEnabledWhenSharedPrintingIsPossible)
+{
+    const SharedBoxCase cases[] = {
+        {"FourWithShareKey", "0x4", true, false, "", false, true},
+        {"FourWithoutShareKey", "0x4", false, true, "", false, false},
+        {"ThreeNever", "3", true, true, "", false, false},
+        {"TwoSharedPort", "2", false, true, "", false, true},
+        {"TwoPortNotShared", "2", true, false, "", false, false},
+        {"SmartWithoutAgentType", "0x4", true, false, "REGENTER=DRV,\"SKeeperType\",0", true, false},
+        {"SmartWithAgentType", "0x4", true, false, "REGENTER=DRV,\"SKeeperType\",1", true, true},
+        {"AgentTypeZeroNotSmart", "0x4", true, false, "REGENTER=DRV,\"SKeeperType\",0", false, true},
+    };
+    for (const SharedBoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s_driver->SetDriverValues(c.lines, c.version));
+        SettingsModel model;
+        if (c.smart)
+            model.modelLines += "\r\nTVWTYPE=smart";
+        ASSERT_TRUE(s_driver->WriteModel(model));
+        std::unique_ptr<CScopedMachineKey> share4, router;
+        if (c.share4)
+            share4.reset(new CScopedMachineKey(kShare4Key));
+        if (c.router) {
+            router.reset(new CScopedMachineKey(kRequestRouterKey));
+            router->SetString(L"QBP01", L"SHARE");
+        }
+        Run(L"IkwEnvDlg_SharedBox", [&](CWindowProbe& probe) {
+            EXPECT_TRUE(probe.IsVisible(IDC_ENV_SHARED));
+            EXPECT_EQ(c.enabled, probe.IsEnabled(IDC_ENV_SHARED));
+            EXPECT_EQ(BST_UNCHECKED, probe.Checked(IDC_ENV_SHARED)) << "the agent does not allow monitoring";
+            EXPECT_TRUE(probe.Click(IDCANCEL));
+        });
+    }
+    EXPECT_TRUE(m_sim.Calls("ikwshare").empty()) << "no service program without the agent's permission";
+}
+
+struct ServiceCase
+{
+    const char* name;
+    bool allowed;
+    bool service;
+    int copy; // -1 none, 0 older than the program, 1 newer
+    std::vector<std::string> runs;
+};
+
+TEST_F(LegacySettingsTest, ServiceProgramFollowsThePermissionWhenTheDialogOpens)
+{
+    const std::vector<ServiceCase> cases = {
+        {"MissingAllowedInstalls", true, false, -1, {"/IS"}},
+        {"MissingNotAllowed", false, false, -1, {}},
+        {"PresentNotAllowedRemoves", false, true, 1, {"/R"}},
+        {"PresentAllowedCurrentCopy", true, true, 1, {}},
+        {"PresentAllowedOldCopyRefreshes", true, true, 0, {"/R", "/IS"}},
+    };
+    ASSERT_TRUE(s_driver->SetDriverValues(ServiceLines(), "0x4"));
+    for (const ServiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveServiceCopy();
+        m_sim.ClearLog();
+        CScopedMachineKey share4(kShare4Key);
+        CScopedMachineKey keeper4(kSKeeper4Key);
+        keeper4.SetDword(L"AllowMonitoring", c.allowed ? 1 : 0);
+        std::unique_ptr<CScopedService> service;
+        if (c.service) {
+            service.reset(new CScopedService(kService, ServiceCopy()));
+            ASSERT_TRUE(service->Created());
+        }
+        if (c.copy >= 0) {
+            const std::wstring copy = ServiceCopy();
+            CreateDirectoryW(copy.substr(0, copy.find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(s_driver->Agent().ServiceProgram().c_str(), copy.c_str(), FALSE));
+            WIN32_FILE_ATTRIBUTE_DATA source = {};
+            ASSERT_TRUE(GetFileAttributesExW(s_driver->Agent().ServiceProgram().c_str(), GetFileExInfoStandard, &source));
+            ULARGE_INTEGER time = {{source.ftLastWriteTime.dwLowDateTime, source.ftLastWriteTime.dwHighDateTime}};
+            time.QuadPart = c.copy ? time.QuadPart + 10000000ULL * 3600 : time.QuadPart - 10000000ULL * 3600;
+            const FILETIME written = {time.LowPart, time.HighPart};
+            HANDLE file = CreateFileW(copy.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            // The last access says nothing about the copy's age.
+            const FILETIME accessed = {0, 0x01000000};
+            SetFileTime(file, nullptr, c.copy ? &accessed : nullptr, &written);
+            CloseHandle(file);
+        }
+        Run(L"IkwEnvDlg_Service", [&](CWindowProbe& probe) {
+            EXPECT_TRUE(probe.IsEnabled(IDC_ENV_SHARED));
+            EXPECT_EQ(c.allowed ? BST_CHECKED : BST_UNCHECKED, probe.Checked(IDC_ENV_SHARED));
+            EXPECT_TRUE(probe.Click(IDCANCEL));
+        });
+        EXPECT_TRUE(WaitForServiceRuns(c.runs.size()));
+        EXPECT_EQ(c.runs, ServiceRuns());
+    }
+}
+
+struct SwitchCase
+{
+    const char* name;
+    int firstState;     // the agent's state when the dialog opens
+    bool withDialog;    // the language library has the wait dialog
+    std::vector<std::string> calls;
+    std::vector<std::string> runs; // the service program's runs after OK
+};
+
+TEST_F(LegacySettingsTest, OkSwitchesTheAgentAndTheServiceProgram)
+{
+    const std::vector<SwitchCase> cases = {
+        // Two checks as the dialog opens (the box, the service), the switch,
+        // a check after it (the service).
+        {"OnWithWaitDialog", 0, true,
+         {"CheckSKeeper", "CheckSKeeper", "InstallSKeeper", "CheckSKeeper", "StartSKeeper", "CheckSKeeper"}, {"/IS"}},
+        {"OffWithWaitDialog", 2, true, {"CheckSKeeper", "CheckSKeeper", "UninstallSKeeper", "CheckSKeeper"}, {"/R"}},
+        {"OnWithoutWaitDialog", 0, false,
+         {"CheckSKeeper", "CheckSKeeper", "InstallSKeeper", "CheckSKeeper", "StartSKeeper", "CheckSKeeper"}, {"/IS"}},
+    };
+    ASSERT_TRUE(s_driver->SetDriverValues(ServiceLines() + "\r\n" + s_driver->Agent().AgentLines(), "0x4"));
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScopedMachineKey share4(kShare4Key);
+        std::unique_ptr<CScopedService> service;
+        if (c.firstState) {
+            // The agent runs and the service with it.
+            service.reset(new CScopedService(kService, ServiceCopy()));
+            const std::wstring copy = ServiceCopy();
+            CreateDirectoryW(copy.substr(0, copy.find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(CopyFileW(s_driver->Agent().ServiceProgram().c_str(), copy.c_str(), FALSE));
+        }
+        ASSERT_TRUE(m_sim.SetScenario("state " + std::to_string(c.firstState) + "\ndelay install 300\n" +
+                                      "delay uninstall 300\n"));
+        m_sim.ClearLog();
+        bool waitShown = false;
+        const DialogRun run = Run(
+            L"IkwEnvDlg_Switch",
+            [&](CWindowProbe& probe) {
+                EXPECT_EQ(c.firstState ? BST_CHECKED : BST_UNCHECKED, probe.Checked(IDC_ENV_SHARED));
+                EXPECT_TRUE(probe.IsEnabled(IDC_ENV_SHARED));
+                EXPECT_TRUE(m_sim.Calls("ikwshare").empty()) << "the service already matches the agent";
+                EXPECT_TRUE(probe.Click(IDC_ENV_SHARED));
+                if (!c.withDialog) {
+                    EXPECT_TRUE(probe.Click(IDOK));
+                    return;
+                }
+                const DialogRun wait = RunDialog(
+                    L"WaitDlg_FromSettings", [&] { return static_cast<INT_PTR>(probe.Click(IDOK)); },
+                    [&](CWindowProbe& waitProbe) {
+                        waitShown = true;
+                        EXPECT_EQ(L"Monitoring Preferences", waitProbe.Text());
+                        EXPECT_EQ(L"Setting up the monitoring of shared printers. Please wait...",
+                                  waitProbe.Text(IDC_WAIT_MESSAGE));
+                        EXPECT_TRUE(waitProbe.Screenshot());
+                    });
+                EXPECT_TRUE(wait.found);
+                EXPECT_FALSE(wait.forced) << "the agent's answer ended the wait";
+            },
+            c.withDialog ? s_driver->Resources() : s_driver->SmallResources());
+        EXPECT_EQ(IDOK, run.result);
+        EXPECT_EQ(c.withDialog, waitShown);
+        std::vector<std::string> calls;
+        for (const QbSimCall& call : m_sim.ReadLog())
+            if (call.function != "ikwshare")
+                calls.push_back(call.function);
+        EXPECT_EQ(c.calls, calls);
+        const std::vector<QbSimCall> switched = m_sim.Calls(c.firstState ? "UninstallSKeeper" : "InstallSKeeper");
+        ASSERT_FALSE(switched.empty());
+        EXPECT_EQ(!c.withDialog, switched[0].tid == GetCurrentThreadId()) << "without the wait dialog it runs here";
+        EXPECT_TRUE(WaitForServiceRuns(c.runs.size()));
+        EXPECT_EQ(c.runs, ServiceRuns());
+    }
+}
+
+// Windows 98 with NWLink: shared printers cannot be monitored, so the agent
+// is switched off through the set-up program (no agent library here).
+TEST_F(LegacySettingsTest, Windows95FamilyWithNwLinkSwitchesTheAgentOff)
+{
+    ReportWindowsVersion(VER_PLATFORM_WIN32_WINDOWS, 4, 10);
+    ASSERT_TRUE(s_driver->SetDriverValues("", "1"));
+    CScopedMachineKey router(kRequestRouterKey);
+    ASSERT_TRUE(router.SetString(L"QBP01", L"SHARE"));
+    CScopedMachineKey nwLink(L"Enum\\Network\\NWLINK");
+    CScopedMachineKey info(L"Software\\Torva\\QBAPIInfo");
+    ASSERT_TRUE(info.SetString(L"InstallDir", CDriverFixture::ProgramDir()));
+    const std::wstring message =
+        L"Printer monitor|Shared printers cannot be monitored while the NWLink protocol is installed.";
+    {
+        CScopedMachineKey keeper(kSKeeperKey); // the agent allows monitoring
+        Run(L"IkwEnvDlg_NwLink", [&](CWindowProbe& probe) {
+            EXPECT_TRUE(probe.IsEnabled(IDC_ENV_SHARED));
+            EXPECT_EQ(BST_UNCHECKED, probe.Checked(IDC_ENV_SHARED)) << "switched off at once";
+            ASSERT_EQ(1u, RecordedMessages().size());
+            EXPECT_EQ(message, RecordedMessages()[0]);
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
+    }
+    ASSERT_TRUE(WaitForRuns("qbapiset", 1));
+    const std::vector<QbSimCall> setup = m_sim.Calls("qbapiset");
+    ASSERT_EQ(1u, setup.size());
+    const std::string program = Narrow(CDriverFixture::ProgramDir()) + "\\qbapiset.exe";
+    EXPECT_EQ("\"" + program + "\" /Act=Ch /QBP=A:NC /Ret=WM:0;40a /Agt=Off", setup[0].Arg("line"));
+    EXPECT_TRUE(m_sim.Calls("ikwshare").empty()) << "no service program on Windows 98";
+
+    RecordedMessages().clear();
+    Run(L"IkwEnvDlg_NwLinkCheck", [&](CWindowProbe& probe) {
+        EXPECT_TRUE(RecordedMessages().empty()) << "the agent is off: nothing to say";
+        EXPECT_TRUE(probe.Click(IDC_ENV_SHARED));
+        EXPECT_EQ(BST_UNCHECKED, probe.Checked(IDC_ENV_SHARED)) << "the box will not stay on";
+        ASSERT_EQ(1u, RecordedMessages().size());
+        EXPECT_EQ(message, RecordedMessages()[0]);
+        EXPECT_TRUE(probe.Click(IDOK));
+    });
+    EXPECT_EQ(1u, m_sim.Calls("qbapiset").size()) << "OK has nothing to switch";
+
+    DeleteMachineKey(L"Enum\\Network\\NWLINK");
+    RecordedMessages().clear();
+    Run(L"IkwEnvDlg_NoNwLink", [&](CWindowProbe& probe) {
+        EXPECT_TRUE(probe.Click(IDC_ENV_SHARED));
+        EXPECT_EQ(BST_CHECKED, probe.Checked(IDC_ENV_SHARED));
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+    EXPECT_TRUE(RecordedMessages().empty());
 }
 
 } // namespace

@@ -296,3 +296,65 @@ HWND WindowOfAnswer(const std::wstring& hex)
 {
     return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(wcstoull(hex.c_str(), nullptr, 16)));
 }
+
+namespace {
+
+bool g_chooseMenuItem = false;
+int g_answeredMenus = 0;
+
+void CALLBACK AnswerMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    // Only while a menu loop runs: otherwise the keys would reach a window.
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetCurrentThreadId(), &info) || !(info.flags & GUI_INMENUMODE)) {
+        SetTimer(nullptr, 0, 20, AnswerMenu);
+        return;
+    }
+    ++g_answeredMenus;
+    if (!g_chooseMenuItem) {
+        EndMenu();
+        return;
+    }
+    PostMessageW(info.hwndMenuOwner, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(info.hwndMenuOwner, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+} // namespace
+
+void AnswerNextMenu(bool choose)
+{
+    g_chooseMenuItem = choose;
+    SetTimer(nullptr, 0, 20, AnswerMenu);
+}
+
+int AnsweredMenus()
+{
+    return g_answeredMenus;
+}
+
+CScopedService::CScopedService(const std::wstring& name, const std::wstring& program)
+{
+    m_manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!m_manager)
+        return;
+    if (SC_HANDLE old = OpenServiceW(m_manager, name.c_str(), DELETE)) {
+        DeleteService(old);
+        CloseServiceHandle(old);
+    }
+    const std::wstring binary = L"\"" + program + L"\"";
+    m_service = CreateServiceW(m_manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                               SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+}
+
+CScopedService::~CScopedService()
+{
+    if (m_service) {
+        DeleteService(m_service);
+        CloseServiceHandle(m_service);
+    }
+    if (m_manager)
+        CloseServiceHandle(m_manager);
+}

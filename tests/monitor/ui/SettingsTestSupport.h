@@ -140,3 +140,25 @@ private:
 
 // The window handle of a peer's answer text (hexadecimal).
 HWND WindowOfAnswer(const std::wstring& hex);
+
+// The next pop-up menu of this thread (a modal menu loop) has its first item
+// chosen (choose) or is dismissed, from a timer that runs inside its loop.
+void AnswerNextMenu(bool choose);
+// How many menus AnswerNextMenu has answered.
+int AnsweredMenus();
+
+// A service the test registers with the service control manager (never
+// started), deleted again at the end.
+class CScopedService
+{
+public:
+    CScopedService(const std::wstring& name, const std::wstring& program);
+    ~CScopedService();
+    CScopedService(const CScopedService&) = delete;
+    CScopedService& operator=(const CScopedService&) = delete;
+    bool Created() const { return m_service != nullptr; }
+
+private:
+    SC_HANDLE m_manager = nullptr;
+    SC_HANDLE m_service = nullptr;
+};
