@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_driver);
-        s_driver->RemoveEntry();
+        s_driver->ClearEntry();
         DeleteMachineKey(IoUrlKey());
         DeleteMachineKey(MachineIcJpKey());
         SettingsModel model;
@@ -296,11 +296,9 @@ TEST_F(InkOrderSettingsTest, HelpOfTheInkOrderBoxes)
         // reaches the dialog, which knows the box's area.
         EXPECT_FALSE(probe.IsEnabled(IDC_ENV_IO_BANNER));
         const RECT banner = probe.ScreenRect(IDC_ENV_IO_BANNER);
-        SetCursorPos(banner.left + 4, (banner.top + banner.bottom) / 2);
-        AnswerNextMenu(true);
-        probe.Send(0, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(probe.Window()),
-                   MAKELPARAM(banner.left + 4, (banner.top + banner.bottom) / 2));
-        probe.Pump(50);
+        const RECT dialog = probe.ScreenRect();
+        EXPECT_TRUE(RightClickAnsweringMenu(probe, true, 0, banner.left - dialog.left + 4,
+                                            (banner.top + banner.bottom) / 2 - dialog.top));
         std::vector<std::wstring> topics;
         std::vector<DWORD> contexts;
         for (const HelpCall& call : RecordedHelp()) {

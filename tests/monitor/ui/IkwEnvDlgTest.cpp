@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_driver);
-        s_driver->RemoveEntry();
+        s_driver->ClearEntry();
         ASSERT_TRUE(s_driver->WriteModel(SettingsModel()));
         ASSERT_TRUE(s_driver->SetDriverValues(""));
         RecordHelpAndMessages();
@@ -127,7 +127,7 @@ CSettingsTestDriver* SettingsDialogTest::s_driver = nullptr;
 
 TEST_F(SettingsDialogTest, FirstOpenWritesTheModelDefaults)
 {
-    EXPECT_TRUE(s_driver->EntryKey().empty());
+    EXPECT_EQ(-1, Value(L"TrayIconEnable"));
     const DialogRun run = Run(L"IkwEnvDlg", [&](CWindowProbe& probe) {
         EXPECT_EQ(L"Monitoring Preferences : " + s_driver->Printer(), probe.Text());
         EXPECT_EQ(1, Value(L"SoundNotifyEnable")) << "written when the dialog opened";
@@ -329,7 +329,7 @@ TEST_F(SettingsDialogTest, IconChoiceIsKeptInRange)
     };
     for (const IconCase& c : cases) {
         SCOPED_TRACE(c.name);
-        s_driver->RemoveEntry();
+        s_driver->ClearEntry();
         SettingsModel model;
         model.modelLines = "SoundNotifyEnable=0\r\nTrayIconEnable=1\r\nTrayIconSelected=" + std::string(c.model) +
                            "\r\nITEMNUM=0";
@@ -385,7 +385,7 @@ TEST_F(SettingsDialogTest, MissingLanguageLibraryShowsAMessageAndNoDialog)
     EXPECT_FALSE(m_outcome.ready);
     ASSERT_EQ(1u, RecordedMessages().size());
     EXPECT_EQ(L"Torva Inkwatch 3|Cannot link Resource Dll", RecordedMessages()[0]);
-    EXPECT_TRUE(s_driver->EntryKey().empty()) << "nothing was read or written";
+    EXPECT_EQ(-1, Value(L"TrayIconEnable")) << "nothing was read or written";
 }
 
 TEST_F(SettingsDialogTest, SecondDialogOfThePrinterInAnotherProcessIsRefused)
@@ -411,7 +411,7 @@ TEST_F(SettingsDialogTest, SecondDialogOfThePrinterInAnotherProcessIsRefused)
         release.Set();
         EXPECT_FALSE(run.forced) << "it closed itself";
         EXPECT_EQ(IDCANCEL, run.result);
-        EXPECT_TRUE(s_driver->EntryKey().empty()) << "a second dialog reads and writes nothing";
+        EXPECT_EQ(-1, Value(L"TrayIconEnable")) << "a second dialog reads and writes nothing";
         const std::vector<std::wstring> answers = peer.Answers();
         ASSERT_FALSE(answers.empty());
         EXPECT_EQ(0u, answers[0].find(L"multi 0 ")) << Narrow(answers[0]);
@@ -453,19 +453,6 @@ void SendHelpKey(CWindowProbe& probe, int id)
     info.iCtrlId = id;
     info.hItemHandle = id ? probe.Item(id) : probe.Window();
     probe.Send(0, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
-}
-
-// A right click on the control (the dialog itself for 0) at a point of
-// (x, y) of it (its middle when -1).
-void SendRightClick(CWindowProbe& probe, int id, int x = -1, int y = -1)
-{
-    const RECT rect = probe.ScreenRect(id);
-    const POINT point = {x < 0 ? (rect.left + rect.right) / 2 : rect.left + x,
-                         y < 0 ? (rect.top + rect.bottom) / 2 : rect.top + y};
-    SetCursorPos(point.x, point.y);
-    probe.Send(0, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(id ? probe.Item(id) : probe.Window()),
-               MAKELPARAM(point.x, point.y));
-    probe.Pump(50);
 }
 
 TEST_F(SettingsDialogTest, HtmlHelpOfTheDialogAndItsControls)
@@ -529,14 +516,10 @@ TEST_F(SettingsDialogTest, RightClickOffersHelpBeforeShowingIt)
     const std::wstring file = s_driver->HelpFilePath();
     Run(L"IkwEnvDlg_ContextMenu", [&](CWindowProbe& probe) {
         RecordedHelp().clear();
-        const int answered = AnsweredMenus();
-        AnswerNextMenu(false);
-        SendRightClick(probe, IDC_ENV_SOUND);
-        EXPECT_EQ(answered + 1, AnsweredMenus()) << "a menu was offered";
+        EXPECT_TRUE(RightClickAnsweringMenu(probe, false, IDC_ENV_SOUND)) << "a menu was offered";
         EXPECT_TRUE(HelpOf(HH_DISPLAY_TOPIC).empty()) << "dismissed: no help";
 
-        AnswerNextMenu(true);
-        SendRightClick(probe, IDC_ENV_SOUND);
+        EXPECT_TRUE(RightClickAnsweringMenu(probe, true, IDC_ENV_SOUND));
         ASSERT_EQ(1u, HelpOf(HH_DISPLAY_TOPIC).size());
         EXPECT_EQ(file + L"::HTML\\0X3005.htm>IkwHH_Context", HelpOf(HH_DISPLAY_TOPIC)[0].file);
 
@@ -544,8 +527,7 @@ TEST_F(SettingsDialogTest, RightClickOffersHelpBeforeShowingIt)
         const RECT frame = probe.ScreenRect(IDC_ENV_TRAY_FRAME);
         const RECT dialog = probe.ScreenRect();
         RecordedHelp().clear();
-        AnswerNextMenu(true);
-        SendRightClick(probe, 0, frame.right - dialog.left - 8, frame.bottom - dialog.top - 6);
+        EXPECT_TRUE(RightClickAnsweringMenu(probe, true, 0, frame.right - dialog.left - 8, frame.bottom - dialog.top - 6));
         ASSERT_EQ(1u, HelpOf(HH_DISPLAY_TOPIC).size());
         EXPECT_EQ(file + L"::HTML\\0X3010.htm>IkwHH_Context", HelpOf(HH_DISPLAY_TOPIC)[0].file);
 

@@ -131,6 +131,37 @@ void CSettingsTestDriver::RemoveEntry() const
         DeleteTargetKeyTree(key.c_str());
 }
 
+void CSettingsTestDriver::ClearEntry() const
+{
+    WCHAR path[MAX_PATH] = L"";
+    bool network = false;
+    FindOrCreateTargetEntry(Printer().c_str(), L"FILE:", ModelId().c_str(), &network, path, nullptr);
+    HKEY key = nullptr;
+    if (!path[0] || RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    std::vector<std::wstring> values, subkeys;
+    WCHAR name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = 256;
+        if (RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        const std::wstring value = name;
+        if (value != L"Name" && value != L"Setting" && value != L"Timer")
+            values.push_back(value);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = 256;
+        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        subkeys.push_back(name);
+    }
+    for (const std::wstring& value : values)
+        RegDeleteValueW(key, value.c_str());
+    for (const std::wstring& subkey : subkeys)
+        RegDeleteTreeW(key, subkey.c_str());
+    RegCloseKey(key);
+}
+
 long long CSettingsTestDriver::EntryValue(const std::wstring& name, const std::wstring& subkey) const
 {
     const std::wstring key = EntryKey();
@@ -300,11 +331,14 @@ HWND WindowOfAnswer(const std::wstring& hex)
 namespace {
 
 bool g_chooseMenuItem = false;
+bool g_menuAnswerPending = false;
 int g_answeredMenus = 0;
 
 void CALLBACK AnswerMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
+    if (!g_menuAnswerPending)
+        return;
     // Only while a menu loop runs: otherwise the keys would reach a window.
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
@@ -313,6 +347,7 @@ void CALLBACK AnswerMenu(HWND, UINT, UINT_PTR timer, DWORD)
         return;
     }
     ++g_answeredMenus;
+    g_menuAnswerPending = false;
     if (!g_chooseMenuItem) {
         EndMenu();
         return;
@@ -326,7 +361,35 @@ void CALLBACK AnswerMenu(HWND, UINT, UINT_PTR timer, DWORD)
 void AnswerNextMenu(bool choose)
 {
     g_chooseMenuItem = choose;
+    g_menuAnswerPending = true;
     SetTimer(nullptr, 0, 20, AnswerMenu);
+}
+
+void CancelMenuAnswer()
+{
+    g_menuAnswerPending = false;
+}
+
+void SendRightClick(CWindowProbe& probe, int id, int x, int y)
+{
+    const RECT rect = probe.ScreenRect(id);
+    const POINT point = {x < 0 ? (rect.left + rect.right) / 2 : rect.left + x,
+                         y < 0 ? (rect.top + rect.bottom) / 2 : rect.top + y};
+    SetCursorPos(point.x, point.y);
+    probe.Send(0, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(id ? probe.Item(id) : probe.Window()),
+               MAKELPARAM(point.x, point.y));
+    probe.Pump(50);
+}
+
+bool RightClickAnsweringMenu(CWindowProbe& probe, bool choose, int id, int x, int y)
+{
+    const int before = g_answeredMenus;
+    for (int attempt = 0; attempt < 5 && g_answeredMenus == before; ++attempt) {
+        AnswerNextMenu(choose);
+        SendRightClick(probe, id, x, y);
+    }
+    CancelMenuAnswer();
+    return g_answeredMenus != before;
 }
 
 int AnsweredMenus()

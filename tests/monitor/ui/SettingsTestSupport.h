@@ -50,6 +50,11 @@ public:
     // its removal.
     std::wstring EntryKey() const;
     void RemoveEntry() const;
+    // The entry as a user who never opened the dialog has it: made when
+    // missing, then emptied of everything but "Name", "Setting" and "Timer".
+    // The entry itself stays: other test programs purge the entries of
+    // printers that are gone, and one being made has no name for a moment.
+    void ClearEntry() const;
     // A DWORD of the entry (or of its subkey); -1 when missing.
     long long EntryValue(const std::wstring& name, const std::wstring& subkey = L"") const;
     void SetEntryValue(const std::wstring& name, DWORD value, const std::wstring& subkey = L"") const;
@@ -144,8 +149,19 @@ HWND WindowOfAnswer(const std::wstring& hex);
 // The next pop-up menu of this thread (a modal menu loop) has its first item
 // chosen (choose) or is dismissed, from a timer that runs inside its loop.
 void AnswerNextMenu(bool choose);
+// Stops waiting for a menu to answer.
+void CancelMenuAnswer();
 // How many menus AnswerNextMenu has answered.
 int AnsweredMenus();
+
+class CWindowProbe;
+// A right click on the control (the dialog itself for 0) at (x, y) of it, its
+// middle when -1, sent as WM_CONTEXTMENU with the cursor put there.
+void SendRightClick(CWindowProbe& probe, int id, int x = -1, int y = -1);
+// The same, answering the help menu that it brings up. Another program's
+// window that comes up meanwhile ends the menu before it is answered; then
+// the click is made again, up to five times. True when a menu was answered.
+bool RightClickAnsweringMenu(CWindowProbe& probe, bool choose, int id, int x = -1, int y = -1);
 
 // A service the test registers with the service control manager (never
 // started), deleted again at the end.
