@@ -141,22 +141,14 @@ INT_PTR CIkwEnvDlg::RunDialog(int templateId)
 
 INT_PTR CALLBACK CIkwEnvDlg::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CIkwEnvDlg* self = nullptr;
-    if (message == WM_INITDIALOG) {
-        self = reinterpret_cast<CIkwEnvDlg*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        if (self)
-            self->m_hWnd = window;
-    } else {
-        self = reinterpret_cast<CIkwEnvDlg*>(GetWindowLongPtrW(window, DWLP_USER));
-    }
+    CIkwEnvDlg* self = static_cast<CIkwEnvDlg*>(DialogObjectOf(window, message, lParam));
     if (!self)
         return FALSE;
+    if (message == WM_INITDIALOG)
+        self->m_hWnd = window;
     const INT_PTR result = self->DialogProc(window, message, wParam, lParam);
-    if (message == WM_DESTROY) {
-        SetWindowLongPtrW(window, DWLP_USER, 0);
+    if (message == WM_DESTROY)
         self->m_hWnd = nullptr;
-    }
     return result;
 }
 

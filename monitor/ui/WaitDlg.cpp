@@ -5,6 +5,7 @@
 #include "SystemCalls.h"
 #include "TraceScope.h"
 #include "Utilities.h"
+#include "WindowFunctions.h"
 
 const wchar_t CWaitDlg::kQbApiInfoKey[] = L"Software\\Torva\\QBAPIInfo";
 const wchar_t CWaitDlg::kSetupProgram[] = L"qbapiset.exe";
@@ -37,24 +38,17 @@ INT_PTR CWaitDlg::DoModal(int mode)
 
 INT_PTR CALLBACK CWaitDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWaitDlg* self = nullptr;
+    CWaitDlg* self = static_cast<CWaitDlg*>(DialogObjectOf(window, message, lParam));
+    if (!self)
+        return FALSE;
     if (message == WM_INITDIALOG) {
-        self = reinterpret_cast<CWaitDlg*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        if (!self)
-            return FALSE;
         self->m_hWnd = window;
         self->OnInitDialog();
         return TRUE;
     }
-    self = reinterpret_cast<CWaitDlg*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (!self)
-        return FALSE;
     const INT_PTR result = self->OnMessage(message, wParam);
-    if (message == WM_DESTROY) {
-        SetWindowLongPtrW(window, DWLP_USER, 0);
+    if (message == WM_DESTROY)
         self->m_hWnd = nullptr;
-    }
     return result;
 }
 

@@ -23,6 +23,18 @@ void CenterWindowOnScreen(HWND window)
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+void* DialogObjectOf(HWND window, UINT message, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        return reinterpret_cast<void*>(lParam);
+    }
+    void* object = reinterpret_cast<void*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (message == WM_DESTROY)
+        SetWindowLongPtrW(window, DWLP_USER, 0);
+    return object;
+}
+
 int ShowResourceMessage(HWND owner, HMODULE module)
 {
     if (!module)

@@ -7,6 +7,13 @@
 // primary screen.
 void CenterWindowOnScreen(HWND window);
 
+// The object of a dialog that runs its own dialog procedure: at
+// WM_INITDIALOG the creation parameter, which is kept in the dialog's
+// DWLP_USER slot; for any other message the object kept there (null before
+// WM_INITDIALOG). At WM_DESTROY the slot is cleared after the object was
+// taken, so no later message reaches it.
+void* DialogObjectOf(HWND window, UINT message, LPARAM lParam);
+
 // Message box with string 1226 (text) and string 1100 (caption) of module,
 // MB_OK. 0 without a module, else 1.
 int ShowResourceMessage(HWND owner, HMODULE module);

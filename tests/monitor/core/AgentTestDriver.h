@@ -40,8 +40,11 @@ public:
     CDriverFixture& Fixture() { return *m_fixture; }
     const std::string& Error() const { return m_error; }
 
-private:
+    // Copies a stand-in from beside the test program into the driver folder
+    // as "IKWT<variant>" + suffix; its path, empty (with Error()) on failure.
     std::wstring Copy(const std::wstring& standIn, const std::wstring& suffix);
+
+private:
 
     std::unique_ptr<CDriverFixture> m_fixture;
     std::wstring m_printer;

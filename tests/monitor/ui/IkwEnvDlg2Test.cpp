@@ -61,15 +61,7 @@ protected:
     DialogRun Run(const std::wstring& name, const std::function<void(CWindowProbe&)>& script,
                   const std::wstring& resources = L"")
     {
-        return RunDialog(
-            name,
-            [&] {
-                m_outcome = RunMonitoringSettingsDialog(
-                    s_driver->Printer().c_str(), s_driver->Driver().c_str(), L"FILE:", s_driver->ModelId().c_str(),
-                    s_driver->ModelFile().c_str(), (resources.empty() ? s_driver->Resources() : resources).c_str());
-                return m_outcome.result;
-            },
-            script);
+        return RunSettingsDialog(*s_driver, name, script, m_outcome, resources);
     }
     static long long Value(const wchar_t* name, const wchar_t* subkey = L"")
     {

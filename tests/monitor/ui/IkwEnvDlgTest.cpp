@@ -85,15 +85,7 @@ protected:
     DialogRun Run(const std::wstring& name, const std::function<void(CWindowProbe&)>& script,
                   const std::wstring& resources = L"")
     {
-        return RunDialog(
-            name,
-            [&] {
-                m_outcome = RunMonitoringSettingsDialog(
-                    s_driver->Printer().c_str(), s_driver->Driver().c_str(), L"FILE:", s_driver->ModelId().c_str(),
-                    s_driver->ModelFile().c_str(), (resources.empty() ? s_driver->Resources() : resources).c_str());
-                return m_outcome.result;
-            },
-            script);
+        return RunSettingsDialog(*s_driver, name, script, m_outcome, resources);
     }
 
     static long long Value(const wchar_t* name) { return s_driver->EntryValue(name); }
@@ -103,7 +95,14 @@ protected:
         wsprintfW(name, L"%03d", id);
         return s_driver->EntryValue(name, L"Notify");
     }
-    static HWND Item(CWindowProbe& probe, int id) { return probe.Item(id); }
+    // The stored pop-up switches of errors, warnings, ink and other notices.
+    static void ExpectNotifications(long long errors, long long warnings, long long ink, long long other)
+    {
+        EXPECT_EQ(errors, Notify(kErrors));
+        EXPECT_EQ(warnings, Notify(kWarnings));
+        EXPECT_EQ(ink, Notify(kInk));
+        EXPECT_EQ(other, Notify(kOther));
+    }
     // The notification row of a class: its on/off picture (-1 when missing).
     static int RowImage(CWindowProbe& probe, int id)
     {
@@ -133,10 +132,7 @@ TEST_F(SettingsDialogTest, FirstOpenWritesTheModelDefaults)
         EXPECT_EQ(1, Value(L"SoundNotifyEnable")) << "written when the dialog opened";
         EXPECT_EQ(1, Value(L"TrayIconEnable"));
         EXPECT_EQ(2, Value(L"TrayIconSelected"));
-        EXPECT_EQ(1, Notify(kErrors));
-        EXPECT_EQ(0, Notify(kWarnings));
-        EXPECT_EQ(1, Notify(kInk));
-        EXPECT_EQ(0, Notify(kOther));
+        ExpectNotifications(1, 0, 1, 0);
         EXPECT_EQ(BST_CHECKED, probe.Checked(IDC_ENV_SOUND));
         EXPECT_EQ(BST_CHECKED, probe.Checked(IDC_ENV_TRAY));
         EXPECT_TRUE(probe.IsVisible(IDC_ENV_SOUND));
@@ -189,10 +185,7 @@ TEST_F(SettingsDialogTest, OkStoresEverySwitchAndTheList)
     EXPECT_EQ(0, Value(L"SoundNotifyEnable"));
     EXPECT_EQ(1, Value(L"TrayIconEnable"));
     EXPECT_EQ(0, Value(L"TrayIconSelected"));
-    EXPECT_EQ(0, Notify(kErrors));
-    EXPECT_EQ(1, Notify(kWarnings));
-    EXPECT_EQ(0, Notify(kInk));
-    EXPECT_EQ(0, Notify(kOther));
+    ExpectNotifications(0, 1, 0, 0);
     EXPECT_EQ(1u, m_outcome.trayIconEnable);
 
     const DialogRun off = Run(L"IkwEnvDlg_OkTrayOff", [&](CWindowProbe& probe) {
@@ -372,15 +365,9 @@ TEST_F(SettingsDialogTest, MissingLanguageLibraryShowsAMessageAndNoDialog)
 {
     DialogRunOptions options;
     options.timeoutMs = 1500;
-    const DialogRun run = RunDialog(
-        L"IkwEnvDlg_NoLibrary",
-        [&] {
-            m_outcome = RunMonitoringSettingsDialog(s_driver->Printer().c_str(), s_driver->Driver().c_str(), L"FILE:",
-                                                    s_driver->ModelId().c_str(), s_driver->ModelFile().c_str(),
-                                                    (s_driver->Resources() + L".missing").c_str());
-            return m_outcome.result;
-        },
-        [](CWindowProbe& probe) { probe.PostCommand(IDCANCEL); }, options);
+    const DialogRun run =
+        RunSettingsDialog(*s_driver, L"IkwEnvDlg_NoLibrary", [](CWindowProbe& probe) { probe.PostCommand(IDCANCEL); },
+                          m_outcome, s_driver->Resources() + L".missing", options);
     EXPECT_FALSE(run.found);
     EXPECT_FALSE(m_outcome.ready);
     ASSERT_EQ(1u, RecordedMessages().size());
@@ -399,15 +386,8 @@ TEST_F(SettingsDialogTest, SecondDialogOfThePrinterInAnotherProcessIsRefused)
         ASSERT_TRUE(held.Wait(10000));
         DialogRunOptions options;
         options.timeoutMs = 3000;
-        const DialogRun run = RunDialog(
-            L"IkwEnvDlg_Second",
-            [&] {
-                m_outcome = RunMonitoringSettingsDialog(s_driver->Printer().c_str(), s_driver->Driver().c_str(),
-                                                        L"FILE:", s_driver->ModelId().c_str(),
-                                                        s_driver->ModelFile().c_str(), s_driver->Resources().c_str());
-                return m_outcome.result;
-            },
-            [](CWindowProbe&) {}, options);
+        const DialogRun run =
+            RunSettingsDialog(*s_driver, L"IkwEnvDlg_Second", [](CWindowProbe&) {}, m_outcome, L"", options);
         release.Set();
         EXPECT_FALSE(run.forced) << "it closed itself";
         EXPECT_EQ(IDCANCEL, run.result);

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "MonitoringSettings.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "SystemCalls.h"
@@ -89,16 +90,9 @@ bool CSettingsTestDriver::Install()
 {
     if (!m_driver.Install())
         return false;
-    auto copy = [this](const wchar_t* standIn, const wchar_t* suffix) {
-        const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\" + standIn);
-        const std::wstring path = bytes.empty() ? std::wstring() : m_driver.Fixture().AddDriverFile(suffix, bytes);
-        if (path.empty())
-            m_error = "cannot copy " + Narrow(standIn);
-        return path;
-    };
-    m_resources = copy(L"IKWRES_ENU.DLL", L"R.DLL");
-    m_smallResources = copy(L"IKWRES_MIN.DLL", L"M.DLL");
-    if (m_resources.empty() || m_smallResources.empty() || copy(L"IKWBMP.DLL", L"B.DLL").empty())
+    m_resources = m_driver.Copy(L"IKWRES_ENU.DLL", L"R.DLL");
+    m_smallResources = m_driver.Copy(L"IKWRES_MIN.DLL", L"M.DLL");
+    if (m_resources.empty() || m_smallResources.empty() || m_driver.Copy(L"IKWBMP.DLL", L"B.DLL").empty())
         return false;
     return WriteModel(SettingsModel()) && SetDriverValues("");
 }
@@ -189,6 +183,21 @@ void CSettingsTestDriver::DeleteEntryValue(const std::wstring& name, const std::
     CRegistryKey k(HKEY_CURRENT_USER, (subkey.empty() ? key : key + L"\\" + subkey).c_str(), false, KEY_ALL_ACCESS);
     if (k.IsOpen())
         RegDeleteValueW(k.Handle(), name.c_str());
+}
+
+DialogRun RunSettingsDialog(CSettingsTestDriver& driver, const std::wstring& name,
+                            const std::function<void(CWindowProbe&)>& script, SettingsDialogOutcome& outcome,
+                            const std::wstring& resources, const DialogRunOptions& options)
+{
+    return RunDialog(
+        name,
+        [&] {
+            outcome = RunMonitoringSettingsDialog(driver.Printer().c_str(), driver.Driver().c_str(), L"FILE:",
+                                                  driver.ModelId().c_str(), driver.ModelFile().c_str(),
+                                                  (resources.empty() ? driver.Resources() : resources).c_str());
+            return outcome.result;
+        },
+        script, options);
 }
 
 void RecordHelpAndMessages()

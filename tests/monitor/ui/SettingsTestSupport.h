@@ -4,8 +4,11 @@
 // test's choice; the printer's per-user entry; recorders of the help calls
 // and message boxes, and the Windows version the dialogs are told.
 #include "AgentTestDriver.h"
+#include "MonitoringSettings.h"
+#include "WindowTest.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,13 @@ private:
     std::wstring m_smallResources;
     std::string m_error;
 };
+
+// Runs the printer's settings dialog as the settings entry point does (port
+// "FILE:"; the driver's language library unless resources names another);
+// script runs inside its loop. outcome gets what the entry gave back.
+DialogRun RunSettingsDialog(CSettingsTestDriver& driver, const std::wstring& name,
+                            const std::function<void(CWindowProbe&)>& script, SettingsDialogOutcome& outcome,
+                            const std::wstring& resources = L"", const DialogRunOptions& options = {});
 
 // One call of the help functions, as recorded.
 struct HelpCall
@@ -154,7 +164,6 @@ void CancelMenuAnswer();
 // How many menus AnswerNextMenu has answered.
 int AnsweredMenus();
 
-class CWindowProbe;
 // A right click on the control (the dialog itself for 0) at (x, y) of it, its
 // middle when -1, sent as WM_CONTEXTMENU with the cursor put there.
 void SendRightClick(CWindowProbe& probe, int id, int x = -1, int y = -1);
