@@ -298,3 +298,46 @@
 #define IDS_TSG_PAGE_1 39010
 #define IDS_TSG_PAGE_2 39011
 #define IDS_TSG_PAGE_3 39012
+// Monitoring settings dialogs and the status agent's wait dialog. Templates
+// and texts of the language resource library; the on/off strip (16 pixels
+// per picture, picture 0 off and 1 on, RGB(0, 0, 128) transparent), the
+// previews, the small icons and the three tray icons (32 x 32) of the bitmap
+// library, else of the language library. The tray program shows the same
+// three icons.
+#define IDD_IKWENV 100       // the settings dialog
+#define IDD_IKWENV2 101      // the same with the ink-order boxes
+#define IDD_WAIT_AGENT 111   // shown while the status agent is switched
+#define IDC_ENV_NOTIFY_LIST 200
+#define IDC_ENV_SOUND_ICON 201
+#define IDC_ENV_SOUND 202
+#define IDC_ENV_DEFAULTS 203
+#define IDC_ENV_TRAY_ICON 204
+#define IDC_ENV_ICON_LIST 205
+#define IDC_ENV_TRAY 206
+#define IDC_ENV_PREVIEW 207
+#define IDC_ENV_SHARED 208
+#define IDC_ENV_NOTIFY_FRAME 220
+#define IDC_ENV_TRAY_FRAME 221
+#define IDC_ENV_ICON_LABEL 222
+#define IDC_ENV_PREVIEW_LABEL 223
+#define IDC_WAIT_MESSAGE 222
+#define IDC_ENV_IO_POPUP 31036
+#define IDC_ENV_IO_BANNER 31037
+#define IDC_ENV_PACKAGE 31038
+#define IDM_HELP_WHATS_THIS 243
+#define IDS_HELP_WHATS_THIS 244
+#define IDS_ENV_IO_BANNER 250
+#define IDS_ENV_PACKAGE 260
+#define IDS_MESSAGE_CAPTION 1100
+#define IDS_ENV_NOTIFY_HEADER 1120
+#define IDS_ENV_STATE_HEADER 1121
+#define IDS_ENV_ON 1122
+#define IDS_ENV_OFF 1123
+#define IDS_SHARED_NWLINK 1226
+#define IDS_SETTINGS_CAPTION 1360
+#define IDS_WAIT_AGENT 3003
+#define IDB_ENV_ONOFF 400
+#define IDB_ENV_PREVIEW_NONE 500
+#define IDB_ENV_PREVIEW_FIRST 501  // 501 to 503: icons 0 to 2
+#define IDI_ENV_TRAY 611
+#define IDI_ENV_SOUND 612

@@ -36,6 +36,33 @@ BOOL WINAPI PlaySoundOnDemand(LPCWSTR sound, HMODULE module, DWORD flags)
     return proc(sound, module, flags);
 }
 
+typedef HWND(WINAPI* PFN_HtmlHelpW)(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
+
+// The HTML Help control's HtmlHelpW, from the system folder, loaded once and
+// kept for the process (help windows and HH_INITIALIZE's state live in it).
+PFN_HtmlHelpW g_pfnHtmlHelpW = nullptr;
+INIT_ONCE g_htmlHelpOnce = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK LoadHtmlHelp(PINIT_ONCE, PVOID, PVOID*)
+{
+    WCHAR path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    static const WCHAR kControl[] = L"\\hhctrl.ocx";
+    if (length == 0 || length + ARRAYSIZE(kControl) > MAX_PATH)
+        return TRUE;
+    lstrcpyW(path + length, kControl);
+    if (HMODULE control = LoadLibraryW(path))
+        g_pfnHtmlHelpW = reinterpret_cast<PFN_HtmlHelpW>(
+            reinterpret_cast<void (*)()>(GetProcAddress(control, "HtmlHelpW")));
+    return TRUE;
+}
+
+HWND WINAPI HtmlHelpFromControl(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data)
+{
+    InitOnceExecuteOnce(&g_htmlHelpOnce, LoadHtmlHelp, nullptr, nullptr);
+    return g_pfnHtmlHelpW ? g_pfnHtmlHelpW(caller, file, command, data) : nullptr;
+}
+
 CSystemCalls RealCalls()
 {
     CSystemCalls calls;
@@ -57,6 +84,9 @@ CSystemCalls RealCalls()
     calls.pfnShellExecuteW = ::ShellExecuteW;
     calls.pfnCreateDCW = ::CreateDCW;
     calls.pfnStartDocW = ::StartDocW;
+    calls.pfnGetVersionExW = ::GetVersionExW;
+    calls.pfnHtmlHelpW = HtmlHelpFromControl;
+    calls.pfnWinHelpW = ::WinHelpW;
     calls.waitDivisor = 1;
     return calls;
 }

@@ -53,6 +53,13 @@ struct CSystemCalls
     // StartDocW without an output file on a "FILE:" port never comes back
     // under Wine; tests give one.
     int(WINAPI* pfnStartDocW)(HDC dc, const DOCINFOW* info);
+    // Wine always reports a current Windows; tests choose the older systems
+    // that the settings dialogs still treat apart.
+    BOOL(WINAPI* pfnGetVersionExW)(LPOSVERSIONINFOW info);
+    // Help opens windows of its own; tests record what it is asked. The HTML
+    // Help control is loaded from the system folder on the first real call.
+    HWND(WINAPI* pfnHtmlHelpW)(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
+    BOOL(WINAPI* pfnWinHelpW)(HWND caller, LPCWSTR file, UINT command, ULONG_PTR data);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

@@ -20,10 +20,16 @@ the mark; their masks markwarn<size>mask.bmp and markerror<size>mask.bmp,
 Pictures of the small dialogs and the ink-package pop-up:
   ts_ink1.bmp .. ts_ink3.bmp   160 x 120, 24 bits: a cartridge being replaced
   ts_jam.bmp                   160 x 120, 8 bits: a sheet stuck in the printer
-  entry_off.bmp, entry_on.bmp  105 x 80, 24 bits: the notification area
-                               without and with the printer's icon
   pkg_<code>.bmp               120 x 150 ink packages, one per colour code, in
                                1 (121 pixels wide), 4, 8 and 24 bits
+
+Monitoring settings dialogs:
+  envonoff.bmp                  32 x 16, 24 bits: the off and on pictures of
+                                the notification list, navy where transparent
+  envprev0.bmp .. envprev2.bmp  96 x 64, 24 bits: a task bar with tray icon 0
+                                to 2 in its notification area
+  envprevnone.bmp               the same task bar without an icon
+  envtray.ico, envsound.ico     a small printer and a loudspeaker
 """
 import struct
 import sys
@@ -226,6 +232,8 @@ def bmp_mask1(path, size, draw):
     header = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 1, 0, len(data), 2835, 2835, 2, 0)
     table = bytes((0, 0, 0, 0, 255, 255, 255, 0))
     write_bmp(path, header, table, data)
+
+
 def info_header_of(width, height, bits, used=0, image=0):
     return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, image, 2835, 2835, used, 0)
 
@@ -260,7 +268,6 @@ def write_picture(path, width, height, pixel, bits, used=0):
     write_bmp(path, info_header_of(width, height, bits, used=used, image=len(data)), table, data)
 
 
-WHITE = (255, 255, 255)
 OUTLINE = (40, 40, 48)
 
 # Colour codes of the ink packages: (file name part, ink colour).
@@ -318,20 +325,84 @@ def jam_pixel(x, y):
     return (235, 240, 245)
 
 
-def entry_pixel(with_icon):
-    """The notification area at the bottom right of a desktop."""
+NAVY = (0, 0, 128)
+TRAY_GREEN = (0, 200, 0)       # tray icon 0's lamp
+TRAY_MAGENTA = (220, 0, 160)   # tray icon 1's sheet
+TRAY_BLUE = (30, 90, 220)      # tray icon 2's drop
+SKY = (200, 214, 230)
+TASKBAR = (60, 70, 100)
+TRAY_AREA = (40, 48, 72)
+
+
+def printer_icon(sheet, lamp):
+    """A printer icon; sheet is the colour of the sheet on top (None: white)."""
+    def pixel(x, y, s):
+        u, v = (x + 0.5) / s, (y + 0.5) / s
+        if 0.28 <= u <= 0.72 and 0.06 <= v <= 0.42:
+            return (sheet or SHEET) + (255,)
+        if 0.08 <= u <= 0.92 and 0.38 <= v <= 0.82:
+            if (u - 0.78) ** 2 + (v - 0.6) ** 2 <= 0.07 ** 2:
+                return lamp + (255,)
+            return (BODY_TOP if v < 0.5 else BODY) + (255,)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def drop_icon(x, y, s):
+    u, v = (x + 0.5) / s, (y + 0.5) / s
+    if (u - 0.5) ** 2 + (v - 0.62) ** 2 <= 0.3 ** 2 or (0.08 <= v <= 0.62 and abs(u - 0.5) <= (v - 0.08) * 0.55):
+        return TRAY_BLUE + (255,)
+    return (0, 0, 0, 0)
+
+
+TRAY_ICONS = (printer_icon(None, TRAY_GREEN), printer_icon(TRAY_MAGENTA, TRAY_GREEN), drop_icon)
+
+
+def speaker_icon(x, y, s):
+    u, v = (x + 0.5) / s, (y + 0.5) / s
+    if 0.12 <= u <= 0.34 and 0.36 <= v <= 0.64:
+        return (40, 40, 40, 255)
+    if 0.34 <= u <= 0.58 and abs(v - 0.5) <= 0.14 + (u - 0.34) * 1.4:
+        return (40, 40, 40, 255)
+    d = ((u - 0.5) ** 2 + (v - 0.5) ** 2) ** 0.5
+    if u > 0.64 and (0.3 <= d <= 0.36 or 0.42 <= d <= 0.48):
+        return (0, 120, 200, 255)
+    return (0, 0, 0, 0)
+
+
+def write_rgb_bmp(path, width, height, pixel):
+    """A 24-bit bitmap; pixel(x, y) gives (r, g, b), top row 0."""
+    rows_ = [[pixel(x, y) for x in range(width)] for y in reversed(range(height))]
+    data = b"".join(pad(b"".join(bytes((b, g, r)) for r, g, b in row)) for row in rows_)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    offset = 14 + len(header)
+    path.write_bytes(file_header(offset + len(data), offset) + header + data)
+
+
+def onoff_pixel(x, y):
+    on = x >= 16
+    u, v = (x % 16) + 0.5, y + 0.5
+    d = ((u - 8) ** 2 + (v - 8) ** 2) ** 0.5
+    if on:
+        check = (4 <= u <= 7 and abs(v - (u + 4)) <= 1.2) or (7 <= u <= 12 and abs(v - (18 - u)) <= 1.2)
+        if d <= 6.5:
+            return (255, 255, 255) if check else (0, 160, 60)
+    elif 4.5 <= d <= 6.5:
+        return (128, 128, 128)
+    return NAVY
+
+
+def preview_pixel(icon):
     def pixel(x, y):
-        if y >= 56:
-            if 70 <= x < 100 and 62 <= y < 74:
-                return (230, 230, 230)  # clock
-            if with_icon and 48 <= x < 64 and 60 <= y < 76:
-                if 51 <= x < 61 and 63 <= y < 69:
-                    return (90, 100, 120)
-                if 53 <= x < 59 and 69 <= y < 73:
-                    return (250, 250, 250)
-                return (0, 160, 220)
-            return (40, 60, 110)
-        return (58, 110, 165)
+        if y < 40:
+            return SKY
+        if 56 <= x < 92 and 42 <= y < 62:
+            if icon is not None and 66 <= x < 82 and 44 <= y < 60:
+                r, g, b, a = icon(x - 66, y - 44, 16)
+                if a:
+                    return (r, g, b)
+            return TRAY_AREA
+        return TASKBAR
     return pixel
 
 
@@ -355,14 +426,18 @@ def main():
     for frame in range(3):
         write_picture(out / f"ts_ink{frame + 1}.bmp", 160, 120, trouble_pixel(frame), 24)
     write_picture(out / "ts_jam.bmp", 160, 120, jam_pixel, 8)
-    write_picture(out / "entry_off.bmp", 105, 80, entry_pixel(False), 24)
-    write_picture(out / "entry_on.bmp", 105, 80, entry_pixel(True), 24)
     depths = {"c": 8, "m": 4, "y": 1, "lc": 8}
     for code, colour in PACKAGES.items():
         bits = depths.get(code, 24)
         width = 121 if bits == 1 else 120
         write_picture(out / f"pkg_{code}.bmp", width, 150, package_pixel(colour, bits == 1), bits,
                       used=5 if code == "lc" else 0)
+    write_rgb_bmp(out / "envonoff.bmp", 32, 16, onoff_pixel)
+    for n, icon in enumerate(TRAY_ICONS):
+        write_rgb_bmp(out / f"envprev{n}.bmp", 96, 64, preview_pixel(icon))
+    write_rgb_bmp(out / "envprevnone.bmp", 96, 64, preview_pixel(None))
+    write_ico(out / "envtray.ico", printer_icon(None, TRAY_GREEN))
+    write_ico(out / "envsound.ico", speaker_icon)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,288 @@
+#include "SKeeperControl.h"
+#include "CritSecLock.h"
+#include "DriverFiles.h"
+#include "InstallScript.h"
+#include "SKeeperFunctions.h"
+#include "SettingsReaders.h"
+#include "SystemCalls.h"
+#include "TraceScope.h"
+#include "Utilities.h"
+#include "WideString.h"
+#include "WorkerThread.h"
+#include <new>
+#include <process.h>
+#include <string>
+
+const char kInstallSKeeperExport[] = "InstallSKeeper";
+const char kStartSKeeperExport[] = "StartSKeeper";
+const char kCheckSKeeperExport[] = "CheckSKeeper";
+const char kUninstallSKeeperExport[] = "UninstallSKeeper";
+
+// The loaded control library, its functions and the lock around every call
+// into it; reference-counted between the object and its workers.
+class CSKeeperLibrary
+{
+public:
+    // Null when the library does not load or lacks a function.
+    static CSKeeperLibrary* Load(LPCWSTR path)
+    {
+        const HMODULE module = LoadLibraryW(path);
+        if (!module)
+            return nullptr;
+        CSKeeperLibrary* library = new (std::nothrow) CSKeeperLibrary(module);
+        if (!library || !library->m_pfnInstall || !library->m_pfnStart || !library->m_pfnCheck ||
+            !library->m_pfnUninstall) {
+            if (library)
+                library->Release();
+            else
+                FreeLibrary(module);
+            return nullptr;
+        }
+        return library;
+    }
+
+    void AddRef() { InterlockedIncrement(&m_lRefs); }
+    void Release()
+    {
+        if (InterlockedDecrement(&m_lRefs) == 0)
+            delete this;
+    }
+
+    int Install(LPCSTR driver)
+    {
+        CLockScope lock(m_lock);
+        return m_pfnInstall(driver);
+    }
+    int Start(LPCSTR driver)
+    {
+        CLockScope lock(m_lock);
+        return m_pfnStart(driver, 1);
+    }
+    int Check(LPCSTR driver, DWORD* state)
+    {
+        CLockScope lock(m_lock);
+        return m_pfnCheck(driver, state);
+    }
+    int Uninstall(LPCSTR driver)
+    {
+        CLockScope lock(m_lock);
+        return m_pfnUninstall(driver);
+    }
+
+private:
+    class CLockScope
+    {
+    public:
+        explicit CLockScope(CCritSecLock& lock) : m_lock(lock) { m_lock.Lock(); }
+        ~CLockScope() { m_lock.Unlock(); }
+        CLockScope(const CLockScope&) = delete;
+        CLockScope& operator=(const CLockScope&) = delete;
+
+    private:
+        CCritSecLock& m_lock;
+    };
+
+    explicit CSKeeperLibrary(HMODULE module) : m_hModule(module)
+    {
+        m_lock.Init();
+        m_pfnInstall = GetExportAs<PFN_InstallSKeeper>(module, kInstallSKeeperExport);
+        m_pfnStart = GetExportAs<PFN_StartSKeeper>(module, kStartSKeeperExport);
+        m_pfnCheck = GetExportAs<PFN_CheckSKeeper>(module, kCheckSKeeperExport);
+        m_pfnUninstall = GetExportAs<PFN_UninstallSKeeper>(module, kUninstallSKeeperExport);
+    }
+    ~CSKeeperLibrary()
+    {
+        m_lock.Delete();
+        FreeLibrary(m_hModule);
+    }
+    CSKeeperLibrary(const CSKeeperLibrary&) = delete;
+    CSKeeperLibrary& operator=(const CSKeeperLibrary&) = delete;
+
+    LONG m_lRefs = 1;
+    CCritSecLock m_lock;
+    HMODULE m_hModule; // owned
+    PFN_InstallSKeeper m_pfnInstall = nullptr;
+    PFN_StartSKeeper m_pfnStart = nullptr;
+    PFN_CheckSKeeper m_pfnCheck = nullptr;
+    PFN_UninstallSKeeper m_pfnUninstall = nullptr;
+};
+
+namespace {
+
+// The driver name in the system code page, sized by the conversion itself (a
+// double-byte name takes more bytes than it has characters).
+std::string NarrowDriverName(LPCWSTR driver)
+{
+    const int size = WideToAnsi(nullptr, driver, 0);
+    if (size <= 1)
+        return std::string();
+    std::string narrow(static_cast<size_t>(size), '\0');
+    if (WideToAnsi(&narrow[0], driver, size) <= 0)
+        return std::string();
+    narrow.resize(static_cast<size_t>(size) - 1);
+    return narrow;
+}
+
+int RunRequestBody(CSKeeperLibrary& library, const std::string& driver, int type)
+{
+    switch (type) {
+    case kSKeeperInstall:
+        library.Install(driver.c_str());
+        return 0;
+    case kSKeeperInstallAndStart: {
+        library.Install(driver.c_str());
+        DWORD state = 0;
+        if (library.Check(driver.c_str(), &state) == 0 && state == 0)
+            return library.Start(driver.c_str());
+        return 0;
+    }
+    case kSKeeperUninstall:
+        return library.Uninstall(driver.c_str());
+    default:
+        return 0;
+    }
+}
+
+// What a worker works on: copies, and its own references to the library and
+// to the module it runs in.
+struct CSKeeperWork
+{
+    CSKeeperLibrary* library; // one reference
+    std::string driver;
+    int type;
+    HWND window; // not owned
+    UINT message;
+    HMODULE self; // one reference, or null
+};
+
+char s_moduleAnchor;
+
+unsigned __stdcall SKeeperWorker(void* argument)
+{
+    CSKeeperWork* work = static_cast<CSKeeperWork*>(argument);
+    const int result = RunRequestBody(*work->library, work->driver, work->type);
+    PostMessageW(work->window, work->message, static_cast<WPARAM>(work->type), static_cast<LPARAM>(result));
+    const HMODULE self = work->self;
+    work->library->Release();
+    delete work;
+    if (self)
+        FreeLibraryAndExitThread(self, 0);
+    return 0;
+}
+
+} // namespace
+
+CSKeeperControl::CSKeeperControl()
+    : m_szDriverName(), m_bReady(0), m_hWorker(nullptr), m_nRequestType(0), m_hRequestWnd(nullptr),
+      m_uRequestMsg(0), m_pLibrary(nullptr)
+{
+}
+
+CSKeeperControl::~CSKeeperControl()
+{
+    JoinWorker();
+    if (m_pLibrary)
+        m_pLibrary->Release();
+}
+
+int CSKeeperControl::Initialize(LPCWSTR driver, LPCWSTR printer)
+{
+    CTraceScope trace(L"CSKeeperControl::Initialize");
+    m_szDriverName[0] = L'\0';
+    m_bReady = 0;
+    if (!driver)
+        driver = L"";
+    if (!m_pLibrary) {
+        if (!printer || !printer[0])
+            return 0;
+        const CWideString key = CWideString(kDriverKeyPrefix) + driver;
+        if (InstallScriptGetDword(printer, key, L"SKeeperType") != 1)
+            return 0;
+        const CWideString path = InstallScriptGetString(printer, key, L"SKeeperControlDll");
+        trace.Write(L"SKeeperControlDll = %s\n", static_cast<LPCWSTR>(path));
+        // Only a full path: a bare name would be found by the search order.
+        if (path.IsEmpty() || path.GetLength() >= MAX_PATH || !IsAbsolutePath(path))
+            return 0;
+        m_pLibrary = CSKeeperLibrary::Load(path);
+        if (!m_pLibrary) {
+            trace.Write(L"control library not usable\n");
+            return 0;
+        }
+    }
+    if (lstrlenW(driver) >= MAX_PATH)
+        return 0;
+    lstrcpyW(m_szDriverName, driver);
+    m_bReady = 1;
+    return 1;
+}
+
+int CSKeeperControl::RunRequest(int type)
+{
+    if (!m_bReady)
+        return -1;
+    return RunRequestBody(*m_pLibrary, NarrowDriverName(m_szDriverName), type);
+}
+
+int CSKeeperControl::RunAsync(int type, HWND window, UINT message)
+{
+    CTraceScope trace(L"CSKeeperControl::RunAsync");
+    trace.Write(L"Type : %d\n", type);
+    if (!m_bReady)
+        return -1;
+    if (!window || !message) {
+        RunRequest(type);
+        return 1;
+    }
+    JoinWorker();
+    m_nRequestType = type;
+    m_hRequestWnd = window;
+    m_uRequestMsg = message;
+    CSKeeperWork* work = new (std::nothrow)
+        CSKeeperWork{m_pLibrary, NarrowDriverName(m_szDriverName), type, window, message, nullptr};
+    if (!work)
+        return -1;
+    m_pLibrary->AddRef();
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&s_moduleAnchor),
+                            &work->self))
+        work->self = nullptr;
+    unsigned threadId = 0;
+    m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SKeeperWorker, work, 0, &threadId));
+    if (!m_hWorker) {
+        if (work->self)
+            FreeLibrary(work->self);
+        m_pLibrary->Release();
+        delete work;
+        return -1;
+    }
+    return 0;
+}
+
+int CSKeeperControl::Install()
+{
+    if (!m_bReady)
+        return -1;
+    return m_pLibrary->Install(NarrowDriverName(m_szDriverName).c_str());
+}
+
+int CSKeeperControl::Check(DWORD* state)
+{
+    DWORD local = 0;
+    if (!state)
+        state = &local;
+    *state = 0;
+    if (!m_bReady)
+        return -1;
+    return m_pLibrary->Check(NarrowDriverName(m_szDriverName).c_str(), state);
+}
+
+void CSKeeperControl::JoinWorker()
+{
+    if (!m_hWorker)
+        return;
+    if (!WaitHandlingSentMessages(m_hWorker, ScaledWait(kSKeeperWorkerWaitMs))) {
+        CTraceScope trace(L"CSKeeperControl::JoinWorker");
+        trace.Write(L"the agent worker did not end in time; it finishes on its own\n");
+    }
+    CloseHandle(m_hWorker);
+    m_hWorker = nullptr;
+}

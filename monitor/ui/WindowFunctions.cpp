@@ -1,0 +1,80 @@
+#include "WindowFunctions.h"
+#include "DriverFiles.h"
+#include "LanguageSection.h"
+#include "SettingsReaders.h"
+#include "Utilities.h"
+#include <winspool.h>
+#include <vector>
+
+namespace {
+
+constexpr UINT kIdsSharedPrinterMessage = 1226;
+constexpr UINT kIdsMessageCaption = 1100;
+
+} // namespace
+
+void CenterWindowOnScreen(HWND window)
+{
+    RECT rect;
+    if (!window || !GetWindowRect(window, &rect))
+        return;
+    const int x = (rect.left + GetSystemMetrics(SM_CXSCREEN) - rect.right) / 2;
+    const int y = (rect.top + GetSystemMetrics(SM_CYSCREEN) - rect.bottom) / 2;
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void* DialogObjectOf(HWND window, UINT message, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        return reinterpret_cast<void*>(lParam);
+    }
+    void* object = reinterpret_cast<void*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (message == WM_DESTROY)
+        SetWindowLongPtrW(window, DWLP_USER, 0);
+    return object;
+}
+
+int ShowResourceMessage(HWND owner, HMODULE module)
+{
+    if (!module)
+        return 0;
+    CWideString text, caption;
+    text.LoadString(kIdsSharedPrinterMessage, module);
+    caption.LoadString(kIdsMessageCaption, module);
+    MessageBoxRtl(owner, text, caption, MB_OK);
+    return 1;
+}
+
+CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer, LPCWSTR modelFile)
+{
+    if (modelFile && modelFile[0]) {
+        WCHAR key[kPathChars] = L"";
+        WCHAR dataFile[kPathChars] = L"";
+        WCHAR install[kPathChars] = L"";
+        if (GetLanguageValue(L"VifHelpFile", key, sizeof(key), modelFile) == 0 &&
+            GetPrinterDriverData(printer, nullptr, dataFile) &&
+            GetInstallPath(install, kPathChars, driver, modelId, printer)) {
+            WCHAR name[kPathChars] = L"";
+            GetPrivateProfileStringW(kDriverInfoSection, key, L"", name, kPathChars, dataFile);
+            if (name[0] && lstrlenW(install) + lstrlenW(name) < kPathChars)
+                return CWideString(install) + name;
+        }
+    }
+    HANDLE handle = nullptr;
+    if (!OpenPrinterForUse(printer, &handle))
+        return CWideString();
+    CWideString help;
+    DWORD needed = 0;
+    GetPrinterDriverW(handle, nullptr, 3, nullptr, 0, &needed);
+    if (needed) {
+        std::vector<BYTE> block(needed);
+        if (GetPrinterDriverW(handle, nullptr, 3, block.data(), needed, &needed)) {
+            const DRIVER_INFO_3W* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.data());
+            if (info->pHelpFile)
+                help = info->pHelpFile;
+        }
+    }
+    ClosePrinter(handle);
+    return help;
+}
