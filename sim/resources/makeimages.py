@@ -26,7 +26,7 @@ Pictures of the small dialogs and the ink-package pop-up:
 Monitoring settings dialogs:
   envonoff.bmp                  32 x 16, 24 bits: the off and on pictures of
                                 the notification list, navy where transparent
-  envprev0.bmp .. envprev2.bmp  96 x 64, 24 bits: a task bar with tray icon 0
+  envprev0.bmp .. envprev2.bmp  105 x 80, 24 bits: a task bar with tray icon 0
                                 to 2 in its notification area
   envprevnone.bmp               the same task bar without an icon
   envtray.ico, envsound.ico     a small printer and a loudspeaker
@@ -393,12 +393,14 @@ def onoff_pixel(x, y):
 
 
 def preview_pixel(icon):
+    """The notification area at the bottom right of a desktop (105 x 80, the
+    registration prompt's frame size), with the icon or without one."""
     def pixel(x, y):
-        if y < 40:
+        if y < 52:
             return SKY
-        if 56 <= x < 92 and 42 <= y < 62:
-            if icon is not None and 66 <= x < 82 and 44 <= y < 60:
-                r, g, b, a = icon(x - 66, y - 44, 16)
+        if 60 <= x < 100 and 56 <= y < 76:
+            if icon is not None and 72 <= x < 88 and 58 <= y < 74:
+                r, g, b, a = icon(x - 72, y - 58, 16)
                 if a:
                     return (r, g, b)
             return TRAY_AREA
@@ -434,8 +436,8 @@ def main():
                       used=5 if code == "lc" else 0)
     write_rgb_bmp(out / "envonoff.bmp", 32, 16, onoff_pixel)
     for n, icon in enumerate(TRAY_ICONS):
-        write_rgb_bmp(out / f"envprev{n}.bmp", 96, 64, preview_pixel(icon))
-    write_rgb_bmp(out / "envprevnone.bmp", 96, 64, preview_pixel(None))
+        write_rgb_bmp(out / f"envprev{n}.bmp", 105, 80, preview_pixel(icon))
+    write_rgb_bmp(out / "envprevnone.bmp", 105, 80, preview_pixel(None))
     write_ico(out / "envtray.ico", printer_icon(None, TRAY_GREEN))
     write_ico(out / "envsound.ico", speaker_icon)
 
