@@ -5,8 +5,6 @@ namespace {
 
 const int kButtonIds[2] = {IDOK, IDC_SUB_BTN};
 const int kControls[] = {IDC_SUB_BTN, IDOK, IDC_BUYNOW_BTN, IDC_RUNNER_BTN};
-const COLORREF kHighlight = RGB(255, 204, 0);
-const int kBuyNowWeight = 700;
 
 } // namespace
 
@@ -18,13 +16,7 @@ CButtonView::CButtonView() : m_nType(0), m_nConditions{0, 0}, m_bCaption{false, 
 int CButtonView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
 {
     CViewPart::Initialize(dialog, module, data);
-    if (HWND buyNow = Item(IDC_BUYNOW_BTN)) {
-        m_buyNow.Attach(buyNow);
-        m_buyNow.SetFaceBrush(CreateSolidBrush(kHighlight));
-        m_buyNow.m_strText = LoadText(IDS_BUYNOW);
-        m_buyNow.m_nWeight = kBuyNowWeight;
-        m_buyNow.SetFont();
-    }
+    AttachBuyNowButton(m_buyNow, IDC_BUYNOW_BTN);
     return MeasureBand(IDC_MARK_BUTTONS, IDC_MARK_TIPS) ? 1 : 0;
 }
 

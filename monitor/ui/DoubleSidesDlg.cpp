@@ -267,6 +267,23 @@ void CDoubleSidesDlg::OnClose()
         End(kWaitEnded);
 }
 
+BOOL CDoubleSidesDlg::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_DS_CANCEL:
+        OnCancel();
+        return TRUE;
+    case IDC_DS_CONTINUE:
+        OnContinue();
+        return TRUE;
+    case IDCANCEL:
+        OnClose();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -278,25 +295,6 @@ INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LP
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return FALSE;
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        // The buttons of a dialog that has ended do nothing more.
-        if (HasEnded())
-            return TRUE;
-        switch (LOWORD(wParam)) {
-        case IDC_DS_CANCEL:
-            OnCancel();
-            return TRUE;
-        case IDC_DS_CONTINUE:
-            OnContinue();
-            return TRUE;
-        case IDCANCEL:
-            OnClose();
-            return TRUE;
-        default:
-            return FALSE;
-        }
     case WM_CLOSE:
         OnClose();
         return TRUE;
@@ -304,12 +302,6 @@ INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         if (wParam != kCloseTimer)
             return FALSE;
         OnCloseBound();
-        return TRUE;
-    case WM_PROGRESSIF_STATUS:
-        End(kWaitEnded);
-        return TRUE;
-    case WM_PROGRESSIF_WAIT:
-        OnProgressIFWait(wParam, lParam);
         return TRUE;
     case WM_USERWAITERR:
         End(kWaitEnded);

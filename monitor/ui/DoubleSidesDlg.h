@@ -38,6 +38,9 @@ public:
     BOOL OnInitDialog() override;
     // Another wait: handed to the owner, ends with 2.
     void OnProgressIFWait(WPARAM wParam, LPARAM lParam) override;
+    // Cancel (the job is cancelled; the meter's report ends the dialog),
+    // continue (ends with 1), Escape (as close).
+    BOOL OnCommand(int id) override;
     // Right-to-left when the dialog's style or the text says so: the text
     // goes into a rich-edit window of its own (control 390 when that cannot
     // be made). True for right-to-left.

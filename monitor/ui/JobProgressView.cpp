@@ -19,8 +19,6 @@ const int kLogoWidth = 120;
 const int kLogoHeight = 42;
 const int kAnimationWidth = 111;
 const int kAnimationHeight = 88;
-const COLORREF kHighlight = RGB(255, 204, 0);
-const int kBuyNowWeight = 700;
 const DWORD kJobPaused = 0x10;
 // The paused mark blinking over the printing animation.
 const IconPlacement kPausedOverlay = {IDI_PAUSED, 32, 0, 32, 32, 1};
@@ -42,14 +40,7 @@ CJobProgressView::CJobProgressView() : m_bBuyNow(0), m_bProperties(false), m_wPr
 int CJobProgressView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
 {
     CViewPart::Initialize(dialog, module, data);
-    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    m_logo.m_nWidth = kLogoWidth;
-    m_logo.m_nHeight = kLogoHeight;
-    m_logo.m_hBackBrush = white;
-    if (HWND logo = Item(IDC_JOB_LOGO)) {
-        m_logo.Attach(logo, TRUE);
-        m_logo.SetBitmap(IDB_STATUS_LOGO);
-    }
+    AttachPicture(m_logo, IDC_JOB_LOGO, kLogoWidth, kLogoHeight, IDB_STATUS_LOGO);
     for (int id : {IDC_JOB_DOCUMENT, IDC_JOB_PAGES, IDC_JOB_TIME, IDC_JOB_PAPER})
         SetItemText(id, L"");
     if (HWND bar = Item(IDC_JOB_PROGRESS)) {
@@ -61,23 +52,12 @@ int CJobProgressView::Initialize(HWND dialog, HMODULE module, const ViewInitData
         m_bar.m_nValue = 0;
         m_bar.Layout(TRUE);
     }
-    m_animation.m_nWidth = kAnimationWidth;
-    m_animation.m_nHeight = kAnimationHeight;
-    m_animation.m_hBackBrush = white;
-    if (HWND animation = Item(IDC_JOB_ANIMATION)) {
-        m_animation.Attach(animation, TRUE);
-        if (!m_animation.SetFrames(CountOf(kFrames), kFrames)) {
-            const int last = IDB_PRINTING_3;
-            m_animation.SetFrames(1, &last);
-        }
+    AttachPicture(m_animation, IDC_JOB_ANIMATION, kAnimationWidth, kAnimationHeight, 0);
+    if (m_animation.GetHwnd() && !m_animation.SetFrames(CountOf(kFrames), kFrames)) {
+        const int last = IDB_PRINTING_3;
+        m_animation.SetFrames(1, &last);
     }
-    if (HWND buyNow = Item(IDC_JOB_BUYNOW_BTN)) {
-        m_buyNow.Attach(buyNow);
-        m_buyNow.SetFaceBrush(CreateSolidBrush(kHighlight));
-        m_buyNow.m_strText = LoadText(IDS_BUYNOW);
-        m_buyNow.m_nWeight = kBuyNowWeight;
-        m_buyNow.SetFont();
-    }
+    AttachBuyNowButton(m_buyNow, IDC_JOB_BUYNOW_BTN);
     return MeasureBand(IDC_MARK_JOB, -1) ? 1 : 0;
 }
 

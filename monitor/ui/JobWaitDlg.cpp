@@ -125,11 +125,18 @@ void CJobWaitDlg::OnStatusResult(WPARAM, LPARAM)
 {
 }
 
+BOOL CJobWaitDlg::OnCommand(int)
+{
+    return FALSE;
+}
+
 INT_PTR CJobWaitDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog();
+    case WM_COMMAND:
+        return HasEnded() ? TRUE : OnCommand(LOWORD(wParam));
     case WM_PROGRESSIF_STATUS:
         OnProgressIFStatus(wParam, lParam);
         return TRUE;

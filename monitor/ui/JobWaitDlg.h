@@ -66,6 +66,10 @@ public:
     virtual void OnStatusChannelFailure(WPARAM wParam, LPARAM lParam);
     // A status of a watched printer: nothing (no dialog watches one).
     virtual void OnStatusResult(WPARAM wParam, LPARAM lParam);
+    // A command of the dialog's controls while it has not ended (the buttons
+    // of an ended dialog do nothing more); TRUE when handled. The base
+    // handles none.
+    virtual BOOL OnCommand(int id);
 
     bool HasEnded() const { return m_bEnded; }
     int EndResult() const { return m_nResult; }

@@ -69,32 +69,16 @@ void CPGapDlg::OnStopBtn()
     End(kWaitEnded);
 }
 
-INT_PTR CPGapDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL CPGapDlg::OnCommand(int id)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        // The buttons of a dialog that has ended do nothing more.
-        if (HasEnded())
-            return TRUE;
-        switch (LOWORD(wParam)) {
-        case IDC_PG_RESUME:
-            OnResumeBtn();
-            return TRUE;
-        case IDC_PG_STOP:
-            OnStopBtn();
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    case WM_PROGRESSIF_STATUS:
-        OnProgressIFStatus(wParam, lParam);
+    switch (id) {
+    case IDC_PG_RESUME:
+        OnResumeBtn();
         return TRUE;
-    case WM_PROGRESSIF_WAIT:
-        OnProgressIFWait(wParam, lParam);
+    case IDC_PG_STOP:
+        OnStopBtn();
         return TRUE;
     default:
-        return CJobWaitDlg::DialogProc(window, message, wParam, lParam);
+        return FALSE;
     }
 }

@@ -14,7 +14,6 @@ public:
     CPGapDlg();
 
     using CJobWaitDlg::DoModal;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // 1 at once without meter or job id.
     INT_PTR DoModal(DWORD reason, CProgressMeter* meter, int nameKind, LPCWSTR name, DWORD jobId) override;
     // The base's take-over; then the picture (and the text for reason 2048),
@@ -23,6 +22,8 @@ public:
     // The job's status: ends with 2.
     void OnProgressIFStatus(WPARAM wParam, LPARAM lParam) override;
     // Another wait: handed to the owner, ends with 1 (the base's).
+    // Resume (ends with 1) and stop (cancels the job, ends with 2).
+    BOOL OnCommand(int id) override;
 
     const CAnimBitmap& Picture() const { return m_picture; }
 

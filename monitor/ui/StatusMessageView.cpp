@@ -1,6 +1,5 @@
 #include "StatusMessageView.h"
 #include "CtrlWnd.h"
-#include "DefaultModules.h"
 #include "PrinterStatus.h"
 #include "ProgressInfo.h"
 #include "ResourceIds.h"
@@ -15,7 +14,6 @@ const int kLogoHeight = 42;
 const int kPictureWidth = 111;
 const int kPictureHeight = 88;
 const int kMainMessagePoints = 12;
-const int kSmallIcon = 16;
 const int kDetailType = 2;
 const int kMaxType = 5;
 
@@ -63,32 +61,15 @@ CStatusMessageView::~CStatusMessageView()
 int CStatusMessageView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
 {
     CViewPart::Initialize(dialog, module, data);
-    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    m_logo.m_nWidth = kLogoWidth;
-    m_logo.m_nHeight = kLogoHeight;
-    m_logo.m_hBackBrush = white;
-    if (HWND logo = Item(IDC_STATUS_LOGO)) {
-        m_logo.Attach(logo, TRUE);
-        m_logo.SetBitmap(IDB_STATUS_LOGO);
-    }
-    m_picture.m_nWidth = kPictureWidth;
-    m_picture.m_nHeight = kPictureHeight;
-    m_picture.m_hBackBrush = white;
-    if (HWND picture = Item(IDC_STATUS_PICTURE))
-        m_picture.Attach(picture, TRUE);
+    AttachPicture(m_logo, IDC_STATUS_LOGO, kLogoWidth, kLogoHeight, IDB_STATUS_LOGO);
+    AttachPicture(m_picture, IDC_STATUS_PICTURE, kPictureWidth, kPictureHeight, 0);
     if (HWND message = Item(IDC_MAIN_MESSAGE)) {
         if (!m_hMainFont)
             m_hMainFont = MakeMessageFont(message, kMainMessagePoints);
         if (m_hMainFont)
             SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_hMainFont), FALSE);
     }
-    if (HWND icon = Item(IDC_TROUBLE_ICON)) {
-        HMODULE pictures = PictureModule(nullptr);
-        HANDLE image = LoadImageW(pictures ? pictures : m_hModule, MAKEINTRESOURCEW(IDI_TROUBLE), IMAGE_ICON,
-                                  kSmallIcon, kSmallIcon, LR_SHARED);
-        if (image)
-            SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
-    }
+    SetSmallIcon(IDC_TROUBLE_ICON, IDI_TROUBLE);
     m_bDetailRect = RectOf(dialog, Item(IDC_DETAIL_MESSAGE), m_rcDetail);
     m_rcDetailAlt = m_rcDetail;
     RECT picture;

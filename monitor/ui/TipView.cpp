@@ -1,6 +1,5 @@
 #include "TipView.h"
 #include "ControlSubclass.h"
-#include "DefaultModules.h"
 #include "PrinterStatus.h"
 #include "ProgressInfo.h"
 #include "ResourceIds.h"
@@ -11,7 +10,6 @@ namespace {
 
 const int kControls[] = {IDC_TIP_LINE, IDC_TIP_BTN, IDC_TIP_ICON, IDC_TIP_TEXT, IDC_HELP_BTN};
 const int kTipControls[] = {IDC_TIP_TEXT, IDC_HELP_BTN, IDC_TIP_ICON};
-const int kSmallIcon = 16;
 // Warning bits of the four-bit groups of the ink slots: a low ink.
 const DWORD kInkWarningBits = 0x11111111;
 
@@ -55,13 +53,7 @@ int CTipView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
         return 0;
     m_nShortBottom = shortBottom > m_nTop ? shortBottom : m_nTop;
     m_pfnPrevious = SubclassControl(m_hTipText, this, TipWndProc, m_pfnPrevious);
-    if (HWND icon = Item(IDC_TIP_ICON)) {
-        HMODULE pictures = PictureModule(nullptr);
-        HANDLE image = LoadImageW(pictures ? pictures : module, MAKEINTRESOURCEW(IDI_TROUBLE), IMAGE_ICON,
-                                  kSmallIcon, kSmallIcon, LR_SHARED);
-        if (image)
-            SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
-    }
+    SetSmallIcon(IDC_TIP_ICON, IDI_TROUBLE);
 
     m_tips.clear();
     m_nIndex = -1;

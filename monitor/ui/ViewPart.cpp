@@ -1,4 +1,14 @@
 #include "ViewPart.h"
+#include "DefaultModules.h"
+#include "ResourceIds.h"
+
+namespace {
+
+const COLORREF kBuyNowFace = RGB(255, 204, 0);
+const int kBuyNowWeight = 700;
+const int kSmallIcon = 16;
+
+} // namespace
 
 CViewPart::CViewPart()
     : m_hDlg(nullptr), m_bEnabled(0), m_bVisible(0), m_hModule(nullptr), m_nLeft(0), m_nTop(0), m_nRight(0),
@@ -160,4 +170,41 @@ CWideString CViewPart::LoadText(UINT id) const
     CWideString text;
     text.LoadString(id, m_hModule);
     return text;
+}
+
+void CViewPart::AttachPicture(CAnimBitmap& picture, int id, int width, int height, int bitmapId) const
+{
+    picture.m_nWidth = width;
+    picture.m_nHeight = height;
+    picture.m_hBackBrush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    HWND control = Item(id);
+    if (!control)
+        return;
+    picture.Attach(control, TRUE);
+    if (bitmapId)
+        picture.SetBitmap(bitmapId);
+}
+
+void CViewPart::AttachBuyNowButton(COwnerDrawButton& button, int id) const
+{
+    HWND control = Item(id);
+    if (!control)
+        return;
+    button.Attach(control);
+    button.SetFaceBrush(CreateSolidBrush(kBuyNowFace));
+    button.m_strText = LoadText(IDS_BUYNOW);
+    button.m_nWeight = kBuyNowWeight;
+    button.SetFont();
+}
+
+void CViewPart::SetSmallIcon(int id, int iconId) const
+{
+    HWND control = Item(id);
+    if (!control)
+        return;
+    HMODULE pictures = PictureModule(nullptr);
+    HANDLE image = LoadImageW(pictures ? pictures : m_hModule, MAKEINTRESOURCEW(iconId), IMAGE_ICON, kSmallIcon,
+                              kSmallIcon, LR_SHARED);
+    if (image)
+        SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
 }

@@ -12,7 +12,9 @@
 // markers are hidden then and never move).
 //
 // Every operation skips a control that the template lacks (null handle).
+#include "AnimBitmap.h"
 #include "ObjectBase.h"
+#include "OwnerDrawButton.h"
 #include "WideString.h"
 #include <windows.h>
 
@@ -88,6 +90,14 @@ protected:
     void EnableItem(int id, bool enable) const;
     // The text of a string of the pane's module; empty when it is missing.
     CWideString LoadText(UINT id) const;
+    // A picture control of the pane on the window's white: the extent
+    // copied from its bitmaps, and the bitmap shown (0: none yet).
+    void AttachPicture(CAnimBitmap& picture, int id, int width, int height, int bitmapId) const;
+    // The buy-now button: bold caption (string 31299) on the highlight colour.
+    void AttachBuyNowButton(COwnerDrawButton& button, int id) const;
+    // A small icon (bitmap library, else the resource library) in an icon
+    // control of the pane.
+    void SetSmallIcon(int id, int iconId) const;
 
     HWND m_hDlg;       // the status window, not owned
     int m_bEnabled;

@@ -35,37 +35,28 @@ const char kServiceCall[] = "010100 020101";
 
 const wchar_t kTestKey[] = L"Software\\Torva\\IKW3\\IKWTest\\DialogViewTest";
 
-class DialogViewTest : public ::testing::Test
+class DialogViewTest : public CPrinterTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = new CDriverFixture(L"DialogView");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
-        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
-    }
+    static void SetUpTestSuite() { InstallPrinter(L"DialogView"); }
     static void TearDownTestSuite()
     {
-        delete s_fixture;
-        s_fixture = nullptr;
+        RemovePrinter();
         CRegistryKey root(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", false, KEY_ALL_ACCESS);
         root.DeleteKeyTree(L"IKWTest\\DialogViewTest");
     }
     void SetUp() override
     {
-        ASSERT_NE(nullptr, s_fixture);
-        ASSERT_TRUE(m_modules.Loaded());
-        g_BaseInfo.PrinterName = s_printer.c_str();
-        g_BaseInfo.PortName = L"FILE:";
+        CPrinterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         g_BaseInfo.CurrentUserKey = L"";
         ASSERT_EQ(1, RegisterControlClasses(m_modules.Resources()));
     }
     void TearDown() override
     {
-        g_BaseInfo.PrinterName = L"";
-        g_BaseInfo.PortName = L"";
         g_BaseInfo.CurrentUserKey = L"";
+        CPrinterTest::TearDown();
     }
 
     // The user's tips choice under a per-user key of the test's own.
@@ -100,13 +91,7 @@ protected:
         return RunDialog(name, [&] { return host.DoModal(); }, script, options);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
-    CStandInModules m_modules;
 };
-
-CDriverFixture* DialogViewTest::s_fixture = nullptr;
-std::wstring DialogViewTest::s_printer;
 
 bool HasStyle(HWND control, LONG style)
 {

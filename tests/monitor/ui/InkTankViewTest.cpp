@@ -69,26 +69,16 @@ private:
     int m_saved;
 };
 
-class InkTankViewTest : public ::testing::Test
+class InkTankViewTest : public CPrinterTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = new CDriverFixture(L"InkTankView");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
-        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
+    static void SetUpTestSuite() { InstallPrinter(L"InkTankView"); }
+    static void TearDownTestSuite() { RemovePrinter(); }
     void SetUp() override
     {
-        ASSERT_NE(nullptr, s_fixture);
-        ASSERT_TRUE(m_modules.Loaded());
-        g_BaseInfo.PrinterName = s_printer.c_str();
+        CPrinterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         WNDCLASSW meterClass = {};
         meterClass.lpfnWndProc = RecordingMeterProc;
         meterClass.hInstance = m_modules.Resources();
@@ -99,7 +89,7 @@ protected:
     void TearDown() override
     {
         UnregisterClassW(L"TVInkMeterLIB", m_modules.Resources());
-        g_BaseInfo.PrinterName = L"";
+        CPrinterTest::TearDown();
     }
 
     // Runs the host in a type, the script inside its loop.
@@ -116,13 +106,7 @@ protected:
         EXPECT_FALSE(run.forced);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
-    CStandInModules m_modules;
 };
-
-CDriverFixture* InkTankViewTest::s_fixture = nullptr;
-std::wstring InkTankViewTest::s_printer;
 
 TEST_F(InkTankViewTest, MetersAreSetUpForTheDefaultCartridges)
 {

@@ -97,15 +97,12 @@ std::string Hex(DWORD value)
     return text;
 }
 
-class JobWaitDlgTest : public ::testing::Test
+class JobWaitDlgTest : public CPrinterTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"JobWait");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
-        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
+        InstallPrinter(L"JobWait");
         WNDCLASSW wc = {};
         wc.lpfnWndProc = OwnerProc;
         wc.hInstance = GetModuleHandleW(nullptr);
@@ -113,18 +110,14 @@ protected:
         wc.lpszClassName = L"JobWaitDlgTestOwner";
         RegisterClassW(&wc);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
+    static void TearDownTestSuite() { RemovePrinter(); }
     void SetUp() override
     {
-        ASSERT_NE(nullptr, s_fixture);
-        ASSERT_TRUE(m_modules.Loaded());
+        CPrinterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SystemCalls().waitDivisor = 100;
         SystemCalls().pfnGetJobW = FakeGetJob;
-        g_BaseInfo.DriverName = s_fixture->DriverName().c_str();
         g_owner.clear();
         g_inDialog = false;
         m_owner = CreateWindowExW(0, L"JobWaitDlgTestOwner", L"Status window", WS_POPUP | WS_CAPTION | WS_VISIBLE,
@@ -143,8 +136,8 @@ protected:
         }
         m_meter.reset();
         DestroyWindow(m_owner);
-        g_BaseInfo.DriverName = L"";
         RestoreSystemCalls();
+        CPrinterTest::TearDown();
     }
 
     // The meter follows job 0x21, which waits with these flags; true once the
@@ -201,17 +194,12 @@ protected:
             script, options);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
-    CStandInModules m_modules;
     HWND m_owner = nullptr;
     std::unique_ptr<CProgressMeter> m_meter;
     std::string m_scenario;
     bool m_started = false;
 };
 
-CDriverFixture* JobWaitDlgTest::s_fixture = nullptr;
-std::wstring JobWaitDlgTest::s_printer;
 
 bool CloseGrayed(HWND dialog)
 {
@@ -298,6 +286,17 @@ TEST_F(JobWaitDlgTest, TwoSidedContinue)
         EXPECT_EQ(owner.left, probe.ScreenRect().left);
         EXPECT_EQ(owner.top, probe.ScreenRect().top);
         probe.Screenshot();
+        // A hidden owner follows the dialog's moves; a shown one stays.
+        SetWindowPos(probe.Window(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT now;
+        GetWindowRect(m_owner, &now);
+        EXPECT_EQ(owner.left, now.left);
+        ShowWindow(m_owner, SW_HIDE);
+        SetWindowPos(probe.Window(), nullptr, 240, 170, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        GetWindowRect(m_owner, &now);
+        EXPECT_EQ(240, now.left);
+        EXPECT_EQ(170, now.top);
+        ShowWindow(m_owner, SW_SHOWNA);
         EXPECT_TRUE(probe.Click(IDC_DS_CONTINUE));
     });
     EXPECT_TRUE(run.found);

@@ -1,4 +1,5 @@
 #include "ViewTestSupport.h"
+#include "BaseInfo.h"
 #include "GuardedReply.h"
 #include "StatusInfo.h"
 #include <cwchar>
@@ -100,4 +101,37 @@ RECT ClientRectOf(HWND control)
     if (control && GetWindowRect(control, &rect))
         MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
+}
+
+CDriverFixture* CPrinterTest::s_fixture = nullptr;
+std::wstring CPrinterTest::s_printer;
+
+void CPrinterTest::InstallPrinter(const wchar_t* variant)
+{
+    s_fixture = new CDriverFixture(variant);
+    ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
+    s_printer = s_fixture->InstallPrinter(L"P");
+    ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
+}
+
+void CPrinterTest::RemovePrinter()
+{
+    delete s_fixture;
+    s_fixture = nullptr;
+}
+
+void CPrinterTest::SetUp()
+{
+    ASSERT_NE(nullptr, s_fixture);
+    ASSERT_TRUE(m_modules.Loaded());
+    g_BaseInfo.PrinterName = s_printer.c_str();
+    g_BaseInfo.DriverName = s_fixture->DriverName().c_str();
+    g_BaseInfo.PortName = L"FILE:";
+}
+
+void CPrinterTest::TearDown()
+{
+    g_BaseInfo.PrinterName = L"";
+    g_BaseInfo.DriverName = L"";
+    g_BaseInfo.PortName = L"";
 }

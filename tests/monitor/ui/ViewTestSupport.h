@@ -4,10 +4,13 @@
 // window answers (white statics, owner-drawn buttons), and status objects
 // made from status replies of the "@BDC ST2" form.
 #include "DialogView.h"
+#include "DriverFixture.h"
+#include "FrameworkTestSupport.h"
 #include "ModelessDlgBase.h"
 #include "PrinterStatus.h"
 #include "ProgressInfo.h"
 #include "ResourceIds.h"
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,3 +49,20 @@ PMJobInfo MakeJob(DWORD jobId, LPCWSTR document, DWORD done, DWORD total);
 
 // The window's rectangle of a control in its parent's client coordinates.
 RECT ClientRectOf(HWND control);
+
+// A test suite on a simulated driver with one printer, whose names are in
+// g_BaseInfo during every test, with the stand-in libraries loaded. Each
+// suite installs it from SetUpTestSuite under a driver name of its own
+// (unique among the test programs) and removes it in TearDownTestSuite.
+class CPrinterTest : public ::testing::Test
+{
+protected:
+    static void InstallPrinter(const wchar_t* variant);
+    static void RemovePrinter();
+    void SetUp() override;
+    void TearDown() override;
+
+    static CDriverFixture* s_fixture;
+    static std::wstring s_printer;
+    CStandInModules m_modules;
+};
