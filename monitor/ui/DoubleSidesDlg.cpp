@@ -234,8 +234,7 @@ void CDoubleSidesDlg::OnProgressIFWait(WPARAM wParam, LPARAM lParam)
 void CDoubleSidesDlg::OnCancel()
 {
     CTraceScope trace(L"CDoubleSidesDlg::OnCancel");
-    EnableWindow(GetDlgItem(m_hWnd, IDC_DS_CONTINUE), FALSE);
-    EnableWindow(GetDlgItem(m_hWnd, IDC_DS_CANCEL), FALSE);
+    DisableAnswers(IDC_DS_CONTINUE, IDC_DS_CANCEL);
     m_pMeter->CancelJob(m_dwJobId, kCancelReasonDoubleSides);
     // The meter ends the dialog once it reports the job; if it never does,
     // the close item comes back.
@@ -245,8 +244,7 @@ void CDoubleSidesDlg::OnCancel()
 
 void CDoubleSidesDlg::OnContinue()
 {
-    EnableWindow(GetDlgItem(m_hWnd, IDC_DS_CONTINUE), FALSE);
-    EnableWindow(GetDlgItem(m_hWnd, IDC_DS_CANCEL), FALSE);
+    DisableAnswers(IDC_DS_CONTINUE, IDC_DS_CANCEL);
     End(kWaitGoOn);
 }
 

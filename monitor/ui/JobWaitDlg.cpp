@@ -154,6 +154,12 @@ INT_PTR CJobWaitDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
+void CJobWaitDlg::DisableAnswers(int first, int second) const
+{
+    EnableWindow(GetDlgItem(m_hWnd, first), FALSE);
+    EnableWindow(GetDlgItem(m_hWnd, second), FALSE);
+}
+
 void CJobWaitDlg::BringUp() const
 {
     ShowWindow(m_hWnd, SW_SHOW);

@@ -83,6 +83,8 @@ protected:
     // Shown and brought to the foreground (when that fails: raised topmost
     // and back without activation).
     void BringUp() const;
+    // Both answer buttons disabled: the user has answered.
+    void DisableAnswers(int first, int second) const;
     // Posts the wait notice to the owner (kept until the loop has ended).
     void PassWaitToOwner(WPARAM wParam, LPARAM lParam) const;
     CWideString LoadText(UINT id) const;

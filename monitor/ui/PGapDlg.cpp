@@ -54,16 +54,14 @@ void CPGapDlg::OnProgressIFStatus(WPARAM, LPARAM)
 
 void CPGapDlg::OnResumeBtn()
 {
-    EnableWindow(GetDlgItem(m_hWnd, IDC_PG_RESUME), FALSE);
-    EnableWindow(GetDlgItem(m_hWnd, IDC_PG_STOP), FALSE);
+    DisableAnswers(IDC_PG_RESUME, IDC_PG_STOP);
     End(kWaitGoOn);
 }
 
 void CPGapDlg::OnStopBtn()
 {
     CTraceScope trace(L"CPGapDlg::OnStopBtn");
-    EnableWindow(GetDlgItem(m_hWnd, IDC_PG_RESUME), FALSE);
-    EnableWindow(GetDlgItem(m_hWnd, IDC_PG_STOP), FALSE);
+    DisableAnswers(IDC_PG_RESUME, IDC_PG_STOP);
     m_pMeter->CancelJob(m_dwJobId, kCancelReasonPlatenGap);
     trace.Write(L"After m_pProgressIFTask->CancelJob()\n");
     End(kWaitEnded);
