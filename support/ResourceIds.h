@@ -341,3 +341,124 @@
 #define IDB_ENV_PREVIEW_FIRST 501  // 501 to 503: icons 0 to 2
 #define IDI_ENV_TRAY 611
 #define IDI_ENV_SOUND 612
+// Status window parts: the status window's dialog (one band of controls per
+// pane, each band's top marked by a hidden control), the print-job wait
+// dialogs, their texts, pictures and icons.
+#define IDD_STATUS_WINDOW 102
+#define IDD_DOUBLE_SIDES 105 // two-sided printing (also the wait dialogs' default)
+#define IDD_PLATEN_GAP 124
+// Pane markers (hidden): the top of the support, ink, button, tips and job
+// bands, and the end of the ink band's detail row.
+#define IDC_MARK_SUPPORT 380
+#define IDC_MARK_INK 385
+#define IDC_MARK_BUTTONS 381
+#define IDC_MARK_TIPS 379
+#define IDC_MARK_JOB 382
+#define IDC_MARK_INK_DETAIL 30603
+// Status message pane.
+#define IDC_STATUS_LOGO 377
+#define IDC_STATUS_PICTURE 210
+#define IDC_MAIN_MESSAGE 384
+#define IDC_DETAIL_MESSAGE 212
+#define IDC_TROUBLE_ICON 241
+#define IDC_TROUBLE_SHOOT_BTN 215
+#define IDC_STATUS_DOCUMENT 307
+// Support pane.
+#define IDC_SUPPORT_BTN 386
+// Ink pane: meters 390 + slot, labels 359 + slot.
+#define IDC_INK_METER_0 390
+#define IDC_INK_METER_1 391
+#define IDC_INK_METER_2 392
+#define IDC_INK_METER_3 393
+#define IDC_INK_LABEL_0 359
+#define IDC_INK_LABEL_1 360
+#define IDC_INK_LABEL_2 361
+#define IDC_INK_LABEL_3 362
+#define IDC_INK_NOTE 311          // other types than the detail window
+#define IDC_ZUNAINFO_BTN 30600
+#define IDC_INK_REMAIN 30601
+#define IDC_INK_DETAIL_NOTE 30602 // the detail window
+// Button pane (and IDOK, the main button).
+#define IDC_SUB_BTN 325
+#define IDC_BUYNOW_BTN 388
+#define IDC_RUNNER_BTN 410
+// Tips pane.
+#define IDC_TIP_BTN 317
+#define IDC_TIP_TEXT 318
+#define IDC_TIP_ICON 319
+#define IDC_HELP_BTN 320
+#define IDC_TIP_LINE 216
+// Job-progress pane.
+#define IDC_JOB_LOGO 378
+#define IDC_JOB_DOCUMENT 300
+#define IDC_JOB_PAGES 301
+#define IDC_JOB_TIME 302
+#define IDC_JOB_ANIMATION 304
+#define IDC_JOB_PROGRESS 305
+#define IDC_JOB_PAPER 306
+#define IDC_PRNSTOP_BTN 308
+#define IDC_PRNPAUSE_BTN 309
+#define IDC_PRNCANCEL_BTN 310
+#define IDC_JOB_BUYNOW_BTN 389
+#define IDC_JOB_RUNNER_BTN 411
+// Two-sided printing dialog: the text (a rich-edit control), the one made
+// for right-to-left texts, the picture, cancel and continue.
+#define IDC_DS_TEXT 390
+#define IDC_DS_RTL_TEXT 3999
+#define IDC_DS_PICTURE 391
+#define IDC_DS_CANCEL 308
+#define IDC_DS_CONTINUE 309
+// Platen-gap dialog.
+#define IDC_PG_RESUME 31300
+#define IDC_PG_STOP 31301
+#define IDC_PG_PICTURE 31302
+#define IDC_PG_TEXT 31304
+// Texts. Captions of the main and sub buttons are IDS_BUTTON_* (the status
+// rows' button ids); IDS_JOB_SHEETS takes two numbers (%d, %d: the sheet
+// printed and the sheets), IDS_JOB_MINUTES and IDS_JOB_SECONDS one (%d).
+#define IDS_STATUS_TITLE 1100
+#define IDS_JOB_PAPER_SIZE 1500
+#define IDS_JOB_MEDIA_TYPE 1560
+#define IDS_BUTTON_NONE 1600
+#define IDS_BUTTON_STOP 1601
+#define IDS_JOB_PAUSE 1602
+#define IDS_JOB_RESUME 1603
+#define IDS_BUTTON_DISCHARGE_PAPER 1605
+#define IDS_BUTTON_INK_CANCEL 1606
+#define IDS_BUTTON_INK_RETURN 1608
+#define IDS_BUTTON_INK_STOPRESET 1612
+#define IDS_BUTTON_INK_OFFLINE_CANCEL 1614
+#define IDS_JOB_SHEETS 1700
+#define IDS_JOB_MINUTES 1702
+#define IDS_JOB_SECONDS 1703
+// Tips: IDS_TIP_COUNT the number of tips as decimal text (the error tip
+// counted), tip k text IDS_TIP_TEXT + k and help context IDS_TIP_HELP + k
+// (decimal, or hexadecimal after "0x"), the error tip's text and help.
+#define IDS_ERROR_TIP_TEXT 2201
+#define IDS_ERROR_TIP_HELP 2202
+#define IDS_TIP_COUNT 2203
+#define IDS_TIP_TEXT 2300
+#define IDS_TIP_HELP 2400
+#define IDS_DOUBLE_SIDES_TEXT 4000
+#define IDS_BUYNOW 31299
+#define IDS_PLATEN_GAP_RETURN 31305
+// Pictures (bitmap library; magenta is transparent) and icons.
+#define IDB_STATUS_LOGO 595         // 120 x 42
+#define IDB_PRINTING_1 589          // 111 x 88, frames of the printing animation
+#define IDB_PRINTING_2 590
+#define IDB_PRINTING_3 591
+#define IDB_DOUBLE_SIDES 30500      // 418 x 102
+#define IDB_PLATEN_GAP 31303        // 111 x 88
+#define IDB_PLATEN_GAP_RETURN 31306 // 111 x 88
+#define IDI_STATUS_WINDOW 621
+#define IDI_TROUBLE 631             // trouble-shooting and tips
+#define IDI_PAUSED 640              // blinking over the printing animation
+// Status pictures of the status categories (111 x 88) and their blinking icons.
+#define IDB_STATUS_COMM_ERROR 750
+#define IDB_STATUS_PAPER 752
+#define IDB_STATUS_ERROR 758
+#define IDB_STATUS_READY 759
+#define IDB_STATUS_WARNING 760
+#define IDB_STATUS_INK 761
+#define IDI_STATUS_BLINK_WARNING 770
+#define IDI_STATUS_BLINK_INK 777

@@ -69,6 +69,7 @@ public:
     int GetBlinkPhase() const { return m_bBlinkPhase; }
     int GetBlinkIconId() const { return m_nBlinkIconId; }
     HICON GetBlinkIcon() const { return m_hBlinkIcon; }
+    const IconPlacement& GetOverlay() const { return m_overlay; }
 
     int m_nWidth;            // extent copied from the bitmap (set by the owner)
     int m_nHeight;
