@@ -416,7 +416,7 @@
 // Texts. Captions of the main and sub buttons are IDS_BUTTON_* (the status
 // rows' button ids); IDS_JOB_SHEETS takes two numbers (%d, %d: the sheet
 // printed and the sheets), IDS_JOB_MINUTES and IDS_JOB_SECONDS one (%d).
-#define IDS_STATUS_TITLE 1100
+#define IDS_STATUS_TITLE 1100 // the same text as IDS_MESSAGE_CAPTION
 #define IDS_JOB_PAPER_SIZE 1500
 #define IDS_JOB_MEDIA_TYPE 1560
 #define IDS_BUTTON_NONE 1600
