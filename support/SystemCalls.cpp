@@ -4,6 +4,25 @@
 
 namespace {
 
+// HTML help lives in the system's hhctrl.ocx, loaded by full path from the
+// system folder on first use and kept (its windows outlive the call).
+HWND WINAPI RealHtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data)
+{
+    typedef HWND(WINAPI * PFN_HtmlHelpW)(HWND, LPCWSTR, UINT, DWORD_PTR);
+    static PFN_HtmlHelpW htmlHelp = [] {
+        WCHAR path[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+        if (length == 0 || length + 13 >= MAX_PATH)
+            return static_cast<PFN_HtmlHelpW>(nullptr);
+        lstrcatW(path, L"\\hhctrl.ocx");
+        const HMODULE module = LoadLibraryW(path);
+        return module ? reinterpret_cast<PFN_HtmlHelpW>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(module, "HtmlHelpW")))
+                      : nullptr;
+    }();
+    return htmlHelp ? htmlHelp(caller, file, command, data) : nullptr;
+}
+
 CSystemCalls RealCalls()
 {
     CSystemCalls calls;
@@ -17,6 +36,10 @@ CSystemCalls RealCalls()
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.pfnGetJobW = ::GetJobW;
+    calls.pfnGetSystemTime = ::GetSystemTime;
+    calls.pfnShellExecuteW = ::ShellExecuteW;
+    calls.pfnHtmlHelpW = RealHtmlHelpW;
+    calls.pfnWinHelpW = ::WinHelpW;
     calls.waitDivisor = 1;
     return calls;
 }

@@ -30,6 +30,15 @@ struct CSystemCalls
     // Wine's spooler keeps no jobs; tests decide which jobs exist and their
     // data types.
     BOOL(WINAPI* pfnGetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
+    // The clock as a UTC date: tests set the day of the cartridge reminder.
+    void(WINAPI* pfnGetSystemTime)(LPSYSTEMTIME time);
+    // Opens an address in the user's browser: tests must not start one.
+    HINSTANCE(WINAPI* pfnShellExecuteW)(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                        LPCWSTR directory, INT show);
+    // Help windows (HTML help from the system's hhctrl.ocx, WinHelp): tests
+    // must not open them.
+    HWND(WINAPI* pfnHtmlHelpW)(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
+    BOOL(WINAPI* pfnWinHelpW)(HWND owner, LPCWSTR file, UINT command, ULONG_PTR data);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;
