@@ -248,7 +248,10 @@ TEST_F(ZunaWarnDlgTest, EachVariantShowsItsTextsAndEndsAsLeft)
                 EXPECT_FALSE(probe.IsVisible(IDC_ZUNAWARN_HELP)) << "help flag 0";
                 EXPECT_TRUE(probe.IsVisible(IDC_ZUNAWARN_OK));
                 EXPECT_TRUE(probe.IsVisible(IDCANCEL));
-                EXPECT_EQ(probe.Item(IDC_ZUNAWARN_OK), GetFocus()) << "OK has the focus";
+                // Test programs share one screen: another one's window may be active.
+                if (GetForegroundWindow() == probe.Window()) {
+                    EXPECT_EQ(probe.Item(IDC_ZUNAWARN_OK), GetFocus()) << "OK has the focus";
+                }
                 if (c.screenshot) {
                     EXPECT_TRUE(probe.Screenshot());
                 }
