@@ -337,7 +337,7 @@ TEST_F(ZunaWarnDlgTest, HelpIsOfferedOnlyWithTheFlagAndAnExistingFile)
     };
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
-    const int flags[kZunaSlotCount] = {0, 0, 1, 0};
+    const int flags[kZunaSlotCount] = {1, 0, 1, 0};
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::wstring& file : m_helpFiles)
@@ -349,9 +349,13 @@ TEST_F(ZunaWarnDlgTest, HelpIsOfferedOnlyWithTheFlagAndAnExistingFile)
         }
         g_calls = ShellCalls();
         const DialogRun run = RunDialog(
-            L"ZunaWarnHelp", [&] { return ShowZunaWarning(c.variant, m_notify, c.helpFlag, flags, nullptr); },
+            L"ZunaWarn4Help", [&] { return ShowZunaWarning(c.variant, m_notify, c.helpFlag, flags, nullptr); },
             [&](CWindowProbe& probe) {
                 EXPECT_EQ(c.shown, probe.IsVisible(IDC_ZUNAWARN_HELP));
+                // Every button of the last variant at once.
+                if (c.shown && c.variant == 3) {
+                    EXPECT_TRUE(probe.Screenshot());
+                }
                 if (c.shown) {
                     EXPECT_TRUE(probe.Click(IDC_ZUNAWARN_HELP));
                     probe.Pump(50);
