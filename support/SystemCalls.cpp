@@ -86,6 +86,7 @@ CSystemCalls RealCalls()
     calls.pfnStartDocW = ::StartDocW;
     calls.pfnGetVersionExW = ::GetVersionExW;
     calls.pfnHtmlHelpW = HtmlHelpFromControl;
+    calls.pfnGetSystemTime = ::GetSystemTime;
     calls.pfnWinHelpW = ::WinHelpW;
     calls.waitDivisor = 1;
     return calls;

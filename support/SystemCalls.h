@@ -60,6 +60,8 @@ struct CSystemCalls
     // Help control is loaded from the system folder on the first real call.
     HWND(WINAPI* pfnHtmlHelpW)(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
     BOOL(WINAPI* pfnWinHelpW)(HWND caller, LPCWSTR file, UINT command, ULONG_PTR data);
+    // The clock as a UTC date: tests set the day of the cartridge reminder.
+    void(WINAPI* pfnGetSystemTime)(LPSYSTEMTIME time);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

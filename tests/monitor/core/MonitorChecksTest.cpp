@@ -6,6 +6,7 @@
 #include "DriverFixture.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
+#include "UserString.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -40,32 +41,6 @@ TEST(MonitorChecksTest, ModelsCompareIgnoringAsciiCase)
     EXPECT_FALSE(EqualIgnoringAsciiCase(L"\u00e9", L"\u00c9")) << "only ASCII letters fold";
     EXPECT_TRUE(EqualIgnoringAsciiCase(L"", L""));
 }
-
-// Sets or (value null) deletes a per-user string, and gives back what was there.
-class CUserString
-{
-public:
-    CUserString(LPCWSTR key, LPCWSTR name) : m_key(key), m_name(name)
-    {
-        CRegistryKey k(HKEY_CURRENT_USER, key, false, KEY_READ);
-        m_had = k.IsOpen() && RegQueryValueExW(k.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-        if (m_had)
-            m_old = static_cast<LPCWSTR>(k.QueryString(name, L""));
-    }
-    ~CUserString() { Set(m_had ? m_old.c_str() : nullptr); }
-    void Set(LPCWSTR value)
-    {
-        CRegistryKey k(HKEY_CURRENT_USER, m_key.c_str(), true);
-        if (value)
-            k.SetString(m_name.c_str(), value);
-        else
-            RegDeleteValueW(k.Handle(), m_name.c_str());
-    }
-
-private:
-    std::wstring m_key, m_name, m_old;
-    bool m_had = false;
-};
 
 TEST(MonitorChecksTest, NationNumber)
 {
