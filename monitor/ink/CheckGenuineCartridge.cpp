@@ -22,25 +22,25 @@ namespace {
 // process-wide printer information for its own printer. Recursive, so a
 // check started from a window that a warning's loop serves on the same
 // thread nests (and puts the outer check's state back) instead of blocking.
+// Built when the library loads (a function-local static would need a guard
+// that leaves a thread-local slot behind at every unload).
+struct CGenuineCheckSection
+{
+    CGenuineCheckSection() { InitializeCriticalSection(&section); }
+    ~CGenuineCheckSection() { DeleteCriticalSection(&section); }
+    CGenuineCheckSection(const CGenuineCheckSection&) = delete;
+    CGenuineCheckSection& operator=(const CGenuineCheckSection&) = delete;
+    CRITICAL_SECTION section;
+};
+CGenuineCheckSection g_genuineCheckSection;
+
 class CGenuineCheckLock
 {
 public:
-    CGenuineCheckLock() { EnterCriticalSection(&Section()); }
-    ~CGenuineCheckLock() { LeaveCriticalSection(&Section()); }
+    CGenuineCheckLock() { EnterCriticalSection(&g_genuineCheckSection.section); }
+    ~CGenuineCheckLock() { LeaveCriticalSection(&g_genuineCheckSection.section); }
     CGenuineCheckLock(const CGenuineCheckLock&) = delete;
     CGenuineCheckLock& operator=(const CGenuineCheckLock&) = delete;
-
-private:
-    static CRITICAL_SECTION& Section()
-    {
-        static struct Holder
-        {
-            Holder() { InitializeCriticalSection(&section); }
-            ~Holder() { DeleteCriticalSection(&section); }
-            CRITICAL_SECTION section;
-        } holder;
-        return holder.section;
-    }
 };
 
 // The check's own switch of the driver registry mode, by printer name, for
