@@ -17,6 +17,8 @@ CSystemCalls RealCalls()
     calls.pfnGetUserDefaultLangID = ::GetUserDefaultLangID;
     calls.pfnOpenPrinterW = ::OpenPrinterW;
     calls.pfnGetJobW = ::GetJobW;
+    calls.pfnDocumentPropertiesW = ::DocumentPropertiesW;
+    calls.pfnSetPrinterW = ::SetPrinterW;
     calls.waitDivisor = 1;
     return calls;
 }

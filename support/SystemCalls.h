@@ -30,6 +30,12 @@ struct CSystemCalls
     // Wine's spooler keeps no jobs; tests decide which jobs exist and their
     // data types.
     BOOL(WINAPI* pfnGetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
+    // Shows the driver's own dialog (blocks a test) and fails on a driver Wine
+    // cannot load; tests stand in for the driver.
+    LONG(WINAPI* pfnDocumentPropertiesW)(HWND owner, HANDLE printer, LPWSTR device, PDEVMODEW output,
+                                         PDEVMODEW input, DWORD mode);
+    // Wine accepts every level on any handle; tests choose which levels fail.
+    BOOL(WINAPI* pfnSetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;
