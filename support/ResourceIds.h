@@ -25,3 +25,8 @@
 // name (%s) and the nation number (%d).
 #define IDS_INK_STATUS_URL 31086
 #define IDS_INK_STATUS_URL_HEADER 31087
+
+// Monitoring registration: the message box of the settings dialog that tells
+// that shared printers cannot be monitored on this system, and its caption.
+#define IDS_MONITOR_CAPTION 1100
+#define IDS_SHARED_MONITOR_UNAVAILABLE 1226
