@@ -3,11 +3,9 @@
 // argument file named with /FU, byte for byte) to its log, then behaves as
 // its settings say. Settings and log are chosen per copy by the copy's file
 // name, so one build serves as every program (see RecorderLog.h, README.md).
-#include "CmdLineParams.h"
-#include "DriverFiles.h"
 #include "RecorderLog.h"
-#include "TempFile.h"
 #include <windows.h>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -68,16 +66,24 @@ Settings ReadSettings(const std::wstring& programPath)
     return settings;
 }
 
-// The value of the first /FU token (key case ignored), as the package's
-// programs read it.
+// The value of the first /FU token (key case ignored) standing outside
+// double quotes: the text between the quotes that follow it. The program
+// links nothing of the package, so that it starts and ends like a plain
+// program (no window station, no desktop).
 std::wstring ArgFileOption(LPCWSTR command)
 {
-    CCmdLineParams params;
-    params.m_str = command;
-    WCHAR key[kCmdValueChars], value[kCmdValueChars];
-    for (int index = 0; params.GetToken(index, key, value) >= 0; ++index) {
-        if (CompareStringOrdinal(key, -1, L"FU", -1, TRUE) == CSTR_EQUAL)
-            return value;
+    bool inQuotes = false;
+    for (LPCWSTR at = command; *at; ++at) {
+        if (*at == L'"') {
+            inQuotes = !inQuotes;
+            continue;
+        }
+        if (inQuotes || at[0] != L'/' || CompareStringOrdinal(at + 1, 2, L"FU", 2, TRUE) != CSTR_EQUAL ||
+            iswalpha(at[3]))
+            continue;
+        LPCWSTR open = wcschr(at + 3, L'"');
+        LPCWSTR close = open ? wcschr(open + 1, L'"') : nullptr;
+        return close ? std::wstring(open + 1, close) : std::wstring();
     }
     return std::wstring();
 }
@@ -135,9 +141,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
         // A bare name lies in the temporary folder, as the package's
         // readers take it.
         if (!read && argFile.find(L'\\') == std::wstring::npos) {
-            WCHAR folder[kPathChars];
-            GetTempFolder(folder);
-            argPath = std::wstring(folder) + argFile;
+            WCHAR folder[MAX_PATH + 1];
+            const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+            argPath = std::wstring(length && length <= MAX_PATH ? folder : L".\\") + argFile;
             read = ReadFileBytes(argPath, bytes);
         }
         if (!read)
