@@ -88,6 +88,8 @@ CSystemCalls RealCalls()
     calls.pfnHtmlHelpW = HtmlHelpFromControl;
     calls.pfnGetSystemTime = ::GetSystemTime;
     calls.pfnWinHelpW = ::WinHelpW;
+    calls.pfnDocumentPropertiesW = ::DocumentPropertiesW;
+    calls.pfnSetPrinterW = ::SetPrinterW;
     calls.waitDivisor = 1;
     return calls;
 }

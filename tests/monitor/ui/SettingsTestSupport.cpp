@@ -192,9 +192,13 @@ DialogRun RunSettingsDialog(CSettingsTestDriver& driver, const std::wstring& nam
     return RunDialog(
         name,
         [&] {
-            outcome = RunMonitoringSettingsDialog(driver.Printer().c_str(), driver.Driver().c_str(), L"FILE:",
-                                                  driver.ModelId().c_str(), driver.ModelFile().c_str(),
-                                                  (resources.empty() ? driver.Resources() : resources).c_str());
+            const std::wstring library = resources.empty() ? driver.Resources() : resources;
+            const SettingsDialogRequest request = {
+                ChooseSettingsDialog(driver.Printer().c_str(), driver.Driver().c_str(), driver.ModelId().c_str(),
+                                     driver.ModelFile().c_str()),
+                driver.Printer().c_str(), driver.Driver().c_str(), L"FILE:", driver.ModelId().c_str(),
+                driver.ModelFile().c_str(), library.c_str()};
+            outcome = RunMonitoringSettingsDialog(request);
             return outcome.result;
         },
         script, options);
