@@ -481,23 +481,24 @@ bool CInkOrderDialog::TakeStatus(const CPrinterStatus& status)
     StatusBuffer buffer;
     if (!status.GetStatusBuffer(&buffer))
         return false;
+    // A status that cannot be shown leaves the model as it was (the names
+    // of the usual cartridges, no levels).
     WORD codes[kInkOrderInks];
-    for (int i = 0; i < kInkOrderInks; ++i)
-        codes[i] = buffer.wCartridgeInkCode[i];
-    m_info.SetInkCodes(codes);
-    m_info.ReadCartridgeTexts(ResourceModule());
     CWideString notify;
-    for (WORD code : codes) {
-        const DWORD number = ConvertInkColorCode(code);
+    for (int i = 0; i < kInkOrderInks; ++i) {
+        codes[i] = buffer.wCartridgeInkCode[i];
+        const DWORD number = ConvertInkColorCode(codes[i]);
         if (number == 0)
             return false;
         CWideString part;
         part.Format(L"%02d", static_cast<int>(number));
         notify += part;
     }
-    m_info.SetNotifyCode(notify);
     if (buffer.bInkCount != kInkOrderInks)
         return false;
+    m_info.SetInkCodes(codes);
+    m_info.ReadCartridgeTexts(ResourceModule());
+    m_info.SetNotifyCode(notify);
     CWideString remain;
     for (int i = 0; i < kInkOrderInks; ++i) {
         CWideString part;

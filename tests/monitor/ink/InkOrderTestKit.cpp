@@ -109,6 +109,8 @@ bool CInkOrderTestDriver::Install(const InkOrderDriverValues& values)
     m_values = values;
     DriverFixtureOptions options;
     options.installExtra = InstallExtra(values);
+    // Cartridge type texts as an ordering service's cartridges carry them.
+    options.inkInfo = "BK=T0711/XL\r\nCY=T0712\r\nMA=T0713\r\nYE=T0714\r\nLC=T0715";
     m_fixture.reset(new CDriverFixture(m_variant, options));
     if (!m_fixture->Install()) {
         m_error = m_fixture->Error();
