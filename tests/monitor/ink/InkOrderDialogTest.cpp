@@ -190,37 +190,7 @@ protected:
                                    s_driver->Fixture().ModelFilePath().c_str());
     }
 
-    // An order record of the test printer.
-    struct Record
-    {
-        std::wstring printer, driver, model;
-        std::wstring inkRemain;
-        std::wstring notifyCode = L"02030401";
-        std::wstring inkCode = L"03040501";
-        InkOrderDlgInfo info = {};
-        Record(int type, const std::wstring& levels) : inkRemain(levels)
-        {
-            printer = s_driver->Printer();
-            driver = s_driver->Driver();
-            model = s_driver->ModelId();
-            info.orderType = type;
-        }
-        const InkOrderDlgInfo* Get()
-        {
-            info.printer = printer.c_str();
-            info.driver = driver.c_str();
-            info.port = L"FILE:";
-            info.modelID = model.c_str();
-            info.inkRemain = inkRemain.c_str();
-            info.orderURL = kOrderAddress;
-            info.inkTankType = L"IT-4C";
-            info.notifyCode = notifyCode.c_str();
-            info.inkCode = inkCode.c_str();
-            return &info;
-        }
-    };
-
-    static DialogRun Show(const std::wstring& name, Record& record, const std::function<void(CWindowProbe&)>& script)
+    static DialogRun Show(const std::wstring& name, CInkOrderRecord& record, const std::function<void(CWindowProbe&)>& script)
     {
         return RunDialog(
             name,
@@ -228,7 +198,7 @@ protected:
             script);
     }
     // A dialog of another template, shown the way ExpInkOrderDoModal shows 140.
-    static DialogRun ShowTemplate(const std::wstring& name, int templateId, Record& record,
+    static DialogRun ShowTemplate(const std::wstring& name, int templateId, CInkOrderRecord& record,
                                   const std::function<void(CWindowProbe&)>& script)
     {
         return RunDialog(
@@ -288,7 +258,7 @@ void InkOrderDialogTest::RegisterControlClassesFor(HMODULE module, bool on)
 TEST_F(InkOrderDialogTest, ShowsLevelsMessagesAndTheGaugeAndRemindLaterMovesTheBorder)
 {
     s_driver->SetEntryDword(L"IoEnablePopup", 1);
-    Record record(kInkOrderAuto20, L"0F3C0050");
+    CInkOrderRecord record(*s_driver, kInkOrderAuto20);
     const DialogRun run = Show(L"InkOrderDialog", record, [&](CWindowProbe& probe) {
         EXPECT_EQ(L"Ink Order", probe.Text());
         EXPECT_EQ(L"Ink cartridges are running low", probe.Text(IDC_INKORDER_HEADING));
@@ -387,7 +357,7 @@ TEST_F(InkOrderDialogTest, HeadingButtonsAndWhatEachEndStores)
     for (const TypeCase& c : cases) {
         s_driver->ClearOrderValues();
         s_driver->SetEntryDword(L"IoEnablePopup", 0);
-        Record record(c.type, L"0F3C0550");
+        CInkOrderRecord record(*s_driver, c.type, L"0F3C0550");
         const DialogRun run = Show(L"InkOrderType", record, [&](CWindowProbe& probe) {
             EXPECT_EQ(c.heading, probe.Text(IDC_INKORDER_HEADING)) << c.name;
             EXPECT_EQ(c.buy, probe.IsEnabled(IDC_INKORDER_BUY)) << c.name;
@@ -415,7 +385,7 @@ TEST_F(InkOrderDialogTest, BuyNowAsksOpensTheAddressAndStaysOpen)
 {
     SetModelValue(L"EnableStatUrl", L"1");
     ASSERT_TRUE(s_driver->SetOrderString(L"Custom_BtnWhereToBuy", L"Order ink"));
-    Record record(kInkOrderAuto20, L"0F3CFE50");
+    CInkOrderRecord record(*s_driver, kInkOrderAuto20, L"0F3CFE50");
     const DialogRun run = Show(L"InkOrderBuy", record, [&](CWindowProbe& probe) {
         g_messageAnswer = IDCANCEL;
         EXPECT_TRUE(probe.Click(IDC_INKORDER_BUY));
@@ -440,7 +410,7 @@ TEST_F(InkOrderDialogTest, BuyNowAsksOpensTheAddressAndStaysOpen)
     SetModelValue(L"BuyInkMsgDlg", L"0");
     g_messageBoxes.clear();
     g_opened.clear();
-    Record second(kInkOrderMenu, L"");
+    CInkOrderRecord second(*s_driver, kInkOrderMenu, L"");
     Show(L"InkOrderBuyNoAsk", second, [&](CWindowProbe& probe) {
         EXPECT_TRUE(probe.Click(IDC_INKORDER_BUY));
         EXPECT_TRUE(g_messageBoxes.empty());
@@ -458,7 +428,7 @@ TEST_F(InkOrderDialogTest, BuyNowAsksOpensTheAddressAndStaysOpen)
 TEST_F(InkOrderDialogTest, WithoutLevelsTheDialogReadsThePrinter)
 {
     ASSERT_TRUE(s_driver->SetPrinterStatus({{3, 70}, {4, 8}, {5, 55}, {1, 30}}));
-    Record record(kInkOrderMenu, L"");
+    CInkOrderRecord record(*s_driver, kInkOrderMenu, L"");
     record.notifyCode.clear();
     record.inkCode.clear();
     const DialogRun run = Show(L"InkOrderMenu", record, [&](CWindowProbe& probe) {
@@ -481,7 +451,7 @@ TEST_F(InkOrderDialogTest, WithoutLevelsTheDialogReadsThePrinter)
     // A printer that reports no inks gives no data: every meter shows the
     // marked form without a level and the message names every cartridge.
     ASSERT_TRUE(s_driver->SetPrinterStatus({}));
-    Record other(kInkOrderAuto00, L"");
+    CInkOrderRecord other(*s_driver, kInkOrderAuto00, L"");
     other.notifyCode.clear();
     SetModelValue(L"ShutOffDefON", L"1");
     Show(L"InkOrderNoData", other, [&](CWindowProbe& probe) {
@@ -499,7 +469,7 @@ TEST_F(InkOrderDialogTest, WithoutLevelsTheDialogReadsThePrinter)
 
 TEST_F(InkOrderDialogTest, SpecialLevelsShowTheirMark)
 {
-    Record record(kInkOrderAuto20, L"FEFDFF50");
+    CInkOrderRecord record(*s_driver, kInkOrderAuto20, L"FEFDFF50");
     Show(L"InkOrderSpecialLevels", record, [&](CWindowProbe& probe) {
         EXPECT_GT(CountWhere(Meter(probe, 0), IsMarkRed), 10) << "replace: the error mark";
         EXPECT_EQ(0, CountWhere(Meter(probe, 1), IsMarkRed)) << "check: no mark";
@@ -510,7 +480,7 @@ TEST_F(InkOrderDialogTest, SpecialLevelsShowTheirMark)
 
 TEST_F(InkOrderDialogTest, TemplatesOfOtherShapes)
 {
-    Record record(kInkOrderAuto20, L"0F3C0050");
+    CInkOrderRecord record(*s_driver, kInkOrderAuto20);
     // The shut-off layout: the level bar, its text, no gauge.
     SetModelValue(L"ShutOffDefON", L"1");
     const DialogRun shutOff = ShowTemplate(L"InkOrderShutOff", IDD_IOT_SHUTOFF, record, [&](CWindowProbe& probe) {

@@ -98,36 +98,6 @@ protected:
         s_driver->UseForBaseInfo();
     }
 
-    // A record of the test printer.
-    struct Record
-    {
-        std::wstring printer, driver, model;
-        std::wstring inkRemain = L"0F3C0050";
-        std::wstring notifyCode = L"02030401";
-        std::wstring inkCode = L"03040501";
-        InkOrderDlgInfo info = {};
-        Record(int type)
-        {
-            printer = s_driver->Printer();
-            driver = s_driver->Driver();
-            model = s_driver->ModelId();
-            info.orderType = type;
-        }
-        const InkOrderDlgInfo* Get()
-        {
-            info.printer = printer.c_str();
-            info.driver = driver.c_str();
-            info.port = L"FILE:";
-            info.modelID = model.c_str();
-            info.inkRemain = inkRemain.c_str();
-            info.orderURL = L"https://shop.example.test/order";
-            info.inkTankType = L"IT-4C";
-            info.notifyCode = notifyCode.c_str();
-            info.inkCode = inkCode.c_str();
-            return &info;
-        }
-    };
-
     static CInkOrderTestDriver* s_driver;
     static HMODULE s_english;
     static HMODULE s_japanese;
@@ -144,7 +114,7 @@ TEST_F(InkOrderInfoTest, GathersTheRecordTheKeysSettingsAndTheCartridges)
     ASSERT_TRUE(s_driver->SetOrderString(L"BorderLine", L"30,15"));
     ASSERT_TRUE(s_driver->SetOrderString(L"Custom_BtnWhereToBuy", L"Order"));
     ASSERT_TRUE(s_driver->SetOrderString(L"Custom_BtnCancel", L"Not now"));
-    Record record(kInkOrderAuto10);
+    CInkOrderRecord record(*s_driver, kInkOrderAuto10);
     CInkOrderInfo info;
     ASSERT_TRUE(info.ReBuildOrderInfo(s_english, record.Get()));
     EXPECT_STREQ(s_driver->Printer().c_str(), info.GetPrinterName());
@@ -190,7 +160,7 @@ TEST_F(InkOrderInfoTest, CartridgeNamesOfTheKeyAndOfOtherInkCodes)
     ASSERT_TRUE(s_driver->SetOrderString(L"012", L"Magenta XL"));
     ASSERT_TRUE(s_driver->SetOrderString(L"014", L"Black XL"));
     ASSERT_TRUE(s_driver->SetOrderString(L"114", L"T0721"));
-    Record record(kInkOrderMenu);
+    CInkOrderRecord record(*s_driver, kInkOrderMenu);
     CInkOrderInfo info;
     ASSERT_TRUE(info.ReBuildOrderInfo(s_japanese, record.Get()));
     const wchar_t* names[4] = {L"シアン", L"Magenta XL", L"イエロー", L"Black XL"};
@@ -215,7 +185,7 @@ TEST_F(InkOrderInfoTest, CartridgeNamesOfTheKeyAndOfOtherInkCodes)
 
 TEST_F(InkOrderInfoTest, AnEmptyRecordReadsAsLevelZeroAndListsEveryNamedCartridge)
 {
-    Record record(kInkOrderAuto00);
+    CInkOrderRecord record(*s_driver, kInkOrderAuto00);
     record.inkRemain.clear();
     record.notifyCode.clear();
     CInkOrderInfo info;
@@ -275,7 +245,7 @@ TEST_F(InkOrderInfoTest, MainMessageByTypeShutOffAndLayout)
         {"an order type below the menu", 2, 0, false, L"", 0},
     };
     for (const MessageCase& c : cases) {
-        Record record(c.type);
+        CInkOrderRecord record(*s_driver, c.type);
         CInkOrderInfo info;
         const HMODULE module = c.japanese ? s_japanese : s_english;
         ASSERT_TRUE(info.ReBuildOrderInfo(module, record.Get())) << c.name;
@@ -292,7 +262,7 @@ TEST_F(InkOrderInfoTest, MainMessageByTypeShutOffAndLayout)
 
 TEST_F(InkOrderInfoTest, DetailsCustomTextsAndTheirFallBack)
 {
-    Record record(kInkOrderAuto20);
+    CInkOrderRecord record(*s_driver, kInkOrderAuto20);
     {
         CInkOrderInfo info;
         ASSERT_TRUE(info.ReBuildOrderInfo(s_english, record.Get()));
@@ -350,7 +320,7 @@ TEST_F(InkOrderInfoTest, DetailsCustomTextsAndTheirFallBack)
 
 TEST_F(InkOrderInfoTest, PopupSwitchOfThePrintersEntry)
 {
-    Record record(kInkOrderMenu);
+    CInkOrderRecord record(*s_driver, kInkOrderMenu);
     CInkOrderInfo info;
     ASSERT_TRUE(info.ReBuildOrderInfo(s_english, record.Get()));
     s_driver->DeleteEntryValue(L"IoEnablePopup");

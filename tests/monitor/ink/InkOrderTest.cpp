@@ -146,19 +146,6 @@ TEST(InkOrderArguments, TheArgumentFileByteForByte)
 
 // ---- The launcher on a simulated driver -----------------------------------
 
-// The /T value of an argument file's text.
-std::wstring KindOf(const std::wstring& argText)
-{
-    CCmdLineParams reader;
-    reader.m_str = argText.c_str();
-    WCHAR key[kCmdValueChars], value[kCmdValueChars];
-    for (int i = 0; reader.GetToken(i, key, value) >= 0; ++i) {
-        if (lstrcmpW(key, L"T") == 0)
-            return value;
-    }
-    return L"(none)";
-}
-
 class InkOrderTest : public ::testing::Test
 {
 protected:
@@ -428,7 +415,7 @@ TEST_F(InkOrderTest, PopUpRuleTable)
         PopupInkOrder(MakeInkStatus(c.inks));
         if (c.kind) {
             ASSERT_EQ(1u, starts.Starts().size()) << c.name;
-            EXPECT_EQ(c.kind, KindOf(starts.Starts()[0].argText)) << c.name;
+            EXPECT_EQ(c.kind, CmdOptionValue(starts.Starts()[0].argText, L"T")) << c.name;
         } else {
             EXPECT_TRUE(starts.Starts().empty()) << c.name;
         }

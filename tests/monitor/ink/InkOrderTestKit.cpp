@@ -27,18 +27,6 @@ std::string Ascii(const std::wstring& text)
     return out;
 }
 
-std::wstring ArgFileOf(const std::wstring& commandLine)
-{
-    CCmdLineParams tokens;
-    tokens.m_str = commandLine.c_str();
-    WCHAR key[kCmdValueChars], value[kCmdValueChars];
-    for (int i = 0; tokens.GetToken(i, key, value) >= 0; ++i) {
-        if (lstrcmpiW(key, L"FU") == 0)
-            return value;
-    }
-    return std::wstring();
-}
-
 BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
                                 LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
                                 LPPROCESS_INFORMATION information)
@@ -46,7 +34,7 @@ BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECUR
     RecordedStart start;
     start.application = application ? application : L"";
     start.commandLine = commandLine ? commandLine : L"";
-    start.argFile = ArgFileOf(start.commandLine);
+    start.argFile = CmdOptionValue(start.commandLine, L"FU");
     if (!start.argFile.empty()) {
         std::ifstream in(start.argFile.c_str(), std::ios::binary);
         std::ostringstream bytes;
@@ -278,6 +266,38 @@ bool CInkOrderTestDriver::SetPrinterStatus(const std::vector<std::pair<BYTE, BYT
     const std::string text = "deviceid \"MFG:Sim;MDL:" + Ascii(ModelId()) + ";CMD:BDC;\"\n" +
                              "channel 0x10000005 0x0007\n" + QbSimStatusLine(0x10000005, QbSimStatusReply(status));
     return control.SetScenario(text);
+}
+
+CInkOrderRecord::CInkOrderRecord(const CInkOrderTestDriver& owner, int orderType, const std::wstring& levels)
+    : printer(owner.Printer()), driver(owner.Driver()), model(owner.ModelId()), inkRemain(levels)
+{
+    m_info.orderType = orderType;
+}
+
+const InkOrderDlgInfo* CInkOrderRecord::Get()
+{
+    m_info.printer = printer.c_str();
+    m_info.driver = driver.c_str();
+    m_info.port = L"FILE:";
+    m_info.modelID = model.c_str();
+    m_info.inkRemain = inkRemain.c_str();
+    m_info.orderURL = orderURL.c_str();
+    m_info.inkTankType = L"IT-4C";
+    m_info.notifyCode = notifyCode.c_str();
+    m_info.inkCode = inkCode.c_str();
+    return &m_info;
+}
+
+std::wstring CmdOptionValue(const std::wstring& text, const wchar_t* key)
+{
+    CCmdLineParams tokens;
+    tokens.m_str = text.c_str();
+    WCHAR name[kCmdValueChars], value[kCmdValueChars];
+    for (int i = 0; tokens.GetToken(i, name, value) >= 0; ++i) {
+        if (lstrcmpiW(name, key) == 0)
+            return value;
+    }
+    return std::wstring();
 }
 
 StatusBuffer MakeInkStatus(const std::vector<std::pair<WORD, BYTE>>& inks)

@@ -10,6 +10,7 @@
 // Also a recorder of program starts (the SystemCalls table's
 // CreateProcessW), for tests of the pop-up rule that need no real program.
 #include "DriverFixture.h"
+#include "InkOrderInfo.h"
 #include "PrinterStatus.h"
 #include "RegistryKey.h"
 #include <windows.h>
@@ -95,6 +96,30 @@ private:
     std::vector<std::wstring> m_standIns;
     std::string m_error;
 };
+
+// An order record of the driver's printer as the launch hands it over; the
+// object keeps the texts, which a test may change before Get.
+class CInkOrderRecord
+{
+public:
+    CInkOrderRecord(const CInkOrderTestDriver& driver, int orderType, const std::wstring& levels = L"0F3C0050");
+    const InkOrderDlgInfo* Get();
+
+    std::wstring printer;
+    std::wstring driver;
+    std::wstring model;
+    std::wstring inkRemain;
+    std::wstring notifyCode = L"02030401";
+    std::wstring inkCode = L"03040501";
+    std::wstring orderURL = L"https://shop.example.test/order";
+
+private:
+    InkOrderDlgInfo m_info = {};
+};
+
+// The value of the first option of that key (case ignored) in a command line
+// or argument file's text; empty when it has none.
+std::wstring CmdOptionValue(const std::wstring& text, const wchar_t* key);
 
 // A status buffer with these inks (ink code, level), in order.
 StatusBuffer MakeInkStatus(const std::vector<std::pair<WORD, BYTE>>& inks);

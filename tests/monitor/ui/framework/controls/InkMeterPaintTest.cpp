@@ -319,34 +319,28 @@ TEST_F(InkMeterWindowTest, ScaledAndIsometricTanksDrawTheKindGivenAtTheirSetUp)
         for (int id : {IDC_CTT_SCALED, IDC_CTT_TANK3D}) {
             const bool isometric = id == IDC_CTT_TANK3D;
             HWND meter = probe.Item(id);
-            InkMeterParam param = {};
-            param.anValue[kParamKind] = kInkCyan;
-            param.anValue[kParamSelected] = kInkBlack; // the first slot
-            param.anValue[kParamHeightPercent] = 100;
-            param.anValue[kParamExtra] = -1;
-            Send(meter, isometric ? 21 : 13, &param);
-            param = {};
-            param.anValue[kInkBlack] = 80;
-            Send(meter, isometric ? 22 : 14, &param);
-            Settle(probe);
-            CCapturedImage image;
-            ASSERT_TRUE(probe.Capture(image, id));
+            // kind 0: no kind of the twelve.
+            auto show = [&](int kind, int selected) {
+                InkMeterParam param = {};
+                param.anValue[kParamKind] = kind;
+                param.anValue[kParamSelected] = selected;
+                param.anValue[kParamHeightPercent] = 100;
+                param.anValue[kParamExtra] = -1;
+                Send(meter, isometric ? 21 : 13, &param);
+                param = {};
+                param.anValue[selected] = 80;
+                Send(meter, isometric ? 22 : 14, &param);
+                Settle(probe);
+                CCapturedImage image;
+                EXPECT_TRUE(probe.Capture(image, id));
+                return image;
+            };
+            CCapturedImage image = show(kInkCyan, kInkBlack);
             const RECT all = {0, 0, image.width, image.height};
             EXPECT_GT(CountCyanShades(image), 20) << "cyan ink in the black slot, meter " << id;
-            EXPECT_EQ(0, image.Count(all, kBlack) > image.width * image.height / 4 ? 1 : 0)
-                << "no black ink, meter " << id;
+            EXPECT_LT(image.Count(all, kBlack), image.width * image.height / 4) << "no black ink, meter " << id;
             // Without a kind of the twelve the selected kind gives the colour.
-            param = {};
-            param.anValue[kParamSelected] = kInkCyan;
-            param.anValue[kParamHeightPercent] = 100;
-            param.anValue[kParamExtra] = -1;
-            Send(meter, isometric ? 21 : 13, &param);
-            param = {};
-            param.anValue[kInkCyan] = 80;
-            Send(meter, isometric ? 22 : 14, &param);
-            Settle(probe);
-            ASSERT_TRUE(probe.Capture(image, id));
-            EXPECT_GT(CountCyanShades(image), 20) << "meter " << id;
+            EXPECT_GT(CountCyanShades(show(0, kInkCyan)), 20) << "meter " << id;
         }
         EXPECT_TRUE(probe.Click(IDOK));
     });
