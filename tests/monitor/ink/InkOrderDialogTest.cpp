@@ -62,6 +62,44 @@ TEST(SectorGraphGeometry, AnglesAndPointsOfTheLevels)
     }
 }
 
+// Two gauges in one window: the one attached last paints; the other still
+// ends every paint, so the system does not ask it again and again.
+TEST(SectorGraphWindows, OnlyTheCurrentGaugePaintsAndEveryPaintEnds)
+{
+    HWND parent = CreateWindowExW(0, L"STATIC", L"gauges", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(nullptr, parent);
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, parent,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(1)), nullptr, nullptr);
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 200, 0, 200, 100, parent,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(2)), nullptr, nullptr);
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    {
+        CSectorGraph first;
+        CSectorGraph second;
+        ASSERT_TRUE(first.Attach(parent, 1, module));
+        EXPECT_EQ(&first, CSectorGraph::Current());
+        ASSERT_TRUE(second.Attach(parent, 2, module));
+        EXPECT_EQ(&second, CSectorGraph::Current()) << "the last one attached";
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(parent, 1))) << "the placeholder is hidden";
+        EXPECT_FALSE(second.Attach(parent, 3, module)) << "no placeholder";
+        for (HWND gauge : {first.GetHwnd(), second.GetHwnd()}) {
+            InvalidateRect(gauge, nullptr, TRUE);
+            UpdateWindow(gauge);
+            RECT pending;
+            EXPECT_FALSE(GetUpdateRect(gauge, &pending, FALSE)) << "the paint was ended";
+        }
+        EXPECT_EQ(200, first.GetClientRectangle().right);
+        EXPECT_EQ(100, first.GetGeometry().centre.x);
+    }
+    EXPECT_EQ(nullptr, CSectorGraph::Current()) << "gone with its gauge";
+    WNDCLASSEXW info = {};
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetClassInfoExW(module, CSectorGraph::kClassName, &info)) << "the class is removed with the gauges";
+    DestroyWindow(parent);
+}
+
 TEST(InkOrderButtons, EnabledByOrderType)
 {
     struct ButtonCase

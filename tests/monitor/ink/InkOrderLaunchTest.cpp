@@ -58,6 +58,32 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
+// The visible ink-order dialogs of a process (all processes for 0).
+std::vector<HWND> OrderDialogsOf(DWORD pid)
+{
+    std::vector<HWND> dialogs;
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", L"Ink Order")) != nullptr;) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if ((pid == 0 || owner == pid) && IsWindowVisible(window))
+            dialogs.push_back(window);
+    }
+    return dialogs;
+}
+
+// The ink-order dialog of a process once it is shown (its texts are set
+// before it becomes visible); null when none came in time.
+HWND WaitForOrderDialog(DWORD pid, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const std::vector<HWND> dialogs = OrderDialogsOf(pid);
+        if (!dialogs.empty() || GetTickCount() - start >= milliseconds)
+            return dialogs.empty() ? nullptr : dialogs[0];
+        PumpMessages(20);
+    }
+}
+
 TEST(InkOrderModes, OrderTypeOfTheModeInAnyCase)
 {
     struct ModeCase
@@ -430,7 +456,10 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     const std::wstring programName = s_program.substr(s_program.find_last_of(L'\\') + 1);
     ASSERT_TRUE(SetInkOrderSimDword(programName, kInkOrderSimCallBackValue, 1));
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}}));
-    HWND dialog = WaitForWindow(L"#32770", L"Ink Order", 30000);
+    std::vector<InkOrderSimRecord> records =
+        WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 1, L"callback", 30000);
+    ASSERT_EQ(1u, records.size()) << "the program started";
+    HWND dialog = WaitForOrderDialog(records[0].pid, 30000);
     ASSERT_NE(nullptr, dialog) << "the program's dialog";
     CWindowProbe probe(dialog, L"InkOrderFromProgram");
     EXPECT_EQ(L"Ink cartridges are expended", probe.Text(IDC_INKORDER_HEADING));
@@ -454,17 +483,14 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     ASSERT_EQ(1, StartProgram(s_other.c_str(), (L"/FU \"" + std::wstring(file.GetName()) + L"\"").c_str(),
                               file.GetName()));
     // The second copy ends by itself; the first dialog is still there.
-    std::vector<InkOrderSimRecord> records =
-        WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 2, L"done", 30000);
+    records = WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 2, L"done", 30000);
     ASSERT_EQ(2u, records.size());
     EXPECT_TRUE(HasInkOrderSimEvent(records[1], L"done"));
     EXPECT_EQ(L"\"" + s_other + L"\" /FU \"" + std::wstring(file.GetName()) + L"\"", records[1].command);
     EXPECT_FALSE(HasInkOrderSimEvent(records[0], L"done")) << "the first dialog is open";
     EXPECT_TRUE(IsWindow(dialog));
-    int dialogs = 0;
-    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", L"Ink Order")) != nullptr;)
-        ++dialogs;
-    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(1u, OrderDialogsOf(records[0].pid).size());
+    EXPECT_TRUE(OrderDialogsOf(records[1].pid).empty()) << "no second dialog";
 
     EXPECT_TRUE(probe.Click(IDC_INKORDER_CANCEL));
     records = WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 2, L"", 30000);
