@@ -28,7 +28,7 @@ int TankKind(const InkMeterState& state)
         return kInkBlack;
     if (style >= kInkStyleTankSetup && style <= kInkStyleTankError)
         return state.nKind;
-    return InkMeterColorKind(state);
+    return state.nSelected;
 }
 
 COLORREF Complement(COLORREF color)
@@ -226,11 +226,6 @@ void DrawTankMarks(HDC dc, InkMeterState& state, const InkTankLayout& tank)
 }
 
 } // namespace
-
-int InkMeterColorKind(const InkMeterState& state)
-{
-    return state.nKind >= kInkBlack && state.nKind <= kInkKindCount ? state.nKind : state.nSelected;
-}
 
 InkMarkInput InkMeterMarkInput(const InkMeterState& state, const InkTankLayout& tank, const int sizes[kInkMarkSizes])
 {

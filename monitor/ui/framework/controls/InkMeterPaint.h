@@ -9,13 +9,6 @@
 // WM_PAINT.
 void InkMeterPaint(HWND window, InkMeterState& state);
 
-// The ink kind whose colour the scaled and isometric styles draw: the kind
-// their set-up gave (its colour), the selected kind when that gave none of
-// the twelve. Owners put the level of an ink in the place of its selected
-// kind and its colour in the kind: a cyan cartridge in the first place is
-// drawn cyan.
-int InkMeterColorKind(const InkMeterState& state);
-
 // The pictures, drawn into dc (the memory bitmap, client coordinates).
 void InkMeterPaintTank(HDC dc, InkMeterState& state);
 void InkMeterPaintCartridge(HDC dc, InkMeterState& state);

@@ -302,51 +302,6 @@ TEST_F(InkMeterWindowTest, OptionStylesAfterTheDrawingStyleLeaveTheBackground)
     EXPECT_TRUE(run.found);
 }
 
-// Pixels of a cyan shade (the isometric tank draws gradients of its ink).
-int CountCyanShades(const CCapturedImage& image)
-{
-    int count = 0;
-    for (COLORREF pixel : image.pixels)
-        count += GetRValue(pixel) < 160 && GetGValue(pixel) > 200 && GetBValue(pixel) > 200 ? 1 : 0;
-    return count;
-}
-
-// Owners put an ink's level in the place of its selected kind (its slot) and
-// its colour in the kind: the scaled and isometric tanks draw that colour.
-TEST_F(InkMeterWindowTest, ScaledAndIsometricTanksDrawTheKindGivenAtTheirSetUp)
-{
-    const DialogRun run = Run(L"InkMeters_ColourKind", [&](CWindowProbe& probe) {
-        for (int id : {IDC_CTT_SCALED, IDC_CTT_TANK3D}) {
-            const bool isometric = id == IDC_CTT_TANK3D;
-            HWND meter = probe.Item(id);
-            // kind 0: no kind of the twelve.
-            auto show = [&](int kind, int selected) {
-                InkMeterParam param = {};
-                param.anValue[kParamKind] = kind;
-                param.anValue[kParamSelected] = selected;
-                param.anValue[kParamHeightPercent] = 100;
-                param.anValue[kParamExtra] = -1;
-                Send(meter, isometric ? 21 : 13, &param);
-                param = {};
-                param.anValue[selected] = 80;
-                Send(meter, isometric ? 22 : 14, &param);
-                Settle(probe);
-                CCapturedImage image;
-                EXPECT_TRUE(probe.Capture(image, id));
-                return image;
-            };
-            CCapturedImage image = show(kInkCyan, kInkBlack);
-            const RECT all = {0, 0, image.width, image.height};
-            EXPECT_GT(CountCyanShades(image), 20) << "cyan ink in the black slot, meter " << id;
-            EXPECT_LT(image.Count(all, kBlack), image.width * image.height / 4) << "no black ink, meter " << id;
-            // Without a kind of the twelve the selected kind gives the colour.
-            EXPECT_GT(CountCyanShades(show(0, kInkCyan)), 20) << "meter " << id;
-        }
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
-    EXPECT_TRUE(run.found);
-}
-
 // The percentage text is set in "Arial"; the test prefix must have a face
 // with its metrics, or the shrink-to-fit loop behaves differently.
 TEST(InkMeterFontTest, ArialHasAFaceWithItsMetrics)
