@@ -20,15 +20,16 @@ bool IsScaled(int style)
     return (style >= kInkStyleScaledSetup && style <= kInkStyleScaledError) || style == kInkStyleScaledMark;
 }
 
-// The kind whose colour the tank styles draw.
+// The kind whose colour the tank styles draw. The scaled styles show the
+// level of their selected kind in the colour of their kind: an owner's meter
+// for a cartridge slot selects the slot's level and takes the cartridge's
+// colour as its kind.
 int TankKind(const InkMeterState& state)
 {
     const int style = state.nStyle;
     if ((style >= kInkStyleSingleSetup && style <= kInkStyleSingleError) || style == kInkStyleSingleMark)
         return kInkBlack;
-    if (style >= kInkStyleTankSetup && style <= kInkStyleTankError)
-        return state.nKind;
-    return state.nSelected;
+    return state.nKind;
 }
 
 COLORREF Complement(COLORREF color)

@@ -44,7 +44,8 @@ enum InkMeterStyle
     kInkStyleTankLevel = 10,
     kInkStyleTankWarning = 11,
     kInkStyleTankError = 12,
-    // One tank of the selected kind, scaled to a height percentage.
+    // One tank in the colour of its kind showing the level of the selected
+    // kind, scaled to a height percentage.
     kInkStyleScaledSetup = 13,
     kInkStyleScaledLevel = 14,
     kInkStyleScaledWarning = 15,
@@ -54,7 +55,8 @@ enum InkMeterStyle
     kInkStyleScaledMark = 18,
     kInkStyleSingleMark = 19,
     kInkStyleCartridgeMark = 20,
-    // Isometric three-dimensional tank of the selected kind.
+    // Isometric three-dimensional tank: the kind's colour, the selected
+    // kind's level.
     kInkStyle3DSetup = 21,
     kInkStyle3DLevel = 22,
     kInkStyle3DWarning = 23,

@@ -73,7 +73,7 @@ void InkMeterPaintTank3D(HDC dc, InkMeterState& state)
     const InkTank3DLayout tank = InkMeterTank3DLayout(state.rcClient, level);
     state.nInkLineY = tank.inkTop[0].y;
     const bool muted = state.nStyle == kInkStyle3DMark;
-    COLORREF ink = state.bEnabled ? InkMeterInkColor(state, state.nSelected) : GetSysColor(COLOR_BTNFACE);
+    COLORREF ink = state.bEnabled ? InkMeterInkColor(state, state.nKind) : GetSysColor(COLOR_BTNFACE);
     if (muted)
         ink = RGB(Muted(GetRValue(ink)), Muted(GetGValue(ink)), Muted(GetBValue(ink)));
     const COLORREF empty = muted ? RGB(200, 200, 200) : RGB(255, 255, 255);

@@ -84,6 +84,7 @@ TEST_F(InkMeterWindowTest, DrawsInkAndEmptyPartsOverTheParent)
         Send(probe.Item(IDC_CTT_CARTRIDGE), 6, &param);
 
         param = {};
+        param.anValue[kParamKind] = kInkYellow;
         param.anValue[kParamSelected] = kInkYellow;
         param.anValue[kParamHeightPercent] = 50;
         param.anValue[kParamFlag] = 1; // at the bottom
@@ -94,6 +95,7 @@ TEST_F(InkMeterWindowTest, DrawsInkAndEmptyPartsOverTheParent)
         Send(probe.Item(IDC_CTT_SCALED), 14, &param);
 
         param = {};
+        param.anValue[kParamKind] = kInkMagenta;
         param.anValue[kParamSelected] = kInkMagenta;
         param.anValue[kParamExtra] = -1;
         Send(probe.Item(IDC_CTT_TANK3D), 21, &param);
@@ -257,6 +259,7 @@ TEST_F(InkMeterWindowTest, ClicksReachTheParentOnlyWithAClickId)
     const DialogRun run = Run(L"InkMeters_Click", [&](CWindowProbe& probe) {
         HWND scaled = probe.Item(IDC_CTT_SCALED);
         InkMeterParam param = {};
+        param.anValue[kParamKind] = kInkCyan;
         param.anValue[kParamSelected] = kInkCyan;
         param.anValue[kParamHeightPercent] = 100;
         param.anValue[kParamExtra] = IDC_CTT_CLICK;
@@ -461,6 +464,7 @@ std::function<void(HWND, HMODULE)> Scaled(int kind, int level, int height, bool 
     sheet.back = back;
     sheet.alternateBlack = alternate;
     sheet.setupStyle = style >= 21 ? 21 : 13;
+    sheet.setup.anValue[kParamKind] = kind;
     sheet.setup.anValue[kParamSelected] = kind;
     sheet.setup.anValue[kParamHeightPercent] = height;
     sheet.setup.anValue[kParamFlag] = anchored ? 1 : 0;
