@@ -2,8 +2,39 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <mmsystem.h>
+#include "Utilities.h"
+#include <atomic>
 
 namespace {
+
+// The sound library is loaded on the first sound, from the system folder, and
+// kept: linked in, every load of a library holding this table would load it
+// too, and each of its loads leaves handles of the audio system behind. A
+// sound still playing needs it after the call, so it is never freed.
+using PlaySoundProc = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+std::atomic<PlaySoundProc> g_playSound{nullptr};
+
+BOOL WINAPI PlaySoundOnDemand(LPCWSTR sound, HMODULE module, DWORD flags)
+{
+    PlaySoundProc proc = g_playSound.load();
+    if (!proc) {
+        HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!winmm)
+            return FALSE;
+        proc = GetExportAs<PlaySoundProc>(winmm, "PlaySoundW");
+        PlaySoundProc expected = nullptr;
+        if (!proc) {
+            FreeLibrary(winmm);
+            return FALSE;
+        }
+        // Another thread may have loaded it meanwhile: one reference is kept.
+        if (!g_playSound.compare_exchange_strong(expected, proc)) {
+            FreeLibrary(winmm);
+            proc = expected;
+        }
+    }
+    return proc(sound, module, flags);
+}
 
 CSystemCalls RealCalls()
 {
@@ -22,7 +53,7 @@ CSystemCalls RealCalls()
     calls.pfnShell_NotifyIconW = ::Shell_NotifyIconW;
     calls.pfnGetAsyncKeyState = ::GetAsyncKeyState;
     calls.pfnTrackPopupMenu = ::TrackPopupMenu;
-    calls.pfnPlaySoundW = ::PlaySoundW;
+    calls.pfnPlaySoundW = PlaySoundOnDemand;
     calls.pfnShellExecuteW = ::ShellExecuteW;
     calls.pfnCreateDCW = ::CreateDCW;
     calls.pfnStartDocW = ::StartDocW;

@@ -208,6 +208,21 @@ void PumpMessages(DWORD milliseconds)
     }
 }
 
+HWND CWindowProbe::Focus()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const HWND focus = GetFocus();
+        if (focus && (focus == m_window || IsChild(m_window, focus)))
+            return focus;
+        if (GetActiveWindow() == m_window && GetForegroundWindow() == m_window)
+            return nullptr; // active, and no control of it has the focus
+        SetForegroundWindow(m_window);
+        SetActiveWindow(m_window);
+        PumpMessages(kPollPeriod);
+    }
+    return nullptr;
+}
+
 bool CWindowProbe::WaitFor(const std::function<bool()>& condition, DWORD milliseconds)
 {
     const DWORD start = GetTickCount();

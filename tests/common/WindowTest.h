@@ -80,6 +80,14 @@ public:
     // Sends (with a time limit) a message to the control or the window.
     LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
+    // The control that has the keyboard focus in the window (GetFocus). All
+    // test programs share one screen, so another program's window may have
+    // taken the activation meanwhile: the window keeps the control that had
+    // the focus and gives it back when it is active again, so it is made
+    // active again before the focus is read. Null when no control of the
+    // window has it.
+    HWND Focus();
+
     // PumpMessages: lets the dialog's loop and timers run meanwhile.
     void Pump(DWORD milliseconds) { PumpMessages(milliseconds); }
     // Pumps until condition holds (checked every few milliseconds) or the

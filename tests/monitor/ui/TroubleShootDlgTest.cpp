@@ -158,7 +158,7 @@ protected:
     {
         return LOWORD(probe.Send(0, DM_GETDEFID));
     }
-    static bool Focused(CWindowProbe& probe, int id) { return GetFocus() == probe.Item(id); }
+    static bool Focused(CWindowProbe& probe, int id) { return probe.Focus() == probe.Item(id); }
     static std::wstring LoadText(HMODULE module, int id)
     {
         WCHAR text[256] = L"";
