@@ -324,12 +324,12 @@
 #define IDC_INKORDER_DETAIL_FIRST 31470    // details of inks 1 to 8
 #define IDS_INKORDER_GAUGE_LEFT 2600
 #define IDS_INKORDER_GAUGE_RIGHT 2601
-#define IDS_INKORDER_HEADING_EMPTY_OLD 3524 // headings when 3599 / 3600 are missing
-#define IDS_INKORDER_HEADING_LOW_OLD 3555
+#define IDS_INKORDER_HEADING_EMPTY_OLD 3524 // headings when 3599 / 3600 are missing (the status
+#define IDS_INKORDER_HEADING_LOW_OLD 3555   // window's "ink out" and "ink low" texts)
 #define IDS_INKORDER_HEADING_EMPTY 3599
 #define IDS_INKORDER_HEADING_LOW 3600
 #define IDS_INKORDER_SHUTOFF_TEXT 4200
-#define IDS_INKORDER_BUY_BUTTON 31299
+#define IDS_BUYNOW 31299 // the buy button (also the status window's)
 #define IDS_INKORDER_BUY_TEXT 31081    // the buy button's name in the messages
 #define IDS_INKORDER_REMIND_TEXT 31082 // the remind button's name in the messages
 #define IDS_INKORDER_LAYOUT 31101      // "1" or "3": which arguments the messages take
@@ -356,7 +356,7 @@
 #define IDS_BUYINK_NO_ADDRESS 31091    // told when there is no ordering address to open
 #define IDI_INKORDER_BAR_FIRST 15110   // the level bar's icons, 32 x 32
 #define IDI_INKORDER_BAR_SECOND 15111
-#define IDB_INKORDER_PICTURE 595       // 120 x 42
+#define IDB_STATUS_LOGO 595 // 120 x 42 (also the status window's logo)
 // Window tests of the order dialog: templates of other shapes (language
 // libraries). Not read by the product.
 #define IDD_IOT_SHUTOFF 38500   // with the level bar (shut-off layout)

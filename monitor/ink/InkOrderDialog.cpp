@@ -210,7 +210,7 @@ BOOL CInkOrderDialog::OnInitDialog()
         m_picture.m_hModule = g_hBitmapModule;
         m_picture.m_nWidth = kPictureWidth;
         m_picture.m_nHeight = kPictureHeight;
-        m_picture.SetBitmap(IDB_INKORDER_PICTURE);
+        m_picture.SetBitmap(IDB_STATUS_LOGO);
     }
     if (HWND heading = GetDlgItem(m_hWnd, IDC_INKORDER_HEADING)) {
         m_heading.Attach(heading);
@@ -222,7 +222,7 @@ BOOL CInkOrderDialog::OnInitDialog()
     if (HWND buy = GetDlgItem(m_hWnd, IDC_INKORDER_BUY)) {
         m_buyButton.Attach(buy);
         m_buyButton.SetFaceBrush(CreateSolidBrush(kBuyFaceColor));
-        m_buyButton.m_strText.LoadString(IDS_INKORDER_BUY_BUTTON, module);
+        m_buyButton.m_strText.LoadString(IDS_BUYNOW, module);
         m_buyButton.m_nWeight = FW_BOLD;
         m_buyButton.SetFont();
     }
