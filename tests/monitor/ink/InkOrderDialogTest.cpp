@@ -121,28 +121,6 @@ TEST(InkOrderButtons, EnabledByOrderType)
 
 // ---- The dialog live --------------------------------------------------------
 
-struct MessageBoxCall
-{
-    std::wstring text;
-    std::wstring caption;
-    UINT style;
-};
-std::vector<MessageBoxCall> g_messageBoxes;
-int g_messageAnswer = IDOK;
-std::vector<std::wstring> g_opened;
-
-int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT style)
-{
-    g_messageBoxes.push_back({text ? text : L"", caption ? caption : L"", style});
-    return g_messageAnswer;
-}
-
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
-{
-    g_opened.push_back(file ? file : L"");
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
-
 const wchar_t kOrderAddress[] = L"https://shop.example.test/order?p=7";
 
 bool Near(COLORREF pixel, int r, int g, int b, int tolerance)
@@ -203,11 +181,7 @@ protected:
         SetModelValue(L"BuyInkMsgDlg", nullptr);
         SetModelValue(L"EnableStatUrl", nullptr);
         SetModelValue(L"ShutOffDefON", nullptr);
-        g_messageBoxes.clear();
-        g_opened.clear();
-        g_messageAnswer = IDOK;
-        SystemCalls().pfnMessageBoxW = RecordMessageBox;
-        SystemCalls().pfnShellExecuteW = RecordShellExecute;
+        RecordUserCalls();
         m_resources = g_hResourceModule;
         m_strings = g_hStringModule;
         m_bitmaps = g_hBitmapModule;

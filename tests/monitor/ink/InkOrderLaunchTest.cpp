@@ -28,22 +28,6 @@
 
 namespace {
 
-std::vector<std::wstring> g_messages;
-int g_messageAnswer = IDOK;
-std::vector<std::wstring> g_opened;
-
-int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR, UINT)
-{
-    g_messages.push_back(text ? text : L"");
-    return g_messageAnswer;
-}
-
-HINSTANCE WINAPI RecordShellExecute(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
-{
-    g_opened.push_back(file ? file : L"");
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
-
 std::wstring OwnProgram()
 {
     WCHAR path[MAX_PATH] = L"";
@@ -135,11 +119,7 @@ protected:
         s_driver->UseForBaseInfo();
         s_driver->ClearOrderValues();
         ASSERT_TRUE(s_driver->SetPrinterStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}}));
-        g_messages.clear();
-        g_opened.clear();
-        g_messageAnswer = IDOK;
-        SystemCalls().pfnMessageBoxW = RecordMessageBox;
-        SystemCalls().pfnShellExecuteW = RecordShellExecute;
+        RecordUserCalls();
     }
     void TearDown() override { RestoreSystemCalls(); }
 
@@ -358,7 +338,7 @@ TEST_F(InkOrderLaunchTest, OpenBuyNowAtTheUsersRequestOnly)
             s_driver->DeleteOrderValue(L"INK_OrderURL");
         WritePrivateProfileStringW(s_driver->ModelId().c_str(), L"BuyInkMsgDlg", c.askSetting,
                                    s_driver->Fixture().ModelFilePath().c_str());
-        g_messages.clear();
+        g_messageBoxes.clear();
         g_opened.clear();
         g_messageAnswer = c.answer;
         {
@@ -366,9 +346,9 @@ TEST_F(InkOrderLaunchTest, OpenBuyNowAtTheUsersRequestOnly)
             OpenBuyNowURL(nullptr, L"&x=1");
         }
         const size_t told = c.told ? 1 : 0;
-        EXPECT_EQ(static_cast<size_t>(c.asked) + told, g_messages.size()) << c.name;
-        if (c.told && !g_messages.empty()) {
-            EXPECT_EQ(c.told, g_messages.back()) << c.name;
+        EXPECT_EQ(static_cast<size_t>(c.asked) + told, g_messageBoxes.size()) << c.name;
+        if (c.told && !g_messageBoxes.empty()) {
+            EXPECT_EQ(c.told, g_messageBoxes.back().text) << c.name;
         }
         if (c.opened) {
             ASSERT_EQ(1u, g_opened.size()) << c.name;

@@ -56,6 +56,18 @@ BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECUR
     return TRUE;
 }
 
+int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT style)
+{
+    g_messageBoxes.push_back({text ? text : L"", caption ? caption : L"", style});
+    return g_messageAnswer;
+}
+
+HINSTANCE WINAPI RecordShellExecute(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
+{
+    g_opened.push_back(file ? file : L"");
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
 const char kDepExeLine[] = "REGENTER=DRV,\"DepExe\",\"";
 
 } // namespace
@@ -333,6 +345,19 @@ const std::vector<RecordedStart>& CProgramStartRecorder::Starts() const
 void CProgramStartRecorder::Clear()
 {
     g_starts.clear();
+}
+
+std::vector<MessageBoxCall> g_messageBoxes;
+int g_messageAnswer = IDOK;
+std::vector<std::wstring> g_opened;
+
+void RecordUserCalls()
+{
+    g_messageBoxes.clear();
+    g_opened.clear();
+    g_messageAnswer = IDOK;
+    SystemCalls().pfnMessageBoxW = RecordMessageBox;
+    SystemCalls().pfnShellExecuteW = RecordShellExecute;
 }
 
 std::string Visible(const std::wstring& text)

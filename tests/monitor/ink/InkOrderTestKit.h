@@ -147,5 +147,20 @@ public:
     void Clear();
 };
 
+// What the user was asked and what was opened for the user, recorded
+// through the SystemCalls table once RecordUserCalls ran (until the table is
+// restored): message boxes answer g_messageAnswer, no address is opened.
+struct MessageBoxCall
+{
+    std::wstring text;
+    std::wstring caption;
+    UINT style;
+};
+extern std::vector<MessageBoxCall> g_messageBoxes;
+extern int g_messageAnswer;
+extern std::vector<std::wstring> g_opened;
+// Empties the records, answers IDOK and puts the recorders in the table.
+void RecordUserCalls();
+
 // A text for assertion messages: line ends and other control units escaped.
 std::string Visible(const std::wstring& text);
