@@ -9,12 +9,13 @@
 #include "DriverRegMode.h"
 #include "GetPrinterStatus.h"
 #include "GoTorvaUrl.h"
-#include "IoUrlKey.h"
+#include "InkOrderLaunch.h"
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
 #include "PackagePopUp.h"
 #include "PrinterStatus.h"
 #include "RegistryKey.h"
+#include "ResourceIds.h"
 #include "ResourceLibrary.h"
 #include "StatusInfo.h"
 #include "TraceScope.h"
@@ -36,17 +37,8 @@ constexpr int kCategoryIntro = 11;  // ink introduction page (GT_CT_SINTRO)
 const wchar_t kSupportKeyFormat[] = L"software\\Torva\\%s TS_URL";
 const wchar_t kSupportValue[] = L"TSupportURL";
 const wchar_t kSupportFirstSubkey[] = L"T";
-
-// Not wired yet: the ordering readers and the address prefix's id come with
-// the ink-order launch (GetNewInkOrderURL, GetSmrtSorvinIntroURL,
-// IDS_BUYINK_ADDRESS_PREFIX). Until then the key is read here the same way.
-constexpr UINT kOrderAddressPrefix = 31085;
-int ReadOrderingAddress(LPCWSTR valueName, LPCWSTR driver, CWideString& out)
-{
-    CIoUrlKey key(driver);
-    out = key.QueryString(valueName, L"", MAX_PATH * sizeof(WCHAR));
-    return out.IsEmpty() ? 0 : 1;
-}
+// The kind argument of the ordering key's readers (not used by them).
+constexpr int kAnyKind = 2;
 
 // Ends the registry mode of the printer information on every way out.
 class CRegModeEnd
@@ -146,7 +138,7 @@ int OrderAddress(LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out
 {
     CTraceScope trace(L"OrderAddress");
     CWideString address;
-    if (!ReadOrderingAddress(L"INK_OrderURL", g_BaseInfo.DriverName, address))
+    if (!GetNewInkOrderURL(L"INK_OrderURL", g_BaseInfo.DriverName, kAnyKind, address))
         return 1;
     CResourceLibrary resources;
     if (!resources.Load(g_BaseInfo.ResourceName)) {
@@ -169,7 +161,7 @@ int OrderAddress(LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out
             result = AskWebLinkModule(printer, kCategoryOrder, text, byteCount, out);
         } else {
             CWideString text;
-            text.LoadString(kOrderAddressPrefix);
+            text.LoadString(IDS_BUYINK_ADDRESS_PREFIX);
             text += address;
             if (withLevels)
                 text += ReadInkStatusPart(printer, TRUE);
@@ -203,13 +195,13 @@ int WINAPI PrGetGoTorvaUrl(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWST
         break;
     case kCategoryIntro:
         trace.Write(L"Category : GT_CT_SINTRO\n");
-        if (!ReadOrderingAddress(L"INK_IntroURL", driver, address))
+        if (!GetSmrtSorvinIntroURL(L"INK_IntroURL", driver, kAnyKind, address))
             return 1;
         break;
     case kCategoryOrder:
         return OrderAddress(printer, additional, byteCount, out);
     case kCategorySmart:
-        if (!ReadOrderingAddress(L"INK_SmartURL", driver, address))
+        if (!GetNewInkOrderURL(L"INK_SmartURL", driver, kAnyKind, address))
             return 1;
         break;
     default:
@@ -246,21 +238,13 @@ int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR 
         trace.Write(L"no parameter block\n");
         return 1;
     }
-    // Not wired yet: the ink-order launch (SorvinPopUpBackEnd: the driver's
-    // registry mode, the block copied, CallInkOrder2).
-    trace.Write(L"Ink order not available : %s %s %s %s\n", printer ? printer : L"", driver ? driver : L"",
-                port ? port : L"", modelId ? modelId : L"");
-    return 1;
+    return SorvinPopUpBackEnd(printer, driver, port, modelId, param);
 }
 
 int WINAPI PrSorvSameDrvs(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode)
 {
     CTraceScope trace(L"PrSorvSameDrvs");
-    // Not wired yet: the ink-order launch (SorvSameDrvsBackEnd: the driver's
-    // registry mode, ExecuteInkOrderWithSameDrivers).
-    trace.Write(L"Ink order not available : %s %s %s\n", driver ? driver : L"", modelId ? modelId : L"",
-                mode ? mode : L"");
-    return 1;
+    return SorvSameDrvsBackEnd(driver, modelId, mode);
 }
 
 int WINAPI PrPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR inkNumber,

@@ -139,10 +139,13 @@ int WINAPI PrStartPreference(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCW
         trace.Write(L"func = PrStartPreference, Ikw is Invalid.\n");
         return 1;
     }
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 0)
+    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile, resourceLibrary) < 0)
         return 1;
     trace.Write(L"Exit PrStartPreference()\n");
-    return InkwatchSetting(printer, driver, port, modelId, modelFile, resourceLibrary, RunSettingsDialogForRequest);
+    // The model data file and resource library found for the printer when
+    // the caller named none.
+    return InkwatchSetting(printer, driver, port, modelId, g_BaseInfo.DatFileName, g_BaseInfo.ResourceName,
+                           RunSettingsDialogForRequest);
 }
 
 int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId)

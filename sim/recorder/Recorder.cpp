@@ -11,9 +11,6 @@
 
 namespace {
 
-// Bound of the wait for another copy's append.
-constexpr DWORD kLogLockWait = 10000;
-
 std::wstring OwnPath()
 {
     std::vector<wchar_t> path(MAX_PATH);
@@ -106,23 +103,6 @@ bool ReadFileBytes(const std::wstring& path, std::vector<BYTE>& bytes)
     return ok;
 }
 
-void AppendRecord(const std::wstring& logPath, const std::string& record)
-{
-    HANDLE lock = CreateMutexW(nullptr, FALSE, kRecorderLogMutex);
-    const DWORD waited = lock ? WaitForSingleObject(lock, kLogLockWait) : WAIT_FAILED;
-    HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD done = 0;
-        WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &done, nullptr);
-        CloseHandle(file);
-    }
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-        ReleaseMutex(lock);
-    if (lock)
-        CloseHandle(lock);
-}
-
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
@@ -150,23 +130,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
             argPath.clear();
     }
 
-    std::string record = "record pid=" + std::to_string(GetCurrentProcessId()) + "\n";
-    record += "program=" + EscapeRecorderText(program.c_str(), program.size()) + "\n";
-    record += "command=" + EscapeRecorderText(command, wcslen(command)) + "\n";
-    record += "argfile=" + EscapeRecorderText(argFile.c_str(), argFile.size()) + "\n";
-    record += "argpath=" + EscapeRecorderText(argPath.c_str(), argPath.size()) + "\n";
-    record += "argbytes=" + std::to_string(read ? static_cast<long long>(bytes.size()) : -1LL) + "\n";
+    RecorderRecord record;
+    record.pid = GetCurrentProcessId();
+    record.program = program;
+    record.command = command;
+    record.argFile = argFile;
+    record.argPath = argPath;
+    record.argBytes = read ? static_cast<long long>(bytes.size()) : -1LL;
     if (read) {
-        std::wstring text(bytes.size() / 2, L'\0');
-        if (!text.empty())
-            CopyMemory(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
-        record += "argtext=" + EscapeRecorderText(text.c_str(), text.size()) + "\n";
+        record.argText.assign(bytes.size() / 2, L'\0');
+        if (!record.argText.empty())
+            CopyMemory(&record.argText[0], bytes.data(), record.argText.size() * sizeof(wchar_t));
     }
-    record += "end\n";
 
     if (read && settings.deleteArgFile == 1)
         DeleteFileW(argPath.c_str());
-    AppendRecord(settings.log, record);
+    AppendRecorderLog(settings.log, FormatRecorderRecord(record));
     if (settings.stayMs)
         Sleep(settings.stayMs);
     return static_cast<int>(settings.exitCode);

@@ -13,6 +13,8 @@ const wchar_t kRecorderLogMutex[] = L"IkwSimRecorderLog";
 namespace {
 
 const char kHex[] = "0123456789abcdef";
+// Bound of the wait for another copy's append.
+constexpr DWORD kLogLockWait = 10000;
 
 std::wstring SettingsKey(const std::wstring& fileName)
 {
@@ -20,6 +22,36 @@ std::wstring SettingsKey(const std::wstring& fileName)
 }
 
 } // namespace
+
+std::string FormatRecorderRecord(const RecorderRecord& r)
+{
+    std::string text = "record pid=" + std::to_string(r.pid) + "\n";
+    text += "program=" + EscapeRecorderText(r.program.c_str(), r.program.size()) + "\n";
+    text += "command=" + EscapeRecorderText(r.command.c_str(), r.command.size()) + "\n";
+    text += "argfile=" + EscapeRecorderText(r.argFile.c_str(), r.argFile.size()) + "\n";
+    text += "argpath=" + EscapeRecorderText(r.argPath.c_str(), r.argPath.size()) + "\n";
+    text += "argbytes=" + std::to_string(r.argBytes) + "\n";
+    if (r.argBytes != -1)
+        text += "argtext=" + EscapeRecorderText(r.argText.c_str(), r.argText.size()) + "\n";
+    return text + "end\n";
+}
+
+void AppendRecorderLog(const std::wstring& logPath, const std::string& text)
+{
+    HANDLE lock = CreateMutexW(nullptr, FALSE, kRecorderLogMutex);
+    const DWORD waited = lock ? WaitForSingleObject(lock, kLogLockWait) : WAIT_FAILED;
+    HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD done = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+        CloseHandle(file);
+    }
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        ReleaseMutex(lock);
+    if (lock)
+        CloseHandle(lock);
+}
 
 std::string EscapeRecorderText(const wchar_t* text, size_t length)
 {

@@ -34,6 +34,12 @@ struct RecorderRecord
 std::string EscapeRecorderText(const wchar_t* text, size_t length);
 std::wstring UnescapeRecorderText(const std::string& text);
 
+// The record's text as it stands in a log (argText only when argBytes is
+// not -1), and its append to a log under kRecorderLogMutex. Also used by
+// test hosts that log their own starts as a copy would.
+std::string FormatRecorderRecord(const RecorderRecord& record);
+void AppendRecorderLog(const std::wstring& logPath, const std::string& text);
+
 // The log of a copy at programPath when no "Log" setting names another.
 std::wstring RecorderDefaultLogPath(const std::wstring& programPath);
 

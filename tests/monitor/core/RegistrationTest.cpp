@@ -5,6 +5,7 @@
 // of the test's own, so every file left behind is seen.
 #include "Registration.h"
 #include "DriverFiles.h"
+#include "ExportHostClient.h"
 #include "RecorderDriver.h"
 #include "RegistryKey.h"
 #include "StartupEntry.h"
@@ -566,6 +567,33 @@ TEST_F(IconInstallationTest, StopsAtAPrinterWithoutTrayIconSetting)
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(L"/R", SplitLines(records[0].argText).at(2));
     DeleteFileW(records[0].argFile.c_str());
+}
+
+TEST_F(IconInstallationTest, OneInstallationAtATimeAcrossProcessesWithABoundedWait)
+{
+    // Another process's installation that does not end: given up after the
+    // bound, nothing done.
+    SystemCalls().waitDivisor = 1000;
+    {
+        CMutexPeer running(kIconInstallMutexName);
+        ASSERT_TRUE(running.WaitOwned());
+        EXPECT_EQ(-1, StartCallingIconExclusive(PrinterA().c_str(), Driver(), Model()));
+        EXPECT_EQ(0, running.Release());
+    }
+    Sleep(300);
+    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    EXPECT_EQ(L"<none>", ReadRun(PrinterA()));
+
+    // One that ended without releasing the mutex: taken over at once.
+    SystemCalls().waitDivisor = 10;
+    CMutexPeer ended(kIconInstallMutexName, true);
+    ASSERT_TRUE(ended.WaitOwned());
+    EXPECT_EQ(1, StartCallingIconExclusive(PrinterA().c_str(), Driver(), Model()));
+    EXPECT_EQ(std::vector<std::wstring>{PrinterLine(PrinterA())}, StartedFor(1));
+    // And released after the installation: the next one runs.
+    s_driver->ClearLogs();
+    EXPECT_EQ(1, StartCallingIconExclusive(PrinterB().c_str(), Driver(), Model()));
+    EXPECT_EQ(std::vector<std::wstring>{PrinterLine(PrinterB())}, StartedFor(1));
 }
 
 TEST(RegistrationOtherProgramTest, OnlyTheDriversOwnProgramRegisters)
