@@ -53,9 +53,7 @@ struct CSystemCalls
     // StartDocW without an output file on a "FILE:" port never comes back
     // under Wine; tests give one.
     int(WINAPI* pfnStartDocW)(HDC dc, const DOCINFOW* info);
-    // The shell's stock icons (the shield of the tray menu's driver update):
-    // Wine answers without an icon; tests give one. Null where the shell has
-    // no such function (before Windows Vista).
+    // Stock icons (the tray menu's shield): Wine answers without an icon; tests give one. Null before Vista.
     HRESULT(WINAPI* pfnSHGetStockIconInfo)(SHSTOCKICONID id, UINT flags, SHSTOCKICONINFO* info);
 
     // Waits of the product are divided by this (1 in the product).

@@ -151,9 +151,15 @@ private:
     // failure is told to the user.
     void OnPrinterStatus();
     void OnPreferences();
+    // The runner program found and started for either; false when not.
+    bool StartRunner(bool preferences);
     // The runner with the status (preferences false) or preferences argument
     // file; 1 started, 0 not (the argument file is then removed).
     int StartIKWExe(LPCWSTR program, bool preferences);
+    // Writes the text (UTF-16 with its terminator) into a new argument file
+    // and starts the program with "/FU" and the file's name; a start that
+    // fails removes the file. True when started.
+    bool StartWithArgFile(LPCWSTR program, const CWideString& text);
     // Starts the program (quoted on its command line, also given as the
     // application name) with the arguments; a failed start removes the
     // argument file, when one is named. Nothing waits for the program.
@@ -163,9 +169,9 @@ private:
     // address opened through the shell.
     void OnUniAux(int id);
     // The printer's current port from the spooler into the frame (the user
-    // may have moved the printer); false when the port does not fit. A
-    // printer the spooler does not give keeps the port it had.
-    bool RefreshPortName();
+    // may have moved the printer). A port the spooler does not give, or one
+    // that does not fit, leaves the port the frame had.
+    void RefreshPortName();
 
     // The driver's "Menu" value of an extension id ("Separators" for the
     // separator list), empty when missing.

@@ -77,53 +77,56 @@ void CMainFrame::OnCommand(int id)
 void CMainFrame::OnPrinterStatus()
 {
     AppendLog(L"CMainFrame::OnPrinterStatus");
-    WCHAR program[kPathChars];
-    if (!GetDriverFilePath(program, kPathChars, L"T_SRUN", kRunnerDefault, m_szDriverName, m_szModelID,
-                           m_szPrinterName) ||
-        !StartIKWExe(program, false))
+    if (!StartRunner(false))
         MessageBoxRtl(m_hWnd, kTextNoStatusWindow, kTrayCaption, MB_OK);
 }
 
 void CMainFrame::OnPreferences()
 {
     AppendLog(L"CMainFrame::OnPreferences");
-    WCHAR program[kPathChars];
-    if (!GetDriverFilePath(program, kPathChars, L"T_SRUN", kRunnerDefault, m_szDriverName, m_szModelID,
-                           m_szPrinterName) ||
-        !StartIKWExe(program, true))
+    if (!StartRunner(true))
         MessageBoxRtl(m_hWnd, kTextNoPreferences, kTrayCaption, MB_OK);
 }
 
-bool CMainFrame::RefreshPortName()
+bool CMainFrame::StartRunner(bool preferences)
+{
+    WCHAR program[kPathChars];
+    return GetDriverFilePath(program, kPathChars, L"T_SRUN", kRunnerDefault, m_szDriverName, m_szModelID,
+                             m_szPrinterName) &&
+           StartIKWExe(program, preferences);
+}
+
+void CMainFrame::RefreshPortName()
 {
     if (IsPortOnly())
-        return true;
+        return;
     WCHAR port[kPathChars] = L"";
     if (GetPrinterDriverAndPort(m_szPrinterName, nullptr, port) && port[0])
         lstrcpyW(m_szPortName, port);
-    return true;
 }
 
 int CMainFrame::StartIKWExe(LPCWSTR program, bool preferences)
 {
     AppendLog(L"CMainFrame::StartIKWExe");
-    if (!RefreshPortName())
-        return 0;
+    RefreshPortName();
     AppendLogPair(L"CMainFrame::StartIKWExe : printer name", m_szPrinterName);
     AppendLogPair(L"CMainFrame::StartIKWExe : port name", m_szPortName);
     AppendLogPair(L"CMainFrame::StartIKWExe : model id", m_szModelID);
-    const CWideString text = StatusArgText(m_szPrinterName, m_szPortName, m_szModelID, preferences);
+    return StartWithArgFile(program, StatusArgText(m_szPrinterName, m_szPortName, m_szModelID, preferences)) ? 1 : 0;
+}
+
+bool CMainFrame::StartWithArgFile(LPCWSTR program, const CWideString& text)
+{
     // The terminator goes into the file too.
     CTempFile file;
     if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)),
                     nullptr))
-        return 0;
-    const CWideString arguments = CWideString(L"/FU \"") + file.GetName() + L"\"";
-    AppendLogPair(L"CMainFrame::StartIKWExe : command line", arguments);
-    if (StartExe(program, arguments, file.GetName()))
-        return 1;
+        return false;
+    if (StartExe(program, CWideString(L"/FU \"") + file.GetName() + L"\"", file.GetName()))
+        return true;
+    // Nobody will read it.
     file.Delete();
-    return 0;
+    return false;
 }
 
 BOOL CMainFrame::StartExe(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFile)
@@ -176,8 +179,7 @@ void CMainFrame::OnUniAux(int id)
         return;
     }
 
-    if (!RefreshPortName())
-        return;
+    RefreshPortName();
     AppendLogPair(L"CMainFrame::OnUniAux : printer name", m_szPrinterName);
     AppendLogPair(L"CMainFrame::OnUniAux : port name", m_szPortName);
     AppendLogPair(L"CMainFrame::OnUniAux : model id", m_szModelID);
@@ -190,11 +192,7 @@ void CMainFrame::OnUniAux(int id)
     case kEntryWithFile: {
         const CWideString text = OtherProgramArgText(rest, m_szPrinterName, m_szModelID, m_szDriverName, m_szPortName);
         AppendLogPair(L"CMainFrame::OnUniAux : command line", text);
-        CTempFile file;
-        if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)),
-                        nullptr))
-            return;
-        StartExe(program, CWideString(L"/FU \"") + file.GetName() + L"\"", file.GetName());
+        StartWithArgFile(program, text);
         break;
     }
     case kEntryInvalid:

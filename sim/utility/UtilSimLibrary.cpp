@@ -47,6 +47,17 @@ BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM param)
 // the windows reached.
 int SendToOwnWindows()
 {
+    // Wine puts a new thread on the default desktop, not on the one the
+    // process was started on (its start-up information names it), where the
+    // process's windows are: the call joins that one first.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    const wchar_t* name = startup.lpDesktop ? wcsrchr(startup.lpDesktop, L'\\') : nullptr;
+    name = name ? name + 1 : startup.lpDesktop;
+    const HDESK desktop = name && *name ? OpenDesktopW(name, 0, FALSE, GENERIC_ALL) : nullptr;
+    if (desktop)
+        SetThreadDesktop(desktop);
     std::vector<HWND> windows;
     EnumWindows(CollectOwnWindow, reinterpret_cast<LPARAM>(&windows));
     for (HWND window : windows)

@@ -277,7 +277,8 @@ TEST_F(TrayMenuTest, LayoutFromTheDriversValues)
         {"right-to-left texts: both fixed items ordered and justified from the right",
          MenuLine(926, Ascii(s_tool) + " /X"), false, "H.DLL",
          {"0 string id=900 state=1000 type=6000 text=" + printer,
-          u8"1 string id=901 state=0 type=6000 text=העדפות ניטור...", separator(2), owner(3, 926, u8"כלי תמונות")}},
+          u8"1 string id=901 state=0 type=6000 text=העדפות ניטור...", separator(2),
+          owner(3, 926, u8"כלי תמונות")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
