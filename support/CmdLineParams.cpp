@@ -492,3 +492,15 @@ void CCmdLineParams::FillModelId()
     if (GetDriverModelId(m_szPrinterName, m_szDriverName, modelId))
         SetText(m_szModelID, modelId);
 }
+
+CWideString FormatArgToken(LPCWSTR key, LPCWSTR value)
+{
+    if (!value)
+        value = L"";
+    CWideString token;
+    if (NeedsLength(value))
+        token.Format(L"/%s%d \"%s\"", key ? key : L"", lstrlenW(value), value);
+    else
+        token.Format(L"/%s \"%s\"", key ? key : L"", value);
+    return token;
+}

@@ -126,3 +126,8 @@ private:
     // Stores the tokens of the command text; /FU only when followFile.
     void ParseTokens(bool followFile);
 };
+
+// One text token of an argument file without its line end: "/KEY \"value\"",
+// or "/KEY<length> \"value\"" when the value holds a quote or a line end (as
+// CCmdLineParams::Write writes it). Null counts as empty.
+CWideString FormatArgToken(LPCWSTR key, LPCWSTR value);

@@ -556,3 +556,23 @@
 #define IDD_IOT_SHUTOFF 38500   // with the level bar (shut-off layout)
 #define IDD_IOT_FIVE_METERS 38501 // five per-ink meters and the fixed meters
 #define IDD_IOT_BARE 38502      // buttons only
+
+// Tray menu: the extension items. Item n (920 to 998; the driver's "Menu"
+// value n says what it runs, from 950 on through the shell) takes string n
+// of the language resource library as its text and bitmap n of the image
+// library as its picture; an item without a text is not shown. The stand-in
+// libraries hold these (tests and the demo give them "Menu" values); the
+// right-to-left stand-in (IKWRES_RTL.DLL) holds the menu and the texts only.
+#define IDM_TRAY_EX_FIRST 920
+#define IDM_TRAY_EX_LAST 998
+#define IDM_TRAY_EX_NOZZLE 920    // text and picture
+#define IDM_TRAY_EX_CLEANING 921  // text and picture
+#define IDM_TRAY_EX_ALIGNMENT 922 // text and picture
+#define IDM_TRAY_EX_AUTOCLEAN 923 // text and picture
+#define IDM_TRAY_EX_ORDER 924     // text and picture
+#define IDM_TRAY_EX_UPDATE 925    // text and picture
+#define IDM_TRAY_EX_PHOTO 926     // text only
+#define IDM_TRAY_EX_TOOL 927      // text and picture
+#define IDM_TRAY_EX_NO_TEXT 928   // picture only: never shown
+#define IDM_TRAY_EX_MANUAL 950    // text and picture
+#define IDM_TRAY_EX_WEB 951       // text only
