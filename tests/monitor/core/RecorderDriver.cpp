@@ -1,4 +1,6 @@
 #include "RecorderDriver.h"
+#include "RegistryKey.h"
+#include "StartupEntry.h"
 #include <fstream>
 #include <iterator>
 
@@ -156,6 +158,24 @@ std::vector<std::wstring> SplitLines(const std::wstring& text)
     if (start < text.size())
         lines.push_back(text.substr(start));
     return lines;
+}
+
+std::wstring ReadRun(const std::wstring& name)
+{
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_READ);
+    return std::wstring(run.QueryString(name.c_str(), L"<none>", 2048));
+}
+
+void SetRun(const std::wstring& name, const std::wstring& command)
+{
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, true);
+    ASSERT_TRUE(run.SetString(name.c_str(), command.c_str()));
+}
+
+void DeleteRun(const std::wstring& name)
+{
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_ALL_ACCESS);
+    RegDeleteValueW(run.Handle(), name.c_str());
 }
 
 bool DeleteIfExists(const std::wstring& path)

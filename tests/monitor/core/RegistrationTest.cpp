@@ -22,24 +22,6 @@ namespace {
 
 const wchar_t kPort[] = L"FILE:";
 
-std::wstring ReadRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_READ);
-    return std::wstring(run.QueryString(name.c_str(), L"<none>", 2048));
-}
-
-void SetRun(const std::wstring& name, const std::wstring& command)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, true);
-    ASSERT_TRUE(run.SetString(name.c_str(), command.c_str()));
-}
-
-void DeleteRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_ALL_ACCESS);
-    RegDeleteValueW(run.Handle(), name.c_str());
-}
-
 // The UTF-16 content of a file; empty when it cannot be read.
 std::wstring ReadText(const std::wstring& path)
 {

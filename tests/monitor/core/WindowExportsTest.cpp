@@ -29,24 +29,6 @@ template <class PFN> PFN Bind(HMODULE library, const char* name)
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
-std::wstring ReadRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_READ);
-    return std::wstring(run.QueryString(name.c_str(), L"<none>", 2048));
-}
-
-void SetRun(const std::wstring& name, const std::wstring& command)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, true);
-    ASSERT_TRUE(run.SetString(name.c_str(), command.c_str()));
-}
-
-void DeleteRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_ALL_ACCESS);
-    RegDeleteValueW(run.Handle(), name.c_str());
-}
-
 std::wstring EntryPath(const std::wstring& printer)
 {
     WCHAR path[kPathChars] = L"";
@@ -77,18 +59,6 @@ void RemoveEntries(const std::wstring& printer)
 {
     for (std::wstring path = EntryPath(printer); !path.empty(); path = EntryPath(printer))
         ASSERT_EQ(0, DeleteTargetKeyTree(path.c_str()));
-}
-
-bool SetMonitorSwitch(const std::wstring& printer, DWORD value)
-{
-    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &all))
-        return false;
-    const DWORD result = SetPrinterDataW(handle, const_cast<LPWSTR>(L"IKWSetting"), REG_DWORD,
-                                         reinterpret_cast<LPBYTE>(&value), sizeof(value));
-    ClosePrinter(handle);
-    return result == ERROR_SUCCESS;
 }
 
 // "/P<length> "<text>"" as the writers put a name with its length.
@@ -447,38 +417,35 @@ TEST_F(WindowExportsTest, IconInstallationForTheNamedPrinterOrAll)
         DeleteRunCommandArgFile(ReadRun(printer).c_str());
 }
 
-TEST_F(WindowExportsTest, IconInstallationWaitsForTheOneRunningInAnotherProcess)
+TEST_F(WindowExportsTest, IconInstallationOneAtATimeAcrossProcesses)
 {
-    CMutexPeer other(L"IKW3 StartCallingIcon /I");
-    ASSERT_TRUE(other.WaitOwned());
-    std::future<int> call = std::async(std::launch::async, [&] {
-        return iconInstall(Printer(1).c_str(), Driver(), Model());
-    });
-    EXPECT_EQ(std::future_status::timeout, call.wait_for(std::chrono::milliseconds(700)))
-        << "the installation waits while the other one runs";
-    EXPECT_TRUE(NothingStarted());
-    EXPECT_EQ(0, other.Release());
-    ASSERT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(30)));
-    EXPECT_EQ(1, call.get());
-    const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
-    ASSERT_EQ(1u, records.size());
-    DeleteFileW(records[0].argFile.c_str());
-    DeleteRunCommandArgFile(ReadRun(Printer(1)).c_str());
-}
-
-TEST_F(WindowExportsTest, IconInstallationTakesOverFromAnInstallationThatEndedWithoutReleasing)
-{
+    auto install = [&] {
+        return std::async(std::launch::async, [&] { return iconInstall(Printer(1).c_str(), Driver(), Model()); });
+    };
+    auto expectInstalled = [&](std::future<int>& call) {
+        ASSERT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(30)));
+        EXPECT_EQ(1, call.get());
+        const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
+        ASSERT_EQ(1u, records.size());
+        DeleteFileW(records[0].argFile.c_str());
+        DeleteRunCommandArgFile(ReadRun(Printer(1)).c_str());
+    };
+    {
+        // Another process's installation runs: this one waits for its end.
+        CMutexPeer other(L"IKW3 StartCallingIcon /I");
+        ASSERT_TRUE(other.WaitOwned());
+        std::future<int> call = install();
+        EXPECT_EQ(std::future_status::timeout, call.wait_for(std::chrono::milliseconds(700)));
+        EXPECT_TRUE(NothingStarted());
+        EXPECT_EQ(0, other.Release());
+        expectInstalled(call);
+    }
+    s_driver->ClearLogs();
+    // One that ended without releasing the mutex blocks nobody.
     CMutexPeer ended(L"IKW3 StartCallingIcon /I", true);
     ASSERT_TRUE(ended.WaitOwned());
-    std::future<int> call = std::async(std::launch::async, [&] {
-        return iconInstall(Printer(1).c_str(), Driver(), Model());
-    });
-    ASSERT_EQ(std::future_status::ready, call.wait_for(std::chrono::seconds(30)));
-    EXPECT_EQ(1, call.get());
-    const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
-    ASSERT_EQ(1u, records.size());
-    DeleteFileW(records[0].argFile.c_str());
-    DeleteRunCommandArgFile(ReadRun(Printer(1)).c_str());
+    std::future<int> call = install();
+    expectInstalled(call);
 }
 
 // ---------------------------------------------------------------- PrDocumentProperties
