@@ -47,4 +47,13 @@ bin="Z:$(cd "$build/x64/bin" && pwd)"
 run explorer /desktop=IkwTrayDemo,1024x768 "$bin/TrayDemo.exe" "Z:$root/out/demo"
 [ -f "$root/out/demo/tray-icons.png" ] || { echo "no screenshot of the tray icons"; exit 1; }
 [ -f "$root/out/demo/tray-menu.png" ] || { echo "no screenshot of the tray menu"; exit 1; }
+echo
+echo "== What a user sees of one printer: tray icon, status window, ink information (virtual desktop) =="
+rm -f "$root/out/demo"/system-*.png
+run explorer /desktop=IkwSystemDemo,1024x768 "$bin/SystemDemo.exe" "Z:$root/out/demo" out/demo
+# The desktop's exit code is not the program's: each step leaves its picture.
+for step in tray-icon status-idle status-printing status-paper-out status-ink-low status-idle-again ink-information; do
+  [ -f "$root/out/demo/system-$step.png" ] || { echo "no screenshot of the step system-$step"; status=1; }
+done
 "$wineserver" -k 2>/dev/null || true
+exit ${status:-0}
