@@ -326,17 +326,7 @@ bool CInkInfoDlg::StartRequests(CTraceScope& trace)
 
 void CInkInfoDlg::CloseCommandChannel()
 {
-    if (!m_pChannel)
-        return;
-    // A receive that waits for the printer ends at once, so ending the
-    // worker does not wait for the receive's time-out.
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->QBReceiveCancel();
-    m_pChannel->EndBlockingThread(1);
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->CloseChannel();
-    delete m_pChannel;
-    m_pChannel = nullptr;
+    DeleteWorkerChannel(m_pChannel, &CQbCmdChnl::EndBlockingThread);
 }
 
 void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)
