@@ -23,13 +23,6 @@
 
 namespace {
 
-std::wstring OwnPath()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::wstring(path, length);
-}
-
 template <class PFN> PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
@@ -83,10 +76,7 @@ int wmain(int argc, wchar_t** argv)
         return Call(argc, argv);
     if ((argc == 5 || argc == 6) && std::wstring(argv[1]) == L"/hold")
         return Hold(argc, argv);
-    RecorderRecord record;
-    record.pid = GetCurrentProcessId();
-    record.program = OwnPath();
-    record.command = GetCommandLineW();
+    const RecorderRecord record = RecordOwnStart();
     AppendRecorderLog(RecorderDefaultLogPath(record.program), FormatRecorderRecord(record));
     return 0;
 }
