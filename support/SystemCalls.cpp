@@ -87,6 +87,8 @@ CSystemCalls RealCalls()
     calls.pfnGetVersionExW = ::GetVersionExW;
     calls.pfnHtmlHelpW = HtmlHelpFromControl;
     calls.pfnWinHelpW = ::WinHelpW;
+    calls.pfnEnumJobsW = ::EnumJobsW;
+    calls.pfnSetJobW = ::SetJobW;
     calls.waitDivisor = 1;
     return calls;
 }
