@@ -281,6 +281,8 @@ BOOL CDetail::OnInitDialog()
     m_view.SetViewStatus(m_pStatus, &m_progress);
     SetSoundStatus(m_pStatus);
     m_view.ChangeDialogType(static_cast<int>(m_nRequestedType));
+    // The panes of the type show the status, the buttons its conditions.
+    m_view.SetViewStatus(m_pStatus, &m_progress);
     SetWindowPosition();
     m_view.SetShowAllowed(1);
     ShowWindowByType();

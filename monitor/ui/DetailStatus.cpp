@@ -301,10 +301,17 @@ int CDetail::GetStatus(int result)
     if (result == 0 || result == -2)
         return result;
     const int statusNo = ErrorStatusNo();
-    if (statusNo == 0)
+    if (statusNo == 0) {
         SetForcedStatus(kSearchingStatus, 0);
-    else
-        SetForcedStatus(statusNo, OpenStatusChannelId(nullptr));
+    } else {
+        // Without an open channel the status row of the first status channel
+        // tells the status (as for the other error statuses): a status made
+        // for no channel would lose its number.
+        DWORD channel = OpenStatusChannelId(nullptr);
+        if (channel == 0)
+            channel = CQbApiChannel::EnumStatusChannel(0);
+        SetForcedStatus(statusNo, channel);
+    }
     return result;
 }
 

@@ -163,6 +163,11 @@ std::string Hex2(unsigned value)
 
 } // namespace
 
+std::vector<DetailInk> DefaultInks()
+{
+    return {{3, 1, 70}, {4, 2, 60}, {5, 3, 50}, {1, 0, 80}};
+}
+
 std::string HexOf(const std::string& bytes)
 {
     std::string hex;
@@ -314,10 +319,19 @@ bool CDetailDriver::Install()
         m_error = m_fixture->Error();
         return false;
     }
-    const std::string library = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\QBAPI.DLL");
-    if (library.empty() || m_fixture->AddDriverFile(L"Q.DLL", library).empty()) {
-        m_error = "cannot copy the communication library: " + m_fixture->Error();
-        return false;
+    // The communication library, the language library (the model data
+    // names it) and the bitmap library.
+    const struct
+    {
+        const wchar_t* file;
+        const wchar_t* suffix;
+    } copies[] = {{L"QBAPI.DLL", L"Q.DLL"}, {L"IKWRES_ENU.DLL", L"R.DLL"}, {L"IKWBMP.DLL", L"B.DLL"}};
+    for (const auto& copy : copies) {
+        const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\" + copy.file);
+        if (bytes.empty() || m_fixture->AddDriverFile(copy.suffix, bytes).empty()) {
+            m_error = "cannot copy " + Narrow(copy.file) + ": " + m_fixture->Error();
+            return false;
+        }
     }
     return true;
 }

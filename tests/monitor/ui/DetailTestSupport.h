@@ -27,12 +27,14 @@ struct DetailInk
     BYTE colorCode;
     BYTE level;
 };
+// Cyan, magenta, yellow and black (the slots' order) at 70, 60, 50 and 80 %.
+std::vector<DetailInk> DefaultInks();
 struct DetailReply
 {
     BYTE status = 4;                 // 4 idle, 1 printing
     int error = -1;                  // field 02 when 0 or more (6 paper out)
     std::vector<BYTE> warnings;      // field 04 (0x10 + slot: ink low)
-    std::vector<DetailInk> inks = {{1, 0, 80}, {3, 1, 70}, {4, 2, 60}, {5, 3, 50}};
+    std::vector<DetailInk> inks = DefaultInks();
     bool cancelRequest = false;      // field 13 = 0x81
     int jobType = -1;                // field 19 when 0 or more: type, job id, name
     DWORD jobId = 0;
