@@ -13,46 +13,6 @@ const wchar_t kRegModuleDefaultName[] = L"TVREGM32.DLL";
 
 namespace {
 
-// A spooler answer fetched in two calls (size, then data). The spooler's lists
-// change while others add and delete drivers, so a second call that fails is
-// tried again, a few times, from the size query on. Owns its heap block.
-class CSpoolerBuffer
-{
-public:
-    ~CSpoolerBuffer() { Free(); }
-
-    template <typename Call>
-    bool Fetch(Call call)
-    {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            DWORD needed = 0;
-            call(nullptr, 0, &needed);
-            if (!needed)
-                return false;
-            Free();
-            m_data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, needed));
-            if (!m_data)
-                return false;
-            if (call(m_data, needed, &needed))
-                return true;
-        }
-        Free();
-        return false;
-    }
-
-    BYTE* Data() const { return m_data; }
-
-private:
-    void Free()
-    {
-        if (m_data)
-            HeapFree(GetProcessHeap(), 0, m_data);
-        m_data = nullptr;
-    }
-
-    BYTE* m_data = nullptr; // owned, process heap
-};
-
 // Copies text into a kPathChars buffer; false, leaving it empty, when it is
 // missing, empty or does not fit.
 bool CopyName(LPWSTR out, LPCWSTR text)
@@ -121,6 +81,32 @@ const DriverFileRules kRegModuleFileRules = {false, 2, true, false};
 // the folder.
 const DriverFileRules kInstallScriptFileRules = {true, 3, false, true};
 
+CSpoolerBuffer::~CSpoolerBuffer()
+{
+    Free();
+}
+
+void CSpoolerBuffer::Free()
+{
+    if (m_data)
+        HeapFree(GetProcessHeap(), 0, m_data);
+    m_data = nullptr;
+}
+
+bool CSpoolerBuffer::Allocate(DWORD size)
+{
+    Free();
+    m_data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    return m_data != nullptr;
+}
+
+bool CSpoolerBuffer::FetchPrinterInfo2(HANDLE printer)
+{
+    return Fetch([printer](BYTE* data, DWORD size, DWORD* needed) {
+        return GetPrinterW(printer, 2, data, size, needed) != FALSE;
+    });
+}
+
 bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle)
 {
     *handle = nullptr;
@@ -151,10 +137,7 @@ bool GetPrinterDriverAndPort(LPCWSTR printer, LPWSTR driver, LPWSTR port)
     if (!handle.Get())
         return false;
     CSpoolerBuffer info;
-    const bool fetched = info.Fetch([&handle](BYTE* data, DWORD size, DWORD* needed) {
-        return GetPrinterW(handle.Get(), 2, data, size, needed) != FALSE;
-    });
-    if (!fetched)
+    if (!info.FetchPrinterInfo2(handle.Get()))
         return false;
     const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.Data());
     const bool tookDriver = driver && CopyName(driver, printerInfo->pDriverName);

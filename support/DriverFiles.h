@@ -30,6 +30,48 @@ private:
     HANDLE m_handle = nullptr; // owned
 };
 
+// A spooler answer fetched in two calls (size, then data). The spooler's lists
+// change while others add and delete drivers, so a second call that fails is
+// tried again, a few times, from the size query on. Owns its heap block.
+class CSpoolerBuffer
+{
+public:
+    CSpoolerBuffer() = default;
+    ~CSpoolerBuffer();
+    CSpoolerBuffer(const CSpoolerBuffer&) = delete;
+    CSpoolerBuffer& operator=(const CSpoolerBuffer&) = delete;
+
+    // call(data, size, needed) is the spooler call: asked first with no
+    // buffer for the size, then with a zeroed block of that size. False,
+    // holding nothing, when no size comes back, the block cannot be had or
+    // every attempt fails.
+    template <typename Call>
+    bool Fetch(Call call)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            DWORD needed = 0;
+            call(nullptr, 0, &needed);
+            if (!needed || !Allocate(needed))
+                return false;
+            if (call(m_data, needed, &needed))
+                return true;
+        }
+        Free();
+        return false;
+    }
+    // GetPrinterW level 2 of an open printer (PRINTER_INFO_2W at Data()).
+    bool FetchPrinterInfo2(HANDLE printer);
+
+    // The block (owned), null when none.
+    BYTE* Data() const { return m_data; }
+
+private:
+    bool Allocate(DWORD size);
+    void Free();
+
+    BYTE* m_data = nullptr; // owned, process heap
+};
+
 // The printer's driver name (PRINTER_INFO_2) into a kPathChars buffer; false,
 // leaving it empty, when the printer cannot be opened or the name is missing
 // or does not fit.

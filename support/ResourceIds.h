@@ -416,7 +416,7 @@
 // Texts. Captions of the main and sub buttons are IDS_BUTTON_* (the status
 // rows' button ids); IDS_JOB_SHEETS takes two numbers (%d, %d: the sheet
 // printed and the sheets), IDS_JOB_MINUTES and IDS_JOB_SECONDS one (%d).
-#define IDS_STATUS_TITLE 1100
+#define IDS_STATUS_TITLE 1100 // the same text as IDS_MESSAGE_CAPTION
 #define IDS_JOB_PAPER_SIZE 1500
 #define IDS_JOB_MEDIA_TYPE 1560
 #define IDS_BUTTON_NONE 1600
@@ -483,3 +483,35 @@
 #define IDS_REMAIN_FULL_SECOND 30653 // the same with the first above the second
 #define IDS_REMAIN_SOME_SECOND 30654
 #define IDS_REMAIN_NONE_SECOND 30655
+
+// Non-genuine cartridge warnings: one dialog in four variants (templates
+// IDD_ZUNA_WARN + variant 0 to 3), each with a block of strings of its own
+// that sets its texts, icon, colours and fonts (offsets from the block in
+// monitor/ink/ZunaWarnDlg.h). The first variant's help file name and icon
+// position lie one string later than the others' (its block's twelfth
+// string is the last variant's purchase link).
+#define IDD_ZUNA_WARN 132
+#define IDD_ZUNA_WARN2 133
+#define IDD_ZUNA_WARN3 134
+#define IDD_ZUNA_WARN4 135
+#define IDC_ZUNAWARN_OK 32102
+#define IDC_ZUNAWARN_HELP 32103
+#define IDC_ZUNAWARN_BUY 32104 // the last variant only
+#define IDC_ZUNAWARN_TITLE 32110
+#define IDC_ZUNAWARN_SECOND 32111 // always hidden
+#define IDC_ZUNAWARN_TEXT1 32112
+#define IDC_ZUNAWARN_TEXT2 32113
+#define IDC_ZUNAWARN_TEXT3 32114
+#define IDC_ZUNAWARN_TEXT4 32115 // the last two variants only
+#define IDC_ZUNAWARN_LINE0 32900 // + line 0 to 3: names of the flagged cartridges
+#define IDC_ZUNAWARN_LINE1 32901
+#define IDC_ZUNAWARN_LINE2 32902
+#define IDC_ZUNAWARN_LINE3 32903
+#define IDS_ZUNAWARN_CAPTION 32122
+#define IDI_ZUNAWARN_FALLBACK 32124 // bitmap library: the icon when the language library has none
+#define IDI_ZUNAWARN 32125          // language library
+#define IDS_ZUNAWARN_BLOCK1 33000   // string blocks of the variants
+#define IDS_ZUNAWARN_BLOCK2 33200
+#define IDS_ZUNAWARN_BLOCK3 33400
+#define IDS_ZUNAWARN_BLOCK4 33600
+#define IDS_ZUNAWARN_BUY_LINK 33012 // the last variant's purchase link

@@ -86,9 +86,12 @@ CSystemCalls RealCalls()
     calls.pfnStartDocW = ::StartDocW;
     calls.pfnGetVersionExW = ::GetVersionExW;
     calls.pfnHtmlHelpW = HtmlHelpFromControl;
+    calls.pfnGetSystemTime = ::GetSystemTime;
     calls.pfnWinHelpW = ::WinHelpW;
     calls.pfnEnumJobsW = ::EnumJobsW;
     calls.pfnSetJobW = ::SetJobW;
+    calls.pfnDocumentPropertiesW = ::DocumentPropertiesW;
+    calls.pfnSetPrinterW = ::SetPrinterW;
     calls.waitDivisor = 1;
     return calls;
 }

@@ -65,6 +65,14 @@ struct CSystemCalls
     BOOL(WINAPI* pfnEnumJobsW)(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE jobs, DWORD size,
                                LPDWORD needed, LPDWORD returned);
     BOOL(WINAPI* pfnSetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
+    // The clock as a UTC date: tests set the day of the cartridge reminder.
+    void(WINAPI* pfnGetSystemTime)(LPSYSTEMTIME time);
+    // Shows the driver's own dialog (blocks a test) and fails on a driver Wine
+    // cannot load; tests stand in for the driver.
+    LONG(WINAPI* pfnDocumentPropertiesW)(HWND owner, HANDLE printer, LPWSTR device, PDEVMODEW output,
+                                         PDEVMODEW input, DWORD mode);
+    // Wine accepts every level on any handle; tests choose which levels fail.
+    BOOL(WINAPI* pfnSetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

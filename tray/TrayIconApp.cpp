@@ -11,8 +11,6 @@
 #include <cwchar>
 #include <new>
 
-const wchar_t kRunKeyPath[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
@@ -25,7 +23,6 @@ constexpr DWORD kWaitOtherTray = 1500;
 // Origin (/EF) of a start from the machine-wide Run entry.
 constexpr int kOriginMachine = 2;
 // Longest Run value read, in characters (what the writers put there).
-constexpr DWORD kRunValueChars = 2 * kPathChars;
 
 bool IsEmptyText(LPCWSTR text)
 {
@@ -177,27 +174,6 @@ void CTrayIconApp::DeleteStartupReg(LPCWSTR printer, LPCWSTR argFile)
     }
 }
 
-CWideString CTrayIconApp::ArgFileOfRunValue(LPCWSTR data)
-{
-    CWideString path;
-    if (IsEmptyText(data))
-        return path;
-    // "/F" outside quotes: a quoted program path may hold anything.
-    bool quoted = false;
-    LPCWSTR option = nullptr;
-    for (LPCWSTR c = data; *c && !option; ++c) {
-        if (*c == L'"')
-            quoted = !quoted;
-        else if (!quoted && c[0] == L'/' && c[1] == L'F')
-            option = c;
-    }
-    LPCWSTR open = option ? wcschr(option, L'"') : nullptr;
-    LPCWSTR close = open ? wcschr(open + 1, L'"') : nullptr;
-    if (close)
-        path.AssignChars(open + 1, static_cast<int>(close - open - 1));
-    return path;
-}
-
 void CTrayIconApp::DelOldIconRegFile(LPCWSTR keyPath, LPCWSTR valueName)
 {
     AppendLog(L"CTrayIconApp::DelOldIconRegFile");
@@ -208,16 +184,12 @@ void CTrayIconApp::DelOldIconRegFile(LPCWSTR keyPath, LPCWSTR valueName)
     CRegistryKey key(HKEY_CURRENT_USER, keyPath, false, KEY_ALL_ACCESS);
     if (!key.IsOpen())
         return;
-    const CWideString param = key.QueryString(valueName, L"", kRunValueChars * sizeof(WCHAR));
+    const CWideString param = key.QueryString(valueName, L"", (kRunCommandMaxChars + 1) * sizeof(WCHAR));
     AppendLogPair(L"csParam", param);
-    const CWideString path = ArgFileOfRunValue(param);
-    AppendLogPair(L"Path", path);
+    AppendLogPair(L"Path", GetRunCommandArgFile(param));
     // Only one of this system's argument files: the value is the user's
     // registry, which anyone can write.
-    if (!path.IsEmpty()) {
-        CCmdLineParams params;
-        params.DeleteArgFile(path);
-    }
+    DeleteRunCommandArgFile(param);
 }
 
 int TrayMain(HINSTANCE instance, LPCWSTR commandLine)

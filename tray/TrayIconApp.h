@@ -7,10 +7,10 @@
 #include "WideString.h"
 #include <windows.h>
 
-// Per-user key of the programs started at log-on; the tray program's value is
-// named by the printer (by the port for a port-only instance) and passes its
-// argument file with "/FU".
-extern const wchar_t kRunKeyPath[]; // "software\Microsoft\Windows\CurrentVersion\Run"
+// The tray program's start-up value is named by the printer (by the port for
+// a port-only instance) and passes its argument file with "/FU"
+// (StartupEntry.h).
+#include "StartupEntry.h"
 
 class CTrayIconApp
 {
@@ -38,9 +38,6 @@ public:
     // the first "/F" outside quotes, and only when it is one of this system's
     // argument files. The value itself stays.
     static void DelOldIconRegFile(LPCWSTR keyPath, LPCWSTR valueName);
-    // The argument file's name in a Run value's data (as DelOldIconRegFile
-    // finds it); empty when there is none.
-    static CWideString ArgFileOfRunValue(LPCWSTR data);
 
 private:
     // The driver registry mode for the rest of the run (machine-wide reads

@@ -5,6 +5,7 @@
 #include "TargetEntry.h"
 #include "TraceScope.h"
 #include <initializer_list>
+#include <type_traits>
 
 bool CBaseInfo::s_bProcessEnding = false;
 
@@ -114,4 +115,38 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     }
     trace.Write(L"UtilityDllName : %s\n", static_cast<LPCWSTR>(UtilityDllName));
     return IsEnablePrnInfo;
+}
+
+namespace {
+
+// The fields in one order for saving and restoring.
+template <class Info, class Action> void ForEachName(Info& info, Action action)
+{
+    using Name = std::conditional_t<std::is_const_v<Info>, const CWideString, CWideString>;
+    Name* names[] = {&info.PrinterName,  &info.DriverName,     &info.PortName,    &info.ModelID,
+                     &info.DatFileName,  &info.ResourceName,   &info.BmpResName,  &info.CurrentUserKey,
+                     &info.InstallPath,  &info.IkwDriverKey,   &info.UtilityDllName};
+    for (int i = 0; i < 11; ++i)
+        action(i, *names[i]);
+}
+
+} // namespace
+
+void CBaseInfo::Save(SavedState& state) const
+{
+    ForEachName(*this, [&state](int i, const CWideString& name) { state.names[i] = name; });
+    state.isEnablePrnInfo = IsEnablePrnInfo;
+    state.regModeOn = m_bRegModeOn;
+}
+
+void CBaseInfo::Restore(const SavedState& state)
+{
+    ForEachName(*this, [&state](int i, CWideString& name) { name = state.names[i]; });
+    IsEnablePrnInfo = state.isEnablePrnInfo;
+    if (m_bRegModeOn && !state.regModeOn) {
+        DisableDriverRegModule();
+        m_bRegModeOn = false;
+    } else if (!m_bRegModeOn && state.regModeOn) {
+        m_bRegModeOn = EnableDriverRegModule(kDriverRegByDriver, DriverName) > 0;
+    }
 }

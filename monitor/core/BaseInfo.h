@@ -44,6 +44,20 @@ public:
     // thousands of characters does not return).
     static bool FitsPathBuffer(LPCWSTR text);
 
+    // What SetPrinterInformation fills, with this object's enable of the
+    // driver registry mode: for a call that fills the object for a printer of
+    // its own and must put the caller's printer back afterwards.
+    struct SavedState
+    {
+        CWideString names[11];
+        int isEnablePrnInfo = -1;
+        bool regModeOn = false;
+    };
+    void Save(SavedState& state) const;
+    // Puts the fields back and this object's enable of the mode as it was
+    // (an enable in force keeps the library it has loaded).
+    void Restore(const SavedState& state);
+
 private:
     // This object's one enable of the driver registry mode.
     bool m_bRegModeOn = false;

@@ -2,6 +2,7 @@
 #include "MonitorGlobals.h"
 #include "QbApi.h"
 #include "RegistryKey.h"
+#include "StartupEntry.h"
 #include "TraceScope.h"
 #include <cwchar>
 
@@ -127,26 +128,17 @@ int CheckIniFlagIC_JP(LPCWSTR driver, DWORD* envCheck)
 void DelOldIconRegFile(LPCWSTR valueName)
 {
     CTraceScope trace(L"DelOldIconRegFile");
-    const wchar_t runKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    CRegistryKey run(HKEY_CURRENT_USER, runKey, true);
-    trace.Write(L"SubKey = %s\n", runKey);
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, true);
+    trace.Write(L"SubKey = %s\n", kRunKeyPath);
     trace.Write(L"Entry = %s\n", valueName ? valueName : L"");
     if (!run.IsOpen() || !valueName)
         return;
-    const CWideString param = run.QueryString(valueName, L"", 260);
+    // The longest command the registration writes, with its terminator.
+    const CWideString param = run.QueryString(valueName, L"", (kRunCommandMaxChars + 1) * sizeof(WCHAR));
     trace.Write(L"csParam = %s\n", static_cast<LPCWSTR>(param));
-    if (!wcsstr(param, L"/F"))
+    const CWideString path = GetRunCommandArgFile(param);
+    if (path.IsEmpty())
         return;
-    LPCWSTR open = wcschr(param, L'"');
-    LPCWSTR close = open ? wcschr(open + 1, L'"') : nullptr;
-    if (!close)
-        return;
-    const CWideString path = CWideString(open + 1).Left(static_cast<int>(close - open - 1));
     trace.Write(L"Path = %s\n", static_cast<LPCWSTR>(path));
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(path, &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        FindClose(search);
-        DeleteFileW(path);
-    }
+    DeleteRunCommandArgFile(param);
 }

@@ -32,5 +32,6 @@ int GetInkStatusUrlFormat(BOOL header, CWideString& out);
 int CheckIniFlagIC_JP(LPCWSTR driver, DWORD* envCheck);
 
 // Deletes the argument file that the per-user Run value of that name passes
-// with "/F" (its first quoted path); the value itself stays.
+// with "/F" (GetRunCommandArgFile), when it is one this system wrote; the
+// value itself stays.
 void DelOldIconRegFile(LPCWSTR valueName);

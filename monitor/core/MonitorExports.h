@@ -60,4 +60,19 @@ typedef int(WINAPI* PFN_PrGetTimerValue)(DWORD channel, BOOL* isNetwork);
 int WINAPI PrMonitoringEnd();
 typedef int(WINAPI* PFN_PrMonitoringEnd)();
 
+// One raw status reply of the printer (name in the system code page), with
+// nothing else set up: the reply length with *status a block to free with
+// PrReleasePrinterStatus; 0 no status yet; else a negative code
+// (GetPrinterStatus.h) or the communication library's. *status is null on
+// any result but a reply.
+int WINAPI PrGetPrinterStatus(LPCSTR printer, void** status);
+typedef int(WINAPI* PFN_PrGetPrinterStatus)(LPCSTR printer, void** status);
+
+// The same for a wide name, read on a worker thread; with genuine (may be
+// null) also the genuine-cartridge check without dialogs: 2 no cartridge
+// flagged, 1 a cartridge flagged, 0 the check did not succeed. -58 when the
+// worker could not be started or did not end within its bound.
+int WINAPI PrGetPrinterStatus2(LPCWSTR printer, void** status, BYTE* genuine);
+typedef int(WINAPI* PFN_PrGetPrinterStatus2)(LPCWSTR printer, void** status, BYTE* genuine);
+
 } // extern "C"

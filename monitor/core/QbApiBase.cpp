@@ -86,11 +86,16 @@ CQbApiBase::~CQbApiBase()
 
 HMODULE CQbApiBase::LoadCommunicationLibrary()
 {
+    return LoadQbApiLibrary(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, g_BaseInfo.ModelID);
+}
+
+HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
+{
     CTraceScope trace(L"CQbApiBase::LoadCommunicationLibrary");
-    const CWideString driverKey = CWideString(kDriverKeyPrefix) + g_BaseInfo.DriverName;
-    const CWideString value = InstallScriptGetString(g_BaseInfo.PrinterName, driverKey, L"QBAPI32");
+    const CWideString driverKey = CWideString(kDriverKeyPrefix) + driver;
+    const CWideString value = InstallScriptGetString(printer, driverKey, L"QBAPI32");
     WCHAR installPath[MAX_PATH] = L"";
-    if (!GetInstallPath(installPath, MAX_PATH, g_BaseInfo.DriverName, g_BaseInfo.ModelID, g_BaseInfo.PrinterName))
+    if (!GetInstallPath(installPath, MAX_PATH, driver, modelId, printer))
         installPath[0] = L'\0';
 
     HMODULE module = nullptr;

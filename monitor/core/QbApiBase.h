@@ -131,3 +131,10 @@ private:
 
 // The process's binding (constructed with the library's other globals).
 extern CQbApiBase g_QbApiBase;
+
+// The library by the binding's rule, for the binding and for readers that
+// load it on their own: the file that the driver value QBAPI32 names (in the
+// install folder unless it is a full path itself), else QBAPI.DLL in the
+// install folder; never by a bare name. Null when neither loads. The caller
+// frees it.
+HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId);

@@ -2,6 +2,7 @@
 // The entry of the monitoring settings dialog as the settings entry point
 // (behind PrStartPreference) runs it: chooses the plain dialog or the
 // ink-order variant, hands it the names, initialises it and shows it.
+#include "SettingsEntry.h"
 #include <windows.h>
 
 struct SettingsDialogOutcome
@@ -11,12 +12,11 @@ struct SettingsDialogOutcome
     DWORD trayIconEnable = 0;  // the tray-icon switch after the dialog
 };
 
-// True when the printer gets the ink-order variant: the driver value
-// "SMRT_SORVIN" names a file that exists, or, when that value is empty, the
-// model data file's [model ID] "SorvinJpSiteNum" is not empty.
-bool UsesInkOrderSettings(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, LPCWSTR modelFile);
+// Runs the settings dialog of the request's kind for the printer (or its
+// port when the printer name is empty).
+SettingsDialogOutcome RunMonitoringSettingsDialog(const SettingsDialogRequest& request);
 
-// Runs the chosen settings dialog for the printer (or its port when the
-// printer name is empty).
-SettingsDialogOutcome RunMonitoringSettingsDialog(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                                                  LPCWSTR modelFile, LPCWSTR resourceLibrary);
+// The settings dialog as InkwatchSetting runs it (a PFN_RunSettingsDialog):
+// kSettingsDialogNotReady when it was not ready, else the code it ended with,
+// with *trayIconEnable set to the switch the user left.
+int RunSettingsDialogForRequest(const SettingsDialogRequest& request, DWORD* trayIconEnable);

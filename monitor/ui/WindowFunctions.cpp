@@ -6,23 +6,6 @@
 #include <winspool.h>
 #include <vector>
 
-namespace {
-
-constexpr UINT kIdsSharedPrinterMessage = 1226;
-constexpr UINT kIdsMessageCaption = 1100;
-
-} // namespace
-
-void CenterWindowOnScreen(HWND window)
-{
-    RECT rect;
-    if (!window || !GetWindowRect(window, &rect))
-        return;
-    const int x = (rect.left + GetSystemMetrics(SM_CXSCREEN) - rect.right) / 2;
-    const int y = (rect.top + GetSystemMetrics(SM_CYSCREEN) - rect.bottom) / 2;
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
 void* DialogObjectOf(HWND window, UINT message, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
@@ -33,17 +16,6 @@ void* DialogObjectOf(HWND window, UINT message, LPARAM lParam)
     if (message == WM_DESTROY)
         SetWindowLongPtrW(window, DWLP_USER, 0);
     return object;
-}
-
-int ShowResourceMessage(HWND owner, HMODULE module)
-{
-    if (!module)
-        return 0;
-    CWideString text, caption;
-    text.LoadString(kIdsSharedPrinterMessage, module);
-    caption.LoadString(kIdsMessageCaption, module);
-    MessageBoxRtl(owner, text, caption, MB_OK);
-    return 1;
 }
 
 CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer, LPCWSTR modelFile)

@@ -1,11 +1,8 @@
 #pragma once
 // Small window functions of the monitoring settings dialogs.
+#include "SettingsEntry.h" // CenterWindowOnScreen, ShowResourceMessage
 #include "WideString.h"
 #include <windows.h>
-
-// Moves the window, unsized and with its Z order kept, to the middle of the
-// primary screen.
-void CenterWindowOnScreen(HWND window);
 
 // The object of a dialog that runs its own dialog procedure: at
 // WM_INITDIALOG the creation parameter, which is kept in the dialog's
@@ -13,10 +10,6 @@ void CenterWindowOnScreen(HWND window);
 // WM_INITDIALOG). At WM_DESTROY the slot is cleared after the object was
 // taken, so no later message reaches it.
 void* DialogObjectOf(HWND window, UINT message, LPARAM lParam);
-
-// Message box with string 1226 (text) and string 1100 (caption) of module,
-// MB_OK. 0 without a module, else 1.
-int ShowResourceMessage(HWND owner, HMODULE module);
 
 // The help file that the driver names: the key that the language section's
 // "VifHelpFile" names, read from the printer's driver data file (section

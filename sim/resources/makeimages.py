@@ -158,8 +158,7 @@ def blink_pixel(x, y, s):
     return (0, 0, 0, 0)
 
 
-def write_ico(path, draw):
-    sizes = (16, 32)
+def write_ico(path, draw, sizes=(16, 32)):
     images = []
     for s in sizes:
         header = struct.pack("<IiiHHIIiiII", 40, s, s * 2, 1, 32, 0, 0, 0, 0, 0, 0)

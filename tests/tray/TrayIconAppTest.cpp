@@ -43,8 +43,8 @@ TEST(TrayRunValue, ArgumentFileOfTheValue)
         {"empty", L"", L""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::wstring(c.expected), std::wstring(CTrayIconApp::ArgFileOfRunValue(c.data))) << c.name;
-    EXPECT_TRUE(CTrayIconApp::ArgFileOfRunValue(nullptr).IsEmpty());
+        EXPECT_EQ(std::wstring(c.expected), std::wstring(GetRunCommandArgFile(c.data))) << c.name;
+    EXPECT_TRUE(GetRunCommandArgFile(nullptr).IsEmpty());
 }
 
 TEST(TrayRunValue, OnlyOwnArgumentFilesAreDeleted)

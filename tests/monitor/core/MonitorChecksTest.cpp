@@ -6,6 +6,7 @@
 #include "DriverFixture.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
+#include "UserString.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -41,32 +42,6 @@ TEST(MonitorChecksTest, ModelsCompareIgnoringAsciiCase)
     EXPECT_TRUE(EqualIgnoringAsciiCase(L"", L""));
 }
 
-// Sets or (value null) deletes a per-user string, and gives back what was there.
-class CUserString
-{
-public:
-    CUserString(LPCWSTR key, LPCWSTR name) : m_key(key), m_name(name)
-    {
-        CRegistryKey k(HKEY_CURRENT_USER, key, false, KEY_READ);
-        m_had = k.IsOpen() && RegQueryValueExW(k.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-        if (m_had)
-            m_old = static_cast<LPCWSTR>(k.QueryString(name, L""));
-    }
-    ~CUserString() { Set(m_had ? m_old.c_str() : nullptr); }
-    void Set(LPCWSTR value)
-    {
-        CRegistryKey k(HKEY_CURRENT_USER, m_key.c_str(), true);
-        if (value)
-            k.SetString(m_name.c_str(), value);
-        else
-            RegDeleteValueW(k.Handle(), m_name.c_str());
-    }
-
-private:
-    std::wstring m_key, m_name, m_old;
-    bool m_had = false;
-};
-
 TEST(MonitorChecksTest, NationNumber)
 {
     CUserString debug(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");
@@ -86,25 +61,41 @@ struct RunCase
 {
     const char* name;
     const wchar_t* format; // %s: the argument file's path
+    bool ownFile;          // the file is one of the system's argument files (T_S*.tmp)
     bool deleted;
 };
 
 const RunCase kRunCases[] = {
-    {"ArgumentFile", L"C:\\prog\\IKWICON.EXE /FU \"%s\" /EF \"HKCU\"", true},
-    {"PlainF", L"IKWICON.EXE /F \"%s\"", true},
-    {"NoF", L"IKWICON.EXE /P \"%s\"", false},
-    {"OneQuote", L"IKWICON.EXE /FU \"%s", false},
+    {"ArgumentFile", L"C:\\prog\\IKWICON.EXE /FU \"%s\" /EF \"HKCU\"", true, true},
+    {"PlainF", L"IKWICON.EXE /F \"%s\"", true, true},
+    {"NoF", L"IKWICON.EXE /P \"%s\"", true, false},
+    {"OneQuote", L"IKWICON.EXE /FU \"%s", true, false},
+    // The quoted program path in front is not the argument file.
+    {"QuotedProgram", L"\"%s\" /P \"x\"", true, false},
+    {"QuotedProgramThenFile", L"\"C:\\Program Files\\IKWICON.EXE\" /FU \"%s\" /EF \"HKCU\"", true, true},
+    // Longer than 130 characters: read whole.
+    {"LongCommand",
+     L"\"C:\\Program Files\\Torva Printer Utilities With A Folder Name Long Enough\\To Pass The Old Limit Of "
+     L"Characters\\IKWICON.EXE\" /FU \"%s\" /EF \"HKCU\"",
+     true, true},
+    // A file of another name or folder is never deleted on the word of a value.
+    {"NotOwnFile", L"IKWICON.EXE /FU \"%s\"", false, false},
 };
 
 TEST(MonitorChecksTest, OldTrayArgumentFile)
 {
-    wchar_t folder[MAX_PATH];
+    wchar_t folder[MAX_PATH], own[MAX_PATH];
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
-    const std::wstring file = std::wstring(folder) + L"MonitorChecksTest.tmp";
+    const std::wstring other = std::wstring(folder) + L"MonitorChecksTest.tmp";
     const wchar_t valueName[] = L"MonitorChecksTest Tray";
     CUserString run(L"software\\Microsoft\\Windows\\CurrentVersion\\Run", valueName);
     for (const RunCase& c : kRunCases) {
         SCOPED_TRACE(c.name);
+        std::wstring file = other;
+        if (c.ownFile) {
+            ASSERT_NE(0u, GetTempFileNameW(folder, L"T_S", 0, own));
+            file = own;
+        }
         HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, h);
         CloseHandle(h);
@@ -116,8 +107,8 @@ TEST(MonitorChecksTest, OldTrayArgumentFile)
         CRegistryKey key(HKEY_CURRENT_USER, L"software\\Microsoft\\Windows\\CurrentVersion\\Run", false, KEY_READ);
         EXPECT_STREQ(static_cast<LPCWSTR>(value), static_cast<LPCWSTR>(key.QueryString(valueName, L"")))
             << "the value stays";
+        DeleteFileW(file.c_str());
     }
-    DeleteFileW(file.c_str());
     DelOldIconRegFile(L"MonitorChecksTest no such value");
 }
 

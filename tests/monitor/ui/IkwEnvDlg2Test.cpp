@@ -100,8 +100,9 @@ TEST_F(InkOrderSettingsTest, InkOrderVariantIsChosenByTheOrderingLibraryOrTheSit
         if (c.site)
             model.modelLines += "\r\nSorvinJpSiteNum=" + std::string(c.site);
         ASSERT_TRUE(s_driver->WriteModel(model));
-        EXPECT_EQ(c.inkOrder, UsesInkOrderSettings(s_driver->Printer().c_str(), s_driver->Driver().c_str(),
-                                                   s_driver->ModelId().c_str(), s_driver->ModelFile().c_str()));
+        EXPECT_EQ(c.inkOrder, ChooseSettingsDialog(s_driver->Printer().c_str(), s_driver->Driver().c_str(),
+                                                   s_driver->ModelId().c_str(), s_driver->ModelFile().c_str()) ==
+                                  SettingsDialogKind::InkOrder);
         const DialogRun run = Run(L"IkwEnvDlg2_Choice", [&](CWindowProbe& probe) {
             EXPECT_EQ(c.inkOrder, probe.Item(IDC_ENV_PACKAGE) != nullptr);
             EXPECT_TRUE(probe.Click(IDCANCEL));

@@ -853,7 +853,7 @@ TEST_F(LegacySettingsTest, Windows95FamilyWithNwLinkSwitchesTheAgentOff)
     CScopedMachineKey info(L"Software\\Torva\\QBAPIInfo");
     ASSERT_TRUE(info.SetString(L"InstallDir", CDriverFixture::ProgramDir()));
     const std::wstring message =
-        L"Printer monitor|Shared printers cannot be monitored while the NWLink protocol is installed.";
+        L"Printer Status|Shared printers cannot be monitored while the NWLink protocol is installed.";
     {
         CScopedMachineKey keeper(kSKeeperKey); // the agent allows monitoring
         Run(L"IkwEnvDlg_NwLink", [&](CWindowProbe& probe) {

@@ -192,9 +192,14 @@ DialogRun RunSettingsDialog(CSettingsTestDriver& driver, const std::wstring& nam
     return RunDialog(
         name,
         [&] {
-            outcome = RunMonitoringSettingsDialog(driver.Printer().c_str(), driver.Driver().c_str(), L"FILE:",
-                                                  driver.ModelId().c_str(), driver.ModelFile().c_str(),
-                                                  (resources.empty() ? driver.Resources() : resources).c_str());
+            // The request holds pointers: the texts must outlive it.
+            const std::wstring printer = driver.Printer(), name = driver.Driver(), model = driver.ModelId();
+            const std::wstring modelFile = driver.ModelFile();
+            const std::wstring library = resources.empty() ? driver.Resources() : resources;
+            const SettingsDialogRequest request = {
+                ChooseSettingsDialog(printer.c_str(), name.c_str(), model.c_str(), modelFile.c_str()),
+                printer.c_str(), name.c_str(), L"FILE:", model.c_str(), modelFile.c_str(), library.c_str()};
+            outcome = RunMonitoringSettingsDialog(request);
             return outcome.result;
         },
         script, options);

@@ -1,0 +1,284 @@
+#include "GetPrinterStatus.h"
+#include "DriverFiles.h"
+#include "ExceptionGuard.h"
+#include "InstallScript.h"
+#include "MonitorChecks.h"
+#include "QbApiBase.h"
+#include "SettingsReaders.h"
+#include "TraceScope.h"
+#include <memory>
+#include <new>
+
+const DWORD kOneShotChannelPreference[5] = {4, 0x10000005, 0x10010003, 0x10000003, 0x02000001};
+
+namespace {
+
+// A zeroed heap block of the name in the system code page (2 x length + 1
+// bytes; free with delete[]); null when there is no memory or no narrow form.
+char* NarrowName(LPCWSTR name)
+{
+    const int size = 2 * lstrlenW(name) + 1;
+    char* narrow = new (std::nothrow) char[size]();
+    if (narrow && WideToAnsi(narrow, name, size) == 0) {
+        delete[] narrow;
+        narrow = nullptr;
+    }
+    return narrow;
+}
+
+} // namespace
+
+CGetPrinterStatus::CGetPrinterStatus() = default;
+
+int CGetPrinterStatus::ProcMain(LPCWSTR printer, void** status)
+{
+    CTraceScope trace(L"CGetPrinterStatus::ProcMain");
+    trace.Write(L"PrinterName = %s\n", printer ? printer : L"");
+    // Only a reply leaves a block for the caller to free.
+    if (status)
+        *status = nullptr;
+    if (!printer || !printer[0])
+        return kStatusReadNoPrinter;
+    if (!status)
+        return kStatusReadNoBuffer;
+
+    HMODULE module = nullptr;
+    int result = StartProc(printer, &module);
+    if (result < 0) {
+        trace.Write(L"Error : StartProc() : %d\n", result);
+        if (module)
+            FreeLibrary(module);
+        return result;
+    }
+    result = CheckModelID(printer);
+    if (result < 0) {
+        trace.Write(L"Error : CheckModelID() : %d\n", result);
+        EndProc(module, 0);
+        return result;
+    }
+    const int handle = SelectChannel(printer);
+    if (handle <= 0) {
+        trace.Write(L"Error : SelectChannel() : %d\n", handle);
+        EndProc(module, 0);
+        return handle;
+    }
+    const int length = GetPrnStatus(handle, status);
+    EndProc(module, handle);
+    if (length > 0) {
+        trace.Write(L"Status : %S\n", static_cast<const char*>(*status));
+        trace.WriteHex(static_cast<const BYTE*>(*status), length, L"Binary_Data:");
+        trace.Write(L"StatusSize : %d\n", length);
+    } else {
+        trace.Write(L"Error : GetPrnStatus() : %d\n", length);
+    }
+    return length;
+}
+
+int CGetPrinterStatus::StartProc(LPCWSTR printer, HMODULE* module)
+{
+    CTraceScope trace(L"CGetPrinterStatus::StartProc");
+    *module = LoadQbapi(printer);
+    trace.Write(L"QBAPI.DLL Instance Handle : 0x%p\n", *module);
+    if (!*module)
+        return kStatusReadNoLibrary;
+    if (!SetQbapiFunc(*module))
+        return kStatusReadNoFunction;
+    PFN_QBVOID initialize = m_functions.pfnInitialize;
+    // Only a failure stops the read: the process binding alone demands 0.
+    return CExceptionGuard::Run(trace, L"QBInitialize", [initialize] { return initialize(); });
+}
+
+int CGetPrinterStatus::GetIkwDrvRegData(LPCWSTR printer, LPCWSTR valueName, CWideString& out)
+{
+    CTraceScope trace(L"CGetPrinterStatus::GetIkwDrvRegData");
+    WCHAR driver[kPathChars] = L"";
+    if (!GetPrinterDriverName(printer, driver) || !driver[0])
+        return kStatusReadNoDriver;
+    out = InstallScriptGetString(printer, CWideString(kDriverKeyPrefix) + driver, valueName);
+    trace.Write(L"cDatReader.GetPrivateRegString : strValue : %s\n", static_cast<LPCWSTR>(out));
+    return 1;
+}
+
+HMODULE CGetPrinterStatus::LoadQbapi(LPCWSTR printer)
+{
+    CTraceScope trace(L"CGetPrinterStatus::LoadQbapi");
+    WCHAR driver[kPathChars] = L"";
+    if (!GetPrinterDriverName(printer, driver) || !driver[0])
+        return nullptr;
+    CWideString modelId;
+    GetIkwDrvRegData(printer, L"ModelID", modelId);
+    // The same file as the process binding loads, from the install folder.
+    const HMODULE module = LoadQbApiLibrary(printer, driver, modelId);
+    if (!module)
+        trace.Write(L"Error : Get Driver Directory\n");
+    return module;
+}
+
+bool CGetPrinterStatus::SetQbapiFunc(HMODULE module)
+{
+    struct Binding
+    {
+        const char* name;
+        FARPROC* target;
+    };
+    m_functions = Functions();
+    const Binding bindings[] = {
+        {"QBInitialize", reinterpret_cast<FARPROC*>(&m_functions.pfnInitialize)},
+        {"QBRelease", reinterpret_cast<FARPROC*>(&m_functions.pfnRelease)},
+        {"QBGetAvailableChannel", reinterpret_cast<FARPROC*>(&m_functions.pfnGetAvailableChannel)},
+        {"QBOpenChannel", reinterpret_cast<FARPROC*>(&m_functions.pfnOpenChannel)},
+        {"QBCloseChannel", reinterpret_cast<FARPROC*>(&m_functions.pfnCloseChannel)},
+        {"QBGetStatus", reinterpret_cast<FARPROC*>(&m_functions.pfnGetStatus)},
+        {"QBGetDeviceID", reinterpret_cast<FARPROC*>(&m_functions.pfnGetDeviceID)},
+    };
+    for (const Binding& binding : bindings) {
+        *binding.target = GetProcAddress(module, binding.name);
+        if (!*binding.target)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The library's two-call query about a printer: without a buffer it answers
+// -4 and the size, then fills a zeroed block of size + 1 bytes. The first
+// call's result when it is not -4; -4 for a size of 0 or less; -56 without
+// memory; else the second call's, with the block (free with delete[]) and
+// its size when that is not negative.
+int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWSTR first, LPCWSTR second,
+                  BYTE** block, int* blockSize)
+{
+    *block = nullptr;
+    int size = 0;
+    int* pSize = &size;
+    int result = CExceptionGuard::Run(trace, first, [query, name, pSize] { return query(1, name, nullptr, pSize); });
+    if (result != kQbBufferNeeded)
+        return result;
+    if (size <= 0)
+        return kStatusReadDeviceIdSize;
+    *blockSize = size + 1;
+    BYTE* bytes = new (std::nothrow) BYTE[*blockSize]();
+    if (!bytes)
+        return kStatusReadNoMemory;
+    result = CExceptionGuard::Run(trace, second, [query, name, bytes, pSize] { return query(1, name, bytes, pSize); });
+    if (result < 0) {
+        delete[] bytes;
+        return result;
+    }
+    // The text or list never runs past the block, whatever the size says.
+    bytes[*blockSize - 1] = 0;
+    *block = bytes;
+    return result;
+}
+
+} // namespace
+
+int CGetPrinterStatus::CheckModelID(LPCWSTR printer)
+{
+    CTraceScope trace(L"CGetPrinterStatus::CheckModelID");
+    const std::unique_ptr<char[]> name(NarrowName(printer));
+    if (!name)
+        return kStatusReadNoMemory;
+    CWideString modelId;
+    if (GetIkwDrvRegData(printer, L"ModelID", modelId) < 0)
+        return kStatusReadNoDriver;
+    trace.Write(L"Target ModelID : %s\n", static_cast<LPCWSTR>(modelId));
+
+    BYTE* block = nullptr;
+    int blockSize = 0;
+    const int result = QueryTwoCalls(trace, m_functions.pfnGetDeviceID, name.get(), L"QBGetDeviceID(1st)",
+                                     L"QBGetDeviceID(2nd)", &block, &blockSize);
+    // 0 and the like let the read go on without a model check.
+    if (!block)
+        return result;
+    const CWideString deviceId(reinterpret_cast<LPCSTR>(block));
+    delete[] block;
+    trace.Write(L"DeviceID : %s\n", static_cast<LPCWSTR>(deviceId));
+    // An exact comparison, letter case included.
+    return lstrcmpW(DeviceIdModel(deviceId), modelId) == 0 ? 1 : kStatusReadOtherModel;
+}
+
+int CGetPrinterStatus::SelectChannel(LPCWSTR printer)
+{
+    CTraceScope trace(L"CGetPrinterStatus::SelectChannel");
+    const std::unique_ptr<char[]> name(NarrowName(printer));
+    if (!name)
+        return kStatusReadNoMemory;
+    BYTE* block = nullptr;
+    int blockSize = 0;
+    const int count = QueryTwoCalls(trace, m_functions.pfnGetAvailableChannel, name.get(),
+                                    L"QBGetAvailableChannel(1st)", L"QBGetAvailableChannel(2nd)", &block, &blockSize);
+    const std::unique_ptr<BYTE[]> list(block);
+    if (!block || count <= 0)
+        return count;
+    // Only the entries the block holds, whatever the count says.
+    const int held = blockSize / static_cast<int>(sizeof(QbChannelEntry));
+    const int entries = count < held ? count : held;
+    for (DWORD wanted : kOneShotChannelPreference) {
+        trace.Write(L"Target Channel : 0x%08x\n", wanted);
+        for (int i = 0; i < entries; ++i) {
+            QbChannelEntry entry;
+            CopyMemory(&entry, list.get() + i * sizeof(QbChannelEntry), sizeof(entry));
+            trace.Write(L"ChanBuff.Channel : 0x%08x, ChanBuff.Mode : 0x%04x\n", entry.dwChannel, entry.wMode);
+            if (entry.dwChannel != wanted || !(entry.wMode & kQbModeStatus))
+                continue;
+            trace.Write(L"Open Channel : 0x%08x\n", wanted);
+            PFN_QBOPEN open = m_functions.pfnOpenChannel;
+            const char* narrow = name.get();
+            const int handle = CExceptionGuard::Run(trace, L"QBOpenChannel",
+                                                    [open, narrow, wanted] { return open(1, narrow, wanted); });
+            m_dwChannel = entry.dwChannel;
+            m_wMode = entry.wMode;
+            return handle;
+        }
+    }
+    return kStatusReadNoChannel;
+}
+
+int CGetPrinterStatus::GetPrnStatus(int handle, void** status)
+{
+    CTraceScope trace(L"CGetPrinterStatus::GetPrnStatus");
+    PFN_QBSTATUS getStatus = m_functions.pfnGetStatus;
+    int size = 0;
+    int* pSize = &size;
+    int result = CExceptionGuard::Run(trace, L"QBGetStatus(1st)",
+                                      [getStatus, handle, pSize] { return getStatus(handle, nullptr, pSize); });
+    trace.Write(L"hChannel = %#x, iRet = %d\n", handle, result);
+    if (result != kQbBufferNeeded)
+        return result;
+    const int reported = size > 0 ? size : 0;
+    const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(reported) + 1);
+    if (!block)
+        return kStatusReadNoMemory;
+    BYTE* bytes = static_cast<BYTE*>(block);
+    result = CExceptionGuard::Run(trace, L"QBGetStatus(2nd)",
+                                  [getStatus, handle, bytes, pSize] { return getStatus(handle, bytes, pSize); });
+    trace.Write(L"iSize = %d\n", size);
+    // A reply is never longer than the block, and a zero byte follows it.
+    if (result > reported)
+        result = reported;
+    bytes[reported] = 0;
+    if (result <= 0) {
+        GlobalFree(block);
+        return result;
+    }
+    *status = block;
+    return result;
+}
+
+void CGetPrinterStatus::EndProc(HMODULE module, int handle)
+{
+    CTraceScope trace(L"CGetPrinterStatus::EndProc");
+    if (handle != 0 && m_functions.pfnCloseChannel) {
+        PFN_QBHANDLE close = m_functions.pfnCloseChannel;
+        CExceptionGuard::Run(trace, L"QBCloseChannel;", [close, handle] { return close(handle); });
+    }
+    if (m_functions.pfnRelease) {
+        PFN_QBVOID release = m_functions.pfnRelease;
+        CExceptionGuard::Run(trace, L"QBRelease", [release] { return release(); });
+    }
+    m_functions = Functions();
+    if (module)
+        FreeLibrary(module);
+}

@@ -1,0 +1,304 @@
+#include "CheckGenuineCartridge.h"
+#include "BaseInfo.h"
+#include "DefaultModules.h"
+#include "DriverFiles.h"
+#include "DriverRegMode.h"
+#include "ModelSettings.h"
+#include "MonitorChecks.h"
+#include "MonitorGlobals.h"
+#include "ResourceIds.h"
+#include "ResourceLibrary.h"
+#include "SettingsReaders.h"
+#include "TraceScope.h"
+#include "ZunaIIStatusCheck.h"
+#include "ZunaRegion.h"
+#include "ZunaStatusCheck.h"
+#include "ZunaWarnDlg.h"
+#include <cstddef>
+
+namespace {
+
+// Genuine checks of the process run one after the other: each fills the
+// process-wide printer information for its own printer. Recursive, so a
+// check started from a window that a warning's loop serves on the same
+// thread nests (and puts the outer check's state back) instead of blocking.
+// Built when the library loads (a function-local static would need a guard
+// that leaves a thread-local slot behind at every unload).
+struct CGenuineCheckSection
+{
+    CGenuineCheckSection() { InitializeCriticalSection(&section); }
+    ~CGenuineCheckSection() { DeleteCriticalSection(&section); }
+    CGenuineCheckSection(const CGenuineCheckSection&) = delete;
+    CGenuineCheckSection& operator=(const CGenuineCheckSection&) = delete;
+    CRITICAL_SECTION section;
+};
+CGenuineCheckSection g_genuineCheckSection;
+
+class CGenuineCheckLock
+{
+public:
+    CGenuineCheckLock() { EnterCriticalSection(&g_genuineCheckSection.section); }
+    ~CGenuineCheckLock() { LeaveCriticalSection(&g_genuineCheckSection.section); }
+    CGenuineCheckLock(const CGenuineCheckLock&) = delete;
+    CGenuineCheckLock& operator=(const CGenuineCheckLock&) = delete;
+};
+
+// The check's own switch of the driver registry mode, by printer name, for
+// the whole call.
+class CRegModeScope
+{
+public:
+    explicit CRegModeScope(LPCWSTR printer) : m_nMode(EnableDriverRegModule(kDriverRegByPrinter, printer)) {}
+    ~CRegModeScope()
+    {
+        if (m_nMode > 0)
+            DisableDriverRegModule();
+    }
+    CRegModeScope(const CRegModeScope&) = delete;
+    CRegModeScope& operator=(const CRegModeScope&) = delete;
+
+    bool Failed() const { return m_nMode < 0; }
+
+private:
+    int m_nMode;
+};
+
+// The printer information and driver key of whoever called the check (a
+// status window, a polling run), put back on every return.
+class CCallerStateScope
+{
+public:
+    CCallerStateScope() : m_strDriverKey(g_strDriverKey) { g_BaseInfo.Save(m_baseInfo); }
+    ~CCallerStateScope()
+    {
+        g_BaseInfo.Restore(m_baseInfo);
+        g_strDriverKey = m_strDriverKey;
+    }
+    CCallerStateScope(const CCallerStateScope&) = delete;
+    CCallerStateScope& operator=(const CCallerStateScope&) = delete;
+
+private:
+    CWideString m_strDriverKey;
+    CBaseInfo::SavedState m_baseInfo;
+};
+
+const wchar_t kGenuineDriverKeyPrefix[] = L"software\\Torva\\IKW3\\Driver\\";
+
+} // namespace
+
+int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize,
+                                     int showDialogs)
+{
+    CTraceScope trace(L"CCheckGenuineCartridge::ProcMain");
+    trace.Write(L"lpFriendlyName = %s\n", printer ? printer : L"(null)");
+    if (!printer || !printer[0])
+        return -50;
+    if (!detailSize)
+        return -51;
+
+    const CGenuineCheckLock lock;
+    const CRegModeScope regMode(printer);
+    if (regMode.Failed())
+        return -1;
+    CArdelWaitDlg dialog;
+    if (*detailSize < kGenuineDetailSize || !result || !detail) {
+        *detailSize = kGenuineDetailSize;
+        return ZUNA_ERR_BUFFSIZE;
+    }
+
+    WCHAR driver[kPathChars] = L"";
+    WCHAR port[kPathChars] = L"";
+    GetPrinterDriverAndPort(printer, driver, port);
+    if (!driver[0]) {
+        trace.Write(L"no driver\n");
+        return -52;
+    }
+    if (!port[0]) {
+        trace.Write(L"no port\n");
+        return -53;
+    }
+
+    const CCallerStateScope callerState;
+    g_strDriverKey = CWideString(kGenuineDriverKeyPrefix) + driver;
+    WCHAR modelId[kPathChars] = L"";
+    GetDriverModelId(printer, driver, modelId);
+    // Anything short of a complete record would leave the libraries of the
+    // printer named before.
+    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 1 ||
+        g_BaseInfo.ResourceName.IsEmpty() || g_BaseInfo.BmpResName.IsEmpty()) {
+        trace.Write(L"no resource or bitmap library\n");
+        return -55;
+    }
+    const int model = CheckModelID(printer, g_BaseInfo.ModelID);
+    if (model < 0) {
+        trace.Write(L"CheckModelID : %d\n", model);
+        return model;
+    }
+
+    CResourceLibrary resources;
+    CResourceLibrary bitmaps;
+    if (!resources.Load(g_BaseInfo.ResourceName) || !bitmaps.Load(g_BaseInfo.BmpResName)) {
+        trace.Write(L"libraries not loaded\n");
+        return -55;
+    }
+    // Declared after the libraries: the previous modules are back before
+    // the libraries are freed.
+    const CDefaultModulesScope modules(resources.Get(), bitmaps.Get());
+
+    dialog.SetShowDialogs(showDialogs);
+    dialog.DoModal(printer);
+    if (dialog.Error() != 0) {
+        trace.Write(L"Error : %d\n", dialog.Error());
+        return dialog.Error();
+    }
+
+    result->dwLogoError = static_cast<DWORD>(dialog.LogoError());
+    result->dwWarningResult = static_cast<DWORD>(dialog.WarningResult());
+    GenuineDetail record;
+    record.dwCount = kZunaSlotCount;
+    record.pEntries = reinterpret_cast<GenuineDetailEntry*>(detail + offsetof(GenuineDetail, entries));
+    for (int slot = 0; slot < kZunaSlotCount; ++slot) {
+        record.entries[slot] = dialog.Entry(slot);
+        trace.Write(L"Result idx : %d, m1 = %#x, m2 = %#x, LogoError = %s\n", slot, record.entries[slot].bInkCode,
+                    record.entries[slot].bColorCode, record.entries[slot].dwLogoError ? L"Error" : L"Nomal");
+    }
+    CopyMemory(detail, &record, sizeof(record));
+    return 0;
+}
+
+CArdelWaitDlg::CArdelWaitDlg() : CModelessDlgBase(IDD_ZUNA_CHECK)
+{
+}
+
+CArdelWaitDlg::~CArdelWaitDlg() = default;
+
+int CArdelWaitDlg::DoModal(LPCWSTR printer)
+{
+    CTraceScope trace(L"CArdelWaitDlg::DoModal");
+    m_nError = 0;
+    m_strPrinter = printer ? printer : L"";
+    Initialize();
+    return 1;
+}
+
+void CArdelWaitDlg::Initialize()
+{
+    CTraceScope trace(L"CArdelWaitDlg::Initialize");
+    if (m_strPrinter.IsEmpty()) {
+        m_nError = -50;
+        return;
+    }
+    m_nLogoError = 0;
+    m_nWarningResult = 1;
+    for (GenuineDetailEntry& entry : m_entries)
+        entry = GenuineDetailEntry();
+    m_nEnded = 0;
+    m_bWindowMade = false;
+    CModelessDlgBase::DoModal();
+    if (!m_bWindowMade) {
+        trace.Write(L"Failed to create dialog window\n");
+        m_nShowDialogs = 0;
+        if (!OnInitDialog())
+            End(1);
+    }
+}
+
+INT_PTR CArdelWaitDlg::DialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    m_bWindowMade = true;
+    if (!OnInitDialog())
+        End(1);
+    return TRUE;
+}
+
+BOOL CArdelWaitDlg::OnInitDialog()
+{
+    CTraceScope trace(L"CArdelWaitDlg::OnInitDialog()");
+    m_nEnded = 0;
+    ZunaStatusCheck status;
+    if (status.CheckPrnStatus(m_strPrinter, 0) != 0) {
+        m_nError = -63;
+        return FALSE;
+    }
+    StatusBuffer buffer;
+    if (status.GetStatusObject() && status.GetStatusObject()->GetStatusBuffer(&buffer)) {
+        for (int slot = 0; slot < kZunaSlotCount; ++slot) {
+            m_entries[slot].bInkCode = LOBYTE(buffer.wCartridgeInkCode[slot]);
+            m_entries[slot].bColorCode = LOBYTE(buffer.wCartridgeColorCode[slot]);
+        }
+    }
+    const int rcCode = status.GetRCCode();
+    const int slotMask = rcCode == -1 ? kZunaAllSlots : ZunaSlotMaskOfRcCode(rcCode);
+    if (slotMask == 0) {
+        trace.Write(L"RC code %#x selects no slot\n", rcCode);
+        m_nError = -64;
+        return FALSE;
+    }
+    int flags[kZunaSlotCount] = {};
+    const int logoResult = status.GetLogoResult();
+    if (logoResult != -1) {
+        ZunaStatusCheck::CheckLOGOflagErr(logoResult, slotMask, flags);
+        DispError(flags);
+        return TRUE;
+    }
+    ZunaIIStatusCheck chips(g_BaseInfo.DatFileName);
+    if (chips.CheckComInkStatus(m_strPrinter, 1, 1) != 0) {
+        m_nError = -65;
+        return FALSE;
+    }
+    DispError(chips.GetFlags());
+    return TRUE;
+}
+
+void CArdelWaitDlg::DispError(const int flags[kZunaSlotCount])
+{
+    CTraceScope trace(L"CArdelWaitDlg::DispError");
+    if (m_nEnded) {
+        End(1);
+        return;
+    }
+    m_nLogoError = 0;
+    for (int slot = 0; slot < kZunaSlotCount; ++slot) {
+        m_entries[slot].dwLogoError = flags[slot] == 1 ? 1 : 0;
+        if (flags[slot] == 1)
+            m_nLogoError = 1;
+    }
+    m_nWarningResult = 1;
+    if (!m_nLogoError) {
+        trace.Write(L"Check result : all OK\n");
+        End(1);
+        return;
+    }
+    if (!m_nShowDialogs) {
+        End(1);
+        return;
+    }
+    int variant = -1;
+    int helpFlag = 0;
+    if (GetPrivateProfileIntW(L"ZUNA", L"MKIWT", 0, g_BaseInfo.DatFileName) == 1 && g_ModelSettings.IsNT) {
+        const int nation = GetNationID();
+        if (nation != -1) {
+            const ZunaRegionEntry& region = FindZunaRegion(nation);
+            variant = region.nVariant;
+            helpFlag = region.nHelp;
+        }
+    }
+    const INT_PTR answer = ShowZunaWarning(variant, m_hWnd, helpFlag, flags, nullptr);
+    trace.Write(L"Warning result : iRet = %s\n", ZunaWarnResultName(answer));
+    if (answer == IDCANCEL) {
+        m_nWarningResult = 2;
+        End(2);
+    } else {
+        m_nWarningResult = 1;
+        End(1);
+    }
+}
+
+void CArdelWaitDlg::End(int code)
+{
+    m_nEnded = 1;
+    if (m_hWnd)
+        EndModeless(code);
+}

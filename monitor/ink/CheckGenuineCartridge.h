@@ -1,0 +1,100 @@
+#pragma once
+// The genuine-cartridge check: does any of a printer's four ink cartridges
+// fail the chip logo check? It finds the printer's driver, port and model,
+// loads the driver's resource and bitmap libraries, reads the chip state in
+// a hidden dialog (CArdelWaitDlg: the status check, and the chip-data check
+// when the status carries no logo result) and, when asked to, shows the
+// non-genuine warning of the user's country. The answer is a result record
+// and a detail record with one entry per cartridge slot.
+//
+// The check fills the library's printer information, driver key, registry
+// mode and default modules for its printer; all of them are back as they
+// were when it returns, and checks of the whole process run one at a time.
+#include "ModelessDlgBase.h"
+#include "WideString.h"
+#include "ZunaSlots.h"
+
+// The result record (filled on success only).
+struct GenuineResult
+{
+    DWORD dwLogoError;      // 1: at least one slot is flagged
+    DWORD dwWarningResult;  // 1: no warning, or the user went on; 2: the user cancelled
+};
+
+#pragma pack(push, 1)
+struct GenuineDetailEntry
+{
+    BYTE bInkCode;    // low byte of the status reply's ink code of the slot
+    BYTE bColorCode;  // low byte of its ink colour code
+    WORD wZero;
+    DWORD dwLogoError; // 1 flagged
+};
+// The detail record in the caller's buffer: the entry pointer points at the
+// entries of this same buffer (unaligned).
+struct GenuineDetail
+{
+    DWORD dwCount; // always 4
+    GenuineDetailEntry* pEntries;
+    GenuineDetailEntry entries[kZunaSlotCount];
+};
+#pragma pack(pop)
+static_assert(sizeof(GenuineDetailEntry) == 8, "detail entries are 8 bytes");
+static_assert(sizeof(GenuineDetail) == (sizeof(void*) == 8 ? 44 : 40), "the detail record is 44 (40) bytes");
+
+constexpr DWORD kGenuineDetailSize = sizeof(GenuineDetail);
+// The detail buffer is too small (or a record pointer is null): the size
+// needed is written back.
+constexpr int ZUNA_ERR_BUFFSIZE = -62;
+
+class CCheckGenuineCartridge
+{
+public:
+    // 0 with both records filled; -1 the driver's registry-access library is
+    // not available or the printer reports another model; -50 no printer
+    // name; -51 detailSize null; -52 the printer's driver is not found; -53
+    // its port is not found; -55 no resource or bitmap library; -62
+    // (ZUNA_ERR_BUFFSIZE, *detailSize set to kGenuineDetailSize); -63 the
+    // status check failed; -64 the RC code selects no slot; -65 the chip-data
+    // check failed; a negative device-ID result of the model check as it came.
+    // showDialogs 1: a flagged cartridge is warned about (the user's answer
+    // in the result record).
+    static int ProcMain(LPCWSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize, int showDialogs);
+};
+
+// The hidden dialog that runs the chip checks for the genuine-cartridge
+// check. Without a window (no template) it runs the same steps directly and
+// shows no warning.
+class CArdelWaitDlg : public CModelessDlgBase
+{
+public:
+    CArdelWaitDlg();
+    ~CArdelWaitDlg() override;
+
+    // Runs the check for the printer; afterwards Error() and the fields below
+    // hold its outcome. Returns 1.
+    int DoModal(LPCWSTR printer);
+    void SetShowDialogs(int show) { m_nShowDialogs = show; }
+
+    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int Error() const { return m_nError; }
+    int LogoError() const { return m_nLogoError; }
+    int WarningResult() const { return m_nWarningResult; }
+    const GenuineDetailEntry& Entry(int slot) const { return m_entries[slot & 3]; }
+    int ShowDialogs() const { return m_nShowDialogs; }
+
+private:
+    void Initialize();
+    BOOL OnInitDialog();
+    void DispError(const int flags[kZunaSlotCount]);
+    void End(int code);
+
+    int m_nLogoError = 0;
+    int m_nWarningResult = 1;
+    GenuineDetailEntry m_entries[kZunaSlotCount] = {};
+    int m_nError = 0;
+    int m_nEnded = 0;
+    CWideString m_strPrinter;
+    int m_nShowDialogs = 1;
+    bool m_bWindowMade = false;
+};

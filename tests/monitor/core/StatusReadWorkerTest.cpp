@@ -1,0 +1,54 @@
+// PrGetPrinterStatus2 compiled in, with the product's waits shortened: a
+// worker that hangs in the communication library is not waited for beyond
+// its bound, leaves nothing to the caller, and finishes on its own.
+#include "GetPrinterStatus.h"
+#include "MonitorExports.h"
+#include "QbTestDriver.h"
+#include "SystemCalls.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+CQbSimControl& Sim()
+{
+    static CQbSimControl control = CQbSimControl::ForThisProcess(L"StatusReadWorkerTest");
+    return control;
+}
+
+struct StatusReadWorkerTestTag
+{
+    static const wchar_t* Variant() { return L"StatWorker"; }
+    // The worker's bound 120000 / 100 = 1200 ms.
+    static const DWORD kWaitDivisor = 100;
+};
+
+using StatusReadWorkerTest = CQbTimedDriverSuite<StatusReadWorkerTestTag>;
+
+const char kPrinter[] = "deviceid \"MFG:Sim;MDL:IKWTEST;\"\nchannel 0x10000005 0x0007\n"
+                        "status 0x10000005 \"@BDC ST2\\r\\n\" 0300 010104\n";
+
+TEST_F(StatusReadWorkerTest, AHangingWorkerIsNotWaitedForBeyondItsBound)
+{
+    ASSERT_TRUE(Sim().SetScenario(std::string(kPrinter) + "delay QBGetStatus 5000 times=1\n"));
+    void* status = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5A5A));
+    BYTE genuine = 77;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(kStatusReadNoWorker, PrGetPrinterStatus2(s_driver->Printer().c_str(), &status, &genuine));
+    EXPECT_LT(GetTickCount() - start, 4000u) << "ended by the bound, not by the library";
+    EXPECT_EQ(nullptr, status);
+    EXPECT_EQ(0, genuine);
+    // The worker finishes on its own and lets the library go.
+    for (int i = 0; i < 200 && s_driver->LibraryLoaded(); ++i)
+        Sleep(50);
+    EXPECT_FALSE(s_driver->LibraryLoaded());
+    EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
+
+    SystemCalls().waitDivisor = 1;
+    status = nullptr;
+    EXPECT_EQ(15, PrGetPrinterStatus2(s_driver->Printer().c_str(), &status, nullptr)) << "the next call reads";
+    ASSERT_NE(nullptr, status);
+    GlobalFree(status);
+}
+
+} // namespace
