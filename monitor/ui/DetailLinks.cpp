@@ -2,8 +2,10 @@
 // feature is part of the library its call here does what the window needs
 // without it; each such place is marked "Not wired yet".
 #include "DetailLinks.h"
+#include "InkMonitor.h"
 #include "IoUrlKey.h"
 #include "TraceScope.h"
+#include "ZunaWaitDialog.h"
 
 void InkOrderWindowOpened(LPCWSTR printerKey)
 {
@@ -44,19 +46,12 @@ void OpenInkOrderAddress(const CPrinterStatus* status)
 
 int RunCartridgeWaitCheck(HWND window, LPCWSTR printer, LPCWSTR dataFile, CProgressMeter* meter)
 {
-    // Not wired yet: the job-wait cartridge check (CZunaWaitDialog). Until
-    // then the job is neither cancelled nor reset.
-    (void)window;
-    (void)printer;
-    (void)dataFile;
-    (void)meter;
-    return 16;
+    CZunaWaitDialog dialog(window);
+    return dialog.DoModal(printer, dataFile, meter);
 }
 
 void StartInkMonitor(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR kind, int slot)
 {
-    // Not wired yet: the ink-monitor launcher (InkMonitorExec).
-    CTraceScope trace(L"StartInkMonitor");
-    trace.Write(L"Ink monitor not available : %s %s %s %s %s %d\n", printer ? printer : L"", driver ? driver : L"",
-                port ? port : L"", modelId ? modelId : L"", kind ? kind : L"", slot);
+    CInkMonitor monitor;
+    monitor.InkMonitorExec(printer, driver, port, modelId, kind, static_cast<DWORD>(slot));
 }
