@@ -293,13 +293,14 @@ DriverFixtureOptions FixtureOptions(const std::wstring& variant, const DetailDri
                            "Q.DLL\"\r\nREGENTER=DRV,\"LocalMonitoringTimer\",\"1\"\r\n" + options.installExtra;
     fixture.modelExtra = "INKCOLORNUM=4\r\n" + options.modelExtra;
     fixture.helpFile = options.helpFile;
+    fixture.driverDataExtra = options.driverDataExtra;
     return fixture;
 }
 
 } // namespace
 
 CDetailDriver::CDetailDriver(const std::wstring& variant, const DetailDriverOptions& options)
-    : m_fixture(new CDriverFixture(variant, FixtureOptions(variant, options)))
+    : m_fixture(new CDriverFixture(variant, FixtureOptions(variant, options))), m_modelExtra(options.modelExtra)
 {
 }
 
@@ -356,7 +357,7 @@ bool CDetailDriver::UsePrinter(const std::wstring& printer)
     return true;
 }
 
-bool CDetailDriver::WriteModelExtra(const std::string& lines)
+bool CDetailDriver::WriteModelExtra(const std::string& lines, const std::string& languageLines)
 {
     std::ifstream in((CDriverFixture::TemplateDir() + L"\\ModelData.ini.in").c_str(), std::ios::binary);
     std::ostringstream text;
@@ -366,7 +367,11 @@ bool CDetailDriver::WriteModelExtra(const std::string& lines)
     const size_t at = model.find(field);
     if (at == std::string::npos)
         return false;
-    model.replace(at, field.size(), "INKCOLORNUM=4\r\n" + lines);
+    model.replace(at, field.size(), "INKCOLORNUM=4\r\n" + m_modelExtra + "\r\n" + lines);
+    const std::string resDll = "ResDll=@RES_DLL@";
+    for (size_t line = model.find(resDll); !languageLines.empty() && line != std::string::npos;
+         line = model.find(resDll, line + resDll.size() + languageLines.size() + 2))
+        model.insert(line + resDll.size(), "\r\n" + languageLines);
     return m_fixture->WriteModelData(model);
 }
 
@@ -453,6 +458,7 @@ void CDetailSuite::SetUp()
     ASSERT_TRUE(m_modules.Loaded());
     CDetailRecorder::Install(10);
     DeleteEntry(s_printer);
+    ASSERT_TRUE(s_driver->WriteModelExtra(""));
     ASSERT_TRUE(s_driver->UsePrinter(s_printer));
     SetNotify(s_printer, {{12, 1}, {11, 0}, {9, 1}, {501, 0}}, 1);
     SetScenario({DetailReply()});

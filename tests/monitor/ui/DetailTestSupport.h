@@ -92,6 +92,7 @@ struct DetailDriverOptions
 {
     std::string installExtra; // further install-script lines
     std::string modelExtra;   // further model data lines
+    std::string driverDataExtra; // further lines of the driver data file's section
     bool helpFile = false;
 };
 
@@ -107,8 +108,9 @@ public:
     // settings; false when the printer information fails.
     bool UsePrinter(const std::wstring& printer);
     std::wstring InstallPrinter(const std::wstring& suffix);
-    // Rewrites the model data with further lines in the model's section.
-    bool WriteModelExtra(const std::string& lines);
+    // Rewrites the model data with further lines in the model's section and
+    // in each language section.
+    bool WriteModelExtra(const std::string& lines, const std::string& languageLines = "");
 
     const std::wstring& Printer() const { return m_printer; }
     CDriverFixture& Fixture() { return *m_fixture; }
@@ -119,6 +121,7 @@ public:
 
 private:
     std::unique_ptr<CDriverFixture> m_fixture;
+    std::string m_modelExtra;
     std::wstring m_printer;
     std::string m_error;
 };
@@ -152,6 +155,10 @@ void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD com
 // libraries. Tag::Variant() names the driver; Tag::Options() its options.
 class CDetailSuite : public ::testing::Test
 {
+public:
+    static CQbSimControl& Printer();
+    static CPgSimControl& Progress();
+
 protected:
     static void InstallDriver(const std::wstring& variant, const DetailDriverOptions& options = {});
     static void RemoveDriver();
@@ -175,8 +182,6 @@ protected:
     // Waits (pumping) until the window's current status number is the one given.
     static bool WaitForStatus(CWindowProbe& probe, CDetail& window, int statusNo, DWORD ms = 5000);
 
-    static CQbSimControl& Printer();
-    static CPgSimControl& Progress();
     static std::unique_ptr<CDetailDriver> s_driver;
     static std::wstring s_printer;
     CStandInModules m_modules;
