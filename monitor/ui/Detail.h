@@ -228,6 +228,9 @@ private:
     int IsNotifyPopup(const CPrinterStatus* status, int* sound, int* simpleStatusNo) const;
     int SetSoundStatus(const CPrinterStatus* status);
     void SetWindowPosition();
+    // A window whose bottom passes the full-screen height (and the caption)
+    // moves up until it meets it (top 0 at most).
+    void KeepOnScreen();
     void ShowCommonErrors();
     void ShowCommonErrorsOnce();
     void PopupInkOrder();

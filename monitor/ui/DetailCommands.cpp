@@ -288,17 +288,7 @@ void CDetail::OnTipBtn()
         if (key.IsOpen())
             key.SetDword(L"DisplayTips", static_cast<DWORD>(shown));
     }
-    // A window that grew past the screen's bottom moves up.
-    RECT rect;
-    if (!GetWindowRect(m_hWnd, &rect))
-        return;
-    const int limit = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
-    if (rect.bottom > limit) {
-        int top = limit - (rect.bottom - rect.top);
-        if (top < 0)
-            top = 0;
-        SetWindowPos(m_hWnd, nullptr, rect.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    KeepOnScreen();
 }
 
 long CDetail::ParseHelpContext(LPCWSTR text)

@@ -41,6 +41,22 @@ const BYTE kInkErrorCode = 5;
 const BYTE kLowInkWarningFirst = 0x10;
 const int kLevelSpecial = 253; // 253 to 255 are no level
 
+// The area pop-ups are placed in: the full-screen width, and its height with
+// the caption, but never past the work area (Wine reports a full-screen
+// height beyond the screen's).
+SIZE FullScreenArea()
+{
+    SIZE area = {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION)};
+    RECT work;
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+        if (area.cx > work.right)
+            area.cx = work.right;
+        if (area.cy > work.bottom)
+            area.cy = work.bottom;
+    }
+    return area;
+}
+
 LPCWSTR ColorTextOf(WORD inkCode)
 {
     for (const InkColorText& entry : kInkColorTexts)
@@ -425,6 +441,8 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status)
             ShowWindowByType();
         }
         m_view.ChangeDialogType(next);
+        // A pop-up placed at the screen's edge for a smaller type stays whole.
+        KeepOnScreen();
         if (next != IKW_DLGTYPE_DETAIL)
             EndGrace();
     }
@@ -473,8 +491,9 @@ void CDetail::SetWindowPosition()
         return;
     int x = static_cast<int>(key.GetDword(L"PopupPOSX", 0x70000000));
     int y = static_cast<int>(key.GetDword(L"PopupPOSY", 0x70000000));
-    const int fullWidth = GetSystemMetrics(SM_CXFULLSCREEN);
-    const int fullHeight = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    const SIZE area = FullScreenArea();
+    const int fullWidth = area.cx;
+    const int fullHeight = area.cy;
     int fallbackX = fullWidth - width;
     int fallbackY = fullHeight - height;
     const int type = m_view.GetDialogType();
@@ -497,6 +516,20 @@ void CDetail::SetWindowPosition()
         key.SetDword(L"PopupPOSX", static_cast<DWORD>(x));
         key.SetDword(L"PopupPOSY", static_cast<DWORD>(y));
     }
+}
+
+void CDetail::KeepOnScreen()
+{
+    RECT rect;
+    if (!m_hWnd || !GetWindowRect(m_hWnd, &rect))
+        return;
+    const int limit = FullScreenArea().cy;
+    if (rect.bottom <= limit)
+        return;
+    int top = limit - (rect.bottom - rect.top);
+    if (top < 0)
+        top = 0;
+    SetWindowPos(m_hWnd, nullptr, rect.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDetail::ShowCommonErrors()

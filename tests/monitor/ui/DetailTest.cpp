@@ -18,6 +18,7 @@
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -176,8 +177,12 @@ TEST_F(DetailTest, PopUpPositionsOffTheScreenTakeTheFallbackAndAreStoredBack)
         EXPECT_TRUE(run.found);
         const int width = placed.right - placed.left;
         const int height = placed.bottom - placed.top;
-        const int fullWidth = GetSystemMetrics(SM_CXFULLSCREEN);
-        const int fullHeight = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+        // The full-screen area within the work area.
+        RECT work = {};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int fullWidth = std::min<int>(GetSystemMetrics(SM_CXFULLSCREEN), work.right);
+        const int fullHeight =
+            std::min<int>(GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION), work.bottom);
         const int expectX = c.corner ? fullWidth - width : (fullWidth - width) / 2;
         const int expectY = c.corner ? fullHeight - height : (fullHeight - height) / 2;
         if (c.x < 0x70000000 && static_cast<int>(c.x) >= 0 && static_cast<int>(c.x) <= fullWidth)

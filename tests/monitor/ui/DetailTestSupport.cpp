@@ -474,7 +474,7 @@ void CDetailSuite::TearDown()
 std::string CDetailSuite::Scenario(const std::vector<DetailReply>& statuses, const std::string& extra)
 {
     std::string text = "deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->Fixture().ModelId()) +
-                       ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n";
+                       ";CMD:BDC,D4;\"\nchannel 0x10000005 0x0007\n";
     for (const DetailReply& reply : statuses)
         text += DetailStatusLine(reply);
     return text + extra;
