@@ -287,6 +287,18 @@ int CCmdLineParams::WriteArgFile(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId)
     return 0;
 }
 
+CWideString FormatCmdOption(LPCWSTR key, LPCWSTR value, bool blank)
+{
+    if (!value)
+        value = L"";
+    CWideString option;
+    if (NeedsLength(value))
+        option.Format(blank ? L"/%s%d \"%s\"" : L"/%s%d\"%s\"", key, lstrlenW(value), value);
+    else
+        option.Format(blank ? L"/%s \"%s\"" : L"/%s\"%s\"", key, value);
+    return option;
+}
+
 bool CCmdLineParams::Write()
 {
     CTraceScope trace(L"CCmdLineParams::Write");
@@ -304,10 +316,7 @@ bool CCmdLineParams::Write()
             LPCWSTR value = this->*entry.text;
             if (!*value)
                 continue;
-            if (NeedsLength(value))
-                line.Format(L"/%s%d \"%s\"\n", entry.key, lstrlenW(value), value);
-            else
-                line.Format(L"/%s \"%s\"\n", entry.key, value);
+            line = FormatCmdOption(entry.key, value) + L"\n";
             break;
         }
         case OptionKind::Switch:
@@ -482,4 +491,16 @@ void CCmdLineParams::FillModelId()
     WCHAR modelId[kPathChars];
     if (GetDriverModelId(m_szPrinterName, m_szDriverName, modelId))
         SetText(m_szModelID, modelId);
+}
+
+CWideString FormatArgToken(LPCWSTR key, LPCWSTR value)
+{
+    if (!value)
+        value = L"";
+    CWideString token;
+    if (NeedsLength(value))
+        token.Format(L"/%s%d \"%s\"", key ? key : L"", lstrlenW(value), value);
+    else
+        token.Format(L"/%s \"%s\"", key ? key : L"", value);
+    return token;
 }

@@ -27,6 +27,12 @@ constexpr int kCmdKeyMaxChars = 79;
 // Characters of one written line, terminator included.
 constexpr int kCmdLineChars = 276;
 
+// One option as the writer puts it: "/KEY "value"", or "/KEY<length> "value""
+// when the value holds a quote or a line end (a reader would end it there and
+// take the rest for further options). blank false leaves out the blank
+// between the key and the quote. No line end. A null value counts as empty.
+CWideString FormatCmdOption(LPCWSTR key, LPCWSTR value, bool blank = true);
+
 // The command text being parsed is the holder's string (m_str).
 class CCmdLineParams : public CStringHolder
 {
@@ -120,3 +126,8 @@ private:
     // Stores the tokens of the command text; /FU only when followFile.
     void ParseTokens(bool followFile);
 };
+
+// One text token of an argument file without its line end: "/KEY \"value\"",
+// or "/KEY<length> \"value\"" when the value holds a quote or a line end (as
+// CCmdLineParams::Write writes it). Null counts as empty.
+CWideString FormatArgToken(LPCWSTR key, LPCWSTR value);

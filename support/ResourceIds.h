@@ -515,3 +515,85 @@
 #define IDS_ZUNAWARN_BLOCK3 33400
 #define IDS_ZUNAWARN_BLOCK4 33600
 #define IDS_ZUNAWARN_BUY_LINK 33012 // the last variant's purchase link
+
+// Ink ordering: the order dialog (template 140) with its texts and the level
+// bar's two icons in the language resource library, its picture in the
+// bitmap library, and the texts of the buy buttons' confirmation.
+#define IDD_INK_ORDER 140
+#define IDC_INKORDER_TEXT 31000        // text of the shut-off layout
+#define IDC_INKORDER_MESSAGE 31001     // main message
+#define IDC_INKORDER_GAUGE 31002       // placeholder of the remaining-ink gauge
+#define IDC_INKORDER_GAUGE_LEFT 31003  // bold labels at the gauge's ends
+#define IDC_INKORDER_GAUGE_RIGHT 31004
+#define IDC_INKORDER_LEVEL_BAR 31005   // shut-off layout
+#define IDC_INKORDER_METER_BLACK 31010 // meters of fixed kind
+#define IDC_INKORDER_METER_COLOR 31011
+#define IDC_INKORDER_METER_FIRST 31012 // one meter per ink on consecutive ids
+#define IDC_INKORDER_BUY 31020         // owner-drawn
+#define IDC_INKORDER_REMIND 31021
+#define IDC_INKORDER_CANCEL 31023
+#define IDC_INKORDER_POPUP 31036       // check box: pop-ups on
+#define IDC_INKORDER_NAME_BLACK 31040
+#define IDC_INKORDER_NAME_COLOR 31041
+#define IDC_INKORDER_PICTURE 31083     // 120 x 42
+#define IDC_INKORDER_HEADING 31084
+#define IDC_INKORDER_CARTRIDGE_FIRST 31450 // names of inks 1 to 8
+#define IDC_INKORDER_DETAIL_FIRST 31470    // details of inks 1 to 8
+#define IDS_INKORDER_GAUGE_LEFT 2600
+#define IDS_INKORDER_GAUGE_RIGHT 2601
+#define IDS_INKORDER_HEADING_EMPTY_OLD 3524 // headings when 3599 / 3600 are missing (the status
+#define IDS_INKORDER_HEADING_LOW_OLD 3555   // window's "ink out" and "ink low" texts)
+#define IDS_INKORDER_HEADING_EMPTY 3599
+#define IDS_INKORDER_HEADING_LOW 3600
+#define IDS_INKORDER_SHUTOFF_TEXT 4200
+#define IDS_INKORDER_BUY_TEXT 31081    // the buy button's name in the messages
+#define IDS_INKORDER_REMIND_TEXT 31082 // the remind button's name in the messages
+#define IDS_INKORDER_LAYOUT 31101      // "1" or "3": which arguments the messages take
+// Main messages by order type (menu, 20, 10, 05, 00): with the shut-off
+// layout and, "_PLAIN", without it. Their arguments (%s each) by layout:
+//   menu:        1: buy, list / 3: buy, list      plain 1: buy, printer / 3: buy
+//   20, 10, 05:  1: buy, list, remind / 3: list, buy, remind
+//                plain 1: list, buy, printer, remind / 3: list, buy, remind
+//   00:          1: buy, list / 3: list, buy      plain 1: list, buy, printer / 3: list, buy
+// (list: the cartridges concerned, one per line after a line break).
+#define IDS_INKORDER_MSG_MENU 31250
+#define IDS_INKORDER_MSG_20 31251
+#define IDS_INKORDER_MSG_10 31252
+#define IDS_INKORDER_MSG_05 31253
+#define IDS_INKORDER_MSG_00 31254
+#define IDS_INKORDER_MSG_MENU_PLAIN 31600
+#define IDS_INKORDER_MSG_20_PLAIN 31601
+#define IDS_INKORDER_MSG_10_PLAIN 31602
+#define IDS_INKORDER_MSG_05_PLAIN 31603
+#define IDS_INKORDER_MSG_00_PLAIN 31604
+#define IDS_BUYINK_CONFIRM 31080       // asked before the ordering address opens
+#define IDS_BUYINK_ADDRESS_PREFIX 31085 // put in front of the ordering address
+#define IDS_BUYINK_CAPTION 31090
+#define IDS_BUYINK_NO_ADDRESS 31091    // told when there is no ordering address to open
+#define IDI_INKORDER_BAR_FIRST 15110   // the level bar's icons, 32 x 32
+#define IDI_INKORDER_BAR_SECOND 15111
+// Window tests of the order dialog: templates of other shapes (language
+// libraries). Not read by the product.
+#define IDD_IOT_SHUTOFF 38500   // with the level bar (shut-off layout)
+#define IDD_IOT_FIVE_METERS 38501 // five per-ink meters and the fixed meters
+#define IDD_IOT_BARE 38502      // buttons only
+
+// Tray menu: the extension items. Item n (920 to 998; the driver's "Menu"
+// value n says what it runs, from 950 on through the shell) takes string n
+// of the language resource library as its text and bitmap n of the image
+// library as its picture; an item without a text is not shown. The stand-in
+// libraries hold these (tests and the demo give them "Menu" values); the
+// right-to-left stand-in (IKWRES_RTL.DLL) holds the menu and the texts only.
+#define IDM_TRAY_EX_FIRST 920
+#define IDM_TRAY_EX_LAST 998
+#define IDM_TRAY_EX_NOZZLE 920    // text and picture
+#define IDM_TRAY_EX_CLEANING 921  // text and picture
+#define IDM_TRAY_EX_ALIGNMENT 922 // text and picture
+#define IDM_TRAY_EX_AUTOCLEAN 923 // text and picture
+#define IDM_TRAY_EX_ORDER 924     // text and picture
+#define IDM_TRAY_EX_UPDATE 925    // text and picture
+#define IDM_TRAY_EX_PHOTO 926     // text only
+#define IDM_TRAY_EX_TOOL 927      // text and picture
+#define IDM_TRAY_EX_NO_TEXT 928   // picture only: never shown
+#define IDM_TRAY_EX_MANUAL 950    // text and picture
+#define IDM_TRAY_EX_WEB 951       // text only

@@ -92,6 +92,11 @@ CSystemCalls RealCalls()
     calls.pfnSetJobW = ::SetJobW;
     calls.pfnDocumentPropertiesW = ::DocumentPropertiesW;
     calls.pfnSetPrinterW = ::SetPrinterW;
+    // By name: the function exists from Windows Vista on.
+    const HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    calls.pfnSHGetStockIconInfo = shell ? reinterpret_cast<decltype(calls.pfnSHGetStockIconInfo)>(
+                                              reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetStockIconInfo")))
+                                        : nullptr;
     calls.waitDivisor = 1;
     return calls;
 }

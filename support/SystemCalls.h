@@ -73,6 +73,8 @@ struct CSystemCalls
                                          PDEVMODEW input, DWORD mode);
     // Wine accepts every level on any handle; tests choose which levels fail.
     BOOL(WINAPI* pfnSetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+    // Stock icons (the tray menu's shield): Wine answers without an icon; tests give one. Null before Vista.
+    HRESULT(WINAPI* pfnSHGetStockIconInfo)(SHSTOCKICONID id, UINT flags, SHSTOCKICONINFO* info);
 
     // Waits of the product are divided by this (1 in the product).
     DWORD waitDivisor;

@@ -42,8 +42,9 @@ mkdir -p "$root/out/demo"
 build=$(cd "$build" && pwd)
 (cd "$root" && run "$build/x64/bin/LvDemo.exe" out/demo)
 echo
-echo "== The tray program: one notification-area icon per printer, in a virtual desktop =="
+echo "== The tray program: one notification-area icon per printer and its menu, in a virtual desktop =="
 bin="Z:$(cd "$build/x64/bin" && pwd)"
 run explorer /desktop=IkwTrayDemo,1024x768 "$bin/TrayDemo.exe" "Z:$root/out/demo"
 [ -f "$root/out/demo/tray-icons.png" ] || { echo "no screenshot of the tray icons"; exit 1; }
+[ -f "$root/out/demo/tray-menu.png" ] || { echo "no screenshot of the tray menu"; exit 1; }
 "$wineserver" -k 2>/dev/null || true

@@ -13,12 +13,12 @@
 
 const wchar_t kTrayWindowClass[] = L"TrayIconWClass";
 const wchar_t kTrayWindowTitle[] = L"IKW3 TrayIcon";
+const wchar_t kTrayCaption[] = L"Torva Inkwatch 3";
 
 namespace {
 
 // The program's own texts (English; everything else comes from the driver's
 // resource libraries).
-const wchar_t kCaption[] = L"Torva Inkwatch 3";
 const wchar_t kTextNoMemory[] = L"Insufficient memory.";
 const wchar_t kTextNoResource[] = L"Could not find specified file.";
 
@@ -168,7 +168,7 @@ int CMainFrame::DuplicationChk()
             PostMessageW(live, WM_ICONSELCHANGED, 0, 0);
         }
     } else {
-        MessageBoxRtl(nullptr, kTextNoMemory, kCaption, MB_OK);
+        MessageBoxRtl(nullptr, kTextNoMemory, kTrayCaption, MB_OK);
     }
     if (m_hMap)
         CloseHandle(m_hMap);
@@ -206,7 +206,7 @@ int CMainFrame::LoadResDll(LPCWSTR path)
 {
     AppendLog(L"CMainFrame::LoadResDll");
     if (!m_resLib.Load(path)) {
-        MessageBoxRtl(m_hWnd, kTextNoResource, kCaption, MB_OK);
+        MessageBoxRtl(m_hWnd, kTextNoResource, kTrayCaption, MB_OK);
         return 0;
     }
     m_resLib.UseForStrings();
@@ -454,6 +454,12 @@ LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             break;
         case WM_COMMAND:
             frame->OnCommand(LOWORD(wParam));
+            break;
+        case WM_MEASUREITEM:
+            frame->OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            break;
+        case WM_DRAWITEM:
+            frame->OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             break;
         case WM_TIMER:
             frame->OnTimer(wParam);

@@ -14,12 +14,15 @@
 #include "DriverFiles.h"
 #include "ResourceLibrary.h"
 #include "UtyCall.h"
+#include "WideString.h"
 #include <windows.h>
 #include <shellapi.h>
 
 // Class and title of the frame's window; a starting instance looks for them.
 extern const wchar_t kTrayWindowClass[]; // "TrayIconWClass"
 extern const wchar_t kTrayWindowTitle[]; // "IKW3 TrayIcon"
+// Caption of the program's message boxes.
+extern const wchar_t kTrayCaption[]; // "Torva Inkwatch 3"
 
 // Messages of the frame's window.
 constexpr UINT WM_TRAYNOTIFY = WM_USER + 100;     // from the icon; lParam: the mouse message
@@ -106,11 +109,27 @@ public:
     LRESULT OnTrayNotify(LPARAM mouseMessage);
     int OnIconSelChanged();
     void OnTimer(UINT_PTR id);
+    // The menu's commands: IDM_TRAY_STATUS, IDM_TRAY_PREFERENCES and the
+    // extension items 920 to 999; others are ignored.
     void OnCommand(int id);
+    // Owner-drawn extension items (ids 920 to 920 + item count - 1; others
+    // are left alone): a picture of the image library when the item has
+    // one, then the text; the driver-update item's picture carries the
+    // shield.
+    void OnMeasureItem(MEASUREITEMSTRUCT* measure);
+    void OnDrawItem(const DRAWITEMSTRUCT* draw);
 
     HWND GetHwnd() const { return m_hWnd; }
     // One of the three icons, null when not loaded (not owned by the caller).
     HICON GetIcon(int index) const;
+    // The icon's menu (sub-menu 0 of the menu), null before it is built or
+    // after the tear-down (not owned by the caller).
+    HMENU GetPopupMenu() const;
+    // The extension item of a command id, null for another id (owned by the
+    // frame).
+    const CExMenuItem* FindExMenuItem(UINT id) const;
+    // True when the menu's texts read right to left.
+    bool IsRightToLeft() const { return m_bRtl; }
 
 private:
     friend LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -119,8 +138,63 @@ private:
     // 0 is the icon's menu, its first item the status-window command); false
     // when the resource or its sub-menu is missing.
     bool BuildMenu();
-    // The status-window command (double click, or the menu's first item).
+    // True when the preferences item's text reads right to left.
+    bool IsRtlOS(HMENU popup);
+    // Appends the extension items that the driver's "Menu" values name and
+    // the resource library has texts for; 0 when an item's text does not
+    // fit, else 1.
+    int AddExMenu(HMENU popup);
+
+    // The status-window command (double click, or the menu's first item) and
+    // the preferences command: the runner program (driver value "T_SRUN",
+    // else IKWVIEW.EXE in the install folder) with an argument file; a
+    // failure is told to the user.
     void OnPrinterStatus();
+    void OnPreferences();
+    // The runner program found and started for either; false when not.
+    bool StartRunner(bool preferences);
+    // The runner with the status (preferences false) or preferences argument
+    // file; 1 started, 0 not (the argument file is then removed).
+    int StartIKWExe(LPCWSTR program, bool preferences);
+    // Writes the text (UTF-16 with its terminator) into a new argument file
+    // and starts the program with "/FU" and the file's name; a start that
+    // fails removes the file. True when started.
+    bool StartWithArgFile(LPCWSTR program, const CWideString& text);
+    // Starts the program (quoted on its command line, also given as the
+    // application name) with the arguments; a failed start removes the
+    // argument file, when one is named. Nothing waits for the program.
+    BOOL StartExe(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFile);
+    // An extension item: a maintenance utility call, the driver update, a
+    // program started with an argument file, or (ids from 950 on) a file or
+    // address opened through the shell.
+    void OnUniAux(int id);
+    // The printer's current port from the spooler into the frame (the user
+    // may have moved the printer). A port the spooler does not give, or one
+    // that does not fit, leaves the port the frame had.
+    void RefreshPortName();
+
+    // The driver's "Menu" value of an extension id ("Separators" for the
+    // separator list), empty when missing.
+    CWideString ReadMenuValue(LPCWSTR valueName) const;
+    CWideString ReadMenuValue(int id) const;
+    // The ordering program's file name in upper case (driver value
+    // "DepExe"), empty when none.
+    CWideString GetDepExeName() const;
+    // True when the ordering service's key ("Software\Torva\<driver>
+    // IO_URL") exists, read directly or through the driver's registry-access
+    // library.
+    bool IsEnableInkOrder() const;
+    // True when the "Menu" value of the id names the ordering program (file
+    // name, in upper case) with "MENU".
+    bool IsInkOrderMenu(int id, LPCWSTR fileName) const;
+    // The driver-update program's file name in upper case and its folder
+    // (driver value "DriverUpdateName"); false when there is none.
+    bool GetDriverUpdateExeName(CWideString& name, CWideString& folder) const;
+    // True when the "Menu" value of the id, in upper case, names the
+    // driver-update program.
+    bool IsDriverUpdateMenu(int id, LPCWSTR name) const;
+    // The item the shield is drawn on.
+    bool IsDriverUpdateItem(int id) const;
     // The printer's name, or the port's for a port-only instance.
     LPCWSTR KeyName() const { return m_szPrinterName[0] ? m_szPrinterName : m_szPortName; }
     bool IsPortOnly() const { return m_szPrinterName[0] == L'\0'; }
@@ -149,6 +223,7 @@ private:
     HMODULE m_hImageModule = nullptr;      // not owned: one of the two above
     WCHAR m_szResDllPath[kPathChars] = L"";
     CUtyCall m_utyCall;
+    bool m_bRtl = false;                   // the menu's texts read right to left
     WCHAR m_szDatPath[kPathChars] = L"";   // the model data file
     UINT_PTR m_uPrinterTimer = 0;          // kPrinterTimerId while it runs
     int m_nPrinterPeriod = 0;              // "TrayIconEndTime" ms; 0: no printer timer
@@ -163,3 +238,8 @@ extern CMainFrame* g_pMainFrame;
 // The frame window's procedure: the frame given at creation handles the
 // messages; every message, handled or not, then goes to DefWindowProcW.
 LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Draws the system's small shield icon over a picture (at its left and top
+// edge + 5, its size - 4), the mark of a command that asks for elevation. 0
+// drawn, -1 not (the shell lacks the stock icons).
+int Tv_SHGetStockSmallIconInfo(HDC dc, const RECT& picture);

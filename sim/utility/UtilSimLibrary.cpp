@@ -8,6 +8,7 @@
 #include "UtilSimScenario.h"
 #include "UtilityFunctions.h"
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -32,10 +33,44 @@ std::string MaintenanceArgs(LPCWSTR printer, LPCWSTR text1, LPCWSTR text2, LPCWS
            " text3=" + QuoteWide(text3);
 }
 
+BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM param)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == GetCurrentProcessId())
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+// What a utility that broadcasts a change does: a message sent (no time-out)
+// to each top-level window of the process, from the calling thread. Returns
+// the windows reached.
+int SendToOwnWindows()
+{
+    // Wine puts a new thread on the default desktop, not on the one the
+    // process was started on (its start-up information names it), where the
+    // process's windows are: the call joins that one first.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    const wchar_t* name = startup.lpDesktop ? wcsrchr(startup.lpDesktop, L'\\') : nullptr;
+    name = name ? name + 1 : startup.lpDesktop;
+    const HDESK desktop = name && *name ? OpenDesktopW(name, 0, FALSE, GENERIC_ALL) : nullptr;
+    if (desktop)
+        SetThreadDesktop(desktop);
+    std::vector<HWND> windows;
+    EnumWindows(CollectOwnWindow, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows)
+        SendMessageW(window, WM_SETTINGCHANGE, 0, 0);
+    return static_cast<int>(windows.size());
+}
+
 // The frame of every call. A call that the scenario holds logs a "Hold" line
 // and waits, without the scenario's lock, until the scenario no longer holds
-// it (IKW_UTILSIM_HOLD_LIMIT at most); then the body answers and the call is
-// logged. A broken scenario answers -90.
+// it (IKW_UTILSIM_HOLD_LIMIT at most). A call that a "send" line names
+// (see SendToOwnWindows) sends, without the lock, and logs a "Sent" line;
+// then the body answers and the call is logged. A broken scenario answers
+// -90.
 template <class Body> int Run(const char* function, const std::string& args, Body body)
 {
     CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_UTILSIM_ENV, IKW_UTILSIM_DEFAULT_PATH));
@@ -54,6 +89,16 @@ template <class Body> int Run(const char* function, const std::string& args, Bod
         Sleep(10);
         CQbSimLock lock(store);
         held = scenario.Parse(store.ReadScenario()) && scenario.Holds(function);
+    }
+    bool sends = false;
+    {
+        CQbSimLock lock(store);
+        sends = scenario.Parse(store.ReadScenario()) && scenario.Sends(function);
+    }
+    if (sends) {
+        const int reached = SendToOwnWindows();
+        CQbSimLock lock(store);
+        store.AppendLog(ids + "Sent function=" + function + " " + fullArgs + " -> " + std::to_string(reached));
     }
     CQbSimLock lock(store);
     const std::string prefix = ids + function + " " + fullArgs + " -> ";

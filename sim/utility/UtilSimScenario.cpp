@@ -59,6 +59,14 @@ bool CUtilSimScenario::ParseLine(const std::string& word, const std::string* arg
         m_holds.insert(args[0]);
         return true;
     }
+    if (word == "send") {
+        if (count != 1 || !IsFunction(args[0])) {
+            error = "send <function>";
+            return false;
+        }
+        m_sends.insert(args[0]);
+        return true;
+    }
     error = "unknown directive: " + word;
     return false;
 }
@@ -78,4 +86,9 @@ int CUtilSimScenario::Result(const std::string& function) const
 bool CUtilSimScenario::Holds(const std::string& function) const
 {
     return m_holds.count(function) != 0;
+}
+
+bool CUtilSimScenario::Sends(const std::string& function) const
+{
+    return m_sends.count(function) != 0;
 }

@@ -23,6 +23,9 @@ public:
     int Result(const std::string& function) const;
     // True while a "hold" line names the function: its calls wait.
     bool Holds(const std::string& function) const;
+    // True when a "send" line names the function: before answering, its
+    // calls send a message to every top-level window of their process.
+    bool Sends(const std::string& function) const;
 
 private:
     bool ParseLine(const std::string& word, const std::string* args, size_t count, std::string& error);
@@ -30,5 +33,6 @@ private:
     std::map<int, int> m_support;
     std::map<std::string, int> m_results;
     std::set<std::string> m_holds;
+    std::set<std::string> m_sends;
     std::string m_error;
 };

@@ -5,6 +5,7 @@
 #include "TargetEntry.h"
 #include "TraceScope.h"
 #include "TrayHostRecord.h"
+#include <shellapi.h>
 #include <winspool.h>
 #include <fstream>
 #include <sstream>
@@ -161,6 +162,14 @@ int CTrayProcess::CountRecords(const std::string& prefix) const
         if (line.compare(0, prefix.size(), prefix) == 0)
             ++count;
     return count;
+}
+
+std::string CTrayProcess::RecordText() const
+{
+    std::string text;
+    for (const std::string& line : Records())
+        text += line + "\n";
+    return text;
 }
 
 bool CTrayProcess::WaitForRecord(const std::string& prefix, DWORD milliseconds) const
@@ -346,6 +355,19 @@ DriverFixtureOptions TrayDriverOptions(const std::wstring& variant)
     return options;
 }
 
+// The install script of SetInstallLines, before its own lines.
+const char kTrayInstallScript[] =
+    "[Version]\r\nSignature=\"$Windows NT$\"\r\n\r\n[Install]\r\n"
+    "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\r\n"
+    "REGPATH=PRF,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Profile\"\r\n"
+    "REGPATH=MNU,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\\Menu\"\r\n"
+    "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n"
+    "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\@MODEL_FILE@\"\r\n"
+    "REGENTER=DRV,\"ModelID\",\"@MODEL_ID@\"\r\n"
+    "REGENTER=DRV,\"T_SICN\",\"IKWICON.EXE\"\r\n"
+    "REGENTER=DRV,\"QBAPI_VERSION\",0x200,WINNT\r\n"
+    "REGENTER=PRF,\"@MODEL_ID@\",DRIVERDIR+\"\\@MODEL_FILE@\"\r\n";
+
 } // namespace
 
 CTrayDriver::CTrayDriver(const std::wstring& variant, const std::string& modelLines)
@@ -372,6 +394,8 @@ bool CTrayDriver::Install()
         {L"IKWBMP.DLL", L"B.DLL"},
         {kMonitorLibrary, L"M.DLL"},
         {L"SORVSIM.DLL", L"S.DLL"},
+        {L"UTILSIM.DLL", L"U.DLL"},
+        {L"IKWRES_RTL.DLL", L"H.DLL"},
     };
     for (const auto& file : files) {
         const std::string bytes = ReadFileBytes(ProgramFolder() + L"\\" + file.source);
@@ -381,13 +405,29 @@ bool CTrayDriver::Install()
     return SetModelLines(m_modelLines);
 }
 
-bool CTrayDriver::SetModelLines(const std::string& modelLines)
+bool CTrayDriver::SetModelLines(const std::string& modelLines, const std::string& resDll)
 {
     const std::string name = "IKWT" + Narrow(m_variant);
     const std::string text = "[Language]\r\nENU=09,01\r\nJPN=11,01\r\n\r\n"
-                             "[ENU]\r\nResDll=" + name + "R.DLL\r\n\r\n[JPN]\r\nResDll=" + name + "R.DLL\r\n\r\n"
-                             "[@MODEL_ID@]\r\nPrnDll=" + name + "M.DLL\r\nBmpDll=" + name + "B.DLL\r\n" + modelLines;
+                             "[ENU]\r\nResDll=" + name + resDll + "\r\n\r\n[JPN]\r\nResDll=" + name + resDll +
+                             "\r\n\r\n[@MODEL_ID@]\r\nPrnDll=" + name + "M.DLL\r\nBmpDll=" + name + "B.DLL\r\n" +
+                             modelLines;
     return m_fixture.WriteModelData(text) || Fail("model data");
+}
+
+bool CTrayDriver::SetInstallLines(const std::string& runner, const std::string& extraLines)
+{
+    std::string text = kTrayInstallScript;
+    text += "REGENTER=DRV,\"SMRT_SORVIN\",DRIVERDIR+\"\\" + FileName("S.DLL") + "\"\r\n";
+    if (!runner.empty())
+        text += "REGENTER=DRV,\"T_SRUN\",\"" + runner + "\"\r\n";
+    text += extraLines;
+    return m_fixture.WriteInstallScript(text) || Fail("install script");
+}
+
+std::string CTrayDriver::FileName(const std::string& suffix) const
+{
+    return "IKWT" + Narrow(m_variant) + suffix;
 }
 
 CTrayDriver* BeginTraySuite(const std::wstring& desktop, const std::wstring& variant, const std::string& modelLines,
@@ -428,4 +468,47 @@ void ClearSorvinRecord(const std::wstring& printer)
 {
     RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(SORVIN_RECORD_ROOT) + L"\\" + printer).c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, (std::wstring(SORVIN_RECORD_ROOT) + L"\\" + printer).c_str());
+}
+
+CProgramStandIns::CProgramStandIns(const std::wstring& name)
+{
+    m_folder = L"C:\\ikwsim\\" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    m_records = m_folder + L"\\records";
+    CreateDirectoryW(L"C:\\ikwsim", nullptr);
+    CreateDirectoryW(m_folder.c_str(), nullptr);
+    CreateDirectoryW(m_records.c_str(), nullptr);
+    SetEnvironmentVariableW(IKW_PROGSIM_DIR_ENV, m_records.c_str());
+}
+
+CProgramStandIns::~CProgramStandIns()
+{
+    SetEnvironmentVariableW(IKW_PROGSIM_DIR_ENV, nullptr);
+    // Folders hold only what this object made: the copies and the records.
+    std::wstring from = m_folder;
+    from.push_back(L'\0');
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    SHFileOperationW(&operation);
+}
+
+std::wstring CProgramStandIns::Add(const std::wstring& relativePath)
+{
+    const std::wstring path = m_folder + L"\\" + relativePath;
+    for (size_t at = path.find(L'\\', m_folder.size() + 1); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    const std::wstring source = ProgramFolder() + L"\\PROGSIM.EXE";
+    return CopyFileW(source.c_str(), path.c_str(), FALSE) ? path : std::wstring();
+}
+
+std::vector<CProgramRecord> CProgramStandIns::Records(const std::wstring& program) const
+{
+    return ReadProgramRecords(ProgramRecordPath(m_records, program));
+}
+
+bool CProgramStandIns::WaitForRecords(const std::wstring& program, size_t count, DWORD milliseconds) const
+{
+    return WaitFor([&] { return Records(program).size() >= count; }, milliseconds);
 }

@@ -5,6 +5,7 @@
 // area exists; and what they leave behind: the shared map's tray slot, the
 // simple log, the Run values, the target entries.
 #include "DriverFixture.h"
+#include "ProgramRecord.h"
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     std::vector<std::string> Records() const;
     // Lines that start with prefix.
     int CountRecords(const std::string& prefix) const;
+    // All lines, one per line, for failure messages.
+    std::string RecordText() const;
     bool WaitForRecord(const std::string& prefix, DWORD milliseconds = kTrayWait) const;
 
 private:
@@ -97,18 +100,29 @@ bool SetMonitorSwitch(const std::wstring& printer, DWORD value);
 bool DeletePrinter(const std::wstring& printer);
 
 // The driver of the tray tests: the simulated driver with the resource
-// library (R.DLL), the bitmap library with the icons (B.DLL), ikwmon as the
-// model's printer library (M.DLL, which fills new entries with the model's
-// defaults) and the stand-in ordering library (S.DLL, driver value
-// "SMRT_SORVIN").
+// library (R.DLL, and the right-to-left one as H.DLL), the bitmap library
+// with the icons and menu pictures (B.DLL), ikwmon as the model's printer
+// library (M.DLL, which fills new entries with the model's defaults), the
+// stand-in ordering library (S.DLL, driver value "SMRT_SORVIN") and the
+// stand-in maintenance utility library (U.DLL).
 class CTrayDriver
 {
 public:
     // modelLines: lines (CR LF ended) for the model's section.
     CTrayDriver(const std::wstring& variant, const std::string& modelLines);
     bool Install();
-    // Rewrites the model's section lines (read at every start).
-    bool SetModelLines(const std::string& modelLines);
+    // Rewrites the model's section lines (read at every start); resDll is
+    // the suffix of the language resource library both language sections
+    // name ("R.DLL" English, "H.DLL" right to left).
+    bool SetModelLines(const std::string& modelLines, const std::string& resDll = "R.DLL");
+    // Rewrites the install script: the driver values every tray test needs,
+    // "T_SRUN" as given (no line when empty) and further lines (ASCII, CR LF
+    // ended) for its [Install] section, where the REGPATH name MNU is the
+    // driver's "Menu" key; fields between at-signs as in the fixture's
+    // templates.
+    bool SetInstallLines(const std::string& runner, const std::string& extraLines);
+    // The file name the driver's folder holds for a suffix ("U.DLL").
+    std::string FileName(const std::string& suffix) const;
     CDriverFixture& Fixture() { return m_fixture; }
     const std::string& Error() const { return m_error; }
 
@@ -132,3 +146,30 @@ void EndTraySuite(CTrayDriver*& driver);
 // absent.
 DWORD SorvinRecord(const std::wstring& printer, LPCWSTR value);
 void ClearSorvinRecord(const std::wstring& printer);
+
+// Copies of the stand-in program (PROGSIM.EXE, see sim/progsim/README.md)
+// under the names a test needs, in a fresh folder of the test process whose
+// records go to a folder of their own (IKW_PROGSIM_DIR is set for this
+// process and the processes it starts).
+class CProgramStandIns
+{
+public:
+    // "C:\ikwsim\<name>-<process id>".
+    explicit CProgramStandIns(const std::wstring& name);
+    ~CProgramStandIns();
+    CProgramStandIns(const CProgramStandIns&) = delete;
+    CProgramStandIns& operator=(const CProgramStandIns&) = delete;
+
+    // A copy at folder\relativePath (subfolders are made); its full path,
+    // empty when it cannot be made.
+    std::wstring Add(const std::wstring& relativePath);
+    const std::wstring& Folder() const { return m_folder; }
+    // What the copy of that file name recorded, in start order.
+    std::vector<CProgramRecord> Records(const std::wstring& program) const;
+    // Waits until the copy has recorded count starts; false when it has not.
+    bool WaitForRecords(const std::wstring& program, size_t count, DWORD milliseconds = kTrayWait) const;
+
+private:
+    std::wstring m_folder;
+    std::wstring m_records;
+};

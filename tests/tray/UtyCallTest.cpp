@@ -1,0 +1,224 @@
+// The maintenance utility calls of the tray menu, as processes in a Wine
+// virtual desktop with the stand-in utility library: which function each id
+// calls and with what, a second click while a call runs, the per-printer
+// semaphore seen by another process, and the program's end, which waits for
+// a running call without hanging when the utility sends to its windows.
+#include "MainFrame.h"
+#include "NamedObject.h"
+#include "TargetEntry.h"
+#include "TrayTestKit.h"
+#include "UtilSimControl.h"
+#include "UtyCall.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+const wchar_t kDesktop[] = L"IkwTrayUtyCall";
+const wchar_t kHost[] = L"/divisor=20";
+const std::string kModelLines = "TrayIconEnable=1\r\nTrayIconSelected=0\r\nUTILITY=IKWTUtyCallU.DLL\r\n";
+const char kCallEnded[] = "Exit CUtyCall::UtyCallMain";
+
+class UtyCallTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        s_driver = BeginTraySuite(kDesktop, L"UtyCall", kModelLines, &error);
+        ASSERT_NE(nullptr, s_driver) << error;
+        s_utility = new CUtilSimControl(CUtilSimControl::ForThisProcess(L"UtyCallTest"));
+        // Utility items: the library by full path with each id; 928 names
+        // it by its bare file name (taken from the install folder), 929 by a
+        // relative path (refused).
+        const std::string library = s_driver->FileName("U.DLL");
+        std::string lines;
+        const int items[][2] = {{920, 1}, {921, 2}, {922, 3}, {923, 11}, {924, 5}};
+        for (const auto& item : items)
+            lines += "REGENTER=MNU,\"" + std::to_string(item[0]) + "\",DRIVERDIR+\"\\" + library + " /U" +
+                     std::to_string(item[1]) + "\"\r\n";
+        lines += "REGENTER=MNU,\"928\",\"" + library + " /U2\"\r\n";
+        lines += "REGENTER=MNU,\"929\",\"sub\\" + library + " /U2\"\r\n";
+        ASSERT_TRUE(s_driver->SetInstallLines("", lines)) << s_driver->Error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_utility;
+        s_utility = nullptr;
+        EndTraySuite(s_driver);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_utility->SetScenario(""));
+        s_utility->ClearLog();
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_printer = s_driver->Fixture().InstallPrinter(std::wstring(test.begin(), test.end()));
+        ASSERT_FALSE(m_printer.empty()) << s_driver->Fixture().Error();
+        m_model = s_driver->Fixture().ModelId();
+    }
+    void TearDown() override
+    {
+        s_utility->SetScenario("");
+        const std::wstring entry = TargetEntryPath(m_printer);
+        if (!entry.empty())
+            DeleteTargetKeyTree(entry.c_str());
+    }
+
+    CTrayProcess Start() const
+    {
+        return CTrayProcess(kDesktop, kHost, L"/P \"" + m_printer + L"\" /M \"" + m_model + L"\"");
+    }
+    bool Running(const CTrayProcess& tray) const
+    {
+        return tray.WaitForRecord("notify add 1") && WaitForTrayWindow(m_printer);
+    }
+    bool Post(UINT message, WPARAM wParam = 0) const
+    {
+        const HWND window = TrayWindowOf(m_printer);
+        return window && PostMessageW(window, message, wParam, 0);
+    }
+    void Remove(const CTrayProcess& running) const
+    {
+        CTrayProcess remove(kDesktop, kHost, L"/P \"" + m_printer + L"\" /M \"" + m_model + L"\" /R");
+        EXPECT_TRUE(remove.WaitForExit());
+        EXPECT_TRUE(running.WaitForExit());
+    }
+    // The per-printer semaphore as another process opens it.
+    HANDLE OpenSemaphoreOfPrinter() const
+    {
+        return CreateSemaphoreW(nullptr, 1, 1, MakeObjectName(kUtyCallSemaphorePrefix, m_printer.c_str()));
+    }
+
+    static CTrayDriver* s_driver;
+    static CUtilSimControl* s_utility;
+    std::wstring m_printer;
+    std::wstring m_model;
+};
+
+CTrayDriver* UtyCallTest::s_driver = nullptr;
+CUtilSimControl* UtyCallTest::s_utility = nullptr;
+
+TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
+{
+    CTrayProcess tray = Start();
+    ASSERT_TRUE(Running(tray));
+    struct Case
+    {
+        const char* name;
+        int command;
+        const char* function; // null: nothing is called
+        const char* log;      // the tray's log line around the call
+    };
+    const Case cases[] = {
+        {"nozzle check", 920, "UtPrintNozzleTestPatternW", "Enter pfPrintNozzleW"},
+        {"head cleaning", 921, "UtCleanHeadW", "Enter pfCleaningW"},
+        {"head alignment", 922, "UtAlignGapW", "Enter pfAlignGapW"},
+        {"automatic head cleaning", 923, "UtAutoCleanHeadW", "Enter pfAutoCleanHeadW"},
+        {"id 5: loaded and freed, nothing called", 924, nullptr, "default"},
+        {"bare file name: from the install folder", 928, "UtCleanHeadW", "Enter pfCleaningW"},
+        {"relative path: refused", 929, nullptr, "Not a full path : sub\\IKWTUtyCallU.DLL"},
+    };
+    int ended = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_utility->ClearLog();
+        const int logged = tray.CountAppLog(c.log);
+        ASSERT_TRUE(Post(WM_COMMAND, c.command));
+        ASSERT_TRUE(tray.WaitForAppLog(c.log, logged + 1));
+        if (c.command != 929) {
+            ASSERT_TRUE(tray.WaitForAppLog(kCallEnded, ++ended));
+        }
+        if (!c.function) {
+            EXPECT_TRUE(s_utility->ReadLog().empty());
+            continue;
+        }
+        const std::vector<QbSimCall> calls = s_utility->Calls(c.function);
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(Narrow(m_printer), calls[0].Arg("printer"));
+        EXPECT_EQ("", calls[0].Arg("text1"));
+        EXPECT_EQ("", calls[0].Arg("text2"));
+        EXPECT_EQ("", calls[0].Arg("text3"));
+        EXPECT_EQ(s_driver->FileName("U.DLL"), calls[0].Arg("lib"));
+    }
+    Remove(tray);
+}
+
+TEST_F(UtyCallTest, SecondClickWhileOneRunsDoesNothing)
+{
+    CTrayProcess tray = Start();
+    ASSERT_TRUE(Running(tray));
+    ASSERT_TRUE(s_utility->SetScenario("hold UtCleanHeadW\n"));
+    ASSERT_TRUE(Post(WM_COMMAND, 921));
+    ASSERT_TRUE(s_utility->WaitForHold("UtCleanHeadW", kTrayWait));
+    ASSERT_TRUE(Post(WM_COMMAND, 921));
+    ASSERT_TRUE(Post(WM_COMMAND, 920));
+    ASSERT_TRUE(tray.WaitForAppLog("CUtyCall::StartUtyCall", 3));
+    // The checks of the timers stand still meanwhile.
+    EXPECT_TRUE(tray.WaitForAppLog("return utility executing", 2));
+    ASSERT_TRUE(s_utility->SetScenario(""));
+    ASSERT_TRUE(tray.WaitForAppLog(kCallEnded));
+    EXPECT_EQ(1u, s_utility->Calls("UtCleanHeadW").size());
+    EXPECT_EQ(0u, s_utility->Calls("UtPrintNozzleTestPatternW").size());
+    EXPECT_EQ(1, tray.CountAppLog(kCallEnded));
+    Remove(tray);
+}
+
+TEST_F(UtyCallTest, SemaphoreIsSharedWithOtherProcesses)
+{
+    CTrayProcess tray = Start();
+    ASSERT_TRUE(Running(tray));
+    {
+        SCOPED_TRACE("a call of another process holds it: the click does nothing");
+        const HANDLE semaphore = OpenSemaphoreOfPrinter();
+        ASSERT_NE(nullptr, semaphore);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(semaphore, 0));
+        ASSERT_TRUE(Post(WM_COMMAND, 921));
+        ASSERT_TRUE(tray.WaitForAppLog("CUtyCall::StartUtyCall"));
+        // The timers see the other process's call too.
+        EXPECT_TRUE(tray.WaitForAppLog("return utility executing"));
+        ReleaseSemaphore(semaphore, 1, nullptr);
+        CloseHandle(semaphore);
+        EXPECT_EQ(0, tray.CountAppLog("CUtyCall::UtyCallMain"));
+        EXPECT_TRUE(s_utility->ReadLog().empty());
+    }
+    {
+        SCOPED_TRACE("the tray's call holds it: another process sees it taken");
+        ASSERT_TRUE(s_utility->SetScenario("hold UtCleanHeadW\n"));
+        ASSERT_TRUE(Post(WM_COMMAND, 921));
+        ASSERT_TRUE(s_utility->WaitForHold("UtCleanHeadW", kTrayWait));
+        const HANDLE semaphore = OpenSemaphoreOfPrinter();
+        ASSERT_NE(nullptr, semaphore);
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(semaphore, 0));
+        ASSERT_TRUE(s_utility->SetScenario(""));
+        ASSERT_TRUE(tray.WaitForAppLog(kCallEnded));
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(semaphore, kTrayWait)) << "given back";
+        ReleaseSemaphore(semaphore, 1, nullptr);
+        CloseHandle(semaphore);
+    }
+    Remove(tray);
+}
+
+TEST_F(UtyCallTest, ProgramEndsOnlyWhenTheUtilityReturnsEvenIfItSendsToTheProgram)
+{
+    CTrayProcess tray = Start();
+    ASSERT_TRUE(Running(tray));
+    ASSERT_TRUE(s_utility->SetScenario("hold UtCleanHeadW\nsend UtCleanHeadW\n"));
+    ASSERT_TRUE(Post(WM_COMMAND, 921));
+    ASSERT_TRUE(s_utility->WaitForHold("UtCleanHeadW", kTrayWait));
+    ASSERT_TRUE(Post(WM_CLOSE));
+    ASSERT_TRUE(tray.WaitForAppLog("WM_DESTROY"));
+    EXPECT_FALSE(tray.WaitForExit(1000)) << "ended in the middle of the maintenance function";
+    EXPECT_EQ(0, tray.CountRecords("notify delete"));
+    // The call goes on: it sends to the program's windows, which the
+    // program's end must answer, then returns.
+    ASSERT_TRUE(s_utility->SetScenario("send UtCleanHeadW\n"));
+    ASSERT_TRUE(tray.WaitForExit()) << "the end and the utility wait for each other";
+    EXPECT_EQ(0u, tray.ExitCode());
+    const std::vector<QbSimCall> sent = s_utility->Calls("Sent");
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_GE(sent[0].Result(), 1) << "the program's window was reached";
+    EXPECT_EQ(1u, s_utility->Calls("UtCleanHeadW").size());
+    EXPECT_EQ(1, tray.CountRecords("notify delete 1")) << "then the tear-down";
+}
+
+} // namespace
