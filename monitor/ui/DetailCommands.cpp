@@ -452,7 +452,10 @@ void CDetail::SetBuyButtonText()
 void CDetail::OnBuyNowBtn()
 {
     CTraceScope trace(L"CDetail::OnBuyNowBtn");
+    // The ordering confirmation is a message box: a loop of its own.
+    EnterNestedLoop();
     OpenInkOrderAddress(m_pStatus);
+    LeaveNestedLoop();
 }
 
 CWideString CDetail::MakeRunnerArguments(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, HWND window)

@@ -1,47 +1,47 @@
-// The status window's calls into the features built beside it. Until a
-// feature is part of the library its call here does what the window needs
-// without it; each such place is marked "Not wired yet".
+// The status window's calls into the features built beside it.
 #include "DetailLinks.h"
 #include "InkMonitor.h"
-#include "IoUrlKey.h"
+#include "InkOrder.h"
+#include "InkOrderLaunch.h"
+#include "InkOrderRule.h"
 #include "TraceScope.h"
 #include "ZunaWaitDialog.h"
 
 void InkOrderWindowOpened(LPCWSTR printerKey)
 {
-    // Not wired yet: the ink-order launcher (InitOrderLevel with the tank
-    // type, then SetDisableState).
-    CTraceScope trace(L"InkOrderWindowOpened");
-    trace.Write(L"Ink order not available : %s\n", printerKey ? printerKey : L"");
+    CInkOrder order;
+    if (order.HasInkTankType())
+        order.InitOrderLevel(printerKey);
+    order.SetDisableState(printerKey);
 }
 
 void InkOrderClearDisable(LPCWSTR printerKey)
 {
-    // Not wired yet: the ink-order launcher's SetDisableState.
-    (void)printerKey;
+    CInkOrder order;
+    order.SetDisableState(printerKey);
 }
 
 CWideString InkOrderBuyButtonText(LPCWSTR driver)
 {
-    // Not wired yet: the ink-order launcher's GetCustomBtnWhereToBuy, which
-    // reads this value of the ordering key.
-    CIoUrlKey key(driver);
-    return key.QueryString(L"Custom_BtnWhereToBuy", L"");
+    return CInkOrder::GetCustomBtnWhereToBuy(driver);
 }
 
-void InkOrderPopupRule(LPCWSTR printerKey, const CPrinterStatus* status)
+void InkOrderPopupRule(const CPrinterStatus* status)
 {
-    // Not wired yet: the ink-order pop-up rule.
-    (void)printerKey;
-    (void)status;
+    PopupInkOrder(status);
 }
 
 void OpenInkOrderAddress(const CPrinterStatus* status)
 {
-    // Not wired yet: the launcher's tank type and OpenBuyNowURL with the
-    // status's ink-status address.
     CTraceScope trace(L"OpenInkOrderAddress");
-    trace.Write(L"Ink order not available : status %p\n", static_cast<const void*>(status));
+    CInkOrder order;
+    if (!order.HasInkTankType()) {
+        trace.Write(L"no ink tank type\n");
+        return;
+    }
+    StatusBuffer buffer;
+    const bool hasBuffer = status && status->GetStatusBuffer(&buffer);
+    OpenBuyNowURL(nullptr, CPrinterStatus::GetInkStatusURL(hasBuffer ? &buffer : nullptr, TRUE));
 }
 
 int RunCartridgeWaitCheck(HWND window, LPCWSTR printer, LPCWSTR dataFile, CProgressMeter* meter)

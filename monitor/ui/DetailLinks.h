@@ -19,8 +19,9 @@ void InkOrderClearDisable(LPCWSTR printerKey);
 // The caption of the buy-now buttons that the ordering service sets for the
 // driver; empty when it sets none.
 CWideString InkOrderBuyButtonText(LPCWSTR driver);
-// The ink-order pop-up rule after a stored status was read.
-void InkOrderPopupRule(LPCWSTR printerKey, const CPrinterStatus* status);
+// The ink-order pop-up rule after a stored status was read (the printer's
+// entry is g_BaseInfo's, the window's printer key).
+void InkOrderPopupRule(const CPrinterStatus* status);
 // The buy-now buttons: the ordering address with the status's ink levels,
 // opened when the driver orders ink by tank type.
 void OpenInkOrderAddress(const CPrinterStatus* status);

@@ -558,7 +558,7 @@ void CDetail::ShowCommonErrorsOnce()
 
 void CDetail::PopupInkOrder()
 {
-    InkOrderPopupRule(m_strPrinterKey, m_pStatus);
+    InkOrderPopupRule(m_pStatus);
 }
 
 void CDetail::PopupInkMonitor()

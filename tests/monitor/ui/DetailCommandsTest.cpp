@@ -27,6 +27,11 @@ DetailDriverOptions Options()
     DetailDriverOptions options;
     options.helpFile = true;
     options.driverDataExtra = "IkwHelp=IKWHELP.CHM";
+    // The driver orders ink by tank type through its ink-order program.
+    options.installExtra =
+        "REGPATH=IO,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\IKW Test DetailCmd\\InkOrder\"\r\n"
+        "REGENTER=IO,\"InkTankType\",\"IT-4C\"\r\n"
+        "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\IKWTDetailCmdDEP.EXE\"";
     return options;
 }
 
@@ -39,6 +44,7 @@ protected:
         if (!s_driver)
             return;
         s_runner = s_driver->Fixture().AddDriverFile(L"RUN.EXE", "MZ");
+        s_orderProgram = s_driver->Fixture().AddDriverFile(L"DEP.EXE", "MZ");
         // The runner program is a file of the driver's own.
         std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
         const std::string line = "REGENTER=DRV,\"T_SRUN\",\"IKWVIEW.EXE\"";
@@ -50,9 +56,11 @@ protected:
     static void TearDownTestSuite() { RemoveDriver(); }
 
     static std::wstring s_runner;
+    static std::wstring s_orderProgram;
 };
 
 std::wstring DetailCommandsTest::s_runner;
+std::wstring DetailCommandsTest::s_orderProgram;
 
 DetailReply PaperOut()
 {
@@ -505,24 +513,47 @@ TEST_F(DetailCommandsTest, VersionAndInkInformationDialogsRunInsideTheWindow)
     EXPECT_FALSE(run.forced);
 }
 
-TEST_F(DetailCommandsTest, BuyNowButtonsFollowTheOrderingKey)
+TEST_F(DetailCommandsTest, InkOrderingIsOfferedAndTheBuyButtonsOpenTheOrderingAddress)
 {
-    const std::wstring key = L"Software\\Torva\\" + s_driver->Fixture().DriverName() + L" IO_URL";
+    const std::wstring driver = s_driver->Fixture().DriverName();
+    const std::wstring key = L"Software\\Torva\\" + driver + L" IO_URL";
     {
         CRegistryKey ordering(HKEY_LOCAL_MACHINE, key.c_str(), true);
         ordering.SetString(L"Custom_BtnWhereToBuy", L"Order Ink");
+        ordering.SetString(L"INK_OrderURL", L"https://shop.example.test/order");
+        ordering.SetDword(L"EnablePopup", 1);
     }
+    // The user said no to the last offer; a window that opens clears it.
+    {
+        CRegistryKey entry(HKEY_CURRENT_USER, EntryPath(s_printer).c_str(), false, KEY_ALL_ACCESS);
+        entry.SetDword(L"InkOrderDisable", 1);
+    }
+    DetailReply low;
+    low.inks[0].level = 15;
+    SetScenario({low});
     CDetail window;
     const DialogRun run = RunWindow(L"StatusWindow-buynow", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        CRegistryKey entry(HKEY_CURRENT_USER, EntryPath(s_printer).c_str(), false, KEY_READ);
+        EXPECT_EQ(0u, entry.GetDword(L"InkOrderDisable", 9));
+        EXPECT_EQ(20u, entry.GetDword(L"InkOrderLevel_1", 0)) << "the levels are set up";
         EXPECT_TRUE(probe.IsVisible(IDC_BUYNOW_BTN));
         EXPECT_EQ(std::wstring(L"Order Ink"),
                   std::wstring(static_cast<LPCWSTR>(window.View().Buttons().BuyNowButton().m_strText)));
+        // The read status runs the rule: the lowest level is below 20 %.
+        EXPECT_TRUE(probe.WaitFor([] { return !CDetailRecorder::Calls().started.empty(); }, 3000));
         probe.Screenshot();
+        EXPECT_TRUE(probe.Click(IDC_BUYNOW_BTN));
         EndBySession(probe);
     });
     CRegistryKey software(HKEY_LOCAL_MACHINE, L"Software\\Torva", false, KEY_ALL_ACCESS);
-    software.DeleteKeyTree((s_driver->Fixture().DriverName() + L" IO_URL").c_str());
+    software.DeleteKeyTree((driver + L" IO_URL").c_str());
     EXPECT_TRUE(run.found);
+    const DetailCalls calls = CDetailRecorder::Calls();
+    ASSERT_FALSE(calls.started.empty());
+    EXPECT_EQ(s_orderProgram, calls.started[0].application);
+    EXPECT_NE(std::wstring::npos, calls.started[0].argumentFile.find(L"/T \"AUTO20\"")) << Narrow(calls.started[0].argumentFile);
+    ASSERT_EQ(1u, calls.opened.size()) << "the ordering address after the confirmation";
+    EXPECT_EQ(0u, calls.opened[0].find(L"https://shop.example.test/order")) << Narrow(calls.opened[0]);
 }
 
 } // namespace
