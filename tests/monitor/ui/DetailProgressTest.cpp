@@ -175,6 +175,27 @@ TEST_F(DetailProgressTest, AReplacedJobIsShownCompleteOnceThenTheNextOne)
     EXPECT_EQ((std::vector<DWORD>{kJob, 0x80000000 | kJob, 0x22}), shown);
 }
 
+TEST_F(DetailProgressTest, AJobBlockClaimingMoreThanWasHandedInIsNotRead)
+{
+    StartJob();
+    std::vector<BYTE> block = JobBlock();
+    // Its own size claims four bytes more than the caller hands in.
+    const DWORD claimed = static_cast<DWORD>(block.size()) + 4;
+    memcpy(block.data(), &claimed, sizeof(claimed));
+    CDetail window;
+    const DialogRun run = RunWindow(
+        L"StatusWindow-oversize", window, IKW_DLGTYPE_PROGRESS,
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(0, window.Meter().GetJobCount()) << "no job from the block";
+            // Without a job the hidden window closes at the first status.
+            EXPECT_TRUE(probe.WaitFor([&] { return window.IsEnding() != 0; }, 3000));
+        },
+        false, block);
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(kDetailEnded, run.result);
+}
+
 // ---------------------------------------------------------------------------
 // Wait reasons
 
