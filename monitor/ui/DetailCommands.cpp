@@ -472,7 +472,8 @@ CWideString CDetail::MakeRunnerArguments(LPCWSTR printer, LPCWSTR driver, LPCWST
         line.Format(L"/%s%d \"%s\"\n", value.key, static_cast<int>(wcslen(v)), v);
         text += line;
     }
-    line.Format(L"/HWND \"%llu\"\n/SPL", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
+    // Window handles carry 32 significant bits in both builds.
+    line.Format(L"/HWND \"%u\"\n/SPL", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(window)));
     text += line;
     return text;
 }

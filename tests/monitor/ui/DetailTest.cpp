@@ -97,6 +97,51 @@ TEST_F(DetailTest, OpensForTheUserAsTheDetailWindowAndReadsThePrinter)
     EXPECT_FALSE(run.quitPending);
 }
 
+TEST_F(DetailTest, EachViewTypeStartsAsItsTypeSays)
+{
+    struct Case
+    {
+        const char* name;
+        int viewType;
+        int dialogType;
+        int popupMode;
+        int automatic;
+        bool visible;
+    } const cases[] = {
+        {"pop-up", IKW_DLGTYPE_POPUP, IKW_DLGTYPE_DETAIL, 1, 1, true},
+        {"detail", IKW_DLGTYPE_DETAIL, IKW_DLGTYPE_DETAIL, 0, 0, true},
+        {"progress without a job block", IKW_DLGTYPE_PROGRESS, IKW_DLGTYPE_HIDEPROGRESS, 1, 1, false},
+        {"hidden progress", IKW_DLGTYPE_HIDEPROGRESS, IKW_DLGTYPE_HIDEPROGRESS, 1, 1, false},
+    };
+    // A printer that reports nothing: the window stays as it started.
+    SetScenario({}, "status 0x10000005 none\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDetail window;
+        bool visible = false;
+        const DialogRun run = RunWindow(
+            L"StatusWindow-type", window, c.viewType,
+            [&](CWindowProbe& probe) {
+                visible = IsWindowVisible(probe.Window()) != FALSE;
+                SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+            },
+            c.visible);
+        // A hidden window without a job closes at the printer's first answer,
+        // maybe before it is found: what it started as stays readable.
+        if (c.visible) {
+            EXPECT_TRUE(run.found);
+            EXPECT_TRUE(visible);
+        } else {
+            EXPECT_FALSE(visible);
+        }
+        EXPECT_EQ(c.dialogType, window.View().GetDialogType());
+        EXPECT_EQ(c.popupMode, window.PopupMode());
+        EXPECT_EQ(c.automatic, window.OpenedAutomatically());
+        EXPECT_FALSE(run.forced);
+        EXPECT_EQ(kDetailEnded, run.result);
+    }
+}
+
 TEST_F(DetailTest, WithoutDriverKeyWarnsAndDoesNotStart)
 {
     g_BaseInfo.IkwDriverKey = L"";
