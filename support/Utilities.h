@@ -63,3 +63,7 @@ Proc GetExportAs(HMODULE module, LPCSTR name)
 // FreeLibraryAndExitThread on it. Null when that code is part of the
 // program itself (which is never unloaded) or the library cannot be found.
 HMODULE PinCodeLibrary(const void* address);
+
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other
+// character.
+int HexDigitValue(WCHAR ch);

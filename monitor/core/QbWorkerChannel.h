@@ -69,3 +69,22 @@ protected:
 
     CWorkerThread m_worker;
 };
+
+// An owner's end of its channel: cancels a receive that waits on the open
+// channel (so ending the worker does not wait for the receive's time-out),
+// ends the worker with endWorker (such as &CQbCmdChnl::EndBlockingThread),
+// waiting within its bound, closes the channel and deletes the object; the
+// pointer is null after. Nothing when it is null already.
+template <class Channel>
+void DeleteWorkerChannel(Channel*& channel, void (Channel::*endWorker)(int wait))
+{
+    if (!channel)
+        return;
+    if (channel->ChannelHandle() >= 0)
+        channel->QBReceiveCancel();
+    (channel->*endWorker)(1);
+    if (channel->ChannelHandle() >= 0)
+        channel->CloseChannel();
+    delete channel;
+    channel = nullptr;
+}

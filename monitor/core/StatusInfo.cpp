@@ -4,6 +4,7 @@
 #include "DriverFiles.h"
 #include "ModelSettings.h"
 #include "TraceScope.h"
+#include "Utilities.h"
 #include <cstring>
 #include <new>
 #include <winspool.h>
@@ -169,8 +170,11 @@ public:
     // Two hexadecimal digits (HexPairToByte).
     bool TakeHexByte(BYTE& value)
     {
-        int high, low;
-        if (m_length - m_pos < 2 || !HexDigit(m_reply[m_pos], high) || !HexDigit(m_reply[m_pos + 1], low))
+        if (m_length - m_pos < 2)
+            return false;
+        const int high = HexDigitValue(m_reply[m_pos]);
+        const int low = HexDigitValue(m_reply[m_pos + 1]);
+        if (high < 0 || low < 0)
             return false;
         value = static_cast<BYTE>(high << 4 | low);
         m_pos += 2;
@@ -178,19 +182,6 @@ public:
     }
 
 private:
-    static bool HexDigit(BYTE c, int& value)
-    {
-        if (c >= '0' && c <= '9')
-            value = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            value = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            value = c - 'a' + 10;
-        else
-            return false;
-        return true;
-    }
-
     const BYTE* m_reply; // not owned
     int m_length;
     int m_pos = kAsciiHeaderBytes;

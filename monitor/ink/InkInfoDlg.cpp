@@ -5,6 +5,7 @@
 #include "ResourceIds.h"
 #include "SafeFormat.h"
 #include "TraceScope.h"
+#include "Utilities.h"
 #include <cstring>
 #include <new>
 
@@ -46,26 +47,15 @@ const InkIconEntry kInkIcons[] = {
     {15, IDI_ZUNA_GREY},        {16, IDI_ZUNA_LIGHT_GREY},
 };
 
-int HexDigit(BYTE c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Two hexadecimal digits into value: a first character that is no digit
 // leaves value as it was; a second one that is none leaves the first digit
 // times 16.
 void ReadHexPair(const BYTE* pair, BYTE& value)
 {
-    const int high = HexDigit(pair[0]);
+    const int high = HexDigitValue(pair[0]);
     if (high < 0)
         return;
-    const int low = HexDigit(pair[1]);
+    const int low = HexDigitValue(pair[1]);
     value = static_cast<BYTE>(low < 0 ? high * 16 : high * 16 + low);
 }
 
@@ -173,8 +163,8 @@ CWideString DecodeZunaValue(LPCWSTR value)
     CWideString atSign;
     atSign.LoadString(IDS_ZUNAINFO_AT_SIGN);
     for (int i = 0; i < count; i += 2) {
-        const int high = value[i] < 0x80 ? HexDigit(static_cast<BYTE>(value[i])) : -1;
-        const int low = value[i + 1] < 0x80 ? HexDigit(static_cast<BYTE>(value[i + 1])) : -1;
+        const int high = HexDigitValue(value[i]);
+        const int low = HexDigitValue(value[i + 1]);
         if (high < 0 || low < 0)
             return CWideString();
         const WCHAR code = static_cast<WCHAR>(high * 16 + low);
@@ -326,17 +316,7 @@ bool CInkInfoDlg::StartRequests(CTraceScope& trace)
 
 void CInkInfoDlg::CloseCommandChannel()
 {
-    if (!m_pChannel)
-        return;
-    // A receive that waits for the printer ends at once, so ending the
-    // worker does not wait for the receive's time-out.
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->QBReceiveCancel();
-    m_pChannel->EndBlockingThread(1);
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->CloseChannel();
-    delete m_pChannel;
-    m_pChannel = nullptr;
+    DeleteWorkerChannel(m_pChannel, &CQbCmdChnl::EndBlockingThread);
 }
 
 void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)

@@ -5,6 +5,7 @@
 #include "ResourceIds.h"
 #include "SafeFormat.h"
 #include "TraceScope.h"
+#include "Utilities.h"
 #include <cwchar>
 #include <vector>
 
@@ -18,17 +19,6 @@ constexpr int kLayoutChars = 8;
 CWideString TextOf(LPCWSTR text)
 {
     return text ? text : L"";
-}
-
-int HexDigit(WCHAR ch)
-{
-    if (ch >= L'0' && ch <= L'9')
-        return ch - L'0';
-    if (ch >= L'A' && ch <= L'F')
-        return ch - L'A' + 10;
-    if (ch >= L'a' && ch <= L'f')
-        return ch - L'a' + 10;
-    return -1;
 }
 
 bool PairIs(LPCWSTR pair, LPCWSTR letters)
@@ -45,10 +35,10 @@ int PairLevel(LPCWSTR pair)
         return kInkLevelReplace;
     if (PairIs(pair, L"CI"))
         return kInkLevelCheck;
-    const int high = HexDigit(pair[0]);
+    const int high = HexDigitValue(pair[0]);
     if (high < 0)
         return 0;
-    const int low = HexDigit(pair[1]);
+    const int low = HexDigitValue(pair[1]);
     return low < 0 ? high * 16 : high * 16 + low;
 }
 

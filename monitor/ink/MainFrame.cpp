@@ -38,12 +38,5 @@ BOOL CMainFrame::OnInitDialog()
 {
     CTraceScope trace(L"CMainFrame::OnInitDialog");
     trace.Write(L"CMainFrame::OnInitDialog() : start\n");
-    if (!SelectInkInfo() || !SetTexts(false)) {
-        EndModeless(2);
-        return FALSE;
-    }
-    if (lstrcmpiW(m_strState, L"End") == 0)
-        EnableWindow(m_print.GetHwnd(), FALSE);
-    ShowWindow(m_hWnd, SW_SHOW);
-    return TRUE;
+    return ShowPopUp(SelectInkInfo(), false, m_print.GetHwnd());
 }

@@ -40,12 +40,5 @@ BOOL CMainFrame2::OnInitDialog()
 {
     CTraceScope trace(L"CMainFrame2::OnInitDialog");
     trace.Write(L"CMainFrame2::OnInitDialog() : start\n");
-    if (!SelectInkInfo() || !SetTexts(true)) {
-        EndModeless(2);
-        return FALSE;
-    }
-    if (lstrcmpiW(m_strState, L"End") == 0)
-        EnableWindow(m_print.GetHwnd(), FALSE);
-    ShowWindow(m_hWnd, SW_SHOW);
-    return TRUE;
+    return ShowPopUp(SelectInkInfo(), true, m_print.GetHwnd());
 }

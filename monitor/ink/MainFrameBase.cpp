@@ -205,6 +205,18 @@ bool CMainFrameBase::SetTexts(bool variant2)
     return true;
 }
 
+BOOL CMainFrameBase::ShowPopUp(bool selected, bool variant2, HWND printButton)
+{
+    if (!selected || !SetTexts(variant2)) {
+        EndModeless(2);
+        return FALSE;
+    }
+    if (lstrcmpiW(m_strState, L"End") == 0)
+        EnableWindow(printButton, FALSE);
+    ShowWindow(m_hWnd, SW_SHOW);
+    return TRUE;
+}
+
 INT_PTR CMainFrameBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool variant2)
 {
     switch (message) {

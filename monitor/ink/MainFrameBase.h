@@ -71,6 +71,11 @@ protected:
     // Caption and control texts from the resource library; false when one
     // is missing.
     bool SetTexts(bool variant2);
+    // The rest of both variants' OnInitDialog once the picture is selected
+    // (selected false: it could not be): sets the texts, disables the print
+    // button for an ink that is out and shows the pop-up; when the selection
+    // or a text failed, ends the pop-up with 2 and gives FALSE.
+    BOOL ShowPopUp(bool selected, bool variant2, HWND printButton);
     // Print, with the pop-up's buttons disabled while the confirmation and
     // the print run.
     void OnPrintImage(bool variant2);

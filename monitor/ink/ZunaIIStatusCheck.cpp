@@ -24,15 +24,7 @@ ZunaIIStatusCheck::~ZunaIIStatusCheck()
 
 void ZunaIIStatusCheck::DeleteChannel()
 {
-    if (!m_pChannel)
-        return;
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->QBReceiveCancel();
-    m_pChannel->EndBlockingThread(1);
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->CloseChannel();
-    delete m_pChannel;
-    m_pChannel = nullptr;
+    DeleteWorkerChannel(m_pChannel, &CQbCmdChnl::EndBlockingThread);
 }
 
 int ZunaIIStatusCheck::CheckComInkStatus(LPCWSTR printer, int useRc, int allowMissingRc)

@@ -15,15 +15,7 @@ ZunaStatusCheck::~ZunaStatusCheck()
 
 void ZunaStatusCheck::DeleteChannel()
 {
-    if (!m_pChannel)
-        return;
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->QBReceiveCancel();
-    m_pChannel->EndStatusThread(1);
-    if (m_pChannel->ChannelHandle() >= 0)
-        m_pChannel->CloseChannel();
-    delete m_pChannel;
-    m_pChannel = nullptr;
+    DeleteWorkerChannel(m_pChannel, &CQbStatChannel::EndStatusThread);
 }
 
 int ZunaStatusCheck::GetRCCode() const

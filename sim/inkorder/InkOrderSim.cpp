@@ -6,9 +6,8 @@
 // address: both are recorded. See README.md.
 #include "CmdLineParams.h"
 #include "InkOrderLaunch.h"
-#include "InkOrderSimLog.h"
+#include "InkOrderSim.h"
 #include "SystemCalls.h"
-#include "TempFile.h"
 #include <string>
 
 namespace {
@@ -16,109 +15,54 @@ namespace {
 std::wstring g_logPath;
 DWORD g_messageAnswer = IDOK;
 
-std::string Escaped(const std::wstring& text)
-{
-    return EscapeInkOrderSimText(text.c_str(), text.size());
-}
-
-void LogEvent(const std::wstring& event)
-{
-    AppendInkOrderSimLog(g_logPath,
-                         "event pid=" + std::to_string(GetCurrentProcessId()) + " " + Escaped(event) + "\n");
-}
-
 HINSTANCE WINAPI RecordShellExecute(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT)
 {
-    LogEvent(std::wstring(L"shell=") + (file ? file : L""));
+    AppendRecorderEvent(g_logPath, std::wstring(L"shell=") + (file ? file : L""));
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
 int WINAPI AnswerMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT)
 {
-    LogEvent(std::wstring(L"message=") + (text ? text : L"") + L"|" + (caption ? caption : L""));
+    AppendRecorderEvent(g_logPath, std::wstring(L"message=") + (text ? text : L"") + L"|" + (caption ? caption : L""));
     return static_cast<int>(g_messageAnswer);
-}
-
-// The value of the command line's first /FU token; empty when none.
-std::wstring ArgFileOf(LPCWSTR commandLine)
-{
-    CCmdLineParams tokens;
-    tokens.m_str = commandLine;
-    WCHAR key[kCmdValueChars], value[kCmdValueChars];
-    for (int i = 0; tokens.GetToken(i, key, value) >= 0; ++i) {
-        if (lstrcmpiW(key, L"FU") == 0)
-            return value;
-    }
-    return std::wstring();
 }
 
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
-    WCHAR self[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring program(self);
-    const std::wstring fileName = program.substr(program.find_last_of(L'\\') + 1);
-    g_logPath = GetInkOrderSimString(fileName, kInkOrderSimLogValue);
-    if (g_logPath.empty())
-        g_logPath = InkOrderSimDefaultLogPath(program);
-    g_messageAnswer = GetInkOrderSimDword(fileName, kInkOrderSimAnswerValue, IDOK);
+    // The start is recorded as the recording program records it; the
+    // argument file is read before the options are taken, which deletes it
+    // as the package's programs do.
+    const RecorderRecord record = RecordOwnStart();
+    const std::wstring& program = record.program;
+    const std::wstring settings = RecorderSettingsName(program);
+    g_logPath = RecorderLogPath(settings, program);
+    g_messageAnswer = GetRecorderDword(settings, kInkOrderSimAnswerValue, IDOK);
     SystemCalls().pfnShellExecuteW = RecordShellExecute;
     SystemCalls().pfnMessageBoxW = AnswerMessageBox;
-
-    // The start: the argument file is read before the options are taken,
-    // which deletes it as the package's programs do.
-    const LPCWSTR commandLine = GetCommandLineW();
-    const std::wstring argFile = ArgFileOf(commandLine);
-    std::wstring argPath;
-    long long argBytes = -1;
-    std::wstring argText;
-    if (!argFile.empty()) {
-        CTempFile file;
-        const BYTE* content = nullptr;
-        bool read = file.Read(argFile.c_str(), &content);
-        if (!read) {
-            WCHAR folder[MAX_PATH];
-            GetTempFolder(folder);
-            read = file.Read((std::wstring(folder) + argFile).c_str(), &content);
-        }
-        if (read) {
-            argPath = file.GetName();
-            argBytes = file.GetContentSize();
-            argText.assign(reinterpret_cast<const wchar_t*>(content), file.GetContentSize() / sizeof(wchar_t));
-        }
-    }
-    std::string record = "record pid=" + std::to_string(GetCurrentProcessId()) + "\n";
-    record += "program=" + Escaped(program) + "\n";
-    record += "command=" + Escaped(commandLine) + "\n";
-    record += "argfile=" + Escaped(argFile) + "\n";
-    record += "argpath=" + Escaped(argPath) + "\n";
-    record += "argbytes=" + std::to_string(argBytes) + "\n";
-    if (argBytes >= 0)
-        record += "argtext=" + Escaped(argText) + "\n";
-    record += "end\n";
-    AppendInkOrderSimLog(g_logPath, record);
+    AppendRecorderLog(g_logPath, FormatRecorderRecord(record));
 
     CCmdLineParams options;
-    options.m_str = commandLine;
+    options.m_str = record.command.c_str();
     options.Parse();
 
-    const DWORD holdMs = GetInkOrderSimDword(fileName, kInkOrderSimHoldValue, 0);
+    const DWORD holdMs = GetRecorderDword(settings, kInkOrderSimHoldValue, 0);
     if (holdMs > 0) {
         const CWideString name = InkOrderMutexNameOfPrinter(options.m_szPrinterName, program.c_str());
         HANDLE mutex = name.IsEmpty() ? nullptr : CreateMutexW(nullptr, FALSE, name);
-        LogEvent(std::wstring(L"mutex=") + static_cast<LPCWSTR>(name) + (mutex ? L"" : L" (not made)"));
+        AppendRecorderEvent(g_logPath,
+                            std::wstring(L"mutex=") + static_cast<LPCWSTR>(name) + (mutex ? L"" : L" (not made)"));
         Sleep(holdMs);
         if (mutex)
             CloseHandle(mutex);
     }
-    if (GetInkOrderSimDword(fileName, kInkOrderSimCallBackValue, 0) == 1) {
+    if (GetRecorderDword(settings, kInkOrderSimCallBackValue, 0) == 1) {
         const SorvinPopUpParam param = {options.m_szT, options.m_szL, options.m_szN, options.m_szIC};
-        LogEvent(L"callback");
+        AppendRecorderEvent(g_logPath, L"callback");
         SorvinPopUpBackEnd(options.m_szPrinterName, options.m_szDriverName, options.m_szPortName,
                            options.m_szModelID, &param);
     }
-    LogEvent(L"done");
-    return static_cast<int>(GetInkOrderSimDword(fileName, kInkOrderSimExitCodeValue, 0));
+    AppendRecorderEvent(g_logPath, L"done");
+    return static_cast<int>(GetRecorderDword(settings, kRecorderExitCodeValue, 0));
 }

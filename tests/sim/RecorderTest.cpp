@@ -48,6 +48,8 @@ protected:
     }
     void TearDown() override
     {
+        SetEnvironmentVariableW(kRecorderGroupVariable, nullptr);
+        ClearRecorderSettings(L"RecorderTest-" + std::to_wstring(GetCurrentProcessId()));
         ClearRecorderSettings(m_name);
         for (const std::wstring& file : m_files)
             DeleteFileW(file.c_str());
@@ -101,6 +103,49 @@ TEST(RecorderLogTest, EscapesEveryUnitThatIsNotPrintableAscii)
     }
 }
 
+// What a stand-in writes (FormatRecorderRecord, AppendRecorderEvent) is
+// what the reader gives back; events go to the last record of their process.
+TEST_F(RecorderTest, RecordsAndEventsReadBack)
+{
+    const std::wstring log = File(L"events.log");
+    RecorderRecord first;
+    first.pid = GetCurrentProcessId();
+    first.program = L"C:\\x\\A.EXE";
+    first.command = L"\"C:\\x\\A.EXE\" /FU \"f\"";
+    first.argFile = L"f";
+    first.argPath = L"C:\\t\\f";
+    first.argText = std::wstring(L"/P \"\u00e9\"\n\0", 7);
+    first.argBytes = 14;
+    first.argDeleted = true;
+    RecorderRecord other;
+    other.pid = first.pid + 4;
+    other.program = L"C:\\x\\B.EXE";
+    ASSERT_TRUE(AppendRecorderEvent(log, L"before any record"));
+    ASSERT_TRUE(AppendRecorderLog(log, FormatRecorderRecord(first)));
+    ASSERT_TRUE(AppendRecorderLog(log, FormatRecorderRecord(other)));
+    ASSERT_TRUE(AppendRecorderEvent(log, L"mutex=A\nB"));
+    ASSERT_TRUE(AppendRecorderLog(log, FormatRecorderRecord(first)));
+    ASSERT_TRUE(AppendRecorderEvent(log, L"done"));
+    const std::vector<RecorderRecord> records = ReadRecorderLog(log);
+    ASSERT_EQ(3u, records.size());
+    const RecorderRecord& r = records[0];
+    EXPECT_EQ(first.pid, r.pid);
+    EXPECT_EQ(first.program, r.program);
+    EXPECT_EQ(first.command, r.command);
+    EXPECT_EQ(first.argFile, r.argFile);
+    EXPECT_EQ(first.argPath, r.argPath);
+    EXPECT_EQ(first.argBytes, r.argBytes);
+    EXPECT_EQ(first.argText, r.argText);
+    EXPECT_TRUE(r.argDeleted);
+    EXPECT_EQ(std::vector<std::wstring>({L"mutex=A\nB"}), r.events);
+    EXPECT_EQ(-1, records[1].argBytes);
+    EXPECT_TRUE(records[1].events.empty()) << "another process's record";
+    EXPECT_EQ(std::vector<std::wstring>({L"done"}), records[2].events);
+    EXPECT_TRUE(HasRecorderEvent(records[0], L"mutex="));
+    EXPECT_FALSE(HasRecorderEvent(records[0], L"done"));
+    EXPECT_EQ(3u, WaitForRecorderLog(log, 1, L"done", 10000).size());
+}
+
 TEST_F(RecorderTest, RecordsTheCommandLineAndTheArgumentFileByteForByte)
 {
     const std::wstring argFile = File(L"args.tmp");
@@ -118,6 +163,7 @@ TEST_F(RecorderTest, RecordsTheCommandLineAndTheArgumentFileByteForByte)
     EXPECT_EQ(argFile, r.argPath);
     EXPECT_EQ(static_cast<long long>(content.size() * 2), r.argBytes);
     EXPECT_EQ(content, r.argText);
+    EXPECT_FALSE(r.argDeleted);
     EXPECT_TRUE(Exists(argFile)) << "the file is left unless the settings say otherwise";
 }
 
@@ -164,6 +210,25 @@ TEST_F(RecorderTest, SettingsOfTheCopy)
     const std::vector<RecorderRecord> records = ReadRecorderLog(log);
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(L"/R\n", records[0].argText);
+    EXPECT_TRUE(records[0].argDeleted);
+}
+
+// A test program's copies take the settings of its group, never those of
+// the same file name outside it (another test program's).
+TEST_F(RecorderTest, SettingsOfAGroup)
+{
+    const std::wstring group = L"RecorderTest-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(SetRecorderDword(m_name, kRecorderExitCodeValue, 7));
+    ASSERT_TRUE(SetRecorderDword(group + L"\\" + m_name, kRecorderExitCodeValue, 9));
+    ASSERT_TRUE(SetEnvironmentVariableW(kRecorderGroupVariable, group.c_str()));
+    EXPECT_EQ(9u, Run(L""));
+    ClearRecorderSettings(group);
+    EXPECT_EQ(0xFFFFFFFFu, GetRecorderDword(group + L"\\" + m_name, kRecorderExitCodeValue, 0xFFFFFFFF))
+        << "clearing the group clears its copies";
+    EXPECT_EQ(0u, Run(L"")) << "the settings outside the group do not count";
+    SetEnvironmentVariableW(kRecorderGroupVariable, nullptr);
+    EXPECT_EQ(7u, Run(L""));
+    EXPECT_EQ(3u, ReadRecorderLog(RecorderDefaultLogPath(m_program)).size());
 }
 
 TEST_F(RecorderTest, StaysWhileAsked)

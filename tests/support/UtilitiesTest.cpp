@@ -199,6 +199,23 @@ TEST(Utilities, CompareAnsiNoCase)
     }
 }
 
+TEST(Utilities, HexDigitValue)
+{
+    struct Case { const char* name; WCHAR ch; int value; };
+    const Case cases[] = {
+        {"first digit", L'0', 0},       {"last digit", L'9', 9},
+        {"small a", L'a', 10},          {"small f", L'f', 15},
+        {"capital A", L'A', 10},        {"capital F", L'F', 15},
+        {"after 9", L':', -1},          {"before 0", L'/', -1},
+        {"after f", L'g', -1},          {"after F", L'G', -1},
+        {"before a", L'`', -1},         {"before A", L'@', -1},
+        {"zero", L'\0', -1},            {"full-width digit", L'\xFF11', -1},
+        {"low byte of a digit", static_cast<WCHAR>(0x0130), -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, HexDigitValue(c.ch)) << c.name;
+}
+
 TEST(Utilities, IsRtlText)
 {
     struct Case { const char* name; const wchar_t* text; bool rtl; };

@@ -411,13 +411,13 @@ TEST_F(TrayMenuTest, StatusAndPreferencesStartTheRunner)
         ASSERT_TRUE(c.command ? Command(c.command) : ClickIcon(m_printer, WM_LBUTTONDBLCLK));
         ++expected;
         ASSERT_TRUE(s_programs->WaitForRecords(L"IKWVIEW.EXE", expected));
-        const CProgramRecord record = s_programs->Records(L"IKWVIEW.EXE")[expected - 1];
+        const RecorderRecord record = s_programs->Records(L"IKWVIEW.EXE")[expected - 1];
         EXPECT_EQ(s_runner, record.program) << "started by its full path, blanks and all";
-        ASSERT_TRUE(record.hasArgFile);
-        EXPECT_EQ(L"\"" + s_runner + L"\" /FU \"" + record.argFile + L"\"", record.commandLine);
-        EXPECT_TRUE(record.read);
-        EXPECT_EQ(StatusFile(L"FILE:", c.preferences), record.content);
-        EXPECT_TRUE(record.deleted) << "one of the package's own argument files";
+        ASSERT_FALSE(record.argFile.empty()) << "started with /FU";
+        EXPECT_EQ(L"\"" + s_runner + L"\" /FU \"" + record.argFile + L"\"", record.command);
+        EXPECT_GE(record.argBytes, 0) << "the file could be read";
+        EXPECT_EQ(StatusFile(L"FILE:", c.preferences), record.argText);
+        EXPECT_TRUE(record.argDeleted) << "one of the package's own argument files";
     }
     EXPECT_EQ(0, tray.CountRecords("message"));
     // The host saw the runner given as the application name each time.
@@ -485,14 +485,14 @@ TEST_F(TrayMenuTest, ExtensionProgramsGetTheirArgumentFiles)
         const size_t count = s_programs->Records(name).size();
         ASSERT_TRUE(Command(c.id));
         ASSERT_TRUE(s_programs->WaitForRecords(name, count + 1));
-        const CProgramRecord record = s_programs->Records(name)[count];
+        const RecorderRecord record = s_programs->Records(name)[count];
         EXPECT_EQ(c.program, record.program);
         if (c.firstLine.empty()) {
-            EXPECT_EQ(L"\"" + c.program + L"\"", record.commandLine);
-            EXPECT_FALSE(record.hasArgFile);
+            EXPECT_EQ(L"\"" + c.program + L"\"", record.command);
+            EXPECT_TRUE(record.argFile.empty()) << "started without /FU";
         } else {
-            EXPECT_EQ(L"\"" + c.program + L"\" /FU \"" + record.argFile + L"\"", record.commandLine);
-            EXPECT_EQ(ProgramFile(c.firstLine), record.content);
+            EXPECT_EQ(L"\"" + c.program + L"\" /FU \"" + record.argFile + L"\"", record.command);
+            EXPECT_EQ(ProgramFile(c.firstLine), record.argText);
         }
     }
     Remove(tray);
@@ -532,9 +532,9 @@ TEST_F(TrayMenuTest, ShellEntriesAndTheDriverUpdate)
     }
     // The update program itself ran with the parameters.
     ASSERT_TRUE(s_programs->WaitForRecords(L"IKWUPD.EXE", 1));
-    const CProgramRecord update = s_programs->Records(L"IKWUPD.EXE").back();
+    const RecorderRecord update = s_programs->Records(L"IKWUPD.EXE").back();
     EXPECT_EQ(s_update, update.program);
-    EXPECT_NE(std::wstring::npos, update.commandLine.find(L"/AUTO %d%%")) << Narrow(update.commandLine);
+    EXPECT_NE(std::wstring::npos, update.command.find(L"/AUTO %d%%")) << Narrow(update.command);
     EXPECT_EQ(0, tray.CountRecords("start "));
     Remove(tray);
 }
@@ -556,8 +556,8 @@ TEST_F(TrayMenuTest, DriverUpdateNamedInLowerCaseRunsAsAProgramButHasTheShield)
     const size_t before = s_programs->Records(L"IKWUPD.EXE").size();
     ASSERT_TRUE(Command(925));
     ASSERT_TRUE(s_programs->WaitForRecords(L"IKWUPD.EXE", before + 1));
-    const CProgramRecord record = s_programs->Records(L"IKWUPD.EXE")[before];
-    EXPECT_EQ(ProgramFile(L"/AUTO"), record.content) << "a program entry's argument file";
+    const RecorderRecord record = s_programs->Records(L"IKWUPD.EXE")[before];
+    EXPECT_EQ(ProgramFile(L"/AUTO"), record.argText) << "a program entry's argument file";
     EXPECT_EQ(0, tray.CountRecords("shell "));
     Remove(tray);
 }

@@ -472,18 +472,19 @@ void ClearSorvinRecord(const std::wstring& printer)
 
 CProgramStandIns::CProgramStandIns(const std::wstring& name)
 {
-    m_folder = L"C:\\ikwsim\\" + name + L"-" + std::to_wstring(GetCurrentProcessId());
-    m_records = m_folder + L"\\records";
+    m_group = name + L"-" + std::to_wstring(GetCurrentProcessId());
+    m_folder = L"C:\\ikwsim\\" + m_group;
     CreateDirectoryW(L"C:\\ikwsim", nullptr);
     CreateDirectoryW(m_folder.c_str(), nullptr);
-    CreateDirectoryW(m_records.c_str(), nullptr);
-    SetEnvironmentVariableW(IKW_PROGSIM_DIR_ENV, m_records.c_str());
+    ClearRecorderSettings(m_group);
+    SetEnvironmentVariableW(kRecorderGroupVariable, m_group.c_str());
 }
 
 CProgramStandIns::~CProgramStandIns()
 {
-    SetEnvironmentVariableW(IKW_PROGSIM_DIR_ENV, nullptr);
-    // Folders hold only what this object made: the copies and the records.
+    SetEnvironmentVariableW(kRecorderGroupVariable, nullptr);
+    ClearRecorderSettings(m_group);
+    // The folder holds only what this object made: the copies and their logs.
     std::wstring from = m_folder;
     from.push_back(L'\0');
     from.push_back(L'\0');
@@ -499,13 +500,23 @@ std::wstring CProgramStandIns::Add(const std::wstring& relativePath)
     const std::wstring path = m_folder + L"\\" + relativePath;
     for (size_t at = path.find(L'\\', m_folder.size() + 1); at != std::wstring::npos; at = path.find(L'\\', at + 1))
         CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    const std::wstring source = ProgramFolder() + L"\\PROGSIM.EXE";
-    return CopyFileW(source.c_str(), path.c_str(), FALSE) ? path : std::wstring();
+    const std::wstring source = ProgramFolder() + L"\\ikwrecorder.exe";
+    const std::wstring fileName = path.substr(path.find_last_of(L'\\') + 1);
+    if (!CopyFileW(source.c_str(), path.c_str(), FALSE) ||
+        !SetRecorderDword(m_group + L"\\" + fileName, kRecorderDeleteValue, 1))
+        return std::wstring();
+    m_copies.push_back(path);
+    return path;
 }
 
-std::vector<CProgramRecord> CProgramStandIns::Records(const std::wstring& program) const
+std::vector<RecorderRecord> CProgramStandIns::Records(const std::wstring& program) const
 {
-    return ReadProgramRecords(ProgramRecordPath(m_records, program));
+    for (const std::wstring& copy : m_copies) {
+        const std::wstring fileName = copy.substr(copy.find_last_of(L'\\') + 1);
+        if (lstrcmpiW(fileName.c_str(), program.c_str()) == 0)
+            return ReadRecorderLog(RecorderDefaultLogPath(copy));
+    }
+    return std::vector<RecorderRecord>();
 }
 
 bool CProgramStandIns::WaitForRecords(const std::wstring& program, size_t count, DWORD milliseconds) const

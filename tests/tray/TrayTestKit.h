@@ -5,7 +5,7 @@
 // area exists; and what they leave behind: the shared map's tray slot, the
 // simple log, the Run values, the target entries.
 #include "DriverFixture.h"
-#include "ProgramRecord.h"
+#include "RecorderLog.h"
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -147,29 +147,32 @@ void EndTraySuite(CTrayDriver*& driver);
 DWORD SorvinRecord(const std::wstring& printer, LPCWSTR value);
 void ClearSorvinRecord(const std::wstring& printer);
 
-// Copies of the stand-in program (PROGSIM.EXE, see sim/progsim/README.md)
-// under the names a test needs, in a fresh folder of the test process whose
-// records go to a folder of their own (IKW_PROGSIM_DIR is set for this
-// process and the processes it starts).
+// Copies of the recording program (ikwrecorder.exe, see
+// sim/recorder/README.md) under the names a test needs, in a fresh folder of
+// the test process. Each copy logs beside itself and deletes the argument
+// file it read, as the runner does. Their settings form a group of this
+// process (IKW_RECORDER_GROUP is set for it and the processes it starts), so
+// that copies of the same names in other test programs never share them.
 class CProgramStandIns
 {
 public:
-    // "C:\ikwsim\<name>-<process id>".
+    // "C:\ikwsim\<name>-<process id>"; the group "<name>-<process id>".
     explicit CProgramStandIns(const std::wstring& name);
     ~CProgramStandIns();
     CProgramStandIns(const CProgramStandIns&) = delete;
     CProgramStandIns& operator=(const CProgramStandIns&) = delete;
 
-    // A copy at folder\relativePath (subfolders are made); its full path,
-    // empty when it cannot be made.
+    // A copy at folder\relativePath (subfolders are made; file names differ
+    // from copy to copy); its full path, empty when it cannot be made.
     std::wstring Add(const std::wstring& relativePath);
     const std::wstring& Folder() const { return m_folder; }
     // What the copy of that file name recorded, in start order.
-    std::vector<CProgramRecord> Records(const std::wstring& program) const;
+    std::vector<RecorderRecord> Records(const std::wstring& program) const;
     // Waits until the copy has recorded count starts; false when it has not.
     bool WaitForRecords(const std::wstring& program, size_t count, DWORD milliseconds = kTrayWait) const;
 
 private:
     std::wstring m_folder;
-    std::wstring m_records;
+    std::wstring m_group;
+    std::vector<std::wstring> m_copies;
 };

@@ -10,7 +10,7 @@
 #include "DriverFiles.h"
 #include "InkOrder.h"
 #include "InkOrderRule.h"
-#include "InkOrderSimLog.h"
+#include "InkOrderSim.h"
 #include "InkOrderTestKit.h"
 #include "MonitorGlobals.h"
 #include "QbTestDriver.h"
@@ -434,10 +434,10 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     UseDepExe(s_program);
     s_driver->SetEntryDword(L"IoEnablePopup", 1);
     const std::wstring programName = s_program.substr(s_program.find_last_of(L'\\') + 1);
-    ASSERT_TRUE(SetInkOrderSimDword(programName, kInkOrderSimCallBackValue, 1));
+    ASSERT_TRUE(SetRecorderDword(programName, kInkOrderSimCallBackValue, 1));
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}}));
-    std::vector<InkOrderSimRecord> records =
-        WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 1, L"callback", 30000);
+    std::vector<RecorderRecord> records =
+        WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"callback", 30000);
     ASSERT_EQ(1u, records.size()) << "the program started";
     HWND dialog = WaitForOrderDialog(records[0].pid, 30000);
     ASSERT_NE(nullptr, dialog) << "the program's dialog";
@@ -449,7 +449,7 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
 
     // The rule starts no second program while the dialog is open ...
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 59}, {5, 40}, {1, 80}}));
-    EXPECT_EQ(1u, ReadInkOrderSimLog(InkOrderSimDefaultLogPath(s_program)).size());
+    EXPECT_EQ(1u, ReadRecorderLog(RecorderDefaultLogPath(s_program)).size());
     // ... and a second copy of the program started anyway shows none.
     const StatusBuffer status = MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}});
     const int borders[4] = {20, 10, 5, 0};
@@ -458,28 +458,28 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     CTempFile file;
     ASSERT_TRUE(file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * 2), nullptr));
     const std::wstring otherName = s_other.substr(s_other.find_last_of(L'\\') + 1);
-    ASSERT_TRUE(SetInkOrderSimDword(otherName, kInkOrderSimCallBackValue, 1));
-    ASSERT_TRUE(SetInkOrderSimString(otherName, kInkOrderSimLogValue, InkOrderSimDefaultLogPath(s_program)));
+    ASSERT_TRUE(SetRecorderDword(otherName, kInkOrderSimCallBackValue, 1));
+    ASSERT_TRUE(SetRecorderString(otherName, kRecorderLogValue, RecorderDefaultLogPath(s_program)));
     ASSERT_EQ(1, StartProgram(s_other.c_str(), (L"/FU \"" + std::wstring(file.GetName()) + L"\"").c_str(),
                               file.GetName()));
     // The second copy ends by itself; the first dialog is still there.
-    records = WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 2, L"done", 30000);
+    records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, L"done", 30000);
     ASSERT_EQ(2u, records.size());
-    EXPECT_TRUE(HasInkOrderSimEvent(records[1], L"done"));
+    EXPECT_TRUE(HasRecorderEvent(records[1], L"done"));
     EXPECT_EQ(L"\"" + s_other + L"\" /FU \"" + std::wstring(file.GetName()) + L"\"", records[1].command);
-    EXPECT_FALSE(HasInkOrderSimEvent(records[0], L"done")) << "the first dialog is open";
+    EXPECT_FALSE(HasRecorderEvent(records[0], L"done")) << "the first dialog is open";
     EXPECT_TRUE(IsWindow(dialog));
     EXPECT_EQ(1u, OrderDialogsOf(records[0].pid).size());
     EXPECT_TRUE(OrderDialogsOf(records[1].pid).empty()) << "no second dialog";
 
     EXPECT_TRUE(probe.Click(IDC_INKORDER_CANCEL));
-    records = WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 2, L"", 30000);
+    records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, L"", 30000);
     const DWORD start = GetTickCount();
-    while (!HasInkOrderSimEvent(records[0], L"done") && GetTickCount() - start < 30000) {
+    while (!HasRecorderEvent(records[0], L"done") && GetTickCount() - start < 30000) {
         PumpMessages(50);
-        records = ReadInkOrderSimLog(InkOrderSimDefaultLogPath(s_program));
+        records = ReadRecorderLog(RecorderDefaultLogPath(s_program));
     }
-    EXPECT_TRUE(HasInkOrderSimEvent(records[0], L"done")) << "the program ends with its dialog";
+    EXPECT_TRUE(HasRecorderEvent(records[0], L"done")) << "the program ends with its dialog";
     EXPECT_EQ(1u, s_driver->EntryDword(L"InkOrderDisable", 0)) << "stored by the program's dialog";
     EXPECT_FALSE(MutexExists(MutexOf(s_program)));
 }

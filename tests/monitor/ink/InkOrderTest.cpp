@@ -5,7 +5,7 @@
 // program's mutex held by the stand-in ink-order program in another process.
 #include "InkOrder.h"
 #include "InkOrderRule.h"
-#include "InkOrderSimLog.h"
+#include "InkOrderSim.h"
 #include "InkOrderTestKit.h"
 #include "CmdLineParams.h"
 #include "MonitorGlobals.h"
@@ -176,8 +176,8 @@ protected:
         s_driver->UseForBaseInfo();
         ASSERT_FALSE(s_driver->EntryPath().empty());
         s_driver->ClearOrderValues();
-        ClearInkOrderSimSettings(ProgramName());
-        DeleteFileW(InkOrderSimDefaultLogPath(s_program).c_str());
+        ClearRecorderSettings(ProgramName());
+        DeleteFileW(RecorderDefaultLogPath(s_program).c_str());
     }
     void TearDown() override { RestoreSystemCalls(); }
 
@@ -333,10 +333,10 @@ TEST_F(InkOrderTest, TheStartedProgramReadsTheFileItWasGiven)
 {
     const StatusBuffer status = MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}});
     ASSERT_EQ(1, CInkOrder().CallInkOrder(status, 0));
-    const std::vector<InkOrderSimRecord> records =
-        WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 1, L"done", 20000);
+    const std::vector<RecorderRecord> records =
+        WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"done", 20000);
     ASSERT_EQ(1u, records.size());
-    const InkOrderSimRecord& record = records[0];
+    const RecorderRecord& record = records[0];
     EXPECT_EQ(L"\"" + s_program + L"\" /FU \"" + record.argFile + L"\"", record.command);
     const std::wstring expected =
         L" /A\n /T \"AUTO00\"\n /P \"" + s_driver->Printer() + L"\"\n /D \"" + s_driver->Driver() + L"\"\n /M \"" +
@@ -482,23 +482,23 @@ TEST_F(InkOrderTest, RuleWithoutProgramOrTankTypeOrStatusBuffer)
 TEST_F(InkOrderTest, NoStartWhileTheProgramOfAnotherProcessHoldsItsMutex)
 {
     s_driver->SetEntryDword(kIoEnablePopupValue, 1);
-    ASSERT_TRUE(SetInkOrderSimDword(ProgramName(), kInkOrderSimHoldValue, 4000));
+    ASSERT_TRUE(SetRecorderDword(ProgramName(), kInkOrderSimHoldValue, 4000));
     const StatusBuffer empty = MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}});
     PopupInkOrder(empty);
-    std::vector<InkOrderSimRecord> records =
-        WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 1, L"mutex=", 20000);
+    std::vector<RecorderRecord> records =
+        WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"mutex=", 20000);
     ASSERT_EQ(1u, records.size());
     const std::wstring expectedMutex =
         L"mutex=" + std::wstring(InkOrderMutexName(LastPathPart(s_driver->EntryPath().c_str()), s_program.c_str()));
-    EXPECT_TRUE(HasInkOrderSimEvent(records[0], expectedMutex)) << Visible(records[0].events.back());
+    EXPECT_TRUE(HasRecorderEvent(records[0], expectedMutex)) << Visible(records[0].events.back());
     // The offer would be made again for other levels, but the dialog is open.
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 59}, {5, 40}, {1, 80}}));
-    EXPECT_EQ(1u, ReadInkOrderSimLog(InkOrderSimDefaultLogPath(s_program)).size());
-    records = WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 1, L"done", 20000);
-    ASSERT_TRUE(HasInkOrderSimEvent(records[0], L"done"));
+    EXPECT_EQ(1u, ReadRecorderLog(RecorderDefaultLogPath(s_program)).size());
+    records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"done", 20000);
+    ASSERT_TRUE(HasRecorderEvent(records[0], L"done"));
     Sleep(200);
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 58}, {5, 40}, {1, 80}}));
-    EXPECT_EQ(2u, WaitForInkOrderSimLog(InkOrderSimDefaultLogPath(s_program), 2, L"", 20000).size())
+    EXPECT_EQ(2u, WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, L"", 20000).size())
         << "started again once the program ended";
 }
 

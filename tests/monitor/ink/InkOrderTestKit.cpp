@@ -3,7 +3,7 @@
 #include "CmdLineParams.h"
 #include "DriverFiles.h"
 #include "InkOrder.h"
-#include "InkOrderSimLog.h"
+#include "InkOrderSim.h"
 #include "IoUrlKey.h"
 #include "QbSimCartridge.h"
 #include "QbSimControl.h"
@@ -83,8 +83,8 @@ CInkOrderTestDriver::~CInkOrderTestDriver()
     DeleteEntry();
     for (const std::wstring& standIn : m_standIns) {
         const std::wstring name = standIn.substr(standIn.find_last_of(L'\\') + 1);
-        ClearInkOrderSimSettings(name);
-        DeleteFileW(InkOrderSimDefaultLogPath(standIn).c_str());
+        ClearRecorderSettings(name);
+        DeleteFileW(RecorderDefaultLogPath(standIn).c_str());
     }
     if (m_fixture)
         m_fixture->Remove();
@@ -168,8 +168,8 @@ std::wstring CInkOrderTestDriver::CopyStandIn(const std::wstring& suffix)
     if (path.empty())
         return path;
     m_standIns.push_back(path);
-    ClearInkOrderSimSettings(path.substr(path.find_last_of(L'\\') + 1));
-    DeleteFileW(InkOrderSimDefaultLogPath(path).c_str());
+    ClearRecorderSettings(path.substr(path.find_last_of(L'\\') + 1));
+    DeleteFileW(RecorderDefaultLogPath(path).c_str());
     return path;
 }
 
@@ -362,5 +362,5 @@ void RecordUserCalls()
 
 std::string Visible(const std::wstring& text)
 {
-    return EscapeInkOrderSimText(text.c_str(), text.size());
+    return EscapeRecorderText(text.c_str(), text.size());
 }
