@@ -298,14 +298,8 @@ long CDetail::ParseHelpContext(LPCWSTR text)
     if (text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
         unsigned long value = 0;
         for (LPCWSTR p = text + 2; *p; ++p) {
-            int digit;
-            if (*p >= L'0' && *p <= L'9')
-                digit = *p - L'0';
-            else if (*p >= L'a' && *p <= L'f')
-                digit = *p - L'a' + 10;
-            else if (*p >= L'A' && *p <= L'F')
-                digit = *p - L'A' + 10;
-            else
+            const int digit = HexDigitValue(*p);
+            if (digit < 0)
                 return 0;
             value = value * 16 + static_cast<unsigned long>(digit);
         }
