@@ -229,6 +229,31 @@ TEST_F(DetailProgressTest, TwoSidedWaitOpensItsDialogAndContinueSettlesTheReason
     EXPECT_FALSE(run.forced);
 }
 
+TEST_F(DetailProgressTest, AWaitDuringAMoveOfTheWindowComesAfterIt)
+{
+    StartJob();
+    CDetail window;
+    const DialogRun run = RunWindow(
+        L"StatusWindow-moving", window, IKW_DLGTYPE_PROGRESS,
+        [&](CWindowProbe& probe) {
+            ASSERT_TRUE(WaitForProgress(probe, window));
+            // The user drags the window while the job starts to wait.
+            SendMessageW(probe.Window(), WM_ENTERSIZEMOVE, 0, 0);
+            StartJob("info 7 203 dword 4\n");
+            EXPECT_TRUE(probe.WaitFor([&] { return WaitReason(window) == 4; }, 3000));
+            probe.Pump(300);
+            EXPECT_EQ(nullptr, FindWindowW(nullptr, kTwoSided)) << "no dialog during the move";
+            SendMessageW(probe.Window(), WM_EXITSIZEMOVE, 0, 0);
+            const DialogRun dialog = DriveWaitDialog(
+                L"StatusWindow-moving-wait", kTwoSided, [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
+                [&](CWindowProbe& wait) { EXPECT_TRUE(wait.Click(IDC_DS_CONTINUE)); });
+            EXPECT_TRUE(dialog.found) << "the kept notice comes after the move";
+            SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+        },
+        false, JobBlock());
+    EXPECT_TRUE(run.found);
+}
+
 TEST_F(DetailProgressTest, CancelInTheTwoSidedDialogCancelsTheJob)
 {
     StartJob();
