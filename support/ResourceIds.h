@@ -462,6 +462,27 @@
 #define IDB_STATUS_INK 761
 #define IDI_STATUS_BLINK_WARNING 770
 #define IDI_STATUS_BLINK_INK 777
+// The status window: the system menu's version item and its text, the
+// messages of its start, its support button and its status reading (caption
+// IDS_MESSAGE_CAPTION unless said), and the remaining-ink texts of the detail
+// window (each takes a value and a slot number, %d each).
+#define IDM_STATUS_VERSION 912
+#define IDS_STATUS_VERSION_MENU 1131
+#define IDS_STATUS_MAP_ERROR 1202
+#define IDS_STATUS_NO_DRIVER_KEY 1223
+#define IDS_STATUS_SUPPORT_FAILED 1225 // followed by " 3" or " 4"
+#define IDS_COMMON_RST_FREPLACE 1233
+#define IDS_COMMON_QBAPI_IN_USE 1234
+#define IDS_COMMON_OTHERS 1235
+#define IDS_SUPPORT_ERROR_CAPTION 1609
+#define IDS_SUPPORT_QUESTION_CAPTION 1610
+#define IDS_SUPPORT_QUESTION 1611
+#define IDS_REMAIN_FULL_FIRST 30650  // the smaller value 100 or more, the first not above the second
+#define IDS_REMAIN_SOME_FIRST 30651  // 1 to 99
+#define IDS_REMAIN_NONE_FIRST 30652  // 0 or less
+#define IDS_REMAIN_FULL_SECOND 30653 // the same with the first above the second
+#define IDS_REMAIN_SOME_SECOND 30654
+#define IDS_REMAIN_NONE_SECOND 30655
 
 // Non-genuine cartridge warnings: one dialog in four variants (templates
 // IDD_ZUNA_WARN + variant 0 to 3), each with a block of strings of its own

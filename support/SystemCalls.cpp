@@ -88,6 +88,8 @@ CSystemCalls RealCalls()
     calls.pfnHtmlHelpW = HtmlHelpFromControl;
     calls.pfnGetSystemTime = ::GetSystemTime;
     calls.pfnWinHelpW = ::WinHelpW;
+    calls.pfnEnumJobsW = ::EnumJobsW;
+    calls.pfnSetJobW = ::SetJobW;
     calls.pfnDocumentPropertiesW = ::DocumentPropertiesW;
     calls.pfnSetPrinterW = ::SetPrinterW;
     // By name: the function exists from Windows Vista on.

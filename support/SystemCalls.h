@@ -60,6 +60,11 @@ struct CSystemCalls
     // Help control is loaded from the system folder on the first real call.
     HWND(WINAPI* pfnHtmlHelpW)(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
     BOOL(WINAPI* pfnWinHelpW)(HWND caller, LPCWSTR file, UINT command, ULONG_PTR data);
+    // Wine's spooler keeps no jobs: tests list the jobs the status window's
+    // cancel finds and record which it cancels.
+    BOOL(WINAPI* pfnEnumJobsW)(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE jobs, DWORD size,
+                               LPDWORD needed, LPDWORD returned);
+    BOOL(WINAPI* pfnSetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
     // The clock as a UTC date: tests set the day of the cartridge reminder.
     void(WINAPI* pfnGetSystemTime)(LPSYSTEMTIME time);
     // Shows the driver's own dialog (blocks a test) and fails on a driver Wine

@@ -65,6 +65,44 @@ unsigned __stdcall FollowPrintToFileJob(void* parameter)
 
 } // namespace
 
+bool JobBlockHasFlag(const CCopyDataBlock& copy, BYTE flag)
+{
+    const DWORD flagsAt = copy.m_dwTableOffset + copy.m_dwTableSize;
+    if (!copy.m_pData || flagsAt < copy.m_dwTableOffset || !Inside(flagsAt, copy.m_dwFlagLength, copy.m_dwSize))
+        return false;
+    for (DWORD i = 0; i < copy.m_dwFlagLength; ++i)
+        if (copy.m_pData[flagsAt + i] == flag)
+            return true;
+    return false;
+}
+
+bool JobBlockEntryText(const CCopyDataBlock& copy, DWORD type, CWideString& text)
+{
+    text.Empty();
+    const DWORD size = copy.m_dwSize;
+    const BYTE* data = copy.m_pData;
+    if (!data || !Inside(copy.m_dwTableOffset, copy.m_dwTableSize, size))
+        return false;
+    bool seen = false;
+    for (DWORD i = 0; i < copy.m_dwEntryCount; ++i) {
+        // Entries whose 16 bytes the block holds; beyond them nothing is read.
+        if (i > size / kEntryBytes || !Inside(copy.m_dwTableOffset + kEntryBytes * i, kEntryBytes, size))
+            break;
+        const DWORD entryAt = copy.m_dwTableOffset + kEntryBytes * i;
+        const bool inTable = kEntryBytes * i < copy.m_dwTableSize;
+        const DWORD dataOffset = ReadDword(data + entryAt);
+        const DWORD dataLength = ReadDword(data + entryAt + 4);
+        if (ReadDword(data + entryAt + 8) != type)
+            continue;
+        seen = true;
+        text.Empty();
+        if (inTable && dataOffset != 0 && Inside(dataOffset, dataLength, size))
+            text.AssignChars(reinterpret_cast<const wchar_t*>(data + dataOffset),
+                             static_cast<int>(dataLength / sizeof(wchar_t)));
+    }
+    return seen;
+}
+
 int IsPrintingPortFile(const void* block, DWORD* jobId)
 {
     CTraceScope trace(L"IsPrintingPortFile()");
@@ -78,42 +116,10 @@ int IsPrintingPortFile(const void* block, DWORD* jobId)
     // id that nothing set.
     if (total == 0 || !copy.Copy(block, total))
         return 0;
-    const DWORD size = copy.m_dwSize;
-    const BYTE* data = copy.m_pData;
-
-    bool printToFile = false;
-    const DWORD flagsAt = copy.m_dwTableOffset + copy.m_dwTableSize;
-    if (flagsAt >= copy.m_dwTableOffset && Inside(flagsAt, copy.m_dwFlagLength, size)) {
-        for (DWORD i = 0; i < copy.m_dwFlagLength && !printToFile; ++i)
-            printToFile = data[flagsAt + i] == kPrintToFileFlag;
-    }
-
-    bool seen = false;
-    DWORD number = 0;
-    if (Inside(copy.m_dwTableOffset, copy.m_dwTableSize, size)) {
-        for (DWORD i = 0; i < copy.m_dwEntryCount; ++i) {
-            // Entries whose 16 bytes the block holds; beyond them nothing is read.
-            if (i > size / kEntryBytes || !Inside(copy.m_dwTableOffset + kEntryBytes * i, kEntryBytes, size))
-                break;
-            const DWORD entryAt = copy.m_dwTableOffset + kEntryBytes * i;
-            const bool inTable = kEntryBytes * i < copy.m_dwTableSize;
-            const DWORD dataOffset = ReadDword(data + entryAt);
-            const DWORD dataLength = ReadDword(data + entryAt + 4);
-            if (ReadDword(data + entryAt + 8) != kJobIdEntryType)
-                continue;
-            seen = true;
-            number = 0;
-            if (inTable && dataOffset != 0 && Inside(dataOffset, dataLength, size)) {
-                const DWORD chars = dataLength / sizeof(wchar_t);
-                std::unique_ptr<wchar_t[]> text(new (std::nothrow) wchar_t[chars + 1]());
-                if (text) {
-                    CopyMemory(text.get(), data + dataOffset, chars * sizeof(wchar_t));
-                    number = static_cast<DWORD>(wcstoul(text.get(), nullptr, 10));
-                }
-            }
-        }
-    }
-    *jobId = number;
+    const bool printToFile = JobBlockHasFlag(copy, kPrintToFileFlag);
+    CWideString text;
+    const bool seen = JobBlockEntryText(copy, kJobIdEntryType, text);
+    *jobId = static_cast<DWORD>(wcstoul(text, nullptr, 10));
     return printToFile && seen ? 1 : 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The job block that a caller may hand to PrMonitoringStart: whether it
 // describes a print-to-file job, and that job's Windows job id.
+#include "CopyDataBlock.h"
+#include "WideString.h"
 #include <windows.h>
 
 // 1 when the flag list holds a 7 and a job-id entry (type 10) was seen; 0
@@ -16,3 +18,11 @@ int IsPrintingPortFile(const void* block, DWORD* jobId);
 // interface says it is gone, or an hour (scaled) has passed. 1 when the job
 // was handed over; 0 when the meter could not be set up.
 int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId);
+
+// Readers of a copied job block; nothing outside the copy is read.
+// True when the block's flag list holds the flag.
+bool JobBlockHasFlag(const CCopyDataBlock& block, BYTE flag);
+// True when the entry table holds an entry of the type; text is the data of
+// the last such entry as wide text (empty when it has no data, its data lies
+// outside the block or the entry lies outside the entry table).
+bool JobBlockEntryText(const CCopyDataBlock& block, DWORD type, CWideString& text);

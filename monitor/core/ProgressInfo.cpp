@@ -26,3 +26,9 @@ int CProgressInfo::GetProgressData(PMJobInfo* info, int force)
     ZeroMemory(info, sizeof(*info));
     return 0;
 }
+
+void CProgressInfo::Disable()
+{
+    ZeroMemory(&m_info, sizeof(m_info));
+    m_bEnable = false;
+}

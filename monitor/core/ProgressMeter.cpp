@@ -331,6 +331,15 @@ DWORD CProgressMeterCore::GetJobID(int index)
     return jobId;
 }
 
+bool CProgressMeterCore::RemoveJob(DWORD jobId)
+{
+    m_lock.Lock();
+    const int index = m_jobs.Find(jobId);
+    const bool removed = index >= 0 && m_jobs.RemoveAt(index);
+    m_lock.Unlock();
+    return removed;
+}
+
 BOOL CProgressMeterCore::GetJobHostInfo(BYTE* buffer, int* result)
 {
     if (!buffer)
@@ -897,6 +906,11 @@ int CProgressMeter::GetJobCount()
 DWORD CProgressMeter::GetJobID(int index)
 {
     return m_pCore ? m_pCore->GetJobID(index) : 0;
+}
+
+bool CProgressMeter::RemoveJob(DWORD jobId)
+{
+    return m_pCore && m_pCore->RemoveJob(jobId);
 }
 
 BOOL CProgressMeter::GetJobHostInfo(BYTE* buffer, int* result)

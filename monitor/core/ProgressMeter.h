@@ -104,6 +104,9 @@ public:
     int GetJobCount();
     // 0 past the end of the list.
     DWORD GetJobID(int index);
+    // Drops a registered job (the status window cancelled it at the
+    // spooler); false when it is not registered.
+    bool RemoveJob(DWORD jobId);
     // The followed job's host information (kPMHostInfoSize bytes) and the
     // result of reading it; FALSE without a buffer.
     BOOL GetJobHostInfo(BYTE* buffer, int* result);
@@ -169,6 +172,7 @@ public:
     BOOL GetJobStatus(PMJobInfo* info);
     int GetJobCount();
     DWORD GetJobID(int index);
+    bool RemoveJob(DWORD jobId);
     BOOL GetJobHostInfo(BYTE* buffer, int* result);
     void SetInfo(int type, ULONG_PTR value);
     int GetInfo(int type, ULONG_PTR* value);

@@ -1,4 +1,5 @@
 #include "StatusInfo.h"
+#include "SystemCalls.h"
 #include "BaseInfo.h"
 #include "DriverFiles.h"
 #include "ModelSettings.h"
@@ -357,7 +358,7 @@ bool CStatusInfo::HasQueuedJobs() const
     BYTE probe[1];
     DWORD needed = 0;
     DWORD returned = 0;
-    EnumJobsW(printer.Get(), 0, 2, 1, probe, sizeof(probe), &needed, &returned);
+    SystemCalls().pfnEnumJobsW(printer.Get(), 0, 2, 1, probe, sizeof(probe), &needed, &returned);
     return needed != 0;
 }
 

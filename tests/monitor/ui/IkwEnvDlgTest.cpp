@@ -289,12 +289,16 @@ TEST_F(SettingsDialogTest, ChosenIconIsFramedInTheHighlightColour)
             probe.Capture(image, IDC_ENV_ICON_LIST);
             return image.At((icon.left + icon.right) / 2, icon.top - grow);
         };
+        // Another test program's window may hold the activation: the dialog
+        // is made active again before a control takes the focus.
+        probe.Focus();
         SetFocus(probe.Item(IDOK));
         probe.Pump(50);
         EXPECT_EQ(highlight, frameColour(2, 4)) << "outer frame of the chosen icon";
         EXPECT_EQ(highlight, frameColour(2, 3));
         EXPECT_NE(highlight, frameColour(2, 1)) << "inner frames only with the focus";
         EXPECT_NE(highlight, frameColour(0, 4)) << "no frame around the others";
+        probe.Focus();
         SetFocus(list);
         probe.Pump(50);
         EXPECT_EQ(highlight, frameColour(2, 1));
