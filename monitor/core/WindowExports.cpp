@@ -5,6 +5,7 @@
 // from and hands the work to its back end on the caller's thread.
 #include "MonitorExports.h"
 #include "DefaultModules.h"
+#include "Detail.h"
 #include "DialogView.h"
 #include "DocumentProperties.h"
 #include "DriverFiles.h"
@@ -78,21 +79,6 @@ void OfferTrayIconRegistration(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId,
         trace.Write(L"Kick Error Entry icon dialog\n");
 }
 
-// The status window of the printer of g_BaseInfo, run on this thread until
-// it ends; g_pDetail names it meanwhile. It is destroyed before this
-// returns, so before the caller frees the libraries it reads from.
-void RunStatusWindow(int viewType, const void* jobBlock, DWORD jobBlockSize, HMODULE resources)
-{
-    CTraceScope trace(L"RunStatusWindow");
-    // Not wired yet: the status window (CDetail) is built beside this library.
-    // Here it is made on the heap, g_pDetail set to it, and
-    // CDetail::DoModal (printer, port, model ID, model data file of
-    // g_BaseInfo, 0, viewType, jobBlock, jobBlockSize, resources) run; then
-    // g_pDetail is cleared and the window deleted.
-    trace.Write(L"Status window not available : type %d, block %p (%u bytes), module %p\n", viewType, jobBlock,
-                jobBlockSize, static_cast<void*>(resources));
-}
-
 } // namespace
 
 extern "C" {
@@ -124,7 +110,10 @@ int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     // The model data file found for the printer when the caller named none.
     g_ModelSettings.ReadModelSettings(g_BaseInfo.ModelID, g_BaseInfo.DatFileName);
     const bool withBlock = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= kJobBlockMinSize;
-    RunStatusWindow(viewType, withBlock ? viewData : nullptr, withBlock ? viewDataSize : 0, resources.Get());
+    // Runs on this thread until the window ends, before the libraries go.
+    RunStatusWindow(viewType, g_BaseInfo.PrinterName, g_BaseInfo.PortName, g_BaseInfo.ModelID,
+                    g_BaseInfo.DatFileName, withBlock ? viewData : nullptr, withBlock ? viewDataSize : 0,
+                    resources.Get());
     trace.Write(L"PrStartView() Exit\n");
     return 0;
 }
