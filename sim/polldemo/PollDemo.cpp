@@ -46,9 +46,9 @@ struct Step
 const Step kSteps[] = {
     {"idle", 4, -1, -1, {80, 70, 65, 60}},
     {"printing", 3, -1, -1, {79, 69, 64, 59}},
-    {"paper out (error 04)", 0, 4, -1, {79, 69, 64, 59}},
+    {"paper out (error 06)", 0, 6, -1, {79, 69, 64, 59}},
     {"printing, cyan running low (warning 0x11)", 3, -1, 0x11, {78, 8, 63, 58}},
-    {"cover open (error 06)", 0, 6, -1, {78, 8, 63, 58}},
+    {"paper jam (error 04)", 0, 4, -1, {78, 8, 63, 58}},
     {"idle again", 4, -1, -1, {78, 8, 63, 58}},
 };
 

@@ -28,14 +28,27 @@ const wchar_t kPort[] = L"FILE:";
 // The Windows job the demo prints, and the progress library's job for it.
 constexpr DWORD kWindowsJob = 0x21;
 constexpr int kProgressJob = 7;
+// The window reads the printer's status every 5 s: a new reply shows within this.
+constexpr DWORD kStatusPeriodMs = 6500;
 
 template <class PFN> PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// The model's cartridges by the codes their chips report (chip IC1, IC2, name).
+std::string CartridgeNames()
+{
+    return "\r\n[ZUNA]\r\nBLACK00=" + QbSimBytes("6699,1,TX-711 Black") + "\r\nCOLOR00=" +
+           QbSimBytes("8192,3,TX-712 Cyan") + "\r\nCOLOR01=" + QbSimBytes("8192,4,TX-713 Magenta") +
+           "\r\nCOLOR02=" + QbSimBytes("8192,5,TX-714 Yellow") + "\r\n";
+}
+
+// The chip codes of the slots (cyan, magenta, yellow, black).
+const int kChipCodes[4][2] = {{8192, 3}, {8192, 4}, {8192, 5}, {6699, 1}};
+
 // A reply of the simulated printer: status code (4 idle, 3 printing), error
-// field (-1 none, 4 paper out), warnings and the four levels (black, cyan,
+// field (-1 none, 6 paper out), warnings and the four levels (black, cyan,
 // magenta, yellow).
 std::string Scenario(const std::wstring& model, BYTE status, int error, const std::vector<BYTE>& warnings,
                      BYTE black, BYTE cyan, BYTE magenta, BYTE yellow)
@@ -44,21 +57,36 @@ std::string Scenario(const std::wstring& model, BYTE status, int error, const st
     reply.statusCode = status;
     reply.errorCode = error;
     reply.warnings = warnings;
-    reply.inks = {{1, 0, black}, {3, 1, cyan}, {4, 2, magenta}, {5, 3, yellow}};
+    // The model's slots: cyan, magenta, yellow, black.
+    reply.inks = {{3, 0, cyan}, {4, 1, magenta}, {5, 2, yellow}, {1, 3, black}};
     std::string text = "deviceid \"MFG:Sim;MDL:" + Narrow(model) + ";CMD:BDC;\"\n";
     text += "channel 0x10000005 0x0007\n";
+    // Each cartridge's chip answers the ink information dialog: genuine ones.
+    for (int slot = 0; slot < 4; ++slot) {
+        QbSimChip chip;
+        chip.year = 0x16;
+        chip.month = 3 + slot;
+        chip.ic1 = kChipCodes[slot][0];
+        chip.ic2 = kChipCodes[slot][1];
+        chip.hasLogo = true;
+        chip.logo = "TORVA";
+        text += QbSimChipReplyLine("0x10000005", slot, QbSimChipReply(chip), false);
+    }
     return text + QbSimStatusLine(0x10000005, QbSimStatusReply(reply));
 }
 
 // The progress library's view of the job: its document, pages and sheets.
-std::string JobScenario(int sheetsDone)
+std::string JobScenario(int sheet)
 {
-    char text[512];
+    const int job = kProgressJob;
+    char text[1024];
     snprintf(text, sizeof(text),
              "current %d\njob %d 0x%X\ninfo %d 23 text \"Quarterly report.pdf\"\n"
-             "info %d 102 dword 4 %d\ninfo %d 203 dword 0\n",
-             kProgressJob, kProgressJob, static_cast<unsigned>(kWindowsJob), kProgressJob, kProgressJob, sheetsDone,
-             kProgressJob);
+             "info %d 21 word 1 2 3\ninfo %d 24 text \"Sheet feeder\"\ninfo %d 25 text \"Plain paper\"\n"
+             "info %d 26 text \"A4 210 x 297 mm\"\ninfo %d 101 dword 0\ninfo %d 102 dword %d 4\n"
+             "info %d 103 dword %d 100\ninfo %d 104 dword %d\ninfo %d 203 dword 0\n",
+             job, job, static_cast<unsigned>(kWindowsJob), job, job, job, job, job, job, job, sheet, job, sheet * 25,
+             job, (4 - sheet) * 45, job);
     return text;
 }
 
@@ -181,7 +209,8 @@ int wmain(int argc, wchar_t** argv)
     CQbSimControl printerSim = CQbSimControl::ForThisProcess(L"SystemDemo");
     CPgSimControl progressSim = CPgSimControl::ForThisProcess(L"SystemDemo");
     CTrayDriver driver(L"SysDemo", "TrayIconEnable=1\r\nTrayIconSelected=0\r\nSoundNotifyEnable=0\r\n"
-                                   "ITEMNUM=2\r\nITEM012=1\r\nITEM009=1\r\n");
+                                   "ITEMNUM=2\r\nITEM012=1\r\nITEM009=1\r\nINKCOLORNUM=4\r\n" +
+                                       CartridgeNames());
     const std::wstring bin = CDriverFixture::ProgramDir();
     if (!driver.Install() ||
         driver.Fixture().AddDriverFile(L"Q.DLL", ReadWholeFile(bin + L"\\QBAPI.DLL")).empty() ||
@@ -233,30 +262,35 @@ int wmain(int argc, wchar_t** argv)
         // the job's sheets; the printing side tells the window of the job.
         printerSim.SetScenario(Scenario(model, 3, -1, {}, 79, 69, 64, 59));
         progressSim.SetScenario(JobScenario(1));
-        PostMessageW(window, WM_USER + 5, 0, static_cast<LPARAM>(kWindowsJob));
+        // Option 1: the window shows the job's progress.
+        PostMessageW(window, WM_USER + 5, 1, static_cast<LPARAM>(kWindowsJob));
         Sleep(3000);
         progressSim.SetScenario(JobScenario(2));
         Sleep(2000);
-        demo.Step("printing with the job's progress", FindStatusWindow(printer) != nullptr,
+        // The progress window is the same window under the title "printer - port".
+        wchar_t title[512] = L"";
+        GetWindowTextW(window, title, 512);
+        const bool progressShown = IsWindowVisible(window) && std::wstring(title) == printer + L" - " + kPort;
+        demo.Step("printing with the job's progress", progressShown,
                   L"system-status-printing.png");
 
         // Paper out while the window is in the background: it pops up.
         ShowWindow(window, SW_MINIMIZE);
-        printerSim.SetScenario(Scenario(model, 3, 4, {}, 79, 69, 64, 59));
-        Sleep(4000);
+        printerSim.SetScenario(Scenario(model, 0, 6, {}, 79, 69, 64, 59));
+        Sleep(kStatusPeriodMs);
         window = WaitForStatusWindow(printer, 10000);
         demo.Step("paper out: the window pops up", window != nullptr && !IsIconic(window),
                   L"system-status-paper-out.png");
 
         // Paper loaded again; cyan runs low.
-        printerSim.SetScenario(Scenario(model, 3, -1, {0x11}, 78, 8, 63, 58));
-        Sleep(4000);
+        printerSim.SetScenario(Scenario(model, 3, -1, {0x10}, 78, 8, 63, 58));
+        Sleep(kStatusPeriodMs);
         demo.Step("cyan ink running low", FindStatusWindow(printer) != nullptr, L"system-status-ink-low.png");
 
         // The job ends; the printer is idle again.
         progressSim.SetScenario("");
         printerSim.SetScenario(Scenario(model, 4, -1, {}, 78, 8, 63, 58));
-        Sleep(4000);
+        Sleep(kStatusPeriodMs);
         window = WaitForStatusWindow(printer, 5000);
         demo.Step("idle again", window != nullptr, L"system-status-idle-again.png");
 
@@ -265,7 +299,9 @@ int wmain(int argc, wchar_t** argv)
         if (window) {
             PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_ZUNAINFO_BTN, BN_CLICKED), 0);
             inkDialog = WaitForDialogOf(window, 10000);
-            Sleep(1500);
+            // The chips answer one after another; the colour marks come
+            // with the window's next status.
+            Sleep(kStatusPeriodMs);
         }
         demo.Step("ink information dialog", inkDialog != nullptr, L"system-ink-information.png");
         if (inkDialog)

@@ -159,14 +159,28 @@ protected:
         Sleep(300);
         return RunnerRecords().empty() && s_driver->TrayRecords().empty();
     }
+    // The status window runs on this thread until it ends: closed here as
+    // soon as it shows. m_windowShown tells whether one came.
     int StartView(const std::wstring& printer, LPCWSTR port = kPort, LPCWSTR resources = L"", int type = 2)
     {
-        return startView(type, printer.c_str(), Driver(), port, Model(), L"", resources, nullptr, 0);
+        DialogRunOptions options;
+        options.timeoutMs = 20000;
+        const DialogRun run = RunDialog(
+            L"WindowExports-status",
+            [&] {
+                return static_cast<INT_PTR>(
+                    startView(type, printer.c_str(), Driver(), port, Model(), L"", resources, nullptr, 0));
+            },
+            [](CWindowProbe& probe) { PostMessageW(probe.Window(), WM_CLOSE, 0, 0); }, options);
+        EXPECT_FALSE(run.forced) << "the status window ends when closed";
+        m_windowShown = run.found;
+        return static_cast<int>(run.result);
     }
 
     static std::wstring s_runner;
     static std::wstring s_resources;
     HMODULE m_library = nullptr;
+    bool m_windowShown = false;
     PFN_PrStartView startView = nullptr;
     PFN_PrStartPreference startPreference = nullptr;
     PFN_PrEntryIconDlg entryIconDlg = nullptr;
@@ -198,6 +212,7 @@ TEST_F(WindowExportsTest, StatusWindowIsRefusedBeforeAnythingStarts)
         RemoveEntries(Printer());
         ASSERT_TRUE(SetMonitorSwitch(Printer(), c.switchedOff ? 1 : 0));
         EXPECT_EQ(1, StartView(Printer(), c.port, c.resources));
+        EXPECT_FALSE(m_windowShown);
         EXPECT_EQ(c.entryMade, !EntryPath(Printer()).empty()) << "the printer's per-user entry";
         EXPECT_TRUE(NothingStarted());
     }
@@ -234,6 +249,7 @@ TEST_F(WindowExportsTest, StatusWindowOffersTheTrayIconRegistration)
             ASSERT_TRUE(DeleteFileW(s_runner.c_str()));
         }
         EXPECT_EQ(0, StartView(Printer()));
+        EXPECT_TRUE(m_windowShown);
         if (!c.runnerThere) {
             ASSERT_TRUE(CopyFileW(s_driver->TrayProgram().c_str(), s_runner.c_str(), FALSE));
         }
@@ -255,7 +271,9 @@ TEST_F(WindowExportsTest, StatusWindowOffersTheTrayIconRegistration)
 TEST_F(WindowExportsTest, StatusWindowTakesTheDriversLibraryWhenNoneIsNamed)
 {
     EXPECT_EQ(0, StartView(Printer(), kPort, L""));
+    EXPECT_TRUE(m_windowShown);
     EXPECT_EQ(0, StartView(Printer(), kPort, s_resources.c_str()));
+    EXPECT_TRUE(m_windowShown);
     EXPECT_FALSE(EntryPath(Printer()).empty());
 }
 
