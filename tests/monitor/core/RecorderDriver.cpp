@@ -264,3 +264,8 @@ BOOL WINAPI RefuseCreateProcess(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURI
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
 }
+
+std::wstring Counted(const wchar_t* key, const std::wstring& text)
+{
+    return L"/" + std::wstring(key) + std::to_wstring(text.size()) + L" \"" + text + L"\"";
+}

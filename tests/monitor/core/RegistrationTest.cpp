@@ -50,12 +50,6 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
-// "/P<length> "<text>"" as the writers put a name with its length.
-std::wstring Counted(const wchar_t* key, const std::wstring& text)
-{
-    return L"/" + std::wstring(key) + std::to_wstring(text.size()) + L" \"" + text + L"\"";
-}
-
 // Two printers of one driver; the tray program is the recorder.
 struct RegistrationDriver
 {

@@ -61,12 +61,6 @@ void RemoveEntries(const std::wstring& printer)
         ASSERT_EQ(0, DeleteTargetKeyTree(path.c_str()));
 }
 
-// "/P<length> "<text>"" as the writers put a name with its length.
-std::wstring Counted(const wchar_t* key, const std::wstring& text)
-{
-    return L"/" + std::wstring(key) + std::to_wstring(text.size()) + L" \"" + text + L"\"";
-}
-
 // Two printers of one driver whose language and bitmap libraries are the
 // stand-ins; the runner program ("T_SRUN") is a recording copy too.
 struct WindowExportsDriver
