@@ -23,6 +23,17 @@ if [ ! -f "$WINEPREFIX/.ikw-ready" ]; then
   "$wineserver" -w
   touch "$WINEPREFIX/.ikw-ready"
 fi
+# Wine's own fonts (dialog font, title-bar glyphs) where this Wine finds them,
+# and no crash dialog waiting for a person.
+if [ ! -f "$WINEPREFIX/.ikw-fonts" ]; then
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
+    cp -n /usr/share/wine/fonts/* "$fonts/"
+  fi
+  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
+  "$wineserver" -w
+  touch "$WINEPREFIX/.ikw-fonts"
+fi
 # Wine's background processes get a file, not this terminal, as their output.
 run() {
   log=$(mktemp)
@@ -47,4 +58,13 @@ bin="Z:$(cd "$build/x64/bin" && pwd)"
 run explorer /desktop=IkwTrayDemo,1024x768 "$bin/TrayDemo.exe" "Z:$root/out/demo"
 [ -f "$root/out/demo/tray-icons.png" ] || { echo "no screenshot of the tray icons"; exit 1; }
 [ -f "$root/out/demo/tray-menu.png" ] || { echo "no screenshot of the tray menu"; exit 1; }
+echo
+echo "== What a user sees of one printer: tray icon, status window, ink information (virtual desktop) =="
+rm -f "$root/out/demo"/system-*.png
+run explorer /desktop=IkwSystemDemo,1024x768 "$bin/SystemDemo.exe" "Z:$root/out/demo" out/demo
+# The desktop's exit code is not the program's: each step leaves its picture.
+for step in tray-icon status-idle status-printing status-paper-out status-ink-low status-idle-again ink-information; do
+  [ -f "$root/out/demo/system-$step.png" ] || { echo "no screenshot of the step system-$step"; status=1; }
+done
 "$wineserver" -k 2>/dev/null || true
+exit ${status:-0}

@@ -30,6 +30,13 @@ CBaseInfo::~CBaseInfo()
     m_bRegModeOn = false;
 }
 
+void CBaseInfo::EndDriverRegMode()
+{
+    if (m_bRegModeOn)
+        DisableDriverRegModule();
+    m_bRegModeOn = false;
+}
+
 int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
                                      LPCWSTR dataFile, LPCWSTR resourceLibrary, BOOL* created)
 {

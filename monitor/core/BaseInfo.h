@@ -24,6 +24,11 @@ public:
     int SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
                               LPCWSTR resourceLibrary, BOOL* created = nullptr);
 
+    // Ends this object's enable of the driver registry mode (an export that
+    // must leave the mode as it found it); the names stay. Nothing when the
+    // mode was not enabled here.
+    void EndDriverRegMode();
+
     CWideString PrinterName;
     CWideString DriverName;
     CWideString PortName;

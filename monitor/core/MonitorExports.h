@@ -3,6 +3,10 @@
 // undecorated names from ikwmon.def).
 #include <windows.h>
 
+// Records of the ink exports (CheckGenuineCartridge.h, InkOrderLaunch.h).
+struct GenuineResult;
+struct SorvinPopUpParam;
+
 extern "C" {
 
 // Fills the printer information for the names (finding the model data file
@@ -74,5 +78,92 @@ typedef int(WINAPI* PFN_PrGetPrinterStatus)(LPCSTR printer, void** status);
 // worker could not be started or did not end within its bound.
 int WINAPI PrGetPrinterStatus2(LPCWSTR printer, void** status, BYTE* genuine);
 typedef int(WINAPI* PFN_PrGetPrinterStatus2)(LPCWSTR printer, void** status, BYTE* genuine);
+
+// ---------------------------------------------------------------- window and registration exports
+
+// Runs the printer's status window on the caller's thread until it ends.
+// viewType: 1 pop-up, 2 detail, 3 progress (viewData, of viewDataSize bytes,
+// is the job block; taken only when it holds at least 4 bytes), 4 hidden
+// progress. An empty model data file or resource library is found from the
+// driver. Before the window, when the printer's tray icon is switched on but
+// has no start-up entry, the runner program is started to offer the
+// registration prompt. 0 after the window; 1 when monitoring is switched off
+// for the printer, a name is missing or the resource library does not load.
+int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                       LPCWSTR modelFile, LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize);
+typedef int(WINAPI* PFN_PrStartView)(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                     LPCWSTR modelFile, LPCWSTR resourceLibrary, void* viewData,
+                                     DWORD viewDataSize);
+
+// The printer's monitoring settings dialog; after OK the tray program's
+// start-up entry and the tray program follow the dialog's tray-icon switch.
+// 0 after OK; 1 after Cancel, when monitoring is switched off for the
+// printer or a name is missing; -3 another end of the dialog; -1 the dialog
+// could not be made ready.
+int WINAPI PrStartPreference(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
+                             LPCWSTR resourceLibrary);
+typedef int(WINAPI* PFN_PrStartPreference)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                           LPCWSTR modelFile, LPCWSTR resourceLibrary);
+
+// The prompt that offers the printer's tray icon. OK: the tray program's
+// start-up entry is written and the program started; Cancel: the printer's
+// tray icon is switched off. 0 after the prompt; -1 when a name is missing,
+// the resource or bitmap library does not load, the printer has no per-user
+// entry, the printer's prompt is already up in some process, or the prompt
+// could not be shown.
+int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
+typedef int(WINAPI* PFN_PrEntryIconDlg)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
+
+// The tray-icon installation for the driver's printers (the one printer the
+// option names, when it names one), one installation at a time across
+// processes. Always 1.
+int WINAPI PrIconInstall(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId);
+typedef int(WINAPI* PFN_PrIconInstall)(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId);
+
+// The driver's document defaults dialog for the printer, one per printer
+// across processes. 1 after the dialog (or when the caller may not show it);
+// 0 when the printer's dialog is already up or its guard could not be made.
+int WINAPI PrDocumentProperties(LPCWSTR printer);
+typedef int(WINAPI* PFN_PrDocumentProperties)(LPCWSTR printer);
+
+// ---------------------------------------------------------------- ink and web-link exports
+
+// The web address of a category for the printer's model (low byte of
+// category). 0 copied into out; 2 *byteCount too small (nothing copied): in
+// both cases *byteCount is set to the size needed, terminator included.
+// -1 a name is missing; 1 no address. Categories the web-link module
+// answers give its code.
+int WINAPI PrGetGoTorvaUrl(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, int category,
+                           LPCWSTR additional, int* byteCount, LPWSTR out);
+typedef int(WINAPI* PFN_PrGetGoTorvaUrl)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                         int category, LPCWSTR additional, int* byteCount, LPWSTR out);
+
+// The genuine-cartridge check with its warning (CheckGenuineCartridge.h):
+// the check's code; the printer name in the system code page (A) or wide (W).
+int WINAPI PrCheckGenuineCartridgeA(LPCSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize);
+typedef int(WINAPI* PFN_PrCheckGenuineCartridgeA)(LPCSTR printer, GenuineResult* result, BYTE* detail,
+                                                  DWORD* detailSize);
+int WINAPI PrCheckGenuineCartridgeW(LPCWSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize);
+typedef int(WINAPI* PFN_PrCheckGenuineCartridgeW)(LPCWSTR printer, GenuineResult* result, BYTE* detail,
+                                                  DWORD* detailSize);
+
+// The ink-order dialog for the ink-order program of the printer's driver
+// (param required). Always 1.
+int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                         const SorvinPopUpParam* param);
+typedef int(WINAPI* PFN_PrSorvinPopUp)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                       const SorvinPopUpParam* param);
+
+// Starts the calling ink-order program once for every printer of the driver
+// (mode "MENU"). Always 1.
+int WINAPI PrSorvSameDrvs(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode);
+typedef int(WINAPI* PFN_PrSorvSameDrvs)(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode);
+
+// The ink-package pop-up for the printer's ink (its "PopupInk" number) in the
+// ink monitor's state ("L", "LH", else out). Always 1.
+int WINAPI PrPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR inkNumber,
+                          LPCWSTR inkState);
+typedef int(WINAPI* PFN_PrPackagePopUp)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                        LPCWSTR inkNumber, LPCWSTR inkState);
 
 } // extern "C"

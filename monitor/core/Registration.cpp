@@ -16,6 +16,7 @@
 
 const wchar_t kTrayProgramValue[] = L"T_SICN";
 const wchar_t kTrayProgramDefault[] = L"IKWICON.EXE";
+const wchar_t kIconInstallMutexName[] = L"IKW3 StartCallingIcon /I";
 
 namespace {
 
@@ -306,6 +307,30 @@ int StartCallingIcon(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId)
         ExecuteIcon(name, driver, model, icon);
     }
     return 1;
+}
+
+int StartCallingIconExclusive(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId)
+{
+    CTraceScope trace(L"StartCallingIconExclusive");
+    // Owned while the installation runs: a second process waits in the
+    // kernel, so two cannot both find the mutex free.
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, kIconInstallMutexName);
+    if (!mutex) {
+        trace.Write(L"CreateMutex error %u\n", GetLastError());
+        return -1;
+    }
+    const DWORD waited = WaitForSingleObject(mutex, ScaledWait(kIconInstallWaitMs));
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        trace.Write(L"another icon installation did not end (%u)\n", waited);
+        CloseHandle(mutex);
+        return -1;
+    }
+    if (waited == WAIT_ABANDONED)
+        trace.Write(L"the last icon installation ended without its release\n");
+    const int result = StartCallingIcon(printerOption, driver, modelId);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return result;
 }
 
 int ExecuteIcon(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, DWORD trayIconEnable)

@@ -51,6 +51,17 @@ BOOL IconRegStartupEntry(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR 
 // cannot be read (the printers after it are left).
 int StartCallingIcon(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId);
 
+// The mutex that lets one tray-icon installation run at a time across
+// processes, and how long an installation waits for the one running.
+extern const wchar_t kIconInstallMutexName[]; // "IKW3 StartCallingIcon /I"
+constexpr DWORD kIconInstallWaitMs = 120000;
+
+// StartCallingIcon while this caller owns that mutex (a holder that ended
+// without releasing it counts as gone). Its result; -1 when it did not run:
+// the mutex could not be made, or another installation held it longer than
+// kIconInstallWaitMs.
+int StartCallingIconExclusive(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId);
+
 // Starts the tray program for the installation with an argument file
 // "/P<n> "<printer>"\n/M<n> "<model ID>"\n" [+ "/R\n" when the icon is not
 // enabled] + "/I\n", left for the program. 1 started; 0 no program, no file or

@@ -4,6 +4,7 @@
 // removes what it installed.
 #include "DriverFiles.h"
 #include "MonitorExports.h"
+#include "QbSimCartridge.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "StatusInfo.h"
@@ -19,31 +20,20 @@ template <class PFN> PFN Bind(HMODULE library, const char* name)
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
-// Hex of an "@BDC ST2" reply: status code, optional error code, optional
-// warning code and four ink levels (black, cyan, magenta, yellow).
-std::string St2Reply(int status, int error, int warning, const int (&levels)[4])
+// The "@BDC ST2" reply of a step on channel 4: status code, optional error
+// and warning codes, and four ink levels (black, cyan, magenta, yellow).
+std::string StatusLine(int status, int error, int warning, const int (&levels)[4])
 {
-    std::string fields;
-    char field[64];
-    snprintf(field, sizeof(field), "01 01 %02X ", status);
-    fields += field;
-    if (error >= 0) {
-        snprintf(field, sizeof(field), "02 01 %02X ", error);
-        fields += field;
-    }
-    if (warning >= 0) {
-        snprintf(field, sizeof(field), "04 01 %02X ", warning);
-        fields += field;
-    }
-    // Ink entries of 3 bytes: ink code, colour code, level.
-    snprintf(field, sizeof(field), "0F 0D 03 0100%02X 0301%02X 0402%02X 0503%02X", levels[0], levels[1], levels[2],
-             levels[3]);
-    fields += field;
-    int length = 0;
-    for (char c : fields)
-        length += (c != ' ') ? 1 : 0;
-    snprintf(field, sizeof(field), "\"@BDC ST2\\r\\n\" %02X%02X ", (length / 2) & 0xFF, (length / 2) >> 8);
-    return field + fields;
+    QbSimCartridgeStatus reply;
+    reply.statusCode = static_cast<BYTE>(status);
+    reply.errorCode = error;
+    if (warning >= 0)
+        reply.warnings = {static_cast<BYTE>(warning)};
+    reply.inks = {{1, 0, static_cast<BYTE>(levels[0])},
+                  {3, 1, static_cast<BYTE>(levels[1])},
+                  {4, 2, static_cast<BYTE>(levels[2])},
+                  {5, 3, static_cast<BYTE>(levels[3])}};
+    return QbSimStatusLine(4, QbSimStatusReply(reply));
 }
 
 struct Step
@@ -56,9 +46,9 @@ struct Step
 const Step kSteps[] = {
     {"idle", 4, -1, -1, {80, 70, 65, 60}},
     {"printing", 3, -1, -1, {79, 69, 64, 59}},
-    {"paper out (error 04)", 0, 4, -1, {79, 69, 64, 59}},
+    {"paper out (error 06)", 0, 6, -1, {79, 69, 64, 59}},
     {"printing, cyan running low (warning 0x11)", 3, -1, 0x11, {78, 8, 63, 58}},
-    {"cover open (error 06)", 0, 6, -1, {78, 8, 63, 58}},
+    {"paper jam (error 04)", 0, 4, -1, {78, 8, 63, 58}},
     {"idle again", 4, -1, -1, {78, 8, 63, 58}},
 };
 
@@ -128,7 +118,7 @@ int main()
     const std::string head = "printer \"" + Narrow(printer) +
                              "\"\ndeviceid \"MFG:Sim;MDL:" + Narrow(fixture.ModelId()) +
                              ";CMD:BDC;\"\nchannel 4 0x0004\n";
-    sim.SetScenario(head + "status 4 " + St2Reply(4, -1, -1, kSteps[0].levels) + "\n");
+    sim.SetScenario(head + StatusLine(4, -1, -1, kSteps[0].levels));
 
     if (start(nullptr, printer.c_str(), fixture.DriverName().c_str(), L"FILE:", fixture.ModelId().c_str(), nullptr,
               nullptr, nullptr) != 0) {
@@ -147,7 +137,7 @@ int main()
 
     int failures = 0;
     for (const Step& step : kSteps) {
-        sim.SetScenario(head + "status 4 " + St2Reply(step.status, step.error, step.warning, step.levels) + "\n");
+        sim.SetScenario(head + StatusLine(step.status, step.error, step.warning, step.levels));
         int popUp = 0, sound = 0, printing = 0, real = 0, simple = 0;
         const int got = getStatus(1, &popUp, &sound, &printing, &real, &simple);
         if (got != 1)

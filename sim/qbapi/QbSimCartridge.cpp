@@ -43,6 +43,10 @@ std::string QbSimStatusReply(const QbSimCartridgeStatus& status)
 {
     std::string fields;
     AppendField(fields, 0x01, std::string(1, static_cast<char>(status.statusCode)));
+    if (status.errorCode >= 0)
+        AppendField(fields, 0x02, std::string(1, static_cast<char>(status.errorCode)));
+    if (!status.warnings.empty())
+        AppendField(fields, 0x04, std::string(status.warnings.begin(), status.warnings.end()));
     std::string inks(1, '\x03');
     for (const QbSimInk& ink : status.inks) {
         inks += static_cast<char>(ink.inkCode);

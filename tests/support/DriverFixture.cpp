@@ -79,6 +79,18 @@ std::string Narrow(const std::wstring& text)
     return out;
 }
 
+bool SetMonitorSwitch(const std::wstring& printer, DWORD value)
+{
+    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &all))
+        return false;
+    const DWORD result = SetPrinterDataW(handle, const_cast<LPWSTR>(L"IKWSetting"), REG_DWORD,
+                                         reinterpret_cast<LPBYTE>(&value), sizeof(value));
+    ClosePrinter(handle);
+    return result == ERROR_SUCCESS;
+}
+
 bool SetPrinterWorkOffline(const std::wstring& printer, bool offline)
 {
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};

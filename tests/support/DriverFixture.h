@@ -122,3 +122,7 @@ std::string Narrow(const std::wstring& text);
 // Sets or clears the printer's attribute "work offline" (kept by the spooler,
 // so other processes see it too); false when it cannot.
 bool SetPrinterWorkOffline(const std::wstring& printer, bool offline);
+
+// Sets the printer data "IKWSetting" (the monitoring switch; 1 switches
+// monitoring off); false when it cannot.
+bool SetMonitorSwitch(const std::wstring& printer, DWORD value);

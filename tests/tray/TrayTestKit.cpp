@@ -323,18 +323,6 @@ bool SetEntryValue(const std::wstring& name, LPCWSTR value, DWORD data, bool net
            RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), value, REG_DWORD, &data, sizeof(data)) == ERROR_SUCCESS;
 }
 
-bool SetMonitorSwitch(const std::wstring& printer, DWORD value)
-{
-    PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &all))
-        return false;
-    const DWORD result = SetPrinterDataW(handle, const_cast<LPWSTR>(L"IKWSetting"), REG_DWORD,
-                                         reinterpret_cast<LPBYTE>(&value), sizeof(value));
-    ClosePrinter(handle);
-    return result == ERROR_SUCCESS;
-}
-
 bool DeletePrinter(const std::wstring& printer)
 {
     PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};

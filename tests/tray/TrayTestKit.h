@@ -94,8 +94,6 @@ std::wstring TargetEntryPath(const std::wstring& name, bool network = false);
 DWORD EntryValue(const std::wstring& name, LPCWSTR value, bool network = false);
 bool SetEntryValue(const std::wstring& name, LPCWSTR value, DWORD data, bool network = false);
 
-// Sets the printer data "IKWSetting" (the monitoring switch).
-bool SetMonitorSwitch(const std::wstring& printer, DWORD value);
 // Deletes the printer from the spooler.
 bool DeletePrinter(const std::wstring& printer);
 

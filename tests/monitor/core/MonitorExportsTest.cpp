@@ -15,6 +15,7 @@
 #include "TraceScope.h"
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,22 @@ TEST(MonitorExportsLibrary, EveryExportResolvesByItsUndecoratedName)
     for (const std::string& name : names)
         EXPECT_NE(nullptr, GetProcAddress(library, name.c_str())) << name;
     FreeLibrary(library);
+}
+
+TEST(MonitorExportsLibrary, TheDefinitionFileListsEveryExportOfTheLibraryOnce)
+{
+    const std::vector<std::string> expected = {
+        "PrSetRegDefaultValue", "PrReleaseRegistry",  "PrMonitoringStart",     "PrGetChannel",
+        "PrCheckModelID",       "PrGetStatus",        "PrMonitoringEnd",       "PrGetTimerValue",
+        "PrStartPreference",    "PrStartView",        "PrDocumentProperties",  "PrIconInstall",
+        "PrSorvinPopUp",        "PrGetGoTorvaUrl",    "PrPackagePopUp",        "PrEntryIconDlg",
+        "PrSorvSameDrvs",       "PrGetPrinterStatus", "PrGetPrinterStatus2",   "PrReleasePrinterStatus",
+        "PrCheckGenuineCartridgeA", "PrCheckGenuineCartridgeW", "PrDisplaySpoolJob"};
+    std::vector<std::string> listed = DefExports();
+    std::vector<std::string> sorted = expected;
+    std::sort(listed.begin(), listed.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, listed);
 }
 
 TEST(MonitorExportsLibrary, ReleasingStatusBuffersAndRefusingAnEmptyPrinterName)

@@ -1,4 +1,6 @@
 #include "RecorderDriver.h"
+#include "RegistryKey.h"
+#include "StartupEntry.h"
 #include <fstream>
 #include <iterator>
 
@@ -158,6 +160,24 @@ std::vector<std::wstring> SplitLines(const std::wstring& text)
     return lines;
 }
 
+std::wstring ReadRun(const std::wstring& name)
+{
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_READ);
+    return std::wstring(run.QueryString(name.c_str(), L"<none>", 2048));
+}
+
+void SetRun(const std::wstring& name, const std::wstring& command)
+{
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, true);
+    ASSERT_TRUE(run.SetString(name.c_str(), command.c_str()));
+}
+
+void DeleteRun(const std::wstring& name)
+{
+    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_ALL_ACCESS);
+    RegDeleteValueW(run.Handle(), name.c_str());
+}
+
 bool DeleteIfExists(const std::wstring& path)
 {
     return DeleteFileW(path.c_str()) != FALSE;
@@ -243,4 +263,9 @@ BOOL WINAPI RefuseCreateProcess(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURI
 {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
+}
+
+std::wstring Counted(const wchar_t* key, const std::wstring& text)
+{
+    return L"/" + std::wstring(key) + std::to_wstring(text.size()) + L" \"" + text + L"\"";
 }

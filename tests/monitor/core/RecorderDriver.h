@@ -99,6 +99,13 @@ private:
 // The lines of an argument file's text, each without its LF; the text's
 // terminating zero (and anything after it) kept as a last element.
 std::vector<std::wstring> SplitLines(const std::wstring& text);
+// "/P<length> "<text>"" as the writers put a name with its length (key "P").
+std::wstring Counted(const wchar_t* key, const std::wstring& text);
+// The per-user Run value of that name ("<none>" when it is missing), set,
+// and deleted.
+std::wstring ReadRun(const std::wstring& name);
+void SetRun(const std::wstring& name, const std::wstring& command);
+void DeleteRun(const std::wstring& name);
 // Deletes the file when it exists; true when it existed.
 bool DeleteIfExists(const std::wstring& path);
 // Bytes of a file (empty when it cannot be read), and a file of these bytes.

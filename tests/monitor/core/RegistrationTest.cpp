@@ -5,6 +5,7 @@
 // of the test's own, so every file left behind is seen.
 #include "Registration.h"
 #include "DriverFiles.h"
+#include "ExportHostClient.h"
 #include "RecorderDriver.h"
 #include "RegistryKey.h"
 #include "StartupEntry.h"
@@ -20,24 +21,6 @@
 namespace {
 
 const wchar_t kPort[] = L"FILE:";
-
-std::wstring ReadRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_READ);
-    return std::wstring(run.QueryString(name.c_str(), L"<none>", 2048));
-}
-
-void SetRun(const std::wstring& name, const std::wstring& command)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, true);
-    ASSERT_TRUE(run.SetString(name.c_str(), command.c_str()));
-}
-
-void DeleteRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_ALL_ACCESS);
-    RegDeleteValueW(run.Handle(), name.c_str());
-}
 
 // The UTF-16 content of a file; empty when it cannot be read.
 std::wstring ReadText(const std::wstring& path)
@@ -65,12 +48,6 @@ std::wstring Upper(std::wstring text)
     for (wchar_t& c : text)
         c = static_cast<wchar_t>(towupper(c));
     return text;
-}
-
-// "/P<length> "<text>"" as the writers put a name with its length.
-std::wstring Counted(const wchar_t* key, const std::wstring& text)
-{
-    return L"/" + std::wstring(key) + std::to_wstring(text.size()) + L" \"" + text + L"\"";
 }
 
 // Two printers of one driver; the tray program is the recorder.
@@ -566,6 +543,33 @@ TEST_F(IconInstallationTest, StopsAtAPrinterWithoutTrayIconSetting)
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(L"/R", SplitLines(records[0].argText).at(2));
     DeleteFileW(records[0].argFile.c_str());
+}
+
+TEST_F(IconInstallationTest, OneInstallationAtATimeAcrossProcessesWithABoundedWait)
+{
+    // Another process's installation that does not end: given up after the
+    // bound, nothing done.
+    SystemCalls().waitDivisor = 1000;
+    {
+        CMutexPeer running(kIconInstallMutexName);
+        ASSERT_TRUE(running.WaitOwned());
+        EXPECT_EQ(-1, StartCallingIconExclusive(PrinterA().c_str(), Driver(), Model()));
+        EXPECT_EQ(0, running.Release());
+    }
+    Sleep(300);
+    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    EXPECT_EQ(L"<none>", ReadRun(PrinterA()));
+
+    // One that ended without releasing the mutex: taken over at once.
+    SystemCalls().waitDivisor = 10;
+    CMutexPeer ended(kIconInstallMutexName, true);
+    ASSERT_TRUE(ended.WaitOwned());
+    EXPECT_EQ(1, StartCallingIconExclusive(PrinterA().c_str(), Driver(), Model()));
+    EXPECT_EQ(std::vector<std::wstring>{PrinterLine(PrinterA())}, StartedFor(1));
+    // And released after the installation: the next one runs.
+    s_driver->ClearLogs();
+    EXPECT_EQ(1, StartCallingIconExclusive(PrinterB().c_str(), Driver(), Model()));
+    EXPECT_EQ(std::vector<std::wstring>{PrinterLine(PrinterB())}, StartedFor(1));
 }
 
 TEST(RegistrationOtherProgramTest, OnlyTheDriversOwnProgramRegisters)

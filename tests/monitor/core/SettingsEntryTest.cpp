@@ -16,12 +16,6 @@ namespace {
 
 const wchar_t kPort[] = L"FILE:";
 
-std::wstring ReadRun(const std::wstring& name)
-{
-    CRegistryKey run(HKEY_CURRENT_USER, kRunKeyPath, false, KEY_READ);
-    return std::wstring(run.QueryString(name.c_str(), L"<none>", 2048));
-}
-
 // The dialog of the test: ends with g_dialogResult and the tray-icon switch
 // g_dialogTrayIcon, and keeps what it was asked.
 int g_dialogResult = IDOK;

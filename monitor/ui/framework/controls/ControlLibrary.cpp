@@ -32,11 +32,14 @@ struct Registration
 // Windows of both classes may be made on any thread that shows a dialog.
 SRWLOCK g_registrationLock = SRWLOCK_INIT;
 
-// Guarded by g_registrationLock.
+// Guarded by g_registrationLock. At namespace scope, built when the module
+// loads: a function-local static would need the thread run-time's guard,
+// which a library loaded and freed many times must not take.
+std::vector<Registration> g_registrations;
+
 std::vector<Registration>& Registrations()
 {
-    static std::vector<Registration> registrations;
-    return registrations;
+    return g_registrations;
 }
 
 class CRegistrationGuard
