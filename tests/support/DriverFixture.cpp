@@ -311,6 +311,11 @@ bool CDriverFixture::Install()
     return true;
 }
 
+std::wstring CDriverFixture::InstallWithPrinter(const std::wstring& suffix)
+{
+    return Install() ? InstallPrinter(suffix) : std::wstring();
+}
+
 std::wstring CDriverFixture::InstallPrinter(const std::wstring& suffix)
 {
     std::wstring name = m_driverName + L" " + suffix;

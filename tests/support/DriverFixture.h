@@ -60,6 +60,9 @@ public:
     // Adds a printer "<driver name> <suffix>" with this driver; returns its name,
     // empty on failure (see Error()).
     std::wstring InstallPrinter(const std::wstring& suffix);
+    // Install() and then InstallPrinter(suffix): the printer's name, empty on
+    // failure (see Error()).
+    std::wstring InstallWithPrinter(const std::wstring& suffix);
     // Writes a further file (a resource library, a help file...) into the
     // driver folder; its name is "IKWT<variant>" + suffix (the model data file
     // names "R.DLL" as ResDll and "B.DLL" as BmpDll). Removed with the rest.

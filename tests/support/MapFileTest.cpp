@@ -3,6 +3,7 @@
 // name of its own.
 #include "MapFile.h"
 #include "DriverFixture.h"
+#include "TestProcess.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <cstring>
@@ -46,16 +47,9 @@ public:
         GetTempPathW(MAX_PATH, temp);
         m_out = std::wstring(temp) + L"MapFilePeer_" + tag + L".txt";
         DeleteFileW(m_out.c_str());
-        std::wstring line = L"\"" + ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out + L"\" map=" + mapName + L" " +
-                            steps;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            m_process = process.hProcess;
-            m_id = process.dwProcessId;
-        }
+        m_process = StartTestProcess(
+            nullptr, L"\"" + ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out + L"\" map=" + mapName + L" " + steps,
+            &m_id);
     }
     ~CPeer()
     {

@@ -48,6 +48,7 @@
 //                    is recorded ("shown <position> <width>"), then "shown
 //                    NAME <ok>", and the menu is closed
 #include "MainFrame.h"
+#include "RecordFile.h"
 #include "ScreenShot.h"
 #include "SystemCalls.h"
 #include "TrayHostRecord.h"
@@ -72,18 +73,7 @@ HICON g_lastShield = nullptr;
 
 void Record(const std::wstring& line)
 {
-    if (g_recordPath.empty())
-        return;
-    FILE* file = _wfopen(g_recordPath.c_str(), L"ab");
-    if (!file)
-        return;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? size : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, &text[0], size, nullptr, nullptr);
-    text.resize(text.size() - 1);
-    text += "\n";
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    AppendRecordLine(g_recordPath, line);
 }
 
 int IconIndex(HICON icon)

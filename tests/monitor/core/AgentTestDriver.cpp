@@ -29,11 +29,7 @@ std::wstring CAgentTestDriver::Copy(const std::wstring& standIn, const std::wstr
 
 bool CAgentTestDriver::Install()
 {
-    if (!m_fixture->Install()) {
-        m_error = m_fixture->Error();
-        return false;
-    }
-    m_printer = m_fixture->InstallPrinter(L"P");
+    m_printer = m_fixture->InstallWithPrinter(L"P");
     if (m_printer.empty()) {
         m_error = m_fixture->Error();
         return false;

@@ -1,5 +1,6 @@
 #include "ExportHostClient.h"
 #include "DriverFixture.h"
+#include "TestProcess.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ std::wstring MonitorLibraryPath()
 
 HANDLE StartExportHost(const std::wstring& program, const std::wstring& arguments)
 {
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    return StartTestProcess(program.c_str(), L"\"" + program + L"\" " + arguments);
 }
 
 int WaitForExportHost(HANDLE process, DWORD timeoutMs)

@@ -1,5 +1,6 @@
 #include "PmServiceStandIn.h"
 #include "DriverFixture.h"
+#include "TestProcess.h"
 #include <cstring>
 #include <cwchar>
 #include <fstream>
@@ -25,13 +26,9 @@ CStandInService::CStandInService(const std::wstring& serviceName, bool silent)
     std::wstring command = L"\"" + CDriverFixture::ProgramDir() + L"\\pmservice.exe\" " + serviceName + L" \"" +
                            m_log + L"\" " + readyName + L" " + stopName + L" " +
                            std::to_wstring(GetCurrentProcessId()) + (silent ? L" silent" : L"");
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    m_process = StartTestProcess(nullptr, command);
+    if (!m_process)
         return;
-    CloseHandle(pi.hThread);
-    m_process = pi.hProcess;
     HANDLE waits[2] = {m_ready, m_process};
     m_running = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
 }

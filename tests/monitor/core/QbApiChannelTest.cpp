@@ -2,6 +2,7 @@
 // bits, opening, closing, and what the library's handles mean.
 #include "QbApiChannel.h"
 #include "QbTestDriver.h"
+#include "TestProcess.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -169,16 +170,13 @@ TEST_F(QbApiChannelTest, TheChannelListStaysValidWhenAnotherPrinterIsAsked)
 int RunSecondProcess(const std::wstring& arguments)
 {
     std::wstring command = L"\"" + CDriverFixture::ProgramDir() + L"\\qbsimcall.exe\" " + arguments;
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    const HANDLE process = StartTestProcess(nullptr, command);
+    if (!process)
         return -1;
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     return static_cast<int>(code);
 }
 

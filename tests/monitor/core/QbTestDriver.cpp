@@ -37,11 +37,7 @@ CQbTestDriver::~CQbTestDriver()
 
 bool CQbTestDriver::Install()
 {
-    if (!m_fixture->Install()) {
-        m_error = m_fixture->Error();
-        return false;
-    }
-    m_printer = m_fixture->InstallPrinter(L"P");
+    m_printer = m_fixture->InstallWithPrinter(L"P");
     if (m_printer.empty()) {
         m_error = m_fixture->Error();
         return false;

@@ -7,6 +7,7 @@
 #include "NamedObject.h"
 #include "ResultWindow.h"
 #include "SystemCalls.h"
+#include "TestProcess.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
@@ -57,16 +58,13 @@ std::wstring ProgramFolder()
 int SetEventFromAnotherProcess(const std::wstring& name)
 {
     std::wstring command = L"\"" + ProgramFolder() + L"set-named-event.exe\" \"" + name + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    const HANDLE process = StartTestProcess(nullptr, command);
+    if (!process)
         return -1;
-    WaitForSingleObject(pi.hProcess, 30000);
+    WaitForSingleObject(process, 30000);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
     return static_cast<int>(code);
 }
 

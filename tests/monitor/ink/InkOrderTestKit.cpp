@@ -112,11 +112,7 @@ bool CInkOrderTestDriver::Install(const InkOrderDriverValues& values)
     // Cartridge type texts as an ordering service's cartridges carry them.
     options.inkInfo = "BK=T0711/XL\r\nCY=T0712\r\nMA=T0713\r\nYE=T0714\r\nLC=T0715";
     m_fixture.reset(new CDriverFixture(m_variant, options));
-    if (!m_fixture->Install()) {
-        m_error = m_fixture->Error();
-        return false;
-    }
-    m_printer = m_fixture->InstallPrinter(L"P");
+    m_printer = m_fixture->InstallWithPrinter(L"P");
     const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
     const std::string qbapi = ReadWholeFile(dir + L"QBAPI.DLL");
     const std::string resources = ReadWholeFile(dir + L"IKWRES_" + m_language + L".DLL");

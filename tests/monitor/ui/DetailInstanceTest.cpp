@@ -10,6 +10,7 @@
 #include "MapFile.h"
 #include "QbTestDriver.h"
 #include "SystemCalls.h"
+#include "TestProcess.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
@@ -36,15 +37,7 @@ public:
                                L" /divisor=" + std::to_wstring(kDivisor) + L" \"/record=" + m_record + L"\"";
         if (!job.empty())
             command += L" /job=" + job;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &info)) {
-            CloseHandle(info.hThread);
-            m_process = info.hProcess;
-            m_pid = info.dwProcessId;
-        }
+        m_process = StartTestProcess(program.c_str(), command, &m_pid);
     }
     ~CHost()
     {

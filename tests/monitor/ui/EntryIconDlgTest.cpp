@@ -4,6 +4,7 @@
 #include "EntryIconDlg.h"
 #include "FrameworkTestSupport.h"
 #include "ResourceIds.h"
+#include "TestProcess.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -50,15 +51,8 @@ public:
         const std::wstring releaseName = L"IkwEntryPeerRelease" + tag;
         m_ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
         m_release = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
-        std::wstring line = L"\"" + ProgramFolder() + L"\\EntryIconPeer.exe\" \"" + printer + L"\" " + readyName +
-                            L" " + releaseName;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            m_process = process.hProcess;
-        }
+        m_process = StartTestProcess(nullptr, L"\"" + ProgramFolder() + L"\\EntryIconPeer.exe\" \"" + printer + L"\" " +
+                                                      readyName + L" " + releaseName);
     }
     ~CPeer()
     {

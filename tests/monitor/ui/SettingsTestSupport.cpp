@@ -4,6 +4,7 @@
 #include "RegistryKey.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
+#include "TestProcess.h"
 #include "WindowTest.h"
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -288,14 +289,8 @@ CMapPeer::CMapPeer(const std::wstring& steps, const std::wstring& tag)
     GetTempPathW(MAX_PATH, temp);
     m_out = std::wstring(temp) + L"SettingsPeer_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
     DeleteFileW(m_out.c_str());
-    std::wstring line = L"\"" + CDriverFixture::ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out + L"\" " + steps;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        m_process = process.hProcess;
-    }
+    m_process = StartTestProcess(
+        nullptr, L"\"" + CDriverFixture::ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out + L"\" " + steps);
 }
 
 CMapPeer::~CMapPeer()

@@ -22,6 +22,7 @@
 #include "JobBlockMaker.h"
 #include "ModelSettings.h"
 #include "MonitorGlobals.h"
+#include "RecordFile.h"
 #include "SystemCalls.h"
 #include <cstdio>
 #include <cwchar>
@@ -33,18 +34,7 @@ std::wstring g_recordPath;
 
 void Record(const std::wstring& line)
 {
-    if (g_recordPath.empty())
-        return;
-    FILE* file = _wfopen(g_recordPath.c_str(), L"ab");
-    if (!file)
-        return;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? size : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, &text[0], size, nullptr, nullptr);
-    text.resize(text.size() - 1);
-    text += "\n";
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    AppendRecordLine(g_recordPath, line);
 }
 
 int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT)
