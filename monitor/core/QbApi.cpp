@@ -4,11 +4,21 @@
 
 CQbApi::CQbApi() : m_pBase(&g_QbApiBase)
 {
+    AddUser(nullptr, nullptr, nullptr);
+}
+
+CQbApi::CQbApi(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId) : m_pBase(&g_QbApiBase)
+{
+    AddUser(printer, driver, modelId);
+}
+
+void CQbApi::AddUser(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
+{
     CTraceScope trace(L"CQbApi::CQbApi");
     m_pBase->LockLoad();
     ++m_pBase->m_nUsers;
     if (!m_pBase->IsEnabled())
-        m_pBase->Initialize();
+        m_pBase->Initialize(printer, driver, modelId);
     if (m_pBase->IsEnabled())
         CopyFunctions();
     m_pBase->UnlockLoad();

@@ -8,6 +8,9 @@ class CQbApi
 {
 public:
     CQbApi();
+    // A user that loads the library of this printer and driver when no
+    // other user holds it (else the one loaded stays in use).
+    CQbApi(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId);
     virtual ~CQbApi();
     CQbApi(const CQbApi&) = delete;
     CQbApi& operator=(const CQbApi&) = delete;
@@ -35,6 +38,7 @@ protected:
     QbApiFunctions m_functions;
 
 private:
+    void AddUser(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId);
     // Under the binding's load lock.
     void CopyFunctions();
 };

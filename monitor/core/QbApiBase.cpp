@@ -1,4 +1,5 @@
 #include "QbApiBase.h"
+#include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "ExceptionGuard.h"
 #include "InstallScript.h"
@@ -84,11 +85,6 @@ CQbApiBase::~CQbApiBase()
     m_csLoad.Delete();
 }
 
-HMODULE CQbApiBase::LoadCommunicationLibrary()
-{
-    return LoadQbApiLibrary(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, g_BaseInfo.ModelID);
-}
-
 HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
 {
     CTraceScope trace(L"CQbApiBase::LoadCommunicationLibrary");
@@ -116,13 +112,18 @@ HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
     return module;
 }
 
-int CQbApiBase::Initialize()
+int CQbApiBase::Initialize(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
 {
     CTraceScope trace(L"CQbApiBase::Initialize");
     if (!m_csChannel.IsInitialised() || !m_csDeviceId.IsInitialised())
         return 0;
-    if (!m_hModule)
-        m_hModule = LoadCommunicationLibrary();
+    if (!m_hModule) {
+        const CBaseInfo& info = CurrentBaseInfo();
+        if (driver && driver[0])
+            m_hModule = LoadQbApiLibrary(printer ? printer : L"", driver, modelId ? modelId : L"");
+        else
+            m_hModule = LoadQbApiLibrary(info.PrinterName, info.DriverName, info.ModelID);
+    }
     if (m_nInitResult < 0 && m_hModule) {
         if (BindFunctions()) {
             PFN_QBVOID initialize = m_functions.pfnInitialize;

@@ -48,9 +48,11 @@ public:
     CQbApiBase& operator=(const CQbApiBase&) = delete;
 
     // Loads the library unless it is loaded, binds its functions and
-    // initialises it; returns the enabled flag (1 or 0). The names of the
-    // printer come from g_BaseInfo. Callers hold the load lock (CQbApi does).
-    int Initialize();
+    // initialises it; returns the enabled flag (1 or 0). The library is the
+    // one of the printer and driver given, else of the calling thread's
+    // printer information (CurrentBaseInfo). Callers hold the load lock
+    // (CQbApi does).
+    int Initialize(LPCWSTR printer = nullptr, LPCWSTR driver = nullptr, LPCWSTR modelId = nullptr);
     // Releases and frees the library when no user is left; afterwards the
     // binding is back at its start (not enabled, no functions). Callers hold
     // the load lock.
@@ -97,10 +99,7 @@ private:
     // missing (the pointers found so far stay, the binding is not enabled).
     bool BindFunctions();
     void ClearFunctions();
-    // Loads the library by full path: the file that the driver value QBAPI32
-    // names (in the install folder unless it is a full path itself), else
-    // QBAPI.DLL in the install folder; null when neither loads.
-    HMODULE LoadCommunicationLibrary();
+
     void DropChannelList();
 
     // Channel list kept for one name (kind and name it was read for).

@@ -1,4 +1,5 @@
 #include "InkOrderDialog.h"
+#include "PrinterContext.h"
 #include "ControlLibrary.h"
 #include "DefaultModules.h"
 #include "DriverFiles.h"
@@ -110,11 +111,11 @@ int ExpInkOrderDoModal(HMODULE resource, const InkOrderDlgInfo* info)
     if (!resource || !info)
         return kInkOrderEndCode;
     const CControlClassesHold classes(resource);
-    g_BaseInfo.SetPrinterInformation(info->printer, info->driver, info->port, info->modelID, nullptr, nullptr);
+    CurrentBaseInfo().SetPrinterInformation(info->printer, info->driver, info->port, info->modelID, nullptr, nullptr);
     CResourceLibrary bitmaps;
-    if (!g_BaseInfo.BmpResName.IsEmpty()) {
-        trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(g_BaseInfo.BmpResName));
-        bitmaps.Load(g_BaseInfo.BmpResName);
+    if (!CurrentBaseInfo().BmpResName.IsEmpty()) {
+        trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(CurrentBaseInfo().BmpResName));
+        bitmaps.Load(CurrentBaseInfo().BmpResName);
     }
     // Declared after the libraries: the previous modules are back before
     // the bitmap library is freed.
@@ -135,7 +136,7 @@ CInkOrderDialog::~CInkOrderDialog() = default;
 
 HMODULE CInkOrderDialog::ResourceModule() const
 {
-    return GetTemplateModule() ? GetTemplateModule() : g_hResourceModule;
+    return GetTemplateModule() ? GetTemplateModule() : ::ResourceModule();
 }
 
 void CInkOrderDialog::ButtonStates(int orderType, bool states[3])
@@ -207,7 +208,7 @@ BOOL CInkOrderDialog::OnInitDialog()
     const HMODULE module = ResourceModule();
     if (HWND picture = GetDlgItem(m_hWnd, IDC_INKORDER_PICTURE)) {
         m_picture.Attach(picture, FALSE);
-        m_picture.m_hModule = g_hBitmapModule;
+        m_picture.m_hModule = BitmapModule();
         m_picture.m_nWidth = kPictureWidth;
         m_picture.m_nHeight = kPictureHeight;
         m_picture.SetBitmap(IDB_STATUS_LOGO);
@@ -468,7 +469,7 @@ bool CInkOrderDialog::ReadStatus()
         if (length <= 0)
             return false;
         CStatusInfo decoder;
-        decoder.Initialize(g_BaseInfo.DatFileName);
+        decoder.Initialize(CurrentBaseInfo().DatFileName);
         std::unique_ptr<CPrinterStatus> status(
             decoder.CreateStatusObject(id, reply.get(), length, 0, network ? TRUE : FALSE, 0));
         return status && TakeStatus(*status);
@@ -556,9 +557,9 @@ void CInkOrderDialog::OnCancel()
 
 void CInkOrderDialog::SaveCheckBox()
 {
-    if (!GetDlgItem(m_hWnd, IDC_INKORDER_POPUP) || g_BaseInfo.CurrentUserKey.IsEmpty())
+    if (!GetDlgItem(m_hWnd, IDC_INKORDER_POPUP) || CurrentBaseInfo().CurrentUserKey.IsEmpty())
         return;
-    CRegistryKey entry(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_ALL_ACCESS);
+    CRegistryKey entry(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_ALL_ACCESS);
     if (entry.IsOpen())
         entry.SetDword(kIoEnablePopupValue,
                        IsDlgButtonChecked(m_hWnd, IDC_INKORDER_POPUP) == BST_CHECKED ? 1 : 0);

@@ -1,5 +1,6 @@
 // The status window: construction, start, dialog procedure and end.
 #include "Detail.h"
+#include "PrinterContext.h"
 #include "ControlLibrary.h"
 #include "DefaultModules.h"
 #include "DetailLinks.h"
@@ -156,8 +157,8 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
     m_strDataFile = dataFile ? dataFile : L"";
     m_bUsePort = m_strPrinter.IsEmpty() ? 1 : 0;
 
-    if (!g_BaseInfo.CurrentUserKey.IsEmpty()) {
-        m_strPrinterKey = g_BaseInfo.CurrentUserKey;
+    if (!CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
+        m_strPrinterKey = CurrentBaseInfo().CurrentUserKey;
     } else {
         wchar_t path[kPathChars] = L"";
         if (m_bUsePort)
@@ -167,7 +168,7 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
         m_strPrinterKey = path;
     }
 
-    if (g_BaseInfo.IkwDriverKey.IsEmpty()) {
+    if (CurrentBaseInfo().IkwDriverKey.IsEmpty()) {
         trace.Write(L"no driver key\n");
         MessageBox(IDS_STATUS_NO_DRIVER_KEY, IDS_MESSAGE_CAPTION, MB_ICONWARNING);
         return kDetailEnded;
@@ -203,7 +204,7 @@ LPCWSTR CDetail::DisplayName() const
 CWideString CDetail::LoadText(UINT id) const
 {
     CWideString text;
-    text.LoadString(id, m_hResourceModule ? m_hResourceModule : g_hResourceModule);
+    text.LoadString(id, m_hResourceModule ? m_hResourceModule : ResourceModule());
     return text;
 }
 
@@ -243,7 +244,7 @@ BOOL CDetail::OnInitDialog()
     m_watchDog.SetPeriodSecond(kWatchDogPeriod);
     m_watchDog.Wakeup(DisplayName(), EmergencyProc);
 
-    m_pSound = new (std::nothrow) CSoundModule(m_strModelId, g_BaseInfo);
+    m_pSound = new (std::nothrow) CSoundModule(m_strModelId, CurrentBaseInfo());
     if (m_pSound && !m_pSound->IsLoaded()) {
         delete m_pSound;
         m_pSound = nullptr;
@@ -290,10 +291,10 @@ BOOL CDetail::OnInitDialog()
 
     SetPollingPeriods();
 
-    if (m_nRequestedType == IKW_DLGTYPE_DETAIL && g_ModelSettings.CommErrDisableTime != 0) {
+    const int graceTime = CurrentModelSettings().CommErrDisableTime;
+    if (m_nRequestedType == IKW_DLGTYPE_DETAIL && graceTime != 0) {
         m_bGraceOver = 0;
-        m_uGraceTimer =
-            SetTimer(m_hWnd, kGraceTimer, ScaledWait(static_cast<DWORD>(g_ModelSettings.CommErrDisableTime)), nullptr);
+        m_uGraceTimer = SetTimer(m_hWnd, kGraceTimer, ScaledWait(static_cast<DWORD>(graceTime)), nullptr);
     } else {
         m_bGraceOver = 1;
     }
@@ -431,7 +432,7 @@ void CDetail::SetFirstStatus()
 void CDetail::SetPollingPeriods()
 {
     CTraceScope trace(L"CDetail::SetPollingPeriods");
-    const CWideString driverKey = CWideString(kDriverValueKey) + g_BaseInfo.DriverName;
+    const CWideString driverKey = CWideString(kDriverValueKey) + CurrentBaseInfo().DriverName;
     CWideString local = InstallScriptGetString(m_strPrinter, driverKey, L"LocalMonitoringTimer");
     if (local.IsEmpty())
         local = LoadText(IDS_LOCAL_MONITORING_TIMER);
@@ -634,7 +635,7 @@ void CDetail::OnSysCommand(WPARAM command)
     const UINT item = static_cast<UINT>(command & 0xFFFF);
     if (item < kVersionMenuItem || item > kVersionMenuItem + 15)
         return;
-    CVersionDlg dialog(g_BaseInfo);
+    CVersionDlg dialog(CurrentBaseInfo());
     dialog.SetTemplateModule(m_hResourceModule);
     dialog.SetOwner(m_hWnd);
     EnterNestedLoop();

@@ -1,6 +1,7 @@
 // The status window: job progress, the dialogs of a waiting job, the
 // replies of the command channels and the reset commands.
 #include "Detail.h"
+#include "PrinterContext.h"
 #include "DetailLinks.h"
 #include "DoubleSidesDlg.h"
 #include "InkInfoDlg.h"
@@ -234,7 +235,8 @@ int CDetail::RunWaitDialog(DWORD reason, DWORD jobId, bool* stop)
     case kWaitChip: {
         m_dwPendingWaitJob = 0;
         EnterNestedLoop();
-        const int result = RunCartridgeWaitCheck(m_hWnd, g_BaseInfo.PrinterName, g_BaseInfo.DatFileName, &m_meter);
+        const CBaseInfo& info = CurrentBaseInfo();
+        const int result = RunCartridgeWaitCheck(m_hWnd, info.PrinterName, info.DatFileName, &m_meter);
         LeaveNestedLoop();
         return result;
     }
