@@ -38,6 +38,7 @@ class CControlClassesHold
 {
 public:
     explicit CControlClassesHold(HINSTANCE module) : m_hModule(RegisterControlClasses(module) ? module : nullptr) {}
+    bool IsHeld() const { return m_hModule != nullptr; }
     ~CControlClassesHold()
     {
         if (m_hModule)
@@ -110,7 +111,12 @@ int ExpInkOrderDoModal(HMODULE resource, const InkOrderDlgInfo* info)
                 static_cast<unsigned>(reinterpret_cast<UINT_PTR>(info)));
     if (!resource || !info)
         return kInkOrderEndCode;
+    // The template places ink meters: without their classes no dialog.
     const CControlClassesHold classes(resource);
+    if (!classes.IsHeld()) {
+        trace.Write(L"control classes not registered\n");
+        return kInkOrderEndCode;
+    }
     CurrentBaseInfo().SetPrinterInformation(info->printer, info->driver, info->port, info->modelID, nullptr, nullptr);
     CResourceLibrary bitmaps;
     if (!CurrentBaseInfo().BmpResName.IsEmpty()) {

@@ -179,16 +179,17 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
     }
 
     // The template places the control library's ink meters: their classes
-    // are registered for the resource library before the window is made.
-    // The ink pane gives its registration back at the end; whatever the
-    // window did not reach is given back here.
-    const int registrations = resourceModule ? ControlClassRegistrations(resourceModule) : 0;
-    if (resourceModule)
-        RegisterControlClasses(resourceModule);
+    // are registered for the resource library before the window is made,
+    // and given back once the window and its meters are gone, before the
+    // caller frees that library.
+    if (resourceModule && !RegisterControlClasses(resourceModule)) {
+        trace.Write(L"control classes not registered\n");
+        return kDetailEnded;
+    }
     INT_PTR result = CModelessDlgBase::DoModal();
     if (!m_bEndProcDone)
         EndProc();
-    while (resourceModule && ControlClassRegistrations(resourceModule) > registrations)
+    if (resourceModule)
         UnregisterControlClasses(resourceModule);
     if (result != kDetailClosedByMainButton)
         result = kDetailEnded;

@@ -88,11 +88,6 @@ int CInkTankView::Initialize(HWND dialog, HMODULE module, const ViewInitData* da
     return 1;
 }
 
-void CInkTankView::Terminate()
-{
-    UnregisterControlClasses(m_hModule);
-}
-
 void CInkTankView::SendToMeter(int slot, int style, const InkMeterParam* param) const
 {
     if (HWND meter = Item(kMeters[slot].nMeter))
