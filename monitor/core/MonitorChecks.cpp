@@ -46,8 +46,8 @@ int CheckModelID(LPCWSTR printer, LPCWSTR modelId)
     trace.Write(L"Name = %s\n", printer ? printer : L"");
     if (!printer || !printer[0])
         return -1;
-    const CWideString deviceId = user.GetDeviceID(kQbNameKindPrinter, printer);
-    const int result = g_QbApiBase.LastDeviceIdResult();
+    int result = 0;
+    const CWideString deviceId = user.GetDeviceID(kQbNameKindPrinter, printer, &result);
     trace.Write(L"QBAPI last error = %d\n", result);
     if (result < 0)
         return result;

@@ -44,11 +44,13 @@ void CQbApi::CopyFunctions()
         m_pBase->m_bEnabled = 0;
 }
 
-CWideString CQbApi::GetDeviceID(int kind, LPCWSTR name)
+CWideString CQbApi::GetDeviceID(int kind, LPCWSTR name, int* result)
 {
+    if (result)
+        *result = 0;
     if (!name || !m_pBase)
         return CWideString();
-    m_strDeviceId = m_pBase->QBGetDeviceID(kind, name);
+    m_strDeviceId = m_pBase->QBGetDeviceID(kind, name, result);
     return m_strDeviceId;
 }
 

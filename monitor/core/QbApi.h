@@ -19,8 +19,8 @@ public:
     bool IsEnabled() const { return m_pBase && m_pBase->IsEnabled(); }
 
     // The device ID of the named printer or port (empty when none), also kept
-    // in DeviceID().
-    CWideString GetDeviceID(int kind, LPCWSTR name);
+    // in DeviceID(); *result (optional) as CQbApiBase::QBGetDeviceID.
+    CWideString GetDeviceID(int kind, LPCWSTR name, int* result = nullptr);
     const CWideString& DeviceID() const { return m_strDeviceId; }
 
     // Through the binding, under the guard: the library's result, -15 without
