@@ -324,7 +324,7 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
             CInkInfoDlg::AnalyzeIRData(record.pReply, record.nReplyLength, &first, &second);
             SetRemainText(first, second);
         }
-    } else if (channel->GetPrintServerType() == 1 && result > 0) {
+    } else if (channel->ChosenState().nPrintServerType == 1 && result > 0) {
         if (StartsWith(record, "rj:OK;"))
             m_nResetResends = 0;
         else if ((StartsWith(record, "rj:NA;") || StartsWith(record, "rj:BUSY;")) && m_nResetResends < kResetSendsMax)
@@ -345,7 +345,7 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
 int CDetail::SendResetCommand(int force)
 {
     CTraceScope trace(L"CDetail::SendResetCommand");
-    if (!m_pResetChannel || !m_pResetChannel->IsOpen())
+    if (!m_pResetChannel || !m_pResetChannel->ChosenState().bOpen)
         return 0;
     PMJobInfo job;
     DWORD jobId = 0;
@@ -373,7 +373,7 @@ int CDetail::SendResetCommand(int force)
         StatusBuffer buffer;
         if (!m_pStatus || !m_pStatus->GetStatusBuffer(&buffer))
             return 0;
-        const QbChannelEntry& entry = m_pResetChannel->SelectedEntry();
+        const QbChannelEntry entry = m_pResetChannel->ChosenState().selected;
         bool checkName = false;
         if (entry.wMode & kQbModeNetwork) {
             if (entry.dwChannel == kQbNetworkChannel)

@@ -281,11 +281,10 @@ int CDetail::GetStatus(int result)
                 channel = openChannel;
             m_watchDog.IncrementCounter();
             // The reset channel runs through the tunnel of a network printer.
-            const DWORD option = m_pResetChannel && m_pResetChannel->IsOpen() &&
-                                         m_pResetChannel->SelectedEntry().dwChannel == kQbNetworkChannel &&
-                                         m_pResetChannel->GetPrintServerType() == 1
-                                     ? 1
-                                     : 0;
+            // As the reset channel's worker last chose it.
+            const CQbCmdChnl::State reset = m_pResetChannel ? m_pResetChannel->ChosenState() : CQbCmdChnl::State();
+            const DWORD option =
+                reset.bOpen && reset.selected.dwChannel == kQbNetworkChannel && reset.nPrintServerType == 1 ? 1 : 0;
             CPrinterStatus* status = m_statusInfo.CreateStatusObject(channel, reply, static_cast<int>(size), 0,
                                                                      forceButtons, option);
             delete[] reply;
