@@ -4,15 +4,25 @@
 // whose status window holds ink meters and a track bar of the control
 // library. The host shows the status window, closes it and frees the library
 // a few hundred times: the control classes go with it every time, and no
-// thread-local slot or handle is left behind.
+// thread-local slot or handle is left behind. And the host serves three
+// printers from three threads at once: a driver's polling run, one-shot
+// reads with the genuine check (of a printer of a second driver, whose
+// language library is Japanese), and the status window; each thread sees
+// only its own printer's names and texts, and every call ends in its bound.
+#include "DriverFiles.h"
 #include "MonitorExports.h"
 #include "ProcessFootprint.h"
 #include "QbSimCartridge.h"
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
+#include "RegistryKey.h"
+#include "TargetEntry.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +63,23 @@ bool ClassRegistered(HMODULE module, const char* name)
     return GetClassInfoExA(module, name, &info) != FALSE;
 }
 
+// The printer's per-user entry (made when missing).
+std::wstring Entry(const std::wstring& printer)
+{
+    WCHAR path[kPathChars] = L"";
+    if (FindTargetEntry(printer.c_str(), false, path, kPathChars) != 0)
+        CreateTargetEntry(printer.c_str(), false, path);
+    return path;
+}
+
+// Whether the printer's notifications pop up (every class the status rows use).
+void SetPopUps(const std::wstring& printer, DWORD on)
+{
+    CRegistryKey notify(HKEY_CURRENT_USER, (Entry(printer) + L"\\Notify").c_str(), true);
+    for (const wchar_t* name : {L"009", L"011", L"012", L"501"})
+        notify.SetDword(name, on);
+}
+
 class MonitorHostTest : public CQbDriverSuite<MonitorHostTestTag>
 {
 protected:
@@ -70,6 +97,16 @@ protected:
         for (const wchar_t* name : {L"comctl32.dll", L"rpcrt4.dll", L"version.dll", L"winmm.dll",
                                     L"riched32.dll", L"riched20.dll", L"uxtheme.dll", L"hhctrl.ocx"})
             s_held.push_back(LoadLibraryW(name));
+        // The polling run's printer, beside the window's, of the same driver.
+        s_polled = fixture.InstallPrinter(L"A");
+        ASSERT_FALSE(s_polled.empty()) << fixture.Error();
+        // The genuine check's printer: another driver, whose language library
+        // is the Japanese one.
+        s_other = new CQbTestDriver(L"HostJpn", QbLibraryPlacement::NamedByValue);
+        ASSERT_TRUE(s_other->Install()) << s_other->Error();
+        CDriverFixture& other = s_other->Fixture();
+        ASSERT_FALSE(other.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_JPN.DLL")).empty());
+        ASSERT_FALSE(other.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
     }
     static void TearDownTestSuite()
     {
@@ -77,6 +114,14 @@ protected:
             if (module)
                 FreeLibrary(module);
         s_held.clear();
+        for (const std::wstring& printer : {s_polled, s_driver ? s_driver->Printer() : std::wstring(),
+                                            s_other ? s_other->Printer() : std::wstring()}) {
+            WCHAR path[kPathChars];
+            if (!printer.empty() && FindTargetEntry(printer.c_str(), false, path, kPathChars) == 0)
+                DeleteTargetKeyTree(path);
+        }
+        delete s_other;
+        s_other = nullptr;
         CQbDriverSuite::TearDownTestSuite();
     }
     void SetUp() override
@@ -85,6 +130,11 @@ protected:
         ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
                                       ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
                                       QbSimStatusLine(0x10000005, QbSimStatusReply(QbSimCartridgeStatus()))));
+    }
+    void TearDown() override
+    {
+        CQbDriverSuite::TearDown();
+        EXPECT_FALSE(s_other->LibraryLoaded());
     }
 
     // What one cycle saw of the window.
@@ -130,9 +180,13 @@ protected:
     }
 
     static std::vector<HMODULE> s_held;
+    static std::wstring s_polled;
+    static CQbTestDriver* s_other;
 };
 
 std::vector<HMODULE> MonitorHostTest::s_held;
+std::wstring MonitorHostTest::s_polled;
+CQbTestDriver* MonitorHostTest::s_other = nullptr;
 
 TEST_F(MonitorHostTest, ShowingTheStatusWindowInLoadsOfTheirOwnLeavesNothingBehind)
 {
@@ -157,6 +211,155 @@ TEST_F(MonitorHostTest, ShowingTheStatusWindowInLoadsOfTheirOwnLeavesNothingBehi
     EXPECT_EQ(0, classesLeft) << "control classes left registered";
     EXPECT_EQ(before.nextTlsSlot, after.nextTlsSlot) << "thread-local slots left behind";
     EXPECT_EQ(before.nextHandle, after.nextHandle) << "handles left behind";
+}
+
+// The longest any single call of the stress may take: PrGetPrinterStatus2
+// waits at most two minutes for its worker; the others answer at once.
+constexpr DWORD kCallBoundMs = 120000;
+
+// Three printers served at once from three threads of one host.
+TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
+{
+    // Paper out (an error: every poll decides the pop-up anew), no cartridge
+    // flagged.
+    QbSimCartridgeStatus paperOut;
+    paperOut.statusCode = 0;
+    paperOut.errorCode = 6;
+    paperOut.logoResult = 0;
+    ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
+                                  ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                  QbSimStatusLine(0x10000005, QbSimStatusReply(paperOut))));
+    const std::wstring windowPrinter = s_driver->Printer(), checked = s_other->Printer();
+    const std::wstring driver = s_driver->Fixture().DriverName();
+    const std::wstring model(kModel, kModel + sizeof(kModel) - 1);
+    // The polled printer's user wants the pop-up, the window's does not.
+    SetPopUps(s_polled, 1);
+    SetPopUps(windowPrinter, 0);
+    for (const std::wstring& printer : {s_polled, windowPrinter, checked})
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, Entry(printer).c_str(), L"Status");
+
+    const HMODULE library = LoadLibraryW(MonitorLibrary().c_str());
+    ASSERT_NE(nullptr, library);
+    const auto start = Bind<PFN_PrMonitoringStart>(library, "PrMonitoringStart");
+    const auto getChannel = Bind<PFN_PrGetChannel>(library, "PrGetChannel");
+    const auto getStatus = Bind<PFN_PrGetStatus>(library, "PrGetStatus");
+    const auto end = Bind<PFN_PrMonitoringEnd>(library, "PrMonitoringEnd");
+    const auto readStatus = Bind<PFN_PrGetPrinterStatus2>(library, "PrGetPrinterStatus2");
+    const auto release = Bind<PFN_PrReleasePrinterStatus>(library, "PrReleasePrinterStatus");
+    const auto startView = Bind<PFN_PrStartView>(library, "PrStartView");
+    ASSERT_TRUE(start && getChannel && getStatus && end && readStatus && release && startView);
+
+    // The polling run starts first: the window and the checks come later and
+    // must leave it its printer.
+    ASSERT_EQ(0, start(nullptr, s_polled.c_str(), driver.c_str(), kPort, model.c_str(), L"", L"", nullptr));
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+
+    std::atomic<bool> stop(false);
+    std::atomic<DWORD> longest(0);
+    auto timed = [&longest](const auto& call) {
+        const DWORD begin = GetTickCount();
+        const auto result = call();
+        const DWORD took = GetTickCount() - begin;
+        for (DWORD seen = longest; took > seen && !longest.compare_exchange_weak(seen, took);) {
+        }
+        return result;
+    };
+
+    // The window, on a thread of its own: its detail text as it shows it.
+    HANDLE windowReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::wstring firstText;
+    std::vector<std::wstring> otherTexts;
+    bool windowShown = false, windowForced = true;
+    std::thread window([&] {
+        DialogRunOptions options;
+        options.timeoutMs = 60000;
+        const DialogRun run = RunDialog(
+            L"MonitorHost-three",
+            [&] {
+                return static_cast<INT_PTR>(startView(kDetailView, windowPrinter.c_str(), driver.c_str(), kPort,
+                                                      model.c_str(), L"", L"", nullptr, 0));
+            },
+            [&](CWindowProbe& probe) {
+                // The first status shown, before the others begin.
+                probe.WaitFor([&] { return probe.Text(IDC_DETAIL_MESSAGE).find(L"paper") != std::wstring::npos; },
+                              15000);
+                firstText = probe.Text(IDC_DETAIL_MESSAGE);
+                SetEvent(windowReady);
+                while (!stop) {
+                    probe.Pump(50);
+                    const std::wstring text = probe.Text(IDC_DETAIL_MESSAGE);
+                    if (text != firstText)
+                        otherTexts.push_back(text);
+                }
+                // An error status greys the window's close box: the session's end closes it.
+                PostMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+            },
+            options);
+        windowShown = run.found;
+        windowForced = run.forced;
+        SetEvent(windowReady);
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(windowReady, 30000));
+
+    // The one-shot reads with the genuine check, on a thread of their own.
+    int reads = 0, readFailures = 0;
+    std::vector<int> verdicts;
+    std::thread check([&] {
+        while (!stop) {
+            void* reply = nullptr;
+            BYTE genuine = 77;
+            const int length = timed([&] { return readStatus(checked.c_str(), &reply, &genuine); });
+            ++reads;
+            if (length <= 0 || !reply)
+                ++readFailures;
+            if (reply)
+                release(reply);
+            if (genuine != 2)
+                verdicts.push_back(genuine);
+        }
+    });
+
+    // The polling run on this thread: the polled printer's own pop-up choice
+    // every time, and its status stored under its own entry.
+    int polls = 0, wrongPopUps = 0, failedPolls = 0;
+    const DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < 8000) {
+        int popUp = 7, sound = 7, printing = 7, real = 0, simple = 0;
+        const int result = timed([&] { return getStatus(0, &popUp, &sound, &printing, &real, &simple); });
+        ++polls;
+        if (result != 1 || real == 0)
+            ++failedPolls;
+        else if (popUp != 1)
+            ++wrongPopUps;
+
+        Sleep(20);
+    }
+    stop = true;
+    check.join();
+    window.join();
+    EXPECT_EQ(0, end());
+    CloseHandle(windowReady);
+    FreeLibrary(library);
+
+    EXPECT_TRUE(windowShown);
+    EXPECT_FALSE(windowForced) << "the window ended when closed";
+    EXPECT_EQ(std::wstring::npos, firstText.find_first_not_of(L" !\"#%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                              L"[\\]^_abcdefghijklmnopqrstuvwxyz\r\n"))
+        << "the window's own (English) text: " << Narrow(firstText);
+    EXPECT_TRUE(otherTexts.empty()) << otherTexts.size() << " other texts, first: "
+                                    << (otherTexts.empty() ? "" : Narrow(otherTexts[0]));
+    EXPECT_LT(10, polls);
+    EXPECT_EQ(0, failedPolls);
+    EXPECT_EQ(0, wrongPopUps) << "polls that read another printer's choices";
+    EXPECT_LT(0, reads);
+    EXPECT_EQ(0, readFailures);
+    EXPECT_TRUE(verdicts.empty()) << verdicts.size() << " checks without the verdict 2";
+    EXPECT_GE(kCallBoundMs, longest.load()) << "a call took longer than its bound";
+    // The polled printer's status is under its own entry, and nothing of it
+    // under the checked printer's (which only the one-shot reads asked).
+    EXPECT_NE(0u, CRegistryKey(HKEY_CURRENT_USER, Entry(s_polled).c_str(), false, KEY_READ).GetStatusSize());
+    EXPECT_EQ(0u, CRegistryKey(HKEY_CURRENT_USER, Entry(checked).c_str(), false, KEY_READ).GetStatusSize());
 }
 
 } // namespace
