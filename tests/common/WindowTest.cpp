@@ -286,29 +286,36 @@ HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD millise
     }
 }
 
+namespace {
+
+struct TitleEndSearch
+{
+    const std::wstring& end;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTitleEnd(HWND window, LPARAM parameter)
+{
+    TitleEndSearch& search = *reinterpret_cast<TitleEndSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t title[512] = L"";
+    GetWindowTextW(window, title, 512);
+    const std::wstring text = title;
+    if ((search.pid == 0 || owner == search.pid) && IsWindowVisible(window) && text.size() > search.end.size() &&
+        text.compare(text.size() - search.end.size(), search.end.size(), search.end) == 0) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 HWND FindWindowByTitleEnd(const std::wstring& titleEnd, DWORD pid)
 {
-    struct Search
-    {
-        const std::wstring& end;
-        DWORD pid;
-        HWND found;
-    } search = {titleEnd, pid, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            Search& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t title[512] = L"";
-            GetWindowTextW(window, title, 512);
-            const std::wstring text = title;
-            if ((s.pid == 0 || owner == s.pid) && IsWindowVisible(window) && text.size() > s.end.size() &&
-                text.compare(text.size() - s.end.size(), s.end.size(), s.end) == 0) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TitleEndSearch search = {titleEnd, pid, nullptr};
+    EnumWindows(MatchTitleEnd, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
