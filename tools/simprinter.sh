@@ -15,8 +15,10 @@
 # xvfb-run (nobody sees them then).
 #
 # Environment: IKW_BUILD (the build folder, default build), IKW_SIM_PREFIX
-# (the prefix, default <build>/sim-prefix), IKW_SIM_NAME (letters and digits,
-# default Sim: driver "IKW <name>", printer "IKW <name> Printer").
+# (the prefix, default <build>/sim-prefix; one that exists is used as it is),
+# IKW_SIM_NAME (letters and digits, default Sim: driver "IKW <name>", printer
+# "IKW <name> Printer"), IKW_QBSIM_SCENARIO (the simulated printer's scenario
+# file, a Windows path; default C:\ikwsim\qbapi.txt).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -28,7 +30,7 @@ command=$1
 [ $# -gt 0 ] && shift
 
 usage() {
-  sed -n '2,20s/^# \{0,1\}//p' "$0"
+  sed -n '/^set -e$/q;2,$s/^# \{0,1\}//p' "$0"
   exit 2
 }
 case "$command" in
@@ -65,7 +67,10 @@ wine() {
   return $rc
 }
 
-"$here/tool-prefix.sh" "$WINEPREFIX"
+# A prefix named by IKW_SIM_PREFIX that exists already is used as it is.
+if [ -z "$IKW_SIM_PREFIX" ] || [ ! -d "$IKW_SIM_PREFIX" ]; then
+  "$here/tool-prefix.sh" "$WINEPREFIX"
+fi
 
 # A Windows path of a Linux one.
 windows_path() {
