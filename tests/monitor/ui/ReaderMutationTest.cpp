@@ -20,14 +20,27 @@
 #include "Utilities.h"
 #include "ZunaRegion.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Mutations per reader, each of one to four steps from a seed.
-constexpr int kCases = 20000;
+// Mutations per reader, each of one to four steps from a seed; a longer run
+// sets IKW_READER_MUTATIONS (and IKW_READER_SEED for other inputs).
+int CaseCount()
+{
+    const char* text = std::getenv("IKW_READER_MUTATIONS");
+    const int count = text ? std::atoi(text) : 0;
+    return count > 0 ? count : 20000;
+}
+
+unsigned SeedOffset()
+{
+    const char* text = std::getenv("IKW_READER_SEED");
+    return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 0;
+}
 // Inputs are kept below this many bytes.
 constexpr size_t kMaxInput = 2048;
 
@@ -59,11 +72,12 @@ void MutateAndRead(const char* name, const std::vector<std::string>& seeds, cons
 {
     CGuardedReply guarded;
     ASSERT_TRUE(guarded.IsReady());
-    std::mt19937 random(seed);
+    std::mt19937 random(seed + SeedOffset());
+    const int cases = CaseCount();
     auto below = [&random](size_t n) { return n == 0 ? size_t(0) : static_cast<size_t>(random() % n); };
     CTraceScope trace(L"ReaderMutationTest");
     int reads = 0;
-    for (int n = 0; n < kCases; ++n) {
+    for (int n = 0; n < cases; ++n) {
         std::string input = seeds[below(seeds.size())];
         const int mutations = 1 + static_cast<int>(below(4));
         for (int m = 0; m < mutations; ++m) {
@@ -89,7 +103,7 @@ void MutateAndRead(const char* name, const std::vector<std::string>& seeds, cons
             return 0;
         })) << name << ", case " << n << ": " << HexOf(input);
     }
-    EXPECT_EQ(kCases, reads) << name;
+    EXPECT_EQ(cases, reads) << name;
 }
 
 LPCWSTR TextAt(const BYTE* bytes)
