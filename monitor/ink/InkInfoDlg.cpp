@@ -6,7 +6,6 @@
 #include "SafeFormat.h"
 #include "TraceScope.h"
 #include "Utilities.h"
-#include <cstring>
 #include <new>
 
 namespace {

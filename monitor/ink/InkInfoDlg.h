@@ -67,13 +67,10 @@ public:
     // a later call can set them; no resource library or no window).
     int SetInkIcon(const WORD* inkCodes);
 
-    // Parses an "ii" reply into records[slot] (slot 0 to 3; the record is
-    // reset first once the reply's head was recognised): 1 parsed, -1
-    // rejected.
+    // ParseChipDataReply (ChipReplies.h), tracing the step that rejected a
+    // recognised reply.
     static int AnalyzeInfomationData(const BYTE* reply, int length, ZunaChipInfo* records, int slot);
-    // Parses an "IR" reply: 1 with both values, 0 when the reply is of
-    // another kind or a value is "NAVL" or "BUSY", -1 when it is malformed.
-    // The values are written once they were read (either may be null).
+    // ParseIRReply (ChipReplies.h).
     static int AnalyzeIRData(const BYTE* reply, int length, int* value1, int* value2);
     // Reads the entry key of the section "ZUNA" of the model data file: 1
     // with entry filled, 0 when the key is missing or empty.
