@@ -33,7 +33,7 @@ int CaseCount()
 {
     const char* text = std::getenv("IKW_READER_MUTATIONS");
     const int count = text ? std::atoi(text) : 0;
-    return count > 0 ? count : 20000;
+    return count > 0 ? count : 100000;
 }
 
 unsigned SeedOffset()
