@@ -2,6 +2,7 @@
 #include "Utilities.h"
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -67,12 +68,13 @@ int ReadChipField(const BYTE* reply, int length, int* position, ZunaChipInfo& ch
                 ++end;
             if (end >= length)
                 return -1;
-            CWideString logo;
-            for (int i = value; i < end; ++i) {
-                const WCHAR c = ByteCharacter(reply[i]);
-                logo.AppendChars(&c, 1);
-            }
-            chip.strLogo = logo;
+            // Gathered first and stored in one piece: a logo of any length
+            // costs time in proportion to it.
+            std::vector<WCHAR> logo;
+            logo.reserve(end - value);
+            for (int i = value; i < end; ++i)
+                logo.push_back(ByteCharacter(reply[i]));
+            chip.strLogo.AssignChars(logo.data(), static_cast<int>(logo.size()));
             *position = end + 1;
             return 1;
         }
