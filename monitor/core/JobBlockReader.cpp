@@ -40,6 +40,11 @@ bool JobBlockEntryText(const CCopyDataBlock& copy, DWORD type, CWideString& text
     if (!data || !Inside(copy.m_dwTableOffset, copy.m_dwTableSize, size))
         return false;
     bool seen = false;
+    // The last entry of the type decides; its text is taken once at the end,
+    // so many such entries cost no more than the block's length.
+    bool hasText = false;
+    DWORD textOffset = 0;
+    DWORD textLength = 0;
     for (DWORD i = 0; i < copy.m_dwEntryCount; ++i) {
         // Entries whose 16 bytes the block holds; beyond them nothing is read.
         if (i > size / kEntryBytes || !Inside(copy.m_dwTableOffset + kEntryBytes * i, kEntryBytes, size))
@@ -51,10 +56,12 @@ bool JobBlockEntryText(const CCopyDataBlock& copy, DWORD type, CWideString& text
         if (ReadDword(data + entryAt + 8) != type)
             continue;
         seen = true;
-        text.Empty();
-        if (inTable && dataOffset != 0 && Inside(dataOffset, dataLength, size))
-            text.AssignChars(reinterpret_cast<const wchar_t*>(data + dataOffset),
-                             static_cast<int>(dataLength / sizeof(wchar_t)));
+        hasText = inTable && dataOffset != 0 && Inside(dataOffset, dataLength, size);
+        textOffset = dataOffset;
+        textLength = dataLength;
     }
+    if (hasText)
+        text.AssignChars(reinterpret_cast<const wchar_t*>(data + textOffset),
+                         static_cast<int>(textLength / sizeof(wchar_t)));
     return seen;
 }
