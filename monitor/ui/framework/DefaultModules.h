@@ -8,8 +8,9 @@
 // installs, so that the scope ends (and the previous modules are back) before
 // the libraries are freed. The scope restores the three handles on every
 // path out of it (returns and exceptions alike), so no later look-up reads a
-// freed module. Scopes nest like the stack objects they are; they must not
-// be ended out of order.
+// freed module. The defaults are the thread's: scopes nest like the stack
+// objects they are on the thread that opened them, and another thread's
+// scopes neither see nor end them.
 #include "MonitorGlobals.h"
 #include <windows.h>
 

@@ -20,6 +20,7 @@
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -145,6 +146,24 @@ protected:
         bool trackBar = false;
     };
 
+    // The status window of the suite's printer through PrStartView, on the
+    // calling thread; script runs inside its loop and must end it.
+    static DialogRun ShowStatusWindow(PFN_PrStartView startView, const std::wstring& name, DWORD timeoutMs,
+                                      const std::function<void(CWindowProbe&)>& script)
+    {
+        const std::wstring printer = s_driver->Printer(), driver = s_driver->Fixture().DriverName();
+        const std::wstring model(kModel, kModel + sizeof(kModel) - 1);
+        DialogRunOptions options;
+        options.timeoutMs = timeoutMs;
+        return RunDialog(
+            name,
+            [&] {
+                return static_cast<INT_PTR>(startView(kDetailView, printer.c_str(), driver.c_str(), kPort,
+                                                      model.c_str(), L"", L"", nullptr, 0));
+            },
+            script, options);
+    }
+
     // Loads the library, shows the printer's status window, closes it as soon
     // as it shows, and frees the library.
     static Cycle ShowAndFree()
@@ -154,24 +173,14 @@ protected:
         EXPECT_NE(nullptr, library);
         if (!library)
             return cycle;
-        const auto startView = Bind<PFN_PrStartView>(library, "PrStartView");
-        const std::wstring printer = s_driver->Printer(), driver = s_driver->Fixture().DriverName();
-        const std::wstring model(kModel, kModel + sizeof(kModel) - 1);
-        DialogRunOptions options;
-        options.timeoutMs = 20000;
-        const DialogRun run = RunDialog(
-            L"MonitorHost-status",
-            [&] {
-                return static_cast<INT_PTR>(startView(kDetailView, printer.c_str(), driver.c_str(), kPort,
-                                                      model.c_str(), L"", L"", nullptr, 0));
-            },
+        const DialogRun run = ShowStatusWindow(
+            Bind<PFN_PrStartView>(library, "PrStartView"), L"MonitorHost-status", 20000,
             [&](CWindowProbe& probe) {
                 const HWND meter = probe.Item(IDC_INK_METER_0);
                 cycle.classModule = meter ? reinterpret_cast<HMODULE>(GetClassLongPtrW(meter, GCLP_HMODULE)) : nullptr;
                 cycle.trackBar = FindWindowExA(probe.Window(), nullptr, "TVTrackBarLIB", nullptr) != nullptr;
                 PostMessageW(probe.Window(), WM_CLOSE, 0, 0);
-            },
-            options);
+            });
         EXPECT_FALSE(run.forced) << "the status window ends when closed";
         cycle.shown = run.found;
         FreeLibrary(library);
@@ -272,14 +281,8 @@ TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
     std::vector<std::wstring> otherTexts;
     bool windowShown = false, windowForced = true;
     std::thread window([&] {
-        DialogRunOptions options;
-        options.timeoutMs = 60000;
-        const DialogRun run = RunDialog(
-            L"MonitorHost-three",
-            [&] {
-                return static_cast<INT_PTR>(startView(kDetailView, windowPrinter.c_str(), driver.c_str(), kPort,
-                                                      model.c_str(), L"", L"", nullptr, 0));
-            },
+        const DialogRun run = ShowStatusWindow(
+            startView, L"MonitorHost-three", 60000,
             [&](CWindowProbe& probe) {
                 // The first status shown, before the others begin.
                 probe.WaitFor([&] { return probe.Text(IDC_DETAIL_MESSAGE).find(L"paper") != std::wstring::npos; },
@@ -294,8 +297,7 @@ TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
                 }
                 // An error status greys the window's close box: the session's end closes it.
                 PostMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
-            },
-            options);
+            });
         windowShown = run.found;
         windowForced = run.forced;
         SetEvent(windowReady);
