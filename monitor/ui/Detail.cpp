@@ -15,6 +15,7 @@
 #include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "SoundModule.h"
+#include "SrwExclusive.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
@@ -189,7 +190,9 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
         EndProc();
     while (resourceModule && ControlClassRegistrations(resourceModule) > registrations)
         UnregisterControlClasses(resourceModule);
-    if (result != kDetailClosedByMainButton)
+    // Only the window's own main button answers 1; an end from outside
+    // (the thread's quit) is any other end.
+    if (result != kDetailClosedByMainButton || EndedFromOutside())
         result = kDetailEnded;
     trace.Write(L"result %d\n", static_cast<int>(result));
     return result;
@@ -756,9 +759,10 @@ void CDetail::EndProc()
     if (m_bEndProcDone)
         return;
     m_bEndProcDone = true;
-    AcquireSRWLockExclusive(&g_runningLock);
-    m_bEnding = 1;
-    ReleaseSRWLockExclusive(&g_runningLock);
+    {
+        const CSrwExclusive running(g_runningLock);
+        m_bEnding = 1;
+    }
 
     trace.Write(L"watchdog\n");
     m_watchDog.Shutdown();
@@ -825,16 +829,18 @@ INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR mod
     CDetail* window = new (std::nothrow) CDetail;
     if (!window)
         return kDetailEnded;
-    AcquireSRWLockExclusive(&g_runningLock);
-    g_pDetail = window;
-    ReleaseSRWLockExclusive(&g_runningLock);
+    {
+        const CSrwExclusive running(g_runningLock);
+        g_pDetail = window;
+    }
     const bool keepData = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= sizeof(DWORD);
     const INT_PTR result = window->DoModal(printer, port, modelId, dataFile, 0, viewType,
                                            keepData ? viewData : nullptr, keepData ? viewDataSize : 0,
                                            resourceModule);
-    AcquireSRWLockExclusive(&g_runningLock);
-    g_pDetail = nullptr;
-    ReleaseSRWLockExclusive(&g_runningLock);
+    {
+        const CSrwExclusive running(g_runningLock);
+        g_pDetail = nullptr;
+    }
     delete window;
     return result;
 }

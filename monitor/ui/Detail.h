@@ -16,8 +16,8 @@
 // Nested loops: a wait dialog, a message box or another dialog of the
 // window runs a loop of its own; a wait notice that reaches the window
 // meanwhile is kept and posted again once that loop has ended, so wait
-// handling is never re-entered. An end while such a loop runs ends the
-// window's own loop too (ModelessDlgBase.h).
+// handling is never re-entered. An end of the window while such a loop runs
+// ends that loop and the window's own (DialogRun.h).
 #include "DialogView.h"
 #include "ModelessDlgBase.h"
 #include "ProgressInfo.h"
