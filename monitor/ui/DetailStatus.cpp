@@ -165,9 +165,12 @@ void CDetail::UpdateStatus(int reason, int result)
         return;
     }
     trace.Write(L"CDetail::UpdateStatus : close dialog\n");
-    // The watchdog's update never closes the window.
-    if (reason != 1)
+    // The watchdog's update never closes the window: it shows its status.
+    if (reason != 1) {
         EndWindow(IDCANCEL);
+        return;
+    }
+    m_view.SetViewStatus(m_pStatus, &m_progress);
 }
 
 void CDetail::StatusProc(int reason, int result)
