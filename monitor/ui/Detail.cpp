@@ -809,17 +809,10 @@ void CDetail::EndProc()
     delete m_pStatus;
     m_pStatus = nullptr;
     trace.Write(L"command channels\n");
-    for (CQbCmdChnl** channel : {&m_pCmdChannel, &m_pRemainChannel, &m_pResetChannel}) {
-        if (!*channel)
-            continue;
-        (*channel)->EndBlockingThread(1);
-        if ((*channel)->IsOpen()) {
-            (*channel)->QBReceiveCancel();
-            (*channel)->CloseChannel();
-        }
-        delete *channel;
-        *channel = nullptr;
-    }
+    // A command waiting for its reply is cancelled before its worker is
+    // ended, so the end does not wait out the worker's bound.
+    for (CQbCmdChnl** channel : {&m_pCmdChannel, &m_pRemainChannel, &m_pResetChannel})
+        DeleteWorkerChannel(*channel, &CQbCmdChnl::EndBlockingThread);
 }
 
 INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,

@@ -15,6 +15,7 @@
 #include "ResourceIds.h"
 #include "StatusStore.h"
 #include "SystemCalls.h"
+#include "TraceCapture.h"
 #include "UtilSimControl.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -148,6 +149,36 @@ TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
         for (const QbSimCall& call : Printer().Calls("QBSend"))
             EXPECT_EQ("0x10000005", call.Detail("channel"));
     }
+}
+
+// The window ends while a command waits for the printer's reply: the
+// waiting receive is cancelled first, so the channel's worker ends at once
+// instead of being given up after its bound.
+TEST_F(DetailCommandsTest, EndingTheWindowCancelsAWaitingReplyFirst)
+{
+    // A receive waits 2.5 s, the end of a worker 1.5 s.
+    SystemCalls().waitDivisor = 2;
+    SetScenario({PaperJam()}, "reply * \"pj\" => after=100000 \"pj:01:\"\n");
+    Printer().ClearLog();
+    CTraceCapture capture(L"DetailCommandsTestEnd");
+    CDetail window;
+    DWORD took = 0;
+    const DialogRun run = RunWindow(L"StatusWindow-end-waiting", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        ASSERT_TRUE(WaitForStatus(probe, window, 6));
+        EXPECT_TRUE(probe.Click(IDOK));
+        ASSERT_TRUE(probe.WaitFor([&] { return HasSent("706a010001"); }, 3000));
+        const DWORD start = GetTickCount();
+        EndBySession(probe);
+        took = GetTickCount() - start;
+    });
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_TRUE(capture.LinesWith(L"worker given up").empty()) << "no worker waited out its bound";
+    EXPECT_LT(took, 1500u) << "the end did not wait for the reply";
+    bool cancelled = false;
+    for (const QbSimCall& call : Printer().Calls("QBReceive"))
+        cancelled = cancelled || call.Detail("cancelled") == "1";
+    EXPECT_TRUE(cancelled) << "the waiting receive was cancelled";
 }
 
 TEST_F(DetailCommandsTest, MainButtonWithoutActionHidesWhileJobsRemain)
