@@ -115,7 +115,7 @@ CDetail::CDetail()
       m_nStatusErrorSetting(-1), m_bCommonErrorsShown(0), m_uGraceTimer(0), m_bGraceOver(1), m_bWaitDlgRunning(0),
       m_dwLastJob(0), m_bTroubleShooting(0), m_nResetResends(0), m_hHighlightBrush(nullptr), m_bOtherInstance(0),
       m_hMapping(nullptr), m_bRegistered(false), m_nNestedLoops(0), m_dwDeferredWaitJob(0), m_hSmallIcon(nullptr),
-      m_hBigIcon(nullptr), m_bEndProcDone(false)
+      m_hBigIcon(nullptr), m_bEndProcDone(false), m_pHoldChannel(nullptr), m_uHoldTimer(0)
 {
     // The watchdog starts with its own period (180 s) until the window sets its own.
 }
@@ -802,8 +802,10 @@ void CDetail::EndProc()
         KillTimer(m_hWnd, kProgressTimer);
         KillTimer(m_hWnd, kWaitTimer);
         KillTimer(m_hWnd, kGraceTimer);
+        KillTimer(m_hWnd, kHoldTimer);
     }
-    m_uProgressTimer = m_uWaitTimer = m_uGraceTimer = 0;
+    m_uProgressTimer = m_uWaitTimer = m_uGraceTimer = m_uHoldTimer = 0;
+    m_pHoldChannel = nullptr;
     m_bProgressTimerRunning = 0;
     trace.Write(L"status object\n");
     delete m_pStatus;

@@ -126,6 +126,11 @@ int CDetail::ErrorStatusNo() const
 
 void CDetail::OnTimer(UINT_PTR id)
 {
+    if (id == kHoldTimer) {
+        // The printer did not answer in time: the user may try again.
+        ReleaseConditionButtons();
+        return;
+    }
     if (id == kGraceTimer) {
         KillTimer(m_hWnd, kGraceTimer);
         m_uGraceTimer = 0;

@@ -114,21 +114,35 @@ struct ButtonCase
     int statusNo;
     int button;
     const char* packet;
-    const char* reply; // the printer's answer, or null
-    bool enabledAgain;
+    std::string printer; // what the printer does with the command (scenario lines)
+    bool bySend;         // the command's outcome gives the buttons back (else the bound)
 };
 
+// A reply rule for a command.
+std::string Reply(const char* command, const char* answer)
+{
+    return std::string("reply * \"") + command + "\" => \"" + answer + "\"\n";
+}
+
+// A command holds the main and sub buttons until the printer answers it, the
+// sending fails, or a bounded time passes; meanwhile the user can close the
+// window (a main button that cannot act keeps nobody in it).
 TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
 {
     const ButtonCase cases[] = {
-        {"eject paper", PaperJam(), 6, IDOK, "706a010001", "pj:01:", true},
-        {"cancel (detail)", PaperOut(), 5, IDOK, "7273010001", nullptr, false},
-        {"ink return", PaperOut(), 5, IDC_SUB_BTN, "7065010001", "pe:01:", true},
+        {"eject paper", PaperJam(), 6, IDOK, "706a010001", Reply("pj", "pj:01:"), true},
+        {"eject paper answered otherwise", PaperJam(), 6, IDOK, "706a010001", Reply("pj", "pj:NA;"), true},
+        {"cancel (detail), no reply", PaperOut(), 5, IDOK, "7273010001", "", true},
+        {"cancel (detail) answered", PaperOut(), 5, IDOK, "7273010001", Reply("rs", "rs:OK;"), true},
+        {"ink return", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:01:"), true},
+        {"ink return answered otherwise", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:BUSY;"),
+         true},
+        {"the send fails", PaperOut(), 5, IDOK, "7273010001", "return QBSend -5\n", true},
+        {"the printer never answers", PaperOut(), 5, IDOK, "7273010001", "delay QBSend 20000 times=1\n", false},
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string reply = c.reply ? std::string("reply * \"") + std::string(c.reply, 2) + "\" => \"" + c.reply + "\"\n" : "";
-        SetScenario({c.status}, reply);
+        SetScenario({c.status}, c.printer);
         Printer().ClearLog();
         CDetail window;
         const DialogRun run = RunWindow(L"StatusWindow-command", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
@@ -136,19 +150,52 @@ TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
             probe.Pump(100);
             EXPECT_TRUE(probe.Click(c.button));
             EXPECT_FALSE(probe.IsEnabled(IDOK)) << "the buttons wait for the printer";
-            EXPECT_TRUE(probe.WaitFor([&] { return HasSent(c.packet); }, 3000)) << c.packet;
-            if (c.enabledAgain) {
-                EXPECT_TRUE(probe.WaitFor([&] { return probe.IsEnabled(IDOK); }, 3000)) << "the reply gives them back";
+            EXPECT_FALSE(probe.IsEnabled(IDC_SUB_BTN));
+            const UINT state = GetMenuState(GetSystemMenu(probe.Window(), FALSE), SC_CLOSE, MF_BYCOMMAND);
+            EXPECT_FALSE(state & MF_GRAYED) << "the window can be closed meanwhile";
+            if (c.bySend) {
+                EXPECT_TRUE(probe.WaitFor([&] { return HasSent(c.packet); }, 3000)) << c.packet;
             }
+            // The outcome of the send comes within a cycle and a receive;
+            // the bound (1.5 s with the tests' timing) later.
+            EXPECT_TRUE(probe.WaitFor([&] { return probe.IsEnabled(IDOK); }, c.bySend ? 1200 : 4000))
+                << "the buttons are given back";
+            EXPECT_EQ(probe.IsVisible(IDC_SUB_BTN), probe.IsEnabled(IDC_SUB_BTN)) << "a sub button shown acts again";
+            EXPECT_TRUE(GetMenuState(GetSystemMenu(probe.Window(), FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED)
+                << "the main button acts again: the close item is grayed again";
             EXPECT_FALSE(window.IsEnding());
             EndBySession(probe);
         });
         EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
         EXPECT_EQ(kDetailEnded, run.result);
         // Every command went out unwrapped on the local channel.
         for (const QbSimCall& call : Printer().Calls("QBSend"))
-            EXPECT_EQ("0x10000005", call.Detail("channel"));
+            if (call.Result() > 0) {
+                EXPECT_EQ("0x10000005", call.Detail("channel"));
+            }
     }
+}
+
+TEST_F(DetailCommandsTest, TheWindowClosesWhileItsButtonsWaitForThePrinter)
+{
+    SetScenario({PaperOut()}, "delay QBSend 20000 times=1\n");
+    CDetail window;
+    const DialogRun run = RunWindow(L"StatusWindow-close-held", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        ASSERT_TRUE(WaitForStatus(probe, window, 5));
+        probe.Pump(100);
+        SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(window.IsEnding()) << "the main button acts: closing is its job";
+        EXPECT_TRUE(probe.Click(IDOK));
+        probe.Pump(300);
+        EXPECT_FALSE(probe.IsEnabled(IDOK)) << "held: the printer has not answered";
+        probe.Screenshot();
+        SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(window.IsEnding()) << "held, it closes";
+    });
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(kDetailEnded, run.result);
 }
 
 // The window ends while a command waits for the printer's reply: the
