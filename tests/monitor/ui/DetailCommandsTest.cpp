@@ -32,7 +32,8 @@ DetailDriverOptions Options()
     options.installExtra =
         "REGPATH=IO,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\IKW Test DetailCmd\\InkOrder\"\r\n"
         "REGENTER=IO,\"InkTankType\",\"IT-4C\"\r\n"
-        "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\IKWTDetailCmdDEP.EXE\"";
+        "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\IKWTDetailCmdDEP.EXE\"\r\n"
+        "REGENTER=DRV,\"INKMONITOR_NAME\",DRIVERDIR+\"\\IKWTDetailCmdMON.EXE\"";
     return options;
 }
 
@@ -46,6 +47,9 @@ protected:
             return;
         s_runner = s_driver->Fixture().AddDriverFile(L"RUN.EXE", "MZ");
         s_orderProgram = s_driver->Fixture().AddDriverFile(L"DEP.EXE", "MZ");
+        s_inkMonitor = s_driver->Fixture().AddDriverFile(L"MON.EXE", "MZ");
+        s_utility = s_driver->Fixture().AddDriverFile(
+            L"U.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\UTILSIM.DLL"));
         // The runner program is a file of the driver's own.
         std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
         const std::string line = "REGENTER=DRV,\"T_SRUN\",\"IKWVIEW.EXE\"";
@@ -58,10 +62,20 @@ protected:
 
     static std::wstring s_runner;
     static std::wstring s_orderProgram;
+    static std::wstring s_inkMonitor;
+    static std::wstring s_utility;
 };
 
 std::wstring DetailCommandsTest::s_runner;
 std::wstring DetailCommandsTest::s_orderProgram;
+std::wstring DetailCommandsTest::s_inkMonitor;
+std::wstring DetailCommandsTest::s_utility;
+
+CUtilSimControl& UtilSim()
+{
+    static CUtilSimControl control = CUtilSimControl::ForThisProcess(L"DetailCommandsTest");
+    return control;
+}
 
 DetailReply PaperOut()
 {
@@ -560,6 +574,131 @@ TEST_F(DetailCommandsTest, TroubleShootingPagesRunAndTheStatusIsReadAgain)
     });
     EXPECT_TRUE(run.found);
     EXPECT_TRUE(guideShown);
+}
+
+// The trouble-shooting choices that call the printer's maintenance utility
+// (the recording stand-in): each is offered for its status, called with the
+// window's names (and the status row's parameter), and the stored status is
+// read again afterwards.
+struct UtilityChoiceCase
+{
+    const char* name;
+    DetailReply status;
+    int statusNo;
+    const char* utilityScenario; // what UtIsSupportTypeW answers
+    const char* function;
+    const char* parameter;       // the 16-bit parameter, or null
+};
+
+DetailReply InkLow()
+{
+    DetailReply reply;
+    reply.warnings = {0x12};
+    reply.inks[2].level = 8;
+    return reply;
+}
+
+DetailReply InkSetUp()
+{
+    DetailReply reply;
+    reply.status = 8;
+    return reply;
+}
+
+TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
+{
+    const UtilityChoiceCase cases[] = {
+        {"ink replacement utility (3)", InkLow(), 20, "support 0 1\n", "UtInkReplacementW", nullptr},
+        {"ink replacement window (4)", InkLow(), 20, "support 0 0\n", "WndInkReplacementW", "1"},
+        {"set-up utility (5)", InkSetUp(), 19, "", "UtSetupfromIkwW", nullptr},
+        {"paper jam window (6)", PaperJam(), 6, "support 4 1\n", "WndMethodPaperJamW", nullptr},
+    };
+    const std::wstring utility = s_utility.substr(s_utility.find_last_of(L'\\') + 1);
+    ASSERT_TRUE(s_driver->WriteModelExtra("UTILITY=" + Narrow(utility) + "\r\nSetupUtility=1",
+                                          "TSS001=1\r\nTSS002=1"));
+    ASSERT_TRUE(s_driver->UsePrinter(s_printer));
+    for (const UtilityChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetScenario({c.status});
+        ASSERT_TRUE(UtilSim().SetScenario(c.utilityScenario));
+        UtilSim().ClearLog();
+        CDetail window;
+        const DialogRun run = RunWindow(L"StatusWindow-utility", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+            ASSERT_TRUE(WaitForStatus(probe, window, c.statusNo));
+            probe.Pump(100);
+            EXPECT_TRUE(probe.IsVisible(IDC_TROUBLE_SHOOT_BTN));
+            // Meanwhile the printing side stores another status.
+            StoreReply(s_printer, DetailReply());
+            SendMessageW(probe.Window(), WM_COMMAND, IDC_TROUBLE_SHOOT_BTN, 0);
+            const std::vector<QbSimCall> calls = UtilSim().Calls(c.function);
+            ASSERT_EQ(1u, calls.size());
+            EXPECT_EQ(Narrow(s_printer), calls[0].Arg("printer"));
+            EXPECT_EQ(Narrow(s_driver->Fixture().DriverName()), calls[0].Arg("driver"));
+            EXPECT_EQ("FILE:", calls[0].Arg("port"));
+            if (c.parameter) {
+                EXPECT_EQ(c.parameter, calls[0].Arg("param"));
+            }
+            // The stored status is read again at once.
+            EXPECT_TRUE(WaitForStatus(probe, window, 1, 3000));
+            EndBySession(probe);
+        });
+        EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
+    }
+}
+
+// The ink-monitor program is started for a low ink ("L", its slot) and for
+// each empty ink ("E"), with the window's names in its argument file.
+TEST_F(DetailCommandsTest, InkMonitorStartsForLowAndEmptyInks)
+{
+    const std::wstring machineKey = L"software\\Torva\\" + s_driver->Fixture().DriverName() + L" IC_JP";
+    {
+        CRegistryKey machine(HKEY_LOCAL_MACHINE, machineKey.c_str(), true);
+        machine.SetDword(L"Initialize", 1);
+        machine.SetDword(L"Disable", 0);
+    }
+    DetailReply empty;
+    empty.status = 0;
+    empty.error = 5;
+    empty.inks[0].level = 0;
+    empty.inks[3].level = 0;
+    const struct
+    {
+        const char* name;
+        DetailReply status;
+        std::vector<std::wstring> notices; // kind and slot of each start, in order
+    } cases[] = {
+        {"a low ink", InkLow(), {L"/PS \"L\"\n /X \"02\""}},
+        {"two empty inks", empty, {L"/PS \"E\"\n /X \"00\"", L"/PS \"E\"\n /X \"03\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteEntry(s_printer);
+        ASSERT_TRUE(s_driver->UsePrinter(s_printer));
+        SetScenario({c.status});
+        CDetailRecorder::Reset();
+        CDetail window;
+        const DialogRun run = RunWindow(L"StatusWindow-inkmonitor", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+            ASSERT_TRUE(probe.WaitFor([&] { return window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() != 1000; },
+                                      5000));
+            // A progress notice runs the rule.
+            SendMessageW(probe.Window(), WM_PROGRESSIF_STATUS, 0, 0);
+            EndBySession(probe);
+        });
+        EXPECT_TRUE(run.found);
+        std::vector<StartedProgram> starts;
+        for (const StartedProgram& started : CDetailRecorder::Calls().started)
+            if (started.application == s_inkMonitor)
+                starts.push_back(started);
+        ASSERT_EQ(c.notices.size(), starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(c.notices[i])) << Narrow(starts[i].argumentFile);
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /p\"" + s_printer + L"\""))
+                << Narrow(starts[i].argumentFile);
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /o\"FILE:\"")) << Narrow(starts[i].argumentFile);
+        }
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, machineKey.c_str());
 }
 
 TEST_F(DetailCommandsTest, VersionAndInkInformationDialogsRunInsideTheWindow)

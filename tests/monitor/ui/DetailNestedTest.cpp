@@ -116,15 +116,16 @@ DetailReply PaperOut()
     return reply;
 }
 
-class DetailNestedTest : public CDetailSuite, public ::testing::WithParamInterface<NestedCase>
+class CDetailNestSuite : public CDetailSuite
 {
 protected:
-    static void SetUpTestSuite()
+    // A driver of the suite's own (variant), whose job-wait check warns by
+    // the user's country.
+    static void InstallNestDriver(const wchar_t* variant)
     {
-        // The job-wait check warns by the user's country.
         DetailDriverOptions options;
         options.modelExtra = "[ZUNA]\r\nMKIWT=1\r\n";
-        InstallDriver(L"DetailNest", options);
+        InstallDriver(variant, options);
     }
     static void TearDownTestSuite() { RemoveDriver(); }
     void SetUp() override
@@ -149,6 +150,18 @@ protected:
             extra += "delay QBReceive 4000 times=1\nreply * \"ii\" => timeout\n";
         SetScenario({}, extra);
     }
+};
+
+class DetailNestedTest : public CDetailNestSuite, public ::testing::WithParamInterface<NestedCase>
+{
+protected:
+    static void SetUpTestSuite() { InstallNestDriver(L"DetailNest"); }
+};
+
+class DetailCartridgeWaitTest : public CDetailNestSuite
+{
+protected:
+    static void SetUpTestSuite() { InstallNestDriver(L"DetailChip"); }
 };
 
 std::string CaseName(const ::testing::TestParamInfo<NestedCase>& info)
@@ -297,5 +310,75 @@ TEST_P(DetailNestedTest, TheDialogAndTheWindowEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DetailNestedTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// The job-wait check's answers through the window: the user goes on (the
+// chip reset "ex" is sent, the wait is settled) or cancels (the job is
+// stopped as by the stop button: deleted with the window's reason, the wait
+// left set).
+TEST_F(DetailCartridgeWaitTest, TheAnswersOfTheWarning)
+{
+    const struct
+    {
+        const char* name;
+        int button;
+        bool goesOn;
+    } cases[] = {
+        {"the user goes on", IDC_ZUNAWARN_OK, true},
+        {"the user cancels", IDCANCEL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPrinter(Inner::Warning);
+        Printer().ClearLog();
+        CUserString nation(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");
+        nation.Set(L"45");
+        ASSERT_TRUE(Progress().SetScenario(JobScenario(kJob, "info 7 203 dword 1\n")));
+        CDetail window;
+        const DialogRun run = RunWindow(L"StatusWindow-chipwait", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+            ASSERT_TRUE(probe.WaitFor(
+                [&] { return window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() != 1000; }, 5000));
+            DialogRunOptions options;
+            options.timeoutMs = 8000;
+            bool warned = false;
+            const DialogRun warning = RunDialog(
+                L"StatusWindow-chipwait-warning",
+                [&] {
+                    SendMessageW(probe.Window(), WM_USERADDJOB, 1, kJob);
+                    const DWORD start = GetTickCount();
+                    while (!warned && GetTickCount() - start < 8000)
+                        PumpMessages(20);
+                    return static_cast<INT_PTR>(0);
+                },
+                [&](CWindowProbe& dialog) {
+                    EXPECT_TRUE(dialog.Click(c.button));
+                    warned = true;
+                },
+                options);
+            EXPECT_TRUE(warning.found);
+            if (c.goesOn) {
+                EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(203, kInterfaceJob) == 1; }, 5000))
+                    << "the wait is settled";
+                EXPECT_TRUE(probe.WaitFor(
+                    [&] {
+                        for (const QbSimCall& call : Printer().Calls("QBSend"))
+                            if (call.Arg("data").find("6578") != std::string::npos)
+                                return true;
+                        return false;
+                    },
+                    5000))
+                    << "the chip reset \"ex\" is sent";
+                EXPECT_EQ(0u, Progress().StateOf(202, kInterfaceJob)) << "the job goes on";
+            } else {
+                EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(202, kInterfaceJob) == 0x10000u; }, 5000))
+                    << "the job is deleted with the window's reason";
+                EXPECT_NE(1u, Progress().StateOf(203, kInterfaceJob)) << "the wait stays";
+            }
+            EXPECT_FALSE(window.IsEnding());
+            SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+        });
+        EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
+    }
+}
 
 } // namespace
