@@ -651,12 +651,7 @@ TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
 // each empty ink ("E"), with the window's names in its argument file.
 TEST_F(DetailCommandsTest, InkMonitorStartsForLowAndEmptyInks)
 {
-    const std::wstring machineKey = L"software\\Torva\\" + s_driver->Fixture().DriverName() + L" IC_JP";
-    {
-        CRegistryKey machine(HKEY_LOCAL_MACHINE, machineKey.c_str(), true);
-        machine.SetDword(L"Initialize", 1);
-        machine.SetDword(L"Disable", 0);
-    }
+    const std::wstring machineKey = SetInkMonitorDefaults(s_driver->Fixture().DriverName());
     DetailReply empty;
     empty.status = 0;
     empty.error = 5;

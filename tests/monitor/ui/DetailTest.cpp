@@ -539,12 +539,7 @@ TEST_F(DetailTest, NoSoundWhileNotPrinting)
 
 TEST_F(DetailTest, InkMonitorBookkeepingStaysUnderThePrinterKey)
 {
-    const std::wstring machineKey = L"software\\Torva\\" + s_driver->Fixture().DriverName() + L" IC_JP";
-    {
-        CRegistryKey machine(HKEY_LOCAL_MACHINE, machineKey.c_str(), true);
-        machine.SetDword(L"Initialize", 1);
-        machine.SetDword(L"Disable", 0);
-    }
+    SetInkMonitorDefaults(s_driver->Fixture().DriverName());
     DetailReply twelve;
     twelve.inks.clear();
     const BYTE codes[4] = {3, 4, 5, 1};
