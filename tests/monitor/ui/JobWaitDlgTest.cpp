@@ -313,6 +313,9 @@ TEST_F(JobWaitDlgTest, TwoSidedContinue)
 
 TEST_F(JobWaitDlgTest, TwoSidedCancelWaitsForTheMeter)
 {
+    // The close item's bound (3 s) stays far beyond the meter's report, also
+    // on a loaded machine.
+    SystemCalls().waitDivisor = 10;
     ASSERT_TRUE(StartWaiting(0x4));
     CDoubleSidesDlg dialog;
     const DialogRun run = RunWait(L"DoubleSidesDlg-cancel", dialog, 4, [&](CWindowProbe& probe) {
