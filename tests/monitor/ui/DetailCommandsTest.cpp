@@ -619,7 +619,9 @@ TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
     ASSERT_TRUE(s_driver->UsePrinter(s_printer));
     for (const UtilityChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SetScenario({c.status});
+        // The status once, then the printer answers nothing more: only what
+        // the printing side stores reaches the window afterwards.
+        SetScenario({c.status}, "status 0x10000005 none\n");
         ASSERT_TRUE(UtilSim().SetScenario(c.utilityScenario));
         UtilSim().ClearLog();
         CDetail window;
