@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LvBlankGap.h"
+#include "LvInstance.h"
 #include "LvPageWriter.h"
 #include "LvScheduler.h"
 
@@ -207,8 +208,9 @@ static bool LvStorePlanes(LvContext* lv, const LvRaster2* band, int32_t index, R
   const bool ink = LvSlotHasInk(lv, slot);
   if (ink) lv->sched.lastInkResidue = LvRowResidue(lv, slot->row);
   // Blank skipping: once the passes have reached the next-ink row, look for
-  // the next inked row and drop blank ones at once.
-  if (lv->mode.blankSkip == 1 && lv->sched.nextInkRow <= lv->sched.passWindowFirstRow) {
+  // the next inked row and drop blank ones at once. Rows taken before the
+  // page's first pass was laid out are all kept: that pass reaches them.
+  if (lv->mode.blankSkip == 1 && lv->sched.laidOut && lv->sched.nextInkRow <= lv->sched.passWindowFirstRow) {
     if (ink) lv->sched.nextInkRow = slot->row;
     else slot->flags |= kLvSlotFree;
   }
@@ -222,6 +224,8 @@ static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
   const int64_t steps = (needEnd - job.windowEndRow + job.windowStep - 1) / job.windowStep;
   const int64_t grow = steps * job.windowStep;
   if (job.windowEndRow + grow > kLvMaxPageRows) return false;
+  const LvScheduler& s = lv->sched;
+  const bool ran = s.passCounter > 0 || s.passPending;
   const int32_t g = static_cast<int32_t>(grow);
   job.windowFirstRow += g;
   job.windowEndRow += g;
@@ -230,6 +234,10 @@ static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
     st.rowLimit += g;
     st.cutRow += g;
   }
+  // The first pass was picked for the window as it was (a short page may
+  // start in its closing phase): pick it again. Rows already stored keep the
+  // parity they were shifted by.
+  if (!ran) LvPickFirstPass(lv, s.lastRowWritten < -LvFirstPlaneOffset(lv));
   return true;
 }
 

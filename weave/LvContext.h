@@ -200,6 +200,7 @@ struct LvScheduler {
   int32_t marker;
   int32_t passWindowFirstRow;
   int32_t nextInkRow;
+  int32_t laidOut;  // a pass of the page was laid out: blank skipping drops rows from then on
   int32_t firstRowParity;
   int32_t transitionDistance;  // distance when the body ended, for the lead-out
   int32_t refused;   // the host refused a command: the page is lost

@@ -242,9 +242,6 @@ void LvMemFigures(LvContext* lv, LvMemSizes* out) {
 
 void LvResetPage(LvContext* lv) {
   LvScheduler& s = lv->sched;
-  s.passCounter = -1;
-  s.phase = 0;
-  s.pass = -1;
   lv->error = 0;
   s.pageStarted = 0;
   lv->mode.endOfPage = 0;
@@ -255,15 +252,25 @@ void LvResetPage(LvContext* lv) {
   lv->job.firstPrintableRow = start;
   s.passWindowFirstRow = start;
   s.nextInkRow = start;
+  s.laidOut = 0;
   s.marker = 0;
   s.lastInkResidue = 0;
   s.rowsFed = 0;
   s.refused = 0;
   for (int32_t& slot : lv->lastUsedSlot) slot = -1;
+  LvPickFirstPass(lv, true);
+}
+
+void LvPickFirstPass(LvContext* lv, bool setParity) {
+  LvScheduler& s = lv->sched;
+  s.passCounter = -1;
+  s.phase = 0;
+  s.pass = -1;
   if (LvAdvancePass(lv)) {
     s.nextInkRow = lv->pass->firstRow;
-    const int32_t r = lv->pass->firstRow % 2;
-    s.firstRowParity = r < 0 ? r + 2 : r;
+    if (setParity) s.firstRowParity = LvMod(lv->pass->firstRow, 2);
+  } else {
+    s.passCounter = -1;  // no phase has a pass for this window: the page has none
   }
 }
 

@@ -203,8 +203,7 @@ bool LvEmitPass(LvContext* lv) {
     if (!LvOnlyFirstPlane(lv, &mono)) return false;
     if (!LvIntervalCommand(lv, mono ? 1 : 0, static_cast<uint8_t>(lv->mode.boundaryByte))) return false;
   }
-  const int32_t top = job.topFeedOverride > 0 ? job.topFeedOverride : job.topFeed;
-  const int64_t feed = static_cast<int64_t>(top) + lv->pass->firstRow - s.rowsFed;
+  const int64_t feed = static_cast<int64_t>(LvTopFeed(lv)) + lv->pass->firstRow - s.rowsFed;
   if (feed < 0) return LvFail(lv, kLvErrHost);
   if (feed > 0) {
     // Mode 2 closes a printed pass with the marker before the paper moves.
@@ -220,6 +219,17 @@ bool LvEmitPass(LvContext* lv) {
   if (!LvEmitPlanes(lv)) return false;
   if (lv->options.mode1B06 == 1 && job.scheduleMode == 1 && !LvPassEnd(lv)) return false;
   return true;
+}
+
+// Whether a slot still holds a plane row with ink that no pass printed.
+static bool LvInkLeft(const LvContext* lv) {
+  for (int32_t i = 0; i < lv->slotCount; ++i) {
+    const RowSlot& slot = lv->slots[i];
+    if (slot.flags & kLvSlotFree) continue;
+    for (int p = 0; p < lv->job.planes; ++p)
+      if (!slot.blank[p] && !slot.done[p]) return true;
+  }
+  return false;
 }
 
 static void LvEndPage(LvContext* lv) {
@@ -255,7 +265,11 @@ bool LvWriteRows(LvContext* lv, const LvRasterRef* ref, int endOfPage, int mayEm
       if (s.refused && lv->mode.restart) LvEndPage(lv);
       return false;
     }
+    // The schedule has no pass left: ink it did not print is lost, and the
+    // page must not be answered as printed.
+    const bool lost = LvInkLeft(lv);
     LvEndPage(lv);
+    if (lost) return LvFail(lv, kLvErrSchedule);
     if (lv->mode.formFeed) LvEmit(lv, 11, 0, nullptr);
     return true;
   }

@@ -314,6 +314,7 @@ bool LvLayoutPass(LvContext* lv) {
     pr->firstRow = first;
   }
   s.passWindowFirstRow = pr->firstRow;
+  s.laidOut = 1;
   for (int32_t j = 0; j < pr->rowCount; ++j) pr->rows[j].row = pr->firstRow + j * I;
   if (!LvBuildPassRows(lv)) return LvFail(lv, kLvErrSchedule);
   return true;
