@@ -38,12 +38,16 @@ RowSlot* LvFindFreeSlot(LvContext* lv, int32_t row) {
 
 RowSlot* LvFindRowSlot(LvContext* lv, int32_t row) {
   const int32_t I = lv->job.interleave;
-  const int32_t r = LvRowResidue(lv, row);
   const int32_t size = LvGroupSize(lv);
   if (size <= 0) return nullptr;
-  const int32_t g = I * size;
+  // Rows of one group lie I apart in consecutive slots (wrapping): the slot
+  // is as many places after the group's first as the row is steps after its row.
+  int32_t r = row % I;
+  if (r < 0) r += I;
   RowSlot* group = &lv->slots[r * size];
-  const int32_t position = LvMod((g + LvMod(row, g) - LvMod(group[0].row, g)) / I, size);
+  // Page rows stay within 0x3FFFFFFF of each other: the difference fits.
+  int32_t position = (row - group[0].row) / I % size;
+  if (position < 0) position += size;
   RowSlot* slot = &group[position];
   return !(slot->flags & kLvSlotFree) && slot->row == row ? slot : nullptr;
 }
@@ -55,6 +59,7 @@ void LvInitSlot(LvContext* lv, RowSlot* slot, int32_t row) {
   slot->flags &= ~kLvSlotFree;
   slot->row = row;
   slot->state = -1;
+  slot->formsMade = 0;
   slot->mask = (row < top || row >= end) ? 0xFFFF : 0;
   for (int p = 0; p < kLvMaxPlanes; ++p) {
     slot->leading[p] = 0;
@@ -106,7 +111,7 @@ bool LvCopyForward(uint8_t* d, int32_t rowBytes, const uint8_t* s, int32_t left,
   if (end > rowBytes) return false;
   const int32_t first = LvFirstInk(s, n);
   if (first < 0) {
-    std::memset(d, 0, static_cast<size_t>(rowBytes));
+    // A blank plane row is never read: its bytes are left as they are.
     *leading = *trailing = rowBytes;
     *blank = 1;
     return true;
@@ -154,6 +159,12 @@ bool LvCopyMirrored(uint8_t* d, int32_t rowBytes, int32_t rightPadding, const ui
   // From the right end: padding, left bytes, the data, bits / 8 bytes, zeros.
   const int32_t startEnd = pad + left;  // bytes cleared at the right
   if (startEnd + n + (shift && n > 0 ? 1 : 0) + bits / 8 > rowBytes) return false;
+  if (LvFirstInk(s, n) < 0) {
+    // A blank plane row is never read: its bytes are left as they are.
+    *leading = *trailing = rowBytes;
+    *blank = 1;
+    return true;
+  }
   std::memset(d, 0, static_cast<size_t>(rowBytes));
   const uint8_t* mirror = bpp == 2 ? kLvMirror2.byte : kLvMirror1.byte;
   int32_t cur = rowBytes - 1 - startEnd, first = -1, last = -1;

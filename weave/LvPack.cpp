@@ -111,8 +111,158 @@ static void LvPutLiteral(uint8_t* d, const uint8_t* s, int32_t count) {
   for (int32_t i = 0; i < count; ++i) d[i] = s[i];
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Bit k: byte k of p equals byte k + 1 (65 bytes readable).
+uint64_t LvEqual64(const uint8_t* p) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * k);
+  }
+  return bits;
+}
+#endif
+
+// Equality bits of a row, 64 positions a word: bit k of word w is set when
+// byte 64w + k equals the byte after it; positions from n - 1 on are clear.
+uint64_t LvEqualWord(const uint8_t* s, int32_t n, int32_t w) {
+  const int32_t base = 64 * w;
+  if (base >= n - 1) return 0;
+#if defined(__SSE2__)
+  if (base + 65 <= n) return LvEqual64(s + base);
+  // The row's last word: its bytes in a copy with room after them.
+  uint8_t tail[80] = {};
+  std::memcpy(tail, s + base, static_cast<size_t>(n - base));
+  return LvEqual64(tail) & ((uint64_t{1} << (n - 1 - base)) - 1);
+#else
+  uint64_t bits = 0;
+  const int32_t end = base + 64 < n - 1 ? base + 64 : n - 1;
+  for (int32_t i = base; i < end; ++i)
+    if (s[i] == s[i + 1]) bits |= uint64_t{1} << (i - base);
+  return bits;
+#endif
+}
+
+inline int LvLowestBit(uint64_t x) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(x);
+#else
+  int k = 0;
+  while (!(x & 1)) {
+    x >>= 1;
+    ++k;
+  }
+  return k;
+#endif
+}
+
+// Header and bytes of a literal block. With room to spare on both sides a
+// short block goes as one 16-byte copy (the bytes after it are overwritten
+// by what follows, and the coded row plus 16 stays inside the bound).
+inline void LvWriteLiteral(uint8_t* d, const uint8_t* s, int32_t count, bool sourceRoom) {
+  d[0] = static_cast<uint8_t>(count - 1);
+  if (count <= 16 && sourceRoom) {
+    std::memcpy(d + 1, s, 16);
+    return;
+  }
+  std::memcpy(d + 1, s, static_cast<size_t>(count));
+}
+
+// Literal blocks of at most 127 bytes for [pos, end).
+inline int32_t LvLiterals(const uint8_t* s, uint8_t* d, int32_t n, bool write, int32_t pos, int32_t end,
+                          int32_t out) {
+  while (pos < end) {
+    const int32_t block = end - pos < 127 ? end - pos : 127;
+    if (write) LvWriteLiteral(d + out, s + pos, block, pos + 16 <= n);
+    out += 1 + block;
+    pos += block;
+  }
+  return out;
+}
+
+// Rows up to this many bytes keep their equality bits on the stack.
+constexpr int32_t kLvStackBitWords = 512;
+
+// Equality bits of a whole row (LvEqualWord), and two clear words after them.
+void LvRowEqualBits(const uint8_t* s, int32_t n, uint64_t* eq) {
+  const int32_t words = (n + 63) / 64;
+  int32_t w = 0;
+#if defined(__SSE2__)
+  for (; 64 * w + 65 <= n; ++w) eq[w] = LvEqual64(s + 64 * w);
+#endif
+  for (; w < words; ++w) eq[w] = LvEqualWord(s, n, w);
+  eq[words] = eq[words + 1] = 0;
+}
+
+// The coder for negative thresholds (a literal block runs up to the next run
+// of minRun bytes): the row is the stretches of minRun or more equal bytes,
+// each a run (cut at 128; a rest shorter than minRun opens the literal block
+// after it), with literal blocks between them. Only the stretches are
+// visited, found from the row's equality bits.
+template <int32_t minRun>
+int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n, bool write) {
+  uint64_t eq[kLvStackBitWords + 2];
+  LvRowEqualBits(s, n, eq);
+  int32_t pos = 0, out = 0;
+  const int32_t words = (n + 63) / 64;
+  uint64_t before = 0;  // the long-run bit of the position before the word
+  for (int32_t w = 0; w < words; ++w) {
+    const uint64_t e0 = eq[w], e1 = eq[w + 1];
+    uint64_t longRun = e0;
+    for (int32_t k = 1; k <= minRun - 2; ++k) longRun &= (e0 >> k) | (e1 << (64 - k));
+    // Stretch starts: long-run positions whose position before is none.
+    uint64_t starts = longRun & ~((longRun << 1) | before);
+    before = longRun >> 63;
+    const int32_t skip = pos - 64 * w;
+    if (skip > 0) starts = skip >= 64 ? 0 : starts & (~uint64_t{0} << skip);
+    while (starts) {
+      const int32_t j = 64 * w + LvLowestBit(starts);
+      out = LvLiterals(s, d, n, write, pos, j, out);
+      // The stretch ends after the first byte that differs from the next.
+      int32_t v = w;
+      uint64_t differs = ~e0 & (~uint64_t{0} << (j - 64 * w));
+      while (!differs) differs = ~eq[++v];
+      const int32_t end = 64 * v + LvLowestBit(differs) + 1;
+      int32_t rest = end - j;
+      pos = j;
+      while (rest >= minRun) {
+        const int32_t run = rest < 128 ? rest : 128;
+        if (write) {
+          d[out] = static_cast<uint8_t>(257 - run);
+          d[out + 1] = s[pos];
+        }
+        out += 2;
+        pos += run;
+        rest -= run;
+      }
+      if (end - 64 * w >= 64) break;  // the stretch reaches the next word
+      starts &= ~uint64_t{0} << (end - 64 * w);
+    }
+  }
+  return LvLiterals(s, d, n, write, pos, n, out);
+}
+
+}  // namespace
+
 int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t threshold) {
   const int32_t minRun = threshold < 0 ? -threshold : threshold;
+  // The usual thresholds on rows of up to 32 KiB go by the stretches; others
+  // (and rows too long for the stack) run by run.
+  if (threshold < 0 && n <= 64 * kLvStackBitWords) {
+    switch (minRun) {
+      case 2: return LvPackStretches<2>(s, d, n, write);
+      case 3: return LvPackStretches<3>(s, d, n, write);
+      case 4: return LvPackStretches<4>(s, d, n, write);
+      case 5: return LvPackStretches<5>(s, d, n, write);
+      case 6: return LvPackStretches<6>(s, d, n, write);
+      case 7: return LvPackStretches<7>(s, d, n, write);
+      case 8: return LvPackStretches<8>(s, d, n, write);
+      default: break;
+    }
+  }
   int32_t pos = 0, out = 0;
   while (pos < n) {
     if (n - pos < minRun) {

@@ -114,15 +114,34 @@ static bool LvPageStart(LvContext* lv) {
   return true;
 }
 
+// The masked window of a plane row from its four forms (made once, when a
+// pass first masks the row), where the phase and the window allow.
+static bool LvFormOfRow(LvContext* lv, RowSlot* slot, int p, uint16_t code, const uint8_t** data, int32_t* length) {
+  const PassRecord* pr = lv->pass;
+  const int32_t rowBytes = lv->job.rowBytes;
+  if (!lv->forms || pr->leftOffset % 4 != 0 || pr->width % 4 != 0) return false;
+  const int r = LvFourFormsRow(code, lv->phase[lv->sched.phase]);
+  if (r < 0) return false;
+  const size_t index = static_cast<size_t>(slot - lv->slots) * static_cast<size_t>(lv->job.planes) + static_cast<size_t>(p);
+  uint8_t* forms = lv->forms + index * static_cast<size_t>(rowBytes);
+  if (!(slot->formsMade & (1u << p))) {
+    LvMaskFourForms(slot->buffer + static_cast<size_t>(p) * rowBytes, rowBytes, lv->job.bitsPerPixel, forms);
+    slot->formsMade |= 1u << p;
+  }
+  *data = forms + static_cast<size_t>(r) * (rowBytes / 4) + pr->leftOffset / 4;
+  *length = pr->width / 4;
+  return true;
+}
+
 // Pass row j of plane p: masked, packed and sent.
 static bool LvSendRow(LvContext* lv, int p, int32_t j, uint16_t more) {
   const LvJob& job = lv->job;
   PassRecord* pr = lv->pass;
   const PhaseParams& ph = lv->phase[lv->sched.phase];
   const PassRow* row = j < pr->rowCount && j < LvDataRows(ph) ? &pr->rows[j] : nullptr;
-  const RowSlot* slot = nullptr;
+  RowSlot* slot = nullptr;
   if (row && !(row->flags & kLvRowCut)) {
-    slot = LvFindRowSlot(lv, row->row + job.planeOffset[p]);
+    slot = LvPassPlaneSlot(lv, j, p);
     if (slot && (slot->blank[p] || slot->done[p])) slot = nullptr;
   }
   const uint8_t* data = slot ? slot->buffer + static_cast<std::size_t>(p) * job.rowBytes + pr->leftOffset : lv->zeroRow;
@@ -138,7 +157,7 @@ static bool LvSendRow(LvContext* lv, int p, int32_t j, uint16_t more) {
       const int32_t h = ph.h > 0 ? ph.h : 1;
       length = (pr->width + h - 1) / h;
       data = lv->zeroRow;
-    } else {
+    } else if (!LvFormOfRow(lv, slot, p, code, &data, &length)) {
       if (!LvMaskRow(data, lv->workRow, code, &length, ph, job.bitsPerPixel)) return LvFail(lv, kLvErrTables);
       data = lv->workRow;
     }

@@ -4,13 +4,14 @@
 
 #include "LvBandBuffer.h"
 #include "LvPack.h"
+#include "LvPassRows.h"
 #include "LvScheduler.h"
 
 // The slot row of plane p under pass row j that has something to print, or null.
 static const RowSlot* LvPrintingSlot(LvContext* lv, int32_t j, int p) {
   const PassRow& row = lv->pass->rows[j];
   if (row.flags & kLvRowCut) return nullptr;
-  const RowSlot* slot = LvFindRowSlot(lv, row.row + lv->job.planeOffset[p]);
+  const RowSlot* slot = LvPassPlaneSlot(lv, j, p);
   return slot && !slot->blank[p] && !slot->done[p] ? slot : nullptr;
 }
 
