@@ -1,6 +1,9 @@
 #include "LvBandBuffer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "LvBlankGap.h"
 #include "LvInstance.h"
@@ -75,10 +78,17 @@ int LvCallerPlane(int colourMode, int plane) {
   return plane < 7 ? kFour[plane] : plane;
 }
 
-// Index of the first (last) non-zero byte of s[0 .. n - 1], or -1; eight
-// bytes at a time.
+// Index of the first (last) non-zero byte of s[0 .. n - 1], or -1; 64 or
+// eight bytes at a time.
 static int32_t LvFirstInk(const uint8_t* s, int32_t n) {
   int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (int k = 1; k < 4; ++k) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16 * k)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, s + i, 8);
@@ -91,6 +101,13 @@ static int32_t LvFirstInk(const uint8_t* s, int32_t n) {
 
 static int32_t LvLastInk(const uint8_t* s, int32_t n) {
   int32_t i = n;
+#if defined(__SSE2__)
+  for (; i >= 64; i -= 64) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 64));
+    for (int k = 1; k < 4; ++k) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 64 + 16 * k)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
   for (; i >= 8; i -= 8) {
     uint64_t w;
     std::memcpy(&w, s + i - 8, 8);

@@ -264,14 +264,14 @@ static uint32_t LvFormsOfWord(uint32_t x, int32_t bpp) {
 // Exchanges the bits of v under mask with those `Shift` above them (within
 // 32-bit lanes: the masks keep every bit in its lane).
 template <int Shift>
-static __m128i LvSwapBits(__m128i v, uint32_t mask) {
+static inline __m128i LvSwapBits(__m128i v, uint32_t mask) {
   const __m128i d = _mm_and_si128(_mm_xor_si128(v, _mm_srli_epi64(v, Shift)), _mm_set1_epi32(static_cast<int>(mask)));
   return _mm_xor_si128(v, _mm_xor_si128(d, _mm_slli_epi64(d, Shift)));
 }
 
 // LvFormsOfWord on four words at once, then bytes 4l + r (form r of group l)
 // moved to 4r + l.
-static __m128i LvFormsOfVector(__m128i x, int32_t bpp) {
+static inline __m128i LvFormsOfVector(__m128i x, int32_t bpp) {
   if (bpp == 1) {
     x = LvSwapBits<2>(x, 0x0C0C0C0Cu);
     x = LvSwapBits<1>(x, 0x22222222u);

@@ -202,8 +202,8 @@ void LvRowEqualBits(const uint8_t* s, int32_t n, uint64_t* eq) {
 // each a run (cut at 128; a rest shorter than minRun opens the literal block
 // after it), with literal blocks between them. Only the stretches are
 // visited, found from the row's equality bits.
-template <int32_t minRun>
-int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n, bool write) {
+template <int32_t minRun, bool write>
+int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n) {
   uint64_t eq[kLvStackBitWords + 2];
   LvRowEqualBits(s, n, eq);
   int32_t pos = 0, out = 0;
@@ -213,6 +213,10 @@ int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n, bool write) {
     const uint64_t e0 = eq[w], e1 = eq[w + 1];
     uint64_t longRun = e0;
     for (int32_t k = 1; k <= minRun - 2; ++k) longRun &= (e0 >> k) | (e1 << (64 - k));
+    if (!longRun) {  // most words of rows that do not shrink
+      before = 0;
+      continue;
+    }
     // Stretch starts: long-run positions whose position before is none.
     uint64_t starts = longRun & ~((longRun << 1) | before);
     before = longRun >> 63;
@@ -226,17 +230,26 @@ int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n, bool write) {
       uint64_t differs = ~e0 & (~uint64_t{0} << (j - 64 * w));
       while (!differs) differs = ~eq[++v];
       const int32_t end = 64 * v + LvLowestBit(differs) + 1;
-      int32_t rest = end - j;
-      pos = j;
-      while (rest >= minRun) {
-        const int32_t run = rest < 128 ? rest : 128;
+      if (end - j <= 128) {
         if (write) {
-          d[out] = static_cast<uint8_t>(257 - run);
-          d[out + 1] = s[pos];
+          d[out] = static_cast<uint8_t>(257 - (end - j));
+          d[out + 1] = s[j];
         }
         out += 2;
-        pos += run;
-        rest -= run;
+        pos = end;
+      } else {
+        int32_t rest = end - j;
+        pos = j;
+        while (rest >= minRun) {
+          const int32_t run = rest < 128 ? rest : 128;
+          if (write) {
+            d[out] = static_cast<uint8_t>(257 - run);
+            d[out + 1] = s[pos];
+          }
+          out += 2;
+          pos += run;
+          rest -= run;
+        }
       }
       if (end - 64 * w >= 64) break;  // the stretch reaches the next word
       starts &= ~uint64_t{0} << (end - 64 * w);
@@ -253,13 +266,13 @@ int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t th
   // (and rows too long for the stack) run by run.
   if (threshold < 0 && n <= 64 * kLvStackBitWords) {
     switch (minRun) {
-      case 2: return LvPackStretches<2>(s, d, n, write);
-      case 3: return LvPackStretches<3>(s, d, n, write);
-      case 4: return LvPackStretches<4>(s, d, n, write);
-      case 5: return LvPackStretches<5>(s, d, n, write);
-      case 6: return LvPackStretches<6>(s, d, n, write);
-      case 7: return LvPackStretches<7>(s, d, n, write);
-      case 8: return LvPackStretches<8>(s, d, n, write);
+      case 2: return write ? LvPackStretches<2, true>(s, d, n) : LvPackStretches<2, false>(s, d, n);
+      case 3: return write ? LvPackStretches<3, true>(s, d, n) : LvPackStretches<3, false>(s, d, n);
+      case 4: return write ? LvPackStretches<4, true>(s, d, n) : LvPackStretches<4, false>(s, d, n);
+      case 5: return write ? LvPackStretches<5, true>(s, d, n) : LvPackStretches<5, false>(s, d, n);
+      case 6: return write ? LvPackStretches<6, true>(s, d, n) : LvPackStretches<6, false>(s, d, n);
+      case 7: return write ? LvPackStretches<7, true>(s, d, n) : LvPackStretches<7, false>(s, d, n);
+      case 8: return write ? LvPackStretches<8, true>(s, d, n) : LvPackStretches<8, false>(s, d, n);
       default: break;
     }
   }
