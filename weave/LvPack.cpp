@@ -197,62 +197,84 @@ void LvRowEqualBits(const uint8_t* s, int32_t n, uint64_t* eq) {
   eq[words] = eq[words + 1] = 0;
 }
 
+// Run tokens for the stretch [j, end): runs of up to 128 bytes; a rest shorter
+// than minRun is left to the literal block after it. Returns the new position.
+template <int32_t minRun, bool write>
+inline int32_t LvStretchRuns(const uint8_t* s, uint8_t* d, int32_t j, int32_t end, int32_t* out) {
+  if (end - j <= 128) {
+    if (write) {
+      d[*out] = static_cast<uint8_t>(257 - (end - j));
+      d[*out + 1] = s[j];
+    }
+    *out += 2;
+    return end;
+  }
+  int32_t pos = j, rest = end - j;
+  while (rest >= minRun) {
+    const int32_t run = rest < 128 ? rest : 128;
+    if (write) {
+      d[*out] = static_cast<uint8_t>(257 - run);
+      d[*out + 1] = s[pos];
+    }
+    *out += 2;
+    pos += run;
+    rest -= run;
+  }
+  return pos;
+}
+
+// Bits of the positions where minRun equal bytes start, in word w (from the
+// equality words w and w + 1).
+template <int32_t minRun>
+inline uint64_t LvLongRunBits(const uint64_t* eq, int32_t w) {
+  const uint64_t e0 = eq[w], e1 = eq[w + 1];
+  uint64_t bits = e0;
+  for (int32_t k = 1; k <= minRun - 2; ++k) bits &= (e0 >> k) | (e1 << (64 - k));
+  return bits;
+}
+
 // The coder for negative thresholds (a literal block runs up to the next run
 // of minRun bytes): the row is the stretches of minRun or more equal bytes,
 // each a run (cut at 128; a rest shorter than minRun opens the literal block
 // after it), with literal blocks between them. Only the stretches are
-// visited, found from the row's equality bits.
+// visited: per word of equality bits, the first and the last long-run
+// position of each stretch, taken in turn.
 template <int32_t minRun, bool write>
 int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n) {
   uint64_t eq[kLvStackBitWords + 2];
   LvRowEqualBits(s, n, eq);
-  int32_t pos = 0, out = 0;
   const int32_t words = (n + 63) / 64;
-  uint64_t before = 0;  // the long-run bit of the position before the word
+  int32_t pos = 0, out = 0, open = -1;  // open: start of a stretch that goes on
+  uint64_t current = LvLongRunBits<minRun>(eq, 0), before = 0;
   for (int32_t w = 0; w < words; ++w) {
-    const uint64_t e0 = eq[w], e1 = eq[w + 1];
-    uint64_t longRun = e0;
-    for (int32_t k = 1; k <= minRun - 2; ++k) longRun &= (e0 >> k) | (e1 << (64 - k));
-    if (!longRun) {  // most words of rows that do not shrink
+    const uint64_t next = LvLongRunBits<minRun>(eq, w + 1);
+    if (!current && open < 0) {  // most words of rows that do not shrink
       before = 0;
+      current = next;
       continue;
     }
-    // Stretch starts: long-run positions whose position before is none.
-    uint64_t starts = longRun & ~((longRun << 1) | before);
-    before = longRun >> 63;
-    const int32_t skip = pos - 64 * w;
-    if (skip > 0) starts = skip >= 64 ? 0 : starts & (~uint64_t{0} << skip);
+    uint64_t starts = current & ~((current << 1) | before);
+    uint64_t lasts = current & ~((current >> 1) | (next << 63));
+    before = current >> 63;
+    current = next;
+    const int32_t base = 64 * w;
+    if (open >= 0) {
+      if (!lasts) continue;  // the stretch goes on through this word
+      pos = LvStretchRuns<minRun, write>(s, d, open, base + LvLowestBit(lasts) + minRun, &out);
+      lasts &= lasts - 1;
+      open = -1;
+    }
     while (starts) {
-      const int32_t j = 64 * w + LvLowestBit(starts);
+      const int32_t j = base + LvLowestBit(starts);
+      starts &= starts - 1;
       out = LvLiterals(s, d, n, write, pos, j, out);
-      // The stretch ends after the first byte that differs from the next.
-      int32_t v = w;
-      uint64_t differs = ~e0 & (~uint64_t{0} << (j - 64 * w));
-      while (!differs) differs = ~eq[++v];
-      const int32_t end = 64 * v + LvLowestBit(differs) + 1;
-      if (end - j <= 128) {
-        if (write) {
-          d[out] = static_cast<uint8_t>(257 - (end - j));
-          d[out + 1] = s[j];
-        }
-        out += 2;
-        pos = end;
-      } else {
-        int32_t rest = end - j;
-        pos = j;
-        while (rest >= minRun) {
-          const int32_t run = rest < 128 ? rest : 128;
-          if (write) {
-            d[out] = static_cast<uint8_t>(257 - run);
-            d[out + 1] = s[pos];
-          }
-          out += 2;
-          pos += run;
-          rest -= run;
-        }
+      pos = j;
+      if (!lasts) {
+        open = j;
+        break;
       }
-      if (end - 64 * w >= 64) break;  // the stretch reaches the next word
-      starts &= ~uint64_t{0} << (end - 64 * w);
+      pos = LvStretchRuns<minRun, write>(s, d, j, base + LvLowestBit(lasts) + minRun, &out);
+      lasts &= lasts - 1;
     }
   }
   return LvLiterals(s, d, n, write, pos, n, out);
