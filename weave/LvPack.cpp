@@ -115,14 +115,14 @@ namespace {
 
 #if defined(__SSE2__)
 // Bit k: byte k of p equals byte k + 1 (65 bytes readable).
-uint64_t LvEqual64(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * k);
-  }
-  return bits;
+inline uint64_t LvEqual16(const uint8_t* p) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+}
+
+inline uint64_t LvEqual64(const uint8_t* p) {
+  return LvEqual16(p) | LvEqual16(p + 16) << 16 | LvEqual16(p + 32) << 32 | LvEqual16(p + 48) << 48;
 }
 #endif
 
