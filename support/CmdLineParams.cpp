@@ -271,12 +271,13 @@ bool CCmdLineParams::MakeTempName()
     return true;
 }
 
-int CCmdLineParams::WriteArgFile(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId)
+int CCmdLineParams::WriteArgFile(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR driver)
 {
     CTraceScope trace(L"CCmdLineParams::WriteArgFile");
     if (!MakeTempName())
         return 0;
-    const bool set = SetText(m_szPrinterName, printer) && SetText(m_szPortName, port) && SetText(m_szModelID, modelId);
+    const bool set = SetText(m_szPrinterName, printer) && SetText(m_szPortName, port) &&
+                     SetText(m_szModelID, modelId) && SetText(m_szDriverName, driver);
     if (set && Write())
         return 1;
     WCHAR path[kPathChars];

@@ -48,11 +48,11 @@ public:
     // fails; prefix "T_S", created empty); keeps the folder and the bare file
     // name. False on failure.
     bool MakeTempName();
-    // MakeTempName, sets P, O and M (each may be null or empty), then Write.
-    // 1 on success; 0 when no file could be made or a name does not fit, or
-    // when the write fails (the file is then deleted). The caller puts /FU and
-    // m_szArgFileName on the command line.
-    int WriteArgFile(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId);
+    // MakeTempName, sets P, O, M and D (each may be null or empty), then
+    // Write. 1 on success; 0 when no file could be made or a name does not
+    // fit, or when the write fails (the file is then deleted). The caller puts
+    // /FU and m_szArgFileName on the command line.
+    int WriteArgFile(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR driver = nullptr);
     // Writes the set options, one line each in the table order of the keys,
     // into the temporary folder + m_szArgFileName. False when the path does
     // not fit, the file cannot be opened, a line would exceed kCmdLineChars

@@ -99,18 +99,49 @@ bool ReadTraceLogSwitch()
     return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value != 0;
 }
 
+namespace {
+
+const wchar_t kLogFallbackFolder[] = L"C:\\";
+
+// "<common application data>\Torva" and "...\Torva\IKW3\"; false when the
+// common application data folder cannot be had.
+bool LogFolders(CWideString& parent, CWideString& folder)
+{
+    WCHAR appData[MAX_PATH] = L"";
+    if (SystemCalls().pfnGetSpecialFolderPathW(NULL, appData, CSIDL_COMMON_APPDATA, FALSE) != TRUE)
+        return false;
+    parent = appData;
+    parent += L"\\Torva";
+    folder = parent + L"\\IKW3\\";
+    return true;
+}
+
+bool IsFolder(LPCWSTR path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
 CWideString GetLogFilePath(LPCWSTR fileName)
 {
-    WCHAR folder[MAX_PATH] = L"";
-    CWideString path;
-    if (SystemCalls().pfnGetSpecialFolderPathW(NULL, folder, CSIDL_COMMON_APPDATA, FALSE) == TRUE) {
-        path = folder;
-        path += L"\\Torva\\IKW3\\";
-    } else {
-        path = L"C:\\";
+    CWideString parent, folder;
+    if (!LogFolders(parent, folder))
+        folder = kLogFallbackFolder;
+    return folder + fileName;
+}
+
+CWideString PrepareLogFilePath(LPCWSTR fileName)
+{
+    CWideString parent, folder;
+    if (!LogFolders(parent, folder))
+        return CWideString(kLogFallbackFolder) + fileName;
+    if (!IsFolder(folder)) {
+        CreateDirectoryW(parent, NULL);
+        CreateDirectoryW(folder, NULL);
     }
-    path += fileName;
-    return path;
+    return (IsFolder(folder) ? folder : CWideString(kLogFallbackFolder)) + fileName;
 }
 
 bool SetAppLogPath(LPCWSTR path)
@@ -136,7 +167,9 @@ CTraceScope::CTraceScope(LPCWSTR name)
 {
     if (!g_bTraceLog)
         return;
-    m_strPath = GetLogFilePath(L"IKW4.LOG");
+    // Its folder is made when missing (a new machine, or a folder deleted
+    // while the program runs).
+    m_strPath = PrepareLogFilePath(L"IKW4.LOG");
     m_dwProcessId = GetCurrentProcessId();
     m_dwThreadId = GetCurrentThreadId();
     Write(L"\n");

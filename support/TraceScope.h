@@ -21,6 +21,10 @@ bool ReadTraceLogSwitch();
 // "<common application data>\Torva\IKW3\<fileName>", or "C:\<fileName>" when
 // that folder cannot be had.
 CWideString GetLogFilePath(LPCWSTR fileName);
+// The same for a log that is switched on: the folder "Torva\IKW3" is made
+// below the common application data folder when it is missing, and when it
+// can be neither found nor made the file is "C:\<fileName>".
+CWideString PrepareLogFilePath(LPCWSTR fileName);
 // Sets g_szAppLogPath; false, leaving it empty, when the path does not fit.
 bool SetAppLogPath(LPCWSTR path);
 // Open trace scopes of the whole process (all threads together).

@@ -330,7 +330,9 @@ void CWideString::AssignChars(LPCWSTR text, int count)
         if (count == 0)
             return; // already empty; the empty value is never written
     } else if (Data()->nRefs <= 1 && Data()->nCapacity >= count) {
-        memmove(m_pchData, text, count * sizeof(WCHAR));
+        // A null text (count 0) is no source for memmove, even of no bytes.
+        if (count > 0)
+            memmove(m_pchData, text, count * sizeof(WCHAR));
         m_pchData[count] = L'\0';
         Data()->nLength = count;
         return;

@@ -16,24 +16,7 @@ WINEPREFIX="$(cd "$build" && pwd)/demo-prefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-if [ ! -f "$WINEPREFIX/.ikw-ready" ]; then
-  echo "creating the demo Wine prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
-  "$wineserver" -w
-  touch "$WINEPREFIX/.ikw-ready"
-fi
-# Wine's own fonts (dialog font, title-bar glyphs) where this Wine finds them,
-# and no crash dialog waiting for a person.
-if [ ! -f "$WINEPREFIX/.ikw-fonts" ]; then
-  fonts="$WINEPREFIX/drive_c/windows/Fonts"
-  if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
-    cp -n /usr/share/wine/fonts/* "$fonts/"
-  fi
-  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-  "$wineserver" -w
-  touch "$WINEPREFIX/.ikw-fonts"
-fi
+"$here/tool-prefix.sh" "$WINEPREFIX"
 # Wine's background processes get a file, not this terminal, as their output.
 run() {
   log=$(mktemp)

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs every test: the native sanitizer build, the weave fuzz targets, the export checks of the
-# 32-bit build (its code cannot run here) and the 64-bit build under Wine.
+# Runs every test: the native sanitizer build, the fuzz targets (weave core,
+# monitor readers), the export checks of the 32-bit build (its code cannot run
+# here) and the 64-bit build under Wine.
 # $1: the build folder, $2: parallel jobs.
 set -e
 build=${1:-build}; jobs=${2:-2}
@@ -8,7 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 status=0
 
 ctest --test-dir "$build/native" --output-on-failure -j "$jobs" || status=1
-# The weave fuzz targets, each a short run with a fixed seed.
+# The fuzz targets of the weave core and the monitor's readers, each a short
+# run with a fixed seed.
 ctest --test-dir "$build/fuzz" --output-on-failure -j "$jobs" || status=1
 ctest --test-dir "$build/x86" --output-on-failure -j "$jobs" || status=1
 

@@ -130,8 +130,17 @@ int CMainFrame::StartUp()
     if (!GetProfilePath(m_szDatPath, kPathChars, m_szDriverName, m_szModelID, m_szPrinterName))
         m_szDatPath[0] = L'\0';
     AppendLogPair(L"m_szDatPath", m_szDatPath);
-    if (!m_szDatPath[0] || !LoadRegSet() || !LoadResDll(m_szResDllPath))
+    // A driver's files that cannot be found now (an update in progress) end
+    // this start only: the next log-on tries again.
+    if (!m_szDatPath[0] || !FileExists(m_szDatPath)) {
+        AppendLog(L"Model data file not found.");
+        return kTrayStartEnd;
+    }
+    // The user switched the icon off: its start-up set-up goes.
+    if (!LoadRegSet())
         return kTrayStartRemove;
+    if (!LoadResDll(m_szResDllPath))
+        return kTrayStartEnd;
     if (!SetTrayIcon(m_dwIconIndex, TRUE))
         return kTrayStartEnd;
     if (!BuildMenu())
@@ -402,6 +411,22 @@ int CMainFrame::OnIconSelChanged()
     return 1;
 }
 
+void CMainFrame::OnTaskbarCreated()
+{
+    AppendLog(L"CMainFrame::OnTaskbarCreated");
+    if (!m_bIconAdded)
+        return;
+    // The same icon, tip and callback as before the shell went away.
+    const BOOL added = SystemCalls().pfnShell_NotifyIconW(NIM_ADD, &m_nid);
+    AppendLogNumber(L"Shell_NotifyIcon(NIM_ADD)", added ? 1 : 0);
+}
+
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 void CMainFrame::OnTimer(UINT_PTR id)
 {
     AppendLogNumber(L"CMainFrame::OnTimer ID", static_cast<int>(id));
@@ -475,6 +500,8 @@ LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             PostQuitMessage(0);
             break;
         default:
+            if (TaskbarCreatedMessage() != 0 && message == TaskbarCreatedMessage())
+                frame->OnTaskbarCreated();
             break;
         }
     }

@@ -36,8 +36,10 @@ constexpr DWORD kSwitchPeriod = 3000;   // ms
 // What StartUp decides.
 enum TrayStartResult : int
 {
-    kTrayStartRemove = -1, // no icon for this printer: remove its tray set-up, then end
-    kTrayStartEnd = 0,     // end quietly
+    kTrayStartRemove = -1, // no icon for this printer (gone, monitoring or the icon switched off):
+                           // remove its tray set-up, then end
+    kTrayStartEnd = 0,     // end quietly; anything that may come back (the driver's files
+                           // missing now) ends here and removes nothing
     kTrayStartRun = 1,     // the icon is shown
 };
 
@@ -108,6 +110,9 @@ public:
     // Message handlers (TrayIconWndProc).
     LRESULT OnTrayNotify(LPARAM mouseMessage);
     int OnIconSelChanged();
+    // The shell started again ("TaskbarCreated"): its notification area has
+    // forgotten the icon, which is added again (only when it was shown).
+    void OnTaskbarCreated();
     void OnTimer(UINT_PTR id);
     // The menu's commands: IDM_TRAY_STATUS, IDM_TRAY_PREFERENCES and the
     // extension items 920 to 999; others are ignored.
@@ -234,6 +239,10 @@ private:
 
 // The program's one frame (owned by the program; not deleted at exit).
 extern CMainFrame* g_pMainFrame;
+
+// The message the shell broadcasts to every top-level window when its
+// notification area starts again; 0 when it cannot be registered.
+UINT TaskbarCreatedMessage();
 
 // The frame window's procedure: the frame given at creation handles the
 // messages; every message, handled or not, then goes to DefWindowProcW.

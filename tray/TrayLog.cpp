@@ -5,10 +5,12 @@
 void InitTrayLog()
 {
     g_bAppLog = false;
-    if (!SetAppLogPath(GetLogFilePath(L"IKWICON.LOG")))
-        return;
+    SetAppLogPath(L"");
     CRegistryKey key(HKEY_CURRENT_USER, L"SOFTWARE\\Torva\\IKW3", false, KEY_READ);
-    g_bAppLog = key.GetDword(L"T_SIC", 0) != 0;
+    if (key.GetDword(L"T_SIC", 0) == 0)
+        return;
+    // Switched on: its folder is made when missing.
+    g_bAppLog = SetAppLogPath(PrepareLogFilePath(L"IKWICON.LOG"));
 }
 
 int AppendLogNumber(LPCWSTR label, int value)

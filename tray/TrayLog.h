@@ -4,10 +4,10 @@
 // AppendLogPair (TraceScope.h).
 #include <windows.h>
 
-// The simple log's path ("IKWICON.LOG" in the common application data
-// folder's "Torva\IKW3", else "C:\IKWICON.LOG") and its switch: on when the
-// per-user DWORD "T_SIC" under "SOFTWARE\Torva\IKW3" exists and is not 0,
-// and the path fits.
+// The simple log's switch and path: on when the per-user DWORD "T_SIC"
+// under "SOFTWARE\Torva\IKW3" exists and is not 0, and the path fits; then
+// "IKWICON.LOG" in the common application data folder's "Torva\IKW3" (made
+// when missing), else "C:\IKWICON.LOG".
 void InitTrayLog();
 
 // "label : number" and "label : handle"; 1 when written.

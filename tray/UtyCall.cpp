@@ -87,8 +87,9 @@ int CUtyCall::IsUtyCallMenu(LPCWSTR driver, LPCWSTR printer, LPCWSTR modelId, LP
     AppendLog(L"CUtyCall::IsUtyCallMenu");
     if (IsEmptyText(driver) || IsEmptyText(modelId) || IsEmptyText(menuValue))
         return 0;
+    // The model data file as the frame finds it, fall-back included.
     WCHAR datName[kPathChars];
-    if (!GetDriverValue(datName, kPathChars, L"Profile", driver, modelId, printer))
+    if (!GetProfilePath(datName, kPathChars, driver, modelId, printer))
         datName[0] = L'\0';
     AppendLogPair(L"CUtyCall::IsUtyCallMenu : csDatName", datName);
     if (!datName[0])

@@ -28,9 +28,9 @@ public:
     CUtyCall& operator=(const CUtyCall&) = delete;
 
     // 1 when the menu value names the model's utility library (the
-    // "UTILITY" entry of the [model ID] section of the driver's "Profile"
-    // file is part of it), else 0; 0 also when driver, model ID or value is
-    // empty.
+    // "UTILITY" entry of the [model ID] section of the model data file, found
+    // as GetProfilePath finds it, is part of it), else 0; 0 also when driver,
+    // model ID or value is empty.
     static int IsUtyCallMenu(LPCWSTR driver, LPCWSTR printer, LPCWSTR modelId, LPCWSTR menuValue);
 
     // Starts the call the menu value names on a worker thread, unless a

@@ -42,8 +42,10 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
 {
     CTraceScope trace(L"CBaseInfo::SetPrinterInformation");
     IsEnablePrnInfo = -1;
-    if (!IsGiven(printer) || !IsGiven(driver) || !IsGiven(port) || !IsGiven(modelId))
+    if (!IsGiven(printer) || !IsGiven(driver) || !IsGiven(port) || !IsGiven(modelId)) {
+        trace.Write(L"ERROR : printer, driver, port or model ID missing\n");
         return -1;
+    }
     for (LPCWSTR text : {printer, driver, port, modelId, dataFile, resourceLibrary}) {
         if (!FitsPathBuffer(text)) {
             trace.Write(L"ERROR : name or path too long\n");
@@ -62,8 +64,10 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
         m_bRegModeOn = false;
     }
     const int mode = EnableDriverRegModule(kDriverRegByDriver, DriverName);
-    if (mode < 0)
+    if (mode < 0) {
+        trace.Write(L"ERROR : the driver's registry-access library cannot be loaded\n");
         return -1;
+    }
     m_bRegModeOn = mode > 0;
 
     IsEnablePrnInfo = 0;

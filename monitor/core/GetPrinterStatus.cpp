@@ -141,13 +141,20 @@ bool CGetPrinterStatus::SetQbapiFunc(HMODULE module)
 
 namespace {
 
+// What a size of 0 or less after -4 means to a two-call query.
+enum class EmptySize
+{
+    Refused,  // -4 (the device ID)
+    AskAgain, // a block of one byte for the second call (the channel list)
+};
+
 // The library's two-call query about a printer: without a buffer it answers
 // -4 and the size, then fills a zeroed block of size + 1 bytes. The first
-// call's result when it is not -4; -4 for a size of 0 or less; -56 without
-// memory; else the second call's, with the block (free with delete[]) and
-// its size when that is not negative.
+// call's result when it is not -4; for a size of 0 or less -4 or a second
+// call (empty); -56 without memory; else the second call's, with the block
+// (free with delete[]) and its size when that is not negative.
 int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWSTR first, LPCWSTR second,
-                  BYTE** block, int* blockSize)
+                  EmptySize empty, BYTE** block, int* blockSize)
 {
     *block = nullptr;
     int size = 0;
@@ -155,8 +162,11 @@ int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWS
     int result = CExceptionGuard::Run(trace, first, [query, name, pSize] { return query(1, name, nullptr, pSize); });
     if (result != kQbBufferNeeded)
         return result;
-    if (size <= 0)
-        return kStatusReadDeviceIdSize;
+    if (size <= 0) {
+        if (empty == EmptySize::Refused)
+            return kStatusReadDeviceIdSize;
+        size = 0;
+    }
     *blockSize = size + 1;
     BYTE* bytes = new (std::nothrow) BYTE[*blockSize]();
     if (!bytes)
@@ -188,7 +198,7 @@ int CGetPrinterStatus::CheckModelID(LPCWSTR printer)
     BYTE* block = nullptr;
     int blockSize = 0;
     const int result = QueryTwoCalls(trace, m_functions.pfnGetDeviceID, name.get(), L"QBGetDeviceID(1st)",
-                                     L"QBGetDeviceID(2nd)", &block, &blockSize);
+                                     L"QBGetDeviceID(2nd)", EmptySize::Refused, &block, &blockSize);
     // 0 and the like let the read go on without a model check.
     if (!block)
         return result;
@@ -207,8 +217,11 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR printer)
         return kStatusReadNoMemory;
     BYTE* block = nullptr;
     int blockSize = 0;
+    // An empty list is asked for like any other: the library then has no
+    // list to give (0), or one without a status channel.
     const int count = QueryTwoCalls(trace, m_functions.pfnGetAvailableChannel, name.get(),
-                                    L"QBGetAvailableChannel(1st)", L"QBGetAvailableChannel(2nd)", &block, &blockSize);
+                                    L"QBGetAvailableChannel(1st)", L"QBGetAvailableChannel(2nd)",
+                                    EmptySize::AskAgain, &block, &blockSize);
     const std::unique_ptr<BYTE[]> list(block);
     if (!block || count <= 0)
         return count;
@@ -245,7 +258,12 @@ int CGetPrinterStatus::GetPrnStatus(int handle, void** status)
     int result = CExceptionGuard::Run(trace, L"QBGetStatus(1st)",
                                       [getStatus, handle, pSize] { return getStatus(handle, nullptr, pSize); });
     trace.Write(L"hChannel = %#x, iRet = %d\n", handle, result);
-    if (result != kQbBufferNeeded)
+    // A reply length at once (no block was offered) counts as the size
+    // answer, as the status threads take it: a length is never given
+    // without its block.
+    if (result > 0 && size <= 0)
+        return 0;
+    if (result != kQbBufferNeeded && result <= 0)
         return result;
     const int reported = size > 0 ? size : 0;
     const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(reported) + 1);

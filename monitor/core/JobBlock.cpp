@@ -13,21 +13,6 @@ namespace {
 
 constexpr BYTE kPrintToFileFlag = 7;
 constexpr DWORD kJobIdEntryType = 10;
-constexpr DWORD kEntryBytes = 16;
-
-// True when [offset, offset + length) lies inside a block of size bytes.
-bool Inside(DWORD offset, DWORD length, DWORD size)
-{
-    return offset <= size && length <= size - offset;
-}
-
-DWORD ReadDword(const BYTE* at)
-{
-    DWORD value;
-    CopyMemory(&value, at, sizeof(value));
-    return value;
-}
-
 // A print-to-file job is followed until it ends or the interface says it is
 // gone (the meter then has no job left), or at most this long: such a job
 // may wait for the user, but not for ever.
@@ -64,44 +49,6 @@ unsigned __stdcall FollowPrintToFileJob(void* parameter)
 }
 
 } // namespace
-
-bool JobBlockHasFlag(const CCopyDataBlock& copy, BYTE flag)
-{
-    const DWORD flagsAt = copy.m_dwTableOffset + copy.m_dwTableSize;
-    if (!copy.m_pData || flagsAt < copy.m_dwTableOffset || !Inside(flagsAt, copy.m_dwFlagLength, copy.m_dwSize))
-        return false;
-    for (DWORD i = 0; i < copy.m_dwFlagLength; ++i)
-        if (copy.m_pData[flagsAt + i] == flag)
-            return true;
-    return false;
-}
-
-bool JobBlockEntryText(const CCopyDataBlock& copy, DWORD type, CWideString& text)
-{
-    text.Empty();
-    const DWORD size = copy.m_dwSize;
-    const BYTE* data = copy.m_pData;
-    if (!data || !Inside(copy.m_dwTableOffset, copy.m_dwTableSize, size))
-        return false;
-    bool seen = false;
-    for (DWORD i = 0; i < copy.m_dwEntryCount; ++i) {
-        // Entries whose 16 bytes the block holds; beyond them nothing is read.
-        if (i > size / kEntryBytes || !Inside(copy.m_dwTableOffset + kEntryBytes * i, kEntryBytes, size))
-            break;
-        const DWORD entryAt = copy.m_dwTableOffset + kEntryBytes * i;
-        const bool inTable = kEntryBytes * i < copy.m_dwTableSize;
-        const DWORD dataOffset = ReadDword(data + entryAt);
-        const DWORD dataLength = ReadDword(data + entryAt + 4);
-        if (ReadDword(data + entryAt + 8) != type)
-            continue;
-        seen = true;
-        text.Empty();
-        if (inTable && dataOffset != 0 && Inside(dataOffset, dataLength, size))
-            text.AssignChars(reinterpret_cast<const wchar_t*>(data + dataOffset),
-                             static_cast<int>(dataLength / sizeof(wchar_t)));
-    }
-    return seen;
-}
 
 int IsPrintingPortFile(const void* block, DWORD* jobId)
 {

@@ -19,7 +19,8 @@ int IsPrintingPortFile(const void* block, DWORD* jobId);
 // was handed over; 0 when the meter could not be set up.
 int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId);
 
-// Readers of a copied job block; nothing outside the copy is read.
+// Readers of a copied job block (JobBlockReader.cpp); nothing outside the
+// copy is read.
 // True when the block's flag list holds the flag.
 bool JobBlockHasFlag(const CCopyDataBlock& block, BYTE flag);
 // True when the entry table holds an entry of the type; text is the data of

@@ -97,9 +97,11 @@ typedef int(WINAPI* PFN_PrStartView)(int viewType, LPCWSTR printer, LPCWSTR driv
 
 // The printer's monitoring settings dialog; after OK the tray program's
 // start-up entry and the tray program follow the dialog's tray-icon switch.
-// 0 after OK; 1 after Cancel, when monitoring is switched off for the
-// printer or a name is missing; -3 another end of the dialog; -1 the dialog
-// could not be made ready.
+// 0 after OK; -2 after OK when the start-up entry could not be written (or
+// removed), so the tray program will not follow at the next log-on; 1 after
+// Cancel, when monitoring is switched off for the printer or a name is
+// missing; -3 another end of the dialog; -1 the dialog could not be made
+// ready.
 int WINAPI PrStartPreference(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
                              LPCWSTR resourceLibrary);
 typedef int(WINAPI* PFN_PrStartPreference)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
@@ -107,7 +109,9 @@ typedef int(WINAPI* PFN_PrStartPreference)(LPCWSTR printer, LPCWSTR driver, LPCW
 
 // The prompt that offers the printer's tray icon. OK: the tray program's
 // start-up entry is written and the program started; Cancel: the printer's
-// tray icon is switched off. 0 after the prompt; -1 when a name is missing,
+// tray icon is switched off. 0 after the prompt; -2 after OK when the
+// start-up entry could not be written (the program was started, but will not
+// be at the next log-on); -1 when a name is missing,
 // the resource or bitmap library does not load, the printer has no per-user
 // entry, the printer's prompt is already up in some process, or the prompt
 // could not be shown.

@@ -71,11 +71,16 @@ int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWS
                              LPCWSTR modelFile, LPCWSTR resourceLibrary, void* jobBlock)
 {
     CTraceScope trace(L"PrMonitoringStart");
-    const bool informed = g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile,
-                                                           resourceLibrary) >= 0;
+    // Every early end says why: the caller sees only 1.
+    const int information = g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile,
+                                                             resourceLibrary);
+    const bool informed = information >= 0;
+    if (!informed)
+        trace.Write(L"Error : SetPrinterInformation() : %d (names refused, no run)\n", information);
     // A job printed to a file has no printer to watch.
     DWORD jobId = 0;
     if (jobBlock && IsPrintingPortFile(jobBlock, &jobId)) {
+        trace.Write(L"a job printed to a file (job %u): no run\n", jobId);
         // A block without a readable job id names nothing to follow, and
         // names that were refused name no printer (the stored ones are an
         // earlier caller's).
@@ -87,12 +92,16 @@ int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWS
     if (informed)
         g_ModelSettings.ReadModelSettings(g_BaseInfo.ModelID, g_BaseInfo.DatFileName);
     CQbApi user;
-    if (!user.IsEnabled())
+    if (!user.IsEnabled()) {
+        trace.Write(L"Error : the communication library is not enabled\n");
         return 1;
+    }
     if (informed && !pMonitorBuffer) {
         pMonitorBuffer = new (std::nothrow) MonitorBuffer;
-        if (!pMonitorBuffer)
+        if (!pMonitorBuffer) {
+            trace.Write(L"Error : no memory for the monitor buffer\n");
             return 1;
+        }
         pMonitorBuffer->hMonWnd = window;
     }
     // Held until PrMonitoringEnd, only for a run that started.

@@ -280,39 +280,27 @@ int CQbApiEx2::GetPrinterReply(BYTE** reply)
         trace.Write(L"Packet result error\n");
         return 0;
     }
-    if (response->bErrorStatus != 0 || response->bErrorIndex != 0) {
+    SnmpTunnelReply found;
+    const int replyCount = TakeTunnelReply(*response, reply, &found);
+    if (found.nBindings < 0) {
         trace.Write(L"Packet error : error status = %d, error index = %d\n", response->bErrorStatus,
                     response->bErrorIndex);
         return 0;
     }
-    const BerElement* bindings = response->Bindings();
-    trace.Write(L"iObjectIDNum : %d\n", bindings->nChildren);
-    if (bindings->nChildren != 1)
+    trace.Write(L"iObjectIDNum : %d\n", found.nBindings);
+    if (found.nBindings != 1)
         return 0;
-    // A binding is a name and a value; anything less is no reply.
-    const BerElement* binding = bindings->Child(0);
-    if (binding->nChildren < 2) {
+    if (!found.pName) {
         trace.Write(L"Packet result error\n");
         return 0;
     }
-    const BerElement* name = binding->Child(0);
-    if (name->bTag == kTagObjectId) {
+    if (found.pName->bTag == kTagObjectId) {
         trace.Write(L"< OBJECT ID >\n");
-        trace.WriteHex(name->pValue, name->nValueSize, L"Binary_Data:");
+        trace.WriteHex(found.pName->pValue, found.pName->nValueSize, L"Binary_Data:");
     }
-    const BerElement* value = binding->LastChild();
-    const int length = value->nValueSize;
     trace.Write(L"< VALUE >\n");
-    trace.Write(L"iObjectValueLen = %d\n", length);
-    if (length <= 1)
-        return 0;
-    BYTE* out = new (std::nothrow) BYTE[length];
-    if (!out)
-        return 0;
-    ZeroMemory(out, length);
-    CopyMemory(out, value->pValue + 1, length - 1);
-    *reply = out;
-    return length - 1;
+    trace.Write(L"iObjectValueLen = %d\n", found.nValueLength);
+    return replyCount;
 }
 
 int CQbApiEx2::GetZunaReplacementReset(BYTE** reply)

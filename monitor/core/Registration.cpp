@@ -144,12 +144,13 @@ int StartTrayIconExe(DWORD trayIconEnable, LPCWSTR printer, LPCWSTR driver, LPCW
     CCmdLineParams params;
     params.m_fRemove = trayIconEnable ? 0 : 1;
     CWideString arguments, argFile;
-    if (params.WriteArgFile(printer, port, modelId)) {
+    if (params.WriteArgFile(printer, port, modelId, driver)) {
         argFile = WrittenArgFile(params);
         // The bare name: the tray program looks for it in the temporary folder.
         arguments.Format(L"/FU \"%s\"", params.m_szArgFileName);
     } else {
-        arguments.Format(L"/P%d \"%s\" /O%d \"%s\" /M \"%s\" %s", lstrlenW(TextOrEmpty(printer)), TextOrEmpty(printer),
+        arguments.Format(L"/P%d \"%s\" /D%d \"%s\" /O%d \"%s\" /M \"%s\" %s", lstrlenW(TextOrEmpty(printer)),
+                         TextOrEmpty(printer), lstrlenW(TextOrEmpty(driver)), TextOrEmpty(driver),
                          lstrlenW(TextOrEmpty(port)), TextOrEmpty(port), TextOrEmpty(modelId),
                          trayIconEnable ? L"" : L" /R");
     }
@@ -186,7 +187,7 @@ int RegStartupEntry(DWORD trayIconEnable, LPCWSTR printer, LPCWSTR driver, LPCWS
         return 0;
     }
     CCmdLineParams params;
-    if (!params.WriteArgFile(printer, port, modelId)) {
+    if (!params.WriteArgFile(printer, port, modelId, driver)) {
         trace.Write(L"can't write the argument file.\n");
         return 0;
     }
@@ -212,8 +213,11 @@ BOOL IconRegStartupEntry(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR 
         return FALSE;
     }
     CWideString text;
-    text.Format(L"/P%d \"%s\"\n/O%d \"%s\"\n/M \"%s\"", lstrlenW(TextOrEmpty(printer)), TextOrEmpty(printer),
-                lstrlenW(TextOrEmpty(port)), TextOrEmpty(port), TextOrEmpty(modelId));
+    // The driver too: a printer known only by its port has no name the tray
+    // program could find it from.
+    text.Format(L"/P%d \"%s\"\n/D%d \"%s\"\n/O%d \"%s\"\n/M \"%s\"", lstrlenW(TextOrEmpty(printer)),
+                TextOrEmpty(printer), lstrlenW(TextOrEmpty(driver)), TextOrEmpty(driver), lstrlenW(TextOrEmpty(port)),
+                TextOrEmpty(port), TextOrEmpty(modelId));
     CTempFile file;
     if (text.GetLength() > kIconCommandMaxChars || !WriteArgText(file, text)) {
         trace.Write(L"can't write the argument file.\n");
@@ -348,6 +352,8 @@ int ExecuteIcon(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, DWORD trayIcon
     }
     CWideString text, line;
     text.Format(L"/P%d \"%s\"\n", lstrlenW(TextOrEmpty(printer)), TextOrEmpty(printer));
+    line.Format(L"/D%d \"%s\"\n", lstrlenW(TextOrEmpty(driver)), TextOrEmpty(driver));
+    text += line;
     line.Format(L"/M%d \"%s\"\n", lstrlenW(TextOrEmpty(modelId)), TextOrEmpty(modelId));
     text += line;
     if (!trayIconEnable)
@@ -446,9 +452,11 @@ int CreateDefaultRegistry(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, LPCW
     WCHAR modelFile[kPathChars];
     if (!GetProfilePath(modelFile, kPathChars, driver, modelId, printer))
         return 0;
-    // What the printer library's PrSetRegDefaultValue does for this entry;
-    // its result is not used.
-    SetRegDefaultValue(modelFile, modelId, keyPath);
+    // What the printer library's PrSetRegDefaultValue does for a new entry,
+    // but only where this one holds nothing yet: an installation run again
+    // must not switch back on what the user switched off. Its result is not
+    // used.
+    SetRegDefaultValue(modelFile, modelId, keyPath, DefaultsMode::FillMissing);
     trace.Write(L"CreateDefaultRegistry() : end\n");
     return 1;
 }

@@ -17,26 +17,27 @@
 extern const wchar_t kTrayProgramValue[]; // "T_SICN"
 extern const wchar_t kTrayProgramDefault[]; // "IKWICON.EXE"
 
-// Starts the tray program for the printer with an argument file (/P, /O, /M,
-// and /R when the icon is not enabled), or, when that file cannot be written,
-// with the names on the command line. 1 started; 0 no program, the command
+// Starts the tray program for the printer with an argument file (/P, /D, /O,
+// /M, and /R when the icon is not enabled), or, when that file cannot be
+// written, with the names on the command line. The driver is always handed
+// on: a printer known only by its port has no name to find it from. 1 started; 0 no program, the command
 // would exceed 520 characters or the start failed (the argument file is then
 // deleted).
 int StartTrayIconExe(DWORD trayIconEnable, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
 
 // The tray program's start-up entry as the settings dialog leaves it.
-// Enabled: a new argument file (/P, /O, /M, kept by the tray program) and the
-// value "<program>" /FU "<file>" /EF "HKCU"; the argument file of the value it
-// replaces is deleted. Not enabled: the value and its argument file are
+// Enabled: a new argument file (/P, /D, /O, /M, kept by the tray program)
+// and the value "<program>" /FU "<file>" /EF "HKCU"; the argument file of the
+// value it replaces is deleted. Not enabled: the value and its argument file are
 // removed. 1 done; 0 when nothing could be written (no program, no argument
 // file, a command over 520 characters, the value not set): the old value
 // then stays as it was.
 int RegStartupEntry(DWORD trayIconEnable, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
 
 // The start-up entry of the icon installation: argument file
-// "/P<n> "<printer>"\n/O<n> "<port>"\n/M "<model ID>"" (UTF-16 with its
-// terminator) and the value "<program>" /FU "<file>" /EF "HKCU" (at most 259
-// characters), replacing the old value and deleting its argument file. FALSE,
+// "/P<n> "<printer>"\n/D<n> "<driver>"\n/O<n> "<port>"\n/M "<model ID>""
+// (UTF-16 with its terminator) and the value "<program>" /FU "<file>" /EF
+// "HKCU" (at most 259 characters), replacing the old value and deleting its argument file. FALSE,
 // with the old value left as it was, when no program, file or value could be
 // had.
 BOOL IconRegStartupEntry(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
@@ -63,8 +64,8 @@ constexpr DWORD kIconInstallWaitMs = 120000;
 int StartCallingIconExclusive(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId);
 
 // Starts the tray program for the installation with an argument file
-// "/P<n> "<printer>"\n/M<n> "<model ID>"\n" [+ "/R\n" when the icon is not
-// enabled] + "/I\n", left for the program. 1 started; 0 no program, no file or
+// "/P<n> "<printer>"\n/D<n> "<driver>"\n/M<n> "<model ID>"\n" [+ "/R\n" when
+// the icon is not enabled] + "/I\n", left for the program. 1 started; 0 no program, no file or
 // the start failed (the file is then deleted).
 int ExecuteIcon(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, DWORD trayIconEnable);
 
@@ -77,9 +78,9 @@ BOOL IsMyTargetPrinter(LPCWSTR printer);
 BOOL GetTrayIconInfo(LPCWSTR printer, DWORD* value);
 
 // Purges stale entries, makes the printer's entry (CreateMonitoringReg) and
-// copies the model's defaults into it from the model data file (the port
-// takes no part: the entry is the printer's). 1 done; 0 no entry or no model
-// data file.
+// fills in the model's defaults from the model data file where the entry
+// holds no value yet: the user's choices stay (the port takes no part: the
+// entry is the printer's). 1 done; 0 no entry or no model data file.
 int CreateDefaultRegistry(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, LPCWSTR port);
 
 // The printer's TVLTarget entry, "Name" (the printer), "Setting" 0 and

@@ -60,10 +60,17 @@ int InkwatchSetting(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR model
     switch (result) {
     case kSettingsDialogNotReady:
         return -1;
-    case IDOK:
-        RegStartupEntry(trayIconEnable, printer, driver, port, modelId);
+    case IDOK: {
+        // The tray program runs now either way; the caller learns that it
+        // will not at the next log-on.
+        const int entry = RegStartupEntry(trayIconEnable, printer, driver, port, modelId);
         StartTrayIconExe(trayIconEnable, printer, driver, port, modelId);
+        if (entry != 1) {
+            trace.Write(L"RegStartupEntry failed\n");
+            return kSettingsStartupEntryFailed;
+        }
         return 0;
+    }
     case IDCANCEL:
         return 1;
     default:

@@ -27,6 +27,10 @@ struct SettingsDialogRequest
 
 // The dialog could not be made ready (nothing was shown).
 constexpr int kSettingsDialogNotReady = -1;
+// After OK: the tray program's start-up entry could not be written or
+// removed as the dialog's tray-icon switch asks (the tray program was still
+// started or told to end).
+constexpr int kSettingsStartupEntryFailed = -2;
 
 // Runs the settings dialog modally: kSettingsDialogNotReady, or the code it
 // ended with (IDOK, IDCANCEL...), with *trayIconEnable set to the tray-icon
@@ -39,8 +43,10 @@ typedef int (*PFN_RunSettingsDialog)(const SettingsDialogRequest& request, DWORD
 SettingsDialogKind ChooseSettingsDialog(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, LPCWSTR modelFile);
 
 // 0 after OK (start-up entry and tray program as the dialog's tray-icon
-// switch says); 1 after Cancel (nothing written); -3 any other end of the
-// dialog (nothing written); -1 the dialog was not ready (also without run).
+// switch says); kSettingsStartupEntryFailed after OK when the start-up entry
+// could not be made so; 1 after Cancel (nothing written); -3 any other end of
+// the dialog (nothing written); -1 the dialog was not ready (also without
+// run).
 // run is the dialog: the package's RunSettingsDialogForRequest (monitor/ui), which the
 // monitoring core does not link itself; tests give their own.
 int InkwatchSetting(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,

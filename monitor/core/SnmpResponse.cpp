@@ -199,3 +199,32 @@ bool ParseSnmpResponse(SnmpResponse& response)
 {
     return response.Parse();
 }
+
+int TakeTunnelReply(const SnmpResponse& response, BYTE** reply, SnmpTunnelReply* found)
+{
+    *reply = nullptr;
+    *found = SnmpTunnelReply();
+    const BerElement* bindings = response.Bindings();
+    if (!bindings || response.bErrorStatus != 0 || response.bErrorIndex != 0)
+        return 0;
+    found->nBindings = bindings->nChildren;
+    if (bindings->nChildren != 1)
+        return 0;
+    // A binding is a name and a value; anything less is no reply.
+    const BerElement* binding = bindings->Child(0);
+    if (binding->nChildren < 2)
+        return 0;
+    found->pName = binding->Child(0);
+    const BerElement* value = binding->LastChild();
+    const int length = value->nValueSize;
+    found->nValueLength = length;
+    if (length <= 1)
+        return 0;
+    BYTE* out = new (std::nothrow) BYTE[length];
+    if (!out)
+        return 0;
+    ZeroMemory(out, length);
+    CopyMemory(out, value->pValue + 1, length - 1);
+    *reply = out;
+    return length - 1;
+}

@@ -88,3 +88,19 @@ private:
 
 // Free form of SnmpResponse::Parse.
 bool ParseSnmpResponse(SnmpResponse& response);
+
+// What TakeTunnelReply found in a parsed response, for the caller's trace.
+struct SnmpTunnelReply
+{
+    int nBindings = -1;                // bindings in the list; -1: an error status or index was set
+    const BerElement* pName = nullptr; // the one binding's name; null when it has less than a name and a value
+    int nValueLength = 0;              // the content length of the binding's last element
+};
+
+// The reply that travelled in the command tunnel: the value (the binding's
+// last element) of the response's only variable binding without its first
+// byte, in a new[] block one byte longer and zero-filled (the caller frees
+// it). The reply's byte count with *reply set; 0 with *reply null when the
+// response reports an error, holds another count of bindings, a binding of
+// less than a name and a value, a value of at most one byte, or no memory.
+int TakeTunnelReply(const SnmpResponse& response, BYTE** reply, SnmpTunnelReply* found);

@@ -88,13 +88,17 @@ int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass)
     return 0;
 }
 
-int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath)
+int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath, DefaultsMode mode)
 {
     CRegistryKey entry(HKEY_CURRENT_USER, keyPath, false, KEY_ALL_ACCESS);
     if (!entry.IsOpen())
         return 1;
-    for (LPCWSTR name : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"})
+    for (LPCWSTR name : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
+        if (mode == DefaultsMode::FillMissing &&
+            RegQueryValueExW(entry.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            continue;
         entry.SetDword(name, GetPrivateProfileIntW(section, name, 0, modelFile));
+    }
     entry.Close();
     return CopyNotifyDefaults(keyPath, section, modelFile) ? 0 : 4;
 }

@@ -32,11 +32,20 @@ int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, i
 // the end, index reset to 0.
 int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass);
 
+// Whether the model's defaults replace what an entry holds.
+enum class DefaultsMode
+{
+    Overwrite,   // a new entry: the model's values
+    FillMissing, // an entry in use: only the values it does not hold yet
+};
+
 // Copies the model's defaults "SoundNotifyEnable", "TrayIconEnable" and
 // "TrayIconSelected" of section in modelFile into the existing key keyPath
-// under HKEY_CURRENT_USER, then its notification defaults. 0 done; 1 the key
-// did not open; 4 the notification values were not built.
-int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath);
+// under HKEY_CURRENT_USER (by mode), then its notification defaults (only
+// those missing). 0 done; 1 the key did not open; 4 the notification values
+// were not built.
+int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath,
+                       DefaultsMode mode = DefaultsMode::Overwrite);
 
 // "Status" = the reply (REG_BINARY, size bytes), "Channel" = channel.
 // 0 written; 1 no entry; 2 its key did not open; 3 the registry refused a

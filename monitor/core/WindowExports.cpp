@@ -164,7 +164,12 @@ int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR
     const INT_PTR answer = dialog.DoModal();
     int result = 0;
     if (answer == IDOK) {
-        RegStartupEntry(1, printer, driver, port, modelId);
+        // The tray program runs now either way; the caller learns that it
+        // will not at the next log-on.
+        if (RegStartupEntry(1, printer, driver, port, modelId) != 1) {
+            trace.Write(L"RegStartupEntry failed\n");
+            result = kSettingsStartupEntryFailed;
+        }
         StartTrayIconExe(1, printer, driver, port, modelId);
     } else if (answer == IDCANCEL) {
         trace.Write(L"EntryDlg ID = Cancel\n");

@@ -89,7 +89,6 @@ int CGoTorvaUrl::GetGoTorvaUrl(LPWSTR out, LPCWSTR additional, int category, int
         trace.Write(L"nUrlSize = %d\n", count);
     }
     if (count > 0 && text) {
-        const auto freeText = GetExportAs<PFN_GT_freeW>(module, "GT_freeW");
         const SIZE_T bytes = count <= (INT_MAX - 2) / 2 ? 2 * static_cast<SIZE_T>(count) + 2 : 0;
         const HGLOBAL block = bytes ? GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes) : nullptr;
         if (!block) {
@@ -101,11 +100,6 @@ int CGoTorvaUrl::GetGoTorvaUrl(LPWSTR out, LPCWSTR additional, int category, int
                 GlobalFree(m_hUrl);
             m_hUrl = block;
         }
-        // The module's text is released on every path.
-        if (freeText)
-            freeText(text);
-        else
-            GlobalFree(text);
         if (block) {
             if (out && *byteSize >= 0 && static_cast<SIZE_T>(*byteSize) >= bytes) {
                 memcpy(out, block, bytes);
@@ -116,6 +110,13 @@ int CGoTorvaUrl::GetGoTorvaUrl(LPWSTR out, LPCWSTR additional, int category, int
             *byteSize = static_cast<int>(bytes);
             trace.Write(L"nSize = %d\n", *byteSize);
         }
+    }
+    // A text handed back is released on every path, also with no address.
+    if (text) {
+        if (const auto freeText = GetExportAs<PFN_GT_freeW>(module, "GT_freeW"))
+            freeText(text);
+        else
+            GlobalFree(text);
     }
     FreeLibrary(module);
     return result;

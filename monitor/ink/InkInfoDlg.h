@@ -8,10 +8,10 @@
 // slot is asked. Cartridge and colour names come from the model data file's
 // section "ZUNA", matched by the chip's two ink codes.
 //
-// Also the parsers of the printer's "@BDC PS" replies: the chip data ("ii")
-// that the chip checks read too, and the remaining-ink values ("IR") that
-// the status window reads. Replies are outside input: every read is bounded
-// by the reply's length.
+// Also the parsers of the printer's "@BDC PS" replies (ChipReplies.h): the
+// chip data ("ii") that the chip checks read too, and the remaining-ink
+// values ("IR") that the status window reads.
+#include "ChipReplies.h"
 #include "CtrlWnd.h"
 #include "DialogBase.h"
 #include "WideString.h"
@@ -19,21 +19,6 @@
 
 class CQbCmdChnl;
 class CTraceScope;
-
-// The parsed chip data of one slot. ResetZunaChipInfo gives the values of a
-// slot whose chip has not answered.
-struct ZunaChipInfo
-{
-    BYTE bFormatVersion = 0xFF;   // "II:"/"ii:"; 0: the chip carries no logo text to test
-    BYTE bProductionYear = 0xFF;  // "PDY:"
-    BYTE bProductionMonth = 0xFF; // "PDM:"
-    WORD wIC1 = 0xFFFF;           // "IC1:", first ink code of the cartridge
-    WORD wIC2 = 0xFFFF;           // "IC2:", second ink code
-    BYTE bIK1 = 0xFF;             // "IK1:"
-    BYTE bIK2 = 0xFF;             // "IK2:"
-    CWideString strLogo;          // "LOG:"
-};
-void ResetZunaChipInfo(ZunaChipInfo& info);
 
 // One cartridge entry of the model data file's section "ZUNA".
 struct ZunaInfoEntry
@@ -82,13 +67,10 @@ public:
     // a later call can set them; no resource library or no window).
     int SetInkIcon(const WORD* inkCodes);
 
-    // Parses an "ii" reply into records[slot] (slot 0 to 3; the record is
-    // reset first once the reply's head was recognised): 1 parsed, -1
-    // rejected.
+    // ParseChipDataReply (ChipReplies.h), tracing the step that rejected a
+    // recognised reply.
     static int AnalyzeInfomationData(const BYTE* reply, int length, ZunaChipInfo* records, int slot);
-    // Parses an "IR" reply: 1 with both values, 0 when the reply is of
-    // another kind or a value is "NAVL" or "BUSY", -1 when it is malformed.
-    // The values are written once they were read (either may be null).
+    // ParseIRReply (ChipReplies.h).
     static int AnalyzeIRData(const BYTE* reply, int length, int* value1, int* value2);
     // Reads the entry key of the section "ZUNA" of the model data file: 1
     // with entry filled, 0 when the key is missing or empty.

@@ -200,8 +200,12 @@ void CInkOrder::SetDisableState(LPCWSTR entryPath)
     if (!m_bHasInkTankType || !entryPath || !entryPath[0])
         return;
     CRegistryKey entry(HKEY_CURRENT_USER, entryPath, false, KEY_ALL_ACCESS);
-    if (entry.IsOpen() && entry.SetDword(kInkOrderDisableValue, 0))
+    if (!entry.IsOpen())
+        return;
+    if (entry.SetDword(kInkOrderDisableValue, 0))
         trace.Write(L"dwValue : %d\n", 0);
+    // A dismissed offer is made again from now on, also at levels that stay.
+    RegDeleteValueW(entry.Handle(), kInkOrderOfferValue);
 }
 
 int CInkOrder::CheckPopupState(LPCWSTR entryPath) const

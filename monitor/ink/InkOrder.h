@@ -11,7 +11,8 @@
 //   InkOrderDisable        1: no offer until the status window clears it
 //   InkOrderOffer          the offer last made (kind, border and levels), so
 //                          that the same offer is not made again while the
-//                          levels stay as they were
+//                          levels stay as they were; forgotten whenever
+//                          InkOrderDisable is cleared
 //
 // Every instance reads its settings afresh; all state lives in the registry.
 // The ink-order program shows its dialog through the monitor library, which
@@ -86,7 +87,9 @@ public:
     // Re-reads the borders and writes border 1 into each "InkOrderLevel_<n>"
     // that is missing. 1 done; 0 when the entry does not open.
     int InitOrderLevel(LPCWSTR entryPath);
-    // "InkOrderDisable" := 0 when the driver has an ink-tank type.
+    // "InkOrderDisable" := 0 when the driver has an ink-tank type, and the
+    // remembered offer ("InkOrderOffer") forgotten with it, so that the user
+    // is offered ordering again.
     void SetDisableState(LPCWSTR entryPath);
     // 1 while the ink-order program's dialog for the printer of the entry is
     // open (its mutex exists); 0 otherwise and without a program.

@@ -3,6 +3,7 @@
 #include "DibResource.h"
 #include "DriverFiles.h"
 #include "GdiScope.h"
+#include "InkOrderLaunch.h"
 #include "MonitorGlobals.h"
 #include "PackagePopUp.h"
 #include "RegistryKey.h"
@@ -306,6 +307,12 @@ void CMainFrameBase::OpenAddress()
     // The format is the resource library's: only the three texts are filled in.
     SafeFormat(url, m_strUrlFormat, {m_strModelId, m_strInkText, m_strSiteNo});
     trace.Write(L"URL = %s\n", static_cast<LPCWSTR>(url));
+    // Only a web address: the format is outside text, and the shell would
+    // start a program or open a file just as well.
+    if (!IsWebAddress(url)) {
+        trace.Write(L"not a web address\n");
+        return;
+    }
     const INT_PTR result = reinterpret_cast<INT_PTR>(
         SystemCalls().pfnShellExecuteW(m_hWnd, L"open", url, nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)

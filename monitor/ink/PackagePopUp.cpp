@@ -2,6 +2,7 @@
 #include "DefaultModules.h"
 #include "DriverFiles.h"
 #include "DriverRegMode.h"
+#include "InstallScript.h"
 #include "LanguageSection.h"
 #include "MainFrame.h"
 #include "MainFrame2.h"
@@ -91,6 +92,32 @@ CWideString SiteNoFromKey(REGSAM view)
     return key.QueryString(L"SiteNo", L"", kPathChars * sizeof(WCHAR));
 }
 
+// A site number goes into the ordering address: only digits are taken, from
+// whichever source gives it.
+void KeepOnlyDigits(CWideString& site, CTraceScope& trace, LPCWSTR source)
+{
+    if (!site.IsEmpty() && !IsSiteNumber(site)) {
+        trace.Write(L"SiteNo of %s is not a number\n", source);
+        site.Empty();
+    }
+}
+
+// The model data file as the pop-up finds it: the driver value "Profile"
+// when it is set, else the value named by the model ID under
+// "Software\Torva\IKW3\Profile\<model ID>". Only a full path: a relative one
+// would be read from the Windows folder.
+bool PackageModelFile(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, LPWSTR out)
+{
+    out[0] = L'\0';
+    CWideString file = InstallScriptGetString(printer, CWideString(kDriverKeyPrefix) + driver, L"Profile");
+    if (file.IsEmpty())
+        file = InstallScriptGetString(printer, CWideString(kProfileKey) + L"\\" + modelId, modelId);
+    if (file.IsEmpty() || file.GetLength() >= kPathChars || !IsAbsolutePath(file))
+        return false;
+    lstrcpyW(out, file);
+    return true;
+}
+
 } // namespace
 
 CWideString PackagePopUpMutexName(LPCWSTR printer, LPCWSTR inkNumber)
@@ -118,10 +145,7 @@ CWideString GetSiteNo(LPCWSTR, LPCWSTR section, LPCWSTR modelFile)
         lstrlenW(folder) + lstrlenW(kSiteFileFolder) < kPathChars) {
         lstrcatW(folder, kSiteFileFolder);
         site = ReadIni(L"ShopInfo", L"SiteNo", folder);
-        if (!site.IsEmpty() && !IsSiteNumber(site)) {
-            trace.Write(L"SiteNo of SORVINJP.DAT is not a number\n");
-            site.Empty();
-        }
+        KeepOnlyDigits(site, trace, L"SORVINJP.DAT");
     }
     if (site.IsEmpty()) {
         CHklmRegistryKey key(kSiteKey, KEY_READ);
@@ -129,9 +153,12 @@ CWideString GetSiteNo(LPCWSTR, LPCWSTR section, LPCWSTR modelFile)
             site = key.QueryString(L"SiteNo", L"", kPathChars * sizeof(WCHAR));
         else
             site = SiteNoFromKey(KEY_WOW64_32KEY);
+        KeepOnlyDigits(site, trace, L"SORVIN_JP");
     }
-    if (site.IsEmpty())
+    if (site.IsEmpty()) {
         site = ReadIni(section, L"SorvinJpSiteNum", modelFile);
+        KeepOnlyDigits(site, trace, L"the model data");
+    }
     return site;
 }
 
@@ -255,7 +282,7 @@ int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR mode
     WCHAR driverModel[kPathChars], installPath[kPathChars], modelFile[kPathChars];
     if (!GetDriverModelId(printer, driver, driverModel) ||
         !GetInstallPath(installPath, kPathChars, driver, driverModel, printer) ||
-        !GetProfilePath(modelFile, kPathChars, driver, driverModel, printer))
+        !PackageModelFile(printer, driver, driverModel, modelFile))
         return 0;
 
     WCHAR name[kPathChars];

@@ -13,7 +13,9 @@
 // state the ink monitor reports ("L" low, "LH" low again, anything else
 // end), unless the user switched package pop-ups off (IC_JP "Disable" 1) or
 // the pop-up of that printer and ink is already up in any process. Every
-// name must be given. Runs the dialog on the caller's thread until it
+// name must be given. The model data file is the driver value "Profile",
+// else the model ID's value under "Software\Torva\IKW3\Profile\<model ID>"
+// (a full path either way). Runs the dialog on the caller's thread until it
 // ends; 0 always (failures are traced only).
 int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR inkNumber,
                      LPCWSTR inkState);
@@ -23,10 +25,10 @@ int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR mode
 CWideString PackagePopUpMutexName(LPCWSTR printer, LPCWSTR inkNumber);
 
 // The site number of the ordering service: "SiteNo" of section "ShopInfo"
-// in "<common application data>\Torva\SORVINJP.DAT" (taken only when it is
-// all digits: anyone may write that file), else the value "SiteNo" of HKLM
-// "software\Torva\SORVIN_JP" (else of the same key in the 32-bit registry
-// view), else "SorvinJpSiteNum" of the model data file's section. Empty
+// in "<common application data>\Torva\SORVINJP.DAT", else the value "SiteNo"
+// of HKLM "software\Torva\SORVIN_JP" (else of the same key in the 32-bit
+// registry view), else "SorvinJpSiteNum" of the model data file's section.
+// Each is taken only when it is all digits (it goes into an address). Empty
 // when none gives one. printer takes no part.
 CWideString GetSiteNo(LPCWSTR printer, LPCWSTR section, LPCWSTR modelFile);
 

@@ -1,6 +1,4 @@
 #include "ZunaRegion.h"
-#include "RegistryKey.h"
-#include "SystemCalls.h"
 
 const ZunaRegionEntry ZunaRegionTable[] = {
     // variant 1, never reminded, no help
@@ -53,13 +51,16 @@ const ZunaRegionEntry& FindZunaRegion(int nation)
 namespace {
 
 // Leading decimal digits of text up to its end or a comma; the position
-// after the comma (or the end) in *next.
+// after the comma (or the end) in *next. A number too large for an int
+// reads as the largest int: a stored text of any length gives a date.
 int ReadPiece(LPCWSTR text, LPCWSTR* next)
 {
+    const int kLargest = 0x7FFFFFFF;
     int value = 0;
     LPCWSTR p = text;
     while (*p >= L'0' && *p <= L'9') {
-        value = value * 10 + (*p - L'0');
+        const int digit = *p - L'0';
+        value = value > (kLargest - digit) / 10 ? kLargest : value * 10 + digit;
         ++p;
     }
     while (*p && *p != L',')
@@ -68,25 +69,27 @@ int ReadPiece(LPCWSTR text, LPCWSTR* next)
     return value;
 }
 
-// Days of a 365-day year before the month (0 for no month).
-int DayOfYear(int month, int day)
+// Days of a 365-day year before the month (0 for no month), and the day; in
+// 64 bits, so that no date's count overflows.
+LONGLONG DayOfYear(int month, int day)
 {
     static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    return day + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
+    return static_cast<LONGLONG>(day) + (month >= 1 && month <= 12 ? kDaysBefore[month - 1] : 0);
 }
 
 bool WeeklyDue(const ZunaDate& today, const ZunaDate& stored)
 {
-    if (today.nDay - stored.nDay >= 7)
+    if (static_cast<LONGLONG>(today.nDay) - stored.nDay >= 7)
         return true;
     if (today.nYear == stored.nYear && today.nMonth == stored.nMonth)
         return false;
-    const int days = DayOfYear(today.nMonth, today.nDay) - DayOfYear(stored.nMonth, stored.nDay);
+    const LONGLONG days = DayOfYear(today.nMonth, today.nDay) - DayOfYear(stored.nMonth, stored.nDay);
     if (today.nYear == stored.nYear)
         return days >= 7;
-    // A stored date in a later year counts as long ago.
-    const unsigned elapsed = static_cast<unsigned>((today.nYear - stored.nYear) * 365 + days);
-    return elapsed >= 7;
+    // Counted in 64 bits and taken as an unsigned 32-bit number: a stored
+    // date in a later year counts as long ago.
+    const LONGLONG elapsed = (static_cast<LONGLONG>(today.nYear) - stored.nYear) * 365 + days;
+    return static_cast<DWORD>(elapsed) >= 7;
 }
 
 } // namespace
@@ -123,17 +126,4 @@ bool ZunaReminderDue(int type, const ZunaDate& today, const ZunaDate* stored)
     default:
         return false;
     }
-}
-
-ZunaDate GetZunaCheckDate()
-{
-    CRegistryKey debug(HKEY_LOCAL_MACHINE, L"Software\\Torva\\IKW3\\Debug", false, KEY_READ);
-    if (debug.IsOpen()) {
-        const CWideString text = debug.QueryString(L"DebugSysTimeStr", L"");
-        if (!text.IsEmpty())
-            return ParseZunaDate(text);
-    }
-    SYSTEMTIME now = {};
-    SystemCalls().pfnGetSystemTime(&now);
-    return ZunaDate{now.wYear, now.wMonth, now.wDay};
 }

@@ -44,7 +44,8 @@ struct ZunaDate
 
 // Year, month and day of a text "year,month,day": the pieces up to the first
 // comma, up to the next comma and the rest, each read as a decimal number
-// from its leading digits (0 when it has none).
+// from its leading digits (0 when it has none; a number beyond the int range
+// reads as the largest int).
 ZunaDate ParseZunaDate(LPCWSTR text);
 // "%04d,%04d,%04d", as the date of an accepted warning is stored.
 CWideString FormatZunaDate(const ZunaDate& date);
@@ -57,7 +58,7 @@ CWideString FormatZunaDate(const ZunaDate& date);
 // year, month and day. Every time: always. Any other type: never.
 bool ZunaReminderDue(int type, const ZunaDate& today, const ZunaDate* stored);
 
-// Today for the reminder: the machine-wide debug value DebugSysTimeStr
+// Today for the reminder (ZunaCheckDate.cpp): the machine-wide debug value DebugSysTimeStr
 // ("Software\Torva\IKW3\Debug", a date text as above) when it is set, else
 // the current date in UTC (the replaceable clock).
 ZunaDate GetZunaCheckDate();

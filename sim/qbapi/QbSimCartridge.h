@@ -22,7 +22,7 @@ struct QbSimInk
 struct QbSimCartridgeStatus
 {
     BYTE statusCode = 4;
-    int errorCode = -1;        // -1: no error field (4 paper out, 6 cover open...)
+    int errorCode = -1;        // -1: no error field (4 paper jam, 6 paper out, 0x12 cover open...)
     std::vector<BYTE> warnings; // warning field codes (0x10 + slot: ink low); none: no field
     std::vector<QbSimInk> inks = {{1, 0, 80}, {3, 1, 70}, {4, 2, 60}, {5, 3, 50}};
     long long rcCode = -1;     // -1: no RC field

@@ -18,6 +18,7 @@
 #include "ScreenShot.h"
 #include "TargetEntry.h"
 #include "TrayTestKit.h"
+#include "WindowTest.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -93,26 +94,7 @@ std::string JobScenario(int sheet)
 // The visible status window of the printer (any process), null when none.
 HWND FindStatusWindow(const std::wstring& printer)
 {
-    struct Search
-    {
-        std::wstring suffix;
-        HWND found;
-    } search = {L" : " + printer, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            Search& s = *reinterpret_cast<Search*>(parameter);
-            wchar_t title[512] = L"";
-            GetWindowTextW(window, title, 512);
-            const std::wstring text = title;
-            if (IsWindowVisible(window) && text.size() > s.suffix.size() &&
-                text.compare(text.size() - s.suffix.size(), s.suffix.size(), s.suffix) == 0) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindWindowByTitleEnd(L" : " + printer);
 }
 
 HWND WaitForStatusWindow(const std::wstring& printer, DWORD milliseconds)

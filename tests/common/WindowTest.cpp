@@ -285,3 +285,37 @@ HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD millise
         PumpMessages(kPollPeriod);
     }
 }
+
+namespace {
+
+struct TitleEndSearch
+{
+    const std::wstring& end;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTitleEnd(HWND window, LPARAM parameter)
+{
+    TitleEndSearch& search = *reinterpret_cast<TitleEndSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t title[512] = L"";
+    GetWindowTextW(window, title, 512);
+    const std::wstring text = title;
+    if ((search.pid == 0 || owner == search.pid) && IsWindowVisible(window) && text.size() > search.end.size() &&
+        text.compare(text.size() - search.end.size(), search.end.size(), search.end) == 0) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND FindWindowByTitleEnd(const std::wstring& titleEnd, DWORD pid)
+{
+    TitleEndSearch search = {titleEnd, pid, nullptr};
+    EnumWindows(MatchTitleEnd, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}

@@ -143,3 +143,8 @@ DialogRun RunDialog(const std::wstring& name, const std::function<INT_PTR()>& sh
 // may be null), waited for up to the time given while this thread's messages
 // run; null when none came.
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD milliseconds);
+
+// The visible top-level window whose title ends with the text given (a
+// status window's title ends with " : " and its printer), of the process
+// given or of any when pid is 0; null when there is none.
+HWND FindWindowByTitleEnd(const std::wstring& titleEnd, DWORD pid = 0);

@@ -91,6 +91,32 @@ bool SetMonitorSwitch(const std::wstring& printer, DWORD value)
     return result == ERROR_SUCCESS;
 }
 
+bool DeleteDriverWithPrinters(const std::wstring& driverName)
+{
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+        const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        for (DWORD i = 0; i < count; ++i)
+            if (printers[i].pDriverName && driverName == printers[i].pDriverName)
+                DeletePrinterByName(printers[i].pPrinterName);
+    }
+    if (DeletePrinterDriverW(nullptr, nullptr, const_cast<LPWSTR>(driverName.c_str())))
+        return true;
+    // Not deleted: fine when there was no such driver.
+    needed = count = 0;
+    EnumPrinterDriversW(nullptr, nullptr, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> drivers(needed ? needed : 1);
+    if (!EnumPrinterDriversW(nullptr, nullptr, 1, drivers.data(), needed, &needed, &count))
+        return false;
+    const auto* infos = reinterpret_cast<const DRIVER_INFO_1W*>(drivers.data());
+    for (DWORD i = 0; i < count; ++i)
+        if (infos[i].pName && driverName == infos[i].pName)
+            return false;
+    return true;
+}
+
 bool SetPrinterWorkOffline(const std::wstring& printer, bool offline)
 {
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -267,16 +293,7 @@ bool CDriverFixture::CopyRegModule()
 
 void CDriverFixture::RemoveLeftovers()
 {
-    DWORD needed = 0, count = 0;
-    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
-        const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-        for (DWORD i = 0; i < count; ++i)
-            if (printers[i].pDriverName && m_driverName == printers[i].pDriverName)
-                DeletePrinterByName(printers[i].pPrinterName);
-    }
-    DeletePrinterDriverW(nullptr, nullptr, const_cast<LPWSTR>(m_driverName.c_str()));
+    DeleteDriverWithPrinters(m_driverName);
 }
 
 bool CDriverFixture::Install()

@@ -126,6 +126,10 @@ std::string Narrow(const std::wstring& text);
 // so other processes see it too); false when it cannot.
 bool SetPrinterWorkOffline(const std::wstring& printer, bool offline);
 
+// Deletes every local printer that uses the driver, then the driver itself;
+// false when the driver is still installed afterwards.
+bool DeleteDriverWithPrinters(const std::wstring& driverName);
+
 // Sets the printer data "IKWSetting" (the monitoring switch; 1 switches
 // monitoring off); false when it cannot.
 bool SetMonitorSwitch(const std::wstring& printer, DWORD value);

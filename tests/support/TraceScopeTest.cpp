@@ -115,7 +115,23 @@ protected:
     std::wstring m_appLogFile;
 };
 
-using TraceLogTest = LogTest;
+class TraceLogTest : public LogTest
+{
+protected:
+    // One scope without a name goes to the documented file at the drive's root.
+    static void ExpectAScopeAtTheDriveRoot()
+    {
+        const std::wstring fallback = L"C:\\IKW4.LOG";
+        DeleteFileW(fallback.c_str());
+        g_bTraceLog = true;
+        {
+            CTraceScope scope(nullptr);
+        }
+        const std::wstring p = TracePrefix();
+        EXPECT_EQ(Utf16File(p + L"\n" + p + L"---\n"), ReadBytes(fallback));
+        DeleteFileW(fallback.c_str());
+    }
+};
 
 TEST_F(TraceLogTest, SwitchedOffWritesNothingAndCountsNoScope)
 {
@@ -303,15 +319,44 @@ TEST_F(TraceLogTest, FilesGoToTheDriveRootWithoutTheApplicationDataFolder)
 
     SystemCalls().pfnGetSpecialFolderPathW = NoSpecialFolder;
     EXPECT_STREQ(L"C:\\IKWICON.LOG", GetLogFilePath(L"IKWICON.LOG"));
-    const std::wstring fallback = L"C:\\IKW4.LOG";
-    DeleteFileW(fallback.c_str());
+    ExpectAScopeAtTheDriveRoot();
+}
+
+// A log switched on makes its folder ("Torva\IKW3" below the common
+// application data folder) when it is missing: on a new machine nothing else
+// makes it.
+TEST_F(TraceLogTest, ASwitchedOnLogMakesItsFolder)
+{
+    RemoveDirectoryW((m_root + L"\\Torva\\IKW3").c_str());
+    RemoveDirectoryW((m_root + L"\\Torva").c_str());
+    ASSERT_FALSE(FileExists(m_root + L"\\Torva"));
+    EXPECT_EQ(m_traceFile, std::wstring(PrepareLogFilePath(L"IKW4.LOG")));
+    EXPECT_TRUE(FileExists(m_root + L"\\Torva\\IKW3"));
+
+    RemoveDirectoryW((m_root + L"\\Torva\\IKW3").c_str());
+    RemoveDirectoryW((m_root + L"\\Torva").c_str());
     g_bTraceLog = true;
     {
-        CTraceScope scope(nullptr);
+        CTraceScope scope(L"CTest::Folder");
+        scope.Write(L"made\n");
     }
     const std::wstring p = TracePrefix();
-    EXPECT_EQ(Utf16File(p + L"\n" + p + L"---\n"), ReadBytes(fallback));
-    DeleteFileW(fallback.c_str());
+    EXPECT_EQ(Utf16File(p + L"\n" + p + L"---\n" + p + L"CTest::Folder\n" + p + L"  made\n"), ReadBytes(m_traceFile));
+}
+
+// A folder that can be neither found nor made: the documented file at the
+// drive's root.
+TEST_F(TraceLogTest, AFolderThatCannotBeMadeGivesTheDriveRoot)
+{
+    // The application data folder's "Torva" is a file: nothing can go below it.
+    RemoveDirectoryW((m_root + L"\\Torva\\IKW3").c_str());
+    RemoveDirectoryW((m_root + L"\\Torva").c_str());
+    HANDLE blocker = CreateFileW((m_root + L"\\Torva").c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, blocker);
+    CloseHandle(blocker);
+    EXPECT_STREQ(L"C:\\IKWICON.LOG", PrepareLogFilePath(L"IKWICON.LOG"));
+    ExpectAScopeAtTheDriveRoot();
+    DeleteFileW((m_root + L"\\Torva").c_str());
 }
 
 // The per-user switch value, put back as it was afterwards.

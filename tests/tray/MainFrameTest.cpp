@@ -32,6 +32,8 @@ protected:
     static void TearDownTestSuite() { EndTraySuite(s_driver); }
     void SetUp() override
     {
+        // What the tray programs leave in the map stays readable after they end.
+        ASSERT_TRUE(m_map.IsHeld());
         ASSERT_TRUE(s_driver->SetModelLines(kModelLines)) << s_driver->Error();
         m_printer = InstallPrinter(L"");
         m_model = s_driver->Fixture().ModelId();
@@ -91,6 +93,7 @@ protected:
     }
 
     static CTrayDriver* s_driver;
+    CMapHold m_map;
     std::wstring m_printer;
     std::wstring m_model;
     std::vector<std::wstring> m_printers;
@@ -127,6 +130,34 @@ TEST_F(MainFrameTest, SecondStartMakesTheRunningOneReadItsIcon)
     EXPECT_TRUE(RunValueExists(m_printer)) << "a remove request leaves the start-up entry to its writer";
 }
 
+// A shell that starts again has forgotten every icon and tells every
+// top-level window so: the icon is added again, as it was.
+TEST_F(MainFrameTest, TheIconComesBackWhenTheShellStartsAgain)
+{
+    Register(m_printer);
+    CTrayProcess tray = Start(m_printer);
+    ASSERT_TRUE(tray.WaitForRecord("notify add 1 icon 1 tip " + Narrow(m_printer)));
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitForTrayWindow(m_printer, &window));
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(0u, taskbarCreated);
+    for (int restart = 1; restart <= 2; ++restart) {
+        ASSERT_TRUE(PostMessageW(window, taskbarCreated, 0, 0));
+        ASSERT_TRUE(tray.WaitForRecords("notify add ", 1 + restart)) << tray.RecordText();
+    }
+    // The same icon and tip each time. The shell here did not really start
+    // again, so it refuses an icon it still shows: only the attempts count.
+    for (const std::string& line : tray.Records()) {
+        if (line.compare(0, 11, "notify add ") == 0) {
+            EXPECT_EQ(" icon 1 tip " + Narrow(m_printer), line.substr(12)) << line;
+        }
+    }
+    ASSERT_TRUE(ClickIcon(m_printer, WM_LBUTTONDBLCLK));
+    EXPECT_TRUE(tray.WaitForAppLog("CMainFrame::OnPrinterStatus")) << "the icon still answers";
+    Remove(m_printer, tray);
+    EXPECT_EQ(1, tray.CountRecords("notify delete 1"));
+}
+
 TEST_F(MainFrameTest, PrinterDeletedWhileRunningIsTidiedAway)
 {
     ASSERT_TRUE(s_driver->SetModelLines(kModelLines + kEndTimeLine)) << s_driver->Error();
@@ -147,7 +178,7 @@ TEST_F(MainFrameTest, PrinterDeletedWhileRunningIsTidiedAway)
     EXPECT_EQ(0u, SorvinRecord(m_printer, L"RunValueLeft"));
     EXPECT_EQ(0u, SorvinRecord(m_printer, L"EntryLeft"));
     EXPECT_EQ(1, tray.CountRecords("notify delete 1"));
-    EXPECT_FALSE(IsWindow(TrayWindowOf(m_printer)));
+    EXPECT_EQ(nullptr, TrayWindowOf(m_printer)) << "the map slot is free";
 }
 
 TEST_F(MainFrameTest, MonitoringSwitchedOffEndsTheProgram)

@@ -1,15 +1,19 @@
 // The tray program's start-up: the Run value clean-up in this process, and
 // whole tray processes started from a command line or an argument file, a
-// remove request, a printer without an icon, an unreachable spooler, a start
-// without model ID, a port-only start and the real program, each in a Wine
-// virtual desktop with the real shared map and registry.
+// remove request, a printer without an icon, the driver's files missing at
+// log-on, an unreachable spooler, a start without model ID, a port-only start,
+// the real program, and the real program started exactly as the monitor
+// library's registration writes its starts, each in a Wine virtual desktop
+// with the real shared map and registry.
 #include "CmdLineParams.h"
 #include "MainFrame.h"
+#include "Registration.h"
 #include "TargetEntry.h"
 #include "TrayHostRecord.h"
 #include "TrayIconApp.h"
 #include "TrayTestKit.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,10 +102,15 @@ protected:
         std::string error;
         s_driver = BeginTraySuite(kDesktop, L"TrayApp", kModelLines, &error);
         ASSERT_NE(nullptr, s_driver) << error;
+        // The program the registration code names and starts.
+        s_program = s_driver->InstallTrayProgram();
+        ASSERT_FALSE(s_program.empty()) << s_driver->Error();
     }
     static void TearDownTestSuite() { EndTraySuite(s_driver); }
     void SetUp() override
     {
+        // What the tray programs leave in the map stays readable after they end.
+        ASSERT_TRUE(m_map.IsHeld());
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_printer = s_driver->Fixture().InstallPrinter(std::wstring(test.begin(), test.end()));
         ASSERT_FALSE(m_printer.empty()) << s_driver->Fixture().Error();
@@ -128,15 +137,38 @@ protected:
         EXPECT_TRUE(remove.WaitForExit());
         EXPECT_TRUE(running.WaitForExit()) << "the running one got WM_CLOSE";
         EXPECT_EQ(1, running.CountRecords("notify delete 1"));
-        EXPECT_FALSE(IsWindow(TrayWindowOf(m_printer))) << "the map slot is free";
+        EXPECT_EQ(nullptr, TrayWindowOf(m_printer)) << "the map slot is free";
     }
 
+    // Ends the tray program serving the name (a printer, or a port with
+    // port true) by a remove request, and waits until its process is gone.
+    void EndTrayOf(const std::wstring& name, bool port = false) const
+    {
+        HWND window = nullptr;
+        ASSERT_TRUE(WaitForTrayWindow(name, &window));
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        ASSERT_NE(nullptr, process);
+        const std::wstring names = port ? L"/O \"" + name + L"\" /D \"" + Driver() + L"\" /M \"" + m_model + L"\""
+                                        : L"/P \"" + name + L"\" /M \"" + m_model + L"\"";
+        CTrayProcess remove = Start(names + L" /R");
+        EXPECT_TRUE(remove.WaitForExit());
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, kTrayWait));
+        CloseHandle(process);
+        EXPECT_EQ(nullptr, TrayWindowOf(name)) << "the map slot is free";
+    }
+    static std::wstring Driver() { return s_driver->Fixture().DriverName(); }
+
     static CTrayDriver* s_driver;
+    static std::wstring s_program;
+    CMapHold m_map;
     std::wstring m_printer;
     std::wstring m_model;
 };
 
 CTrayDriver* TrayIconAppTest::s_driver = nullptr;
+std::wstring TrayIconAppTest::s_program;
 
 TEST_F(TrayIconAppTest, StartsFromTheCommandLine)
 {
@@ -178,7 +210,7 @@ TEST_F(TrayIconAppTest, RemoveRequestWithoutRunningInstanceEndsQuietly)
     ASSERT_TRUE(remove.WaitForExit());
     EXPECT_EQ(0u, remove.ExitCode());
     EXPECT_EQ(0, remove.CountRecords("notify"));
-    EXPECT_FALSE(IsWindow(TrayWindowOf(m_printer))) << "the slot was taken and given back";
+    EXPECT_EQ(nullptr, TrayWindowOf(m_printer)) << "the slot was taken and given back";
     EXPECT_TRUE(RunValueExists(m_printer));
     EXPECT_EQ(1, remove.CountAppLog("cmdInfo.m_fRemove : 1"));
 }
@@ -214,22 +246,53 @@ TEST_F(TrayIconAppTest, PrinterWithoutIconLosesItsStartUpEntry)
     }
 }
 
-TEST_F(TrayIconAppTest, MissingResourceLibraryIsTheOneFailureShown)
+// The driver's files that cannot be found at log-on (a driver update in
+// progress) end that start only: the printer keeps its Run value, argument
+// file and icon switch for the next log-on. Only a missing resource library
+// is told to the user.
+TEST_F(TrayIconAppTest, DriverFilesMissingAtLogOnRemoveNothing)
 {
-    // The language section names a library the driver did not install.
-    ASSERT_TRUE(s_driver->Fixture().WriteModelData("[Language]\r\nENU=09,01\r\nJPN=11,01\r\n"
-                                                   "[ENU]\r\nResDll=IKWTTrayAppNONE.DLL\r\n"
-                                                   "[JPN]\r\nResDll=IKWTTrayAppNONE.DLL\r\n"
-                                                   "[@MODEL_ID@]\r\nPrnDll=IKWTTrayAppM.DLL\r\nTrayIconEnable=1\r\n"))
-        << s_driver->Fixture().Error();
-    SetRunValue(m_printer, RunData(L"C:\\t\\T_S1.tmp"));
-    CTrayProcess tray = Start(Names());
-    ASSERT_TRUE(tray.WaitForExit());
-    EXPECT_EQ(1, tray.CountRecords("message Could not find specified file."));
-    EXPECT_EQ(0, tray.CountRecords("notify"));
-    EXPECT_FALSE(RunValueExists(m_printer));
-    EXPECT_EQ(0u, EntryValue(m_printer, L"TrayIconEnable"));
-    ASSERT_TRUE(s_driver->SetModelLines(kModelLines)) << s_driver->Error();
+    const std::wstring modelFile = s_driver->Fixture().ModelFilePath();
+    const std::wstring moved = modelFile + L".away";
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> take;
+        std::function<bool()> giveBack;
+        int messages;
+    };
+    const Case cases[] = {
+        {"the resource library",
+         [] {
+             // The language section names a library the driver did not install.
+             return s_driver->Fixture().WriteModelData(
+                 "[Language]\r\nENU=09,01\r\nJPN=11,01\r\n[ENU]\r\nResDll=IKWTTrayAppNONE.DLL\r\n"
+                 "[JPN]\r\nResDll=IKWTTrayAppNONE.DLL\r\n"
+                 "[@MODEL_ID@]\r\nPrnDll=IKWTTrayAppM.DLL\r\nTrayIconEnable=1\r\n");
+         },
+         [] { return s_driver->SetModelLines(kModelLines); }, 1},
+        {"the model data file", [&] { return MoveFileW(modelFile.c_str(), moved.c_str()) != FALSE; },
+         [&] { return MoveFileW(moved.c_str(), modelFile.c_str()) != FALSE; }, 0},
+    };
+    WCHAR entry[MAX_PATH];
+    ASSERT_EQ(0, FindOrCreateTargetEntry(m_printer.c_str(), L"FILE:", m_model.c_str(), nullptr, entry, nullptr));
+    ASSERT_TRUE(SetEntryValue(m_printer, L"TrayIconEnable", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring file = MakeArgFile(L"/P \"" + m_printer + L"\"\n/M \"" + m_model + L"\"\n");
+        SetRunValue(m_printer, RunData(file));
+        ASSERT_TRUE(c.take());
+        CTrayProcess tray = Start(L"/FU \"" + file + L"\" /EF \"HKCU\"");
+        const bool ended = tray.WaitForExit();
+        ASSERT_TRUE(c.giveBack());
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(c.messages, tray.CountRecords("message Could not find specified file."));
+        EXPECT_EQ(0, tray.CountRecords("notify"));
+        EXPECT_TRUE(RunValueExists(m_printer));
+        EXPECT_TRUE(FileExists(file));
+        EXPECT_EQ(1u, EntryValue(m_printer, L"TrayIconEnable"));
+        DeleteFileW(file.c_str());
+    }
 }
 
 TEST_F(TrayIconAppTest, UnreachableSpoolerAtStartRemovesNothing)
@@ -302,6 +365,64 @@ TEST_F(TrayIconAppTest, PortOnlyInstance)
     EXPECT_TRUE(tray.WaitForExit());
     EXPECT_FALSE(TargetEntryPath(port, true).empty()) << "the port's settings stay";
     DeleteTargetKeyTree(TargetEntryPath(port, true).c_str());
+}
+
+// A printer known only by its port: the Run value that the registration
+// writes, run as the shell runs it at log-on, and the start that the
+// registration makes itself, each start the real program for the port.
+TEST_F(TrayIconAppTest, APortOnlyPrinterStartsAsTheRegistrationWritesIt)
+{
+    const std::wstring port = L"IKWTRAYAPPREG:";
+    WCHAR entry[MAX_PATH];
+    ASSERT_EQ(0, CreateTargetEntry(port.c_str(), true, entry));
+    ASSERT_TRUE(SetEntryValue(port, L"TrayIconEnable", 1, true));
+    {
+        SCOPED_TRACE("the Run value at log-on");
+        ASSERT_EQ(1, RegStartupEntry(1, L"", Driver().c_str(), port.c_str(), m_model.c_str()));
+        const std::wstring command = RunValue(port);
+        ASSERT_EQ(0u, command.find(L"\"" + s_program + L"\" /FU \"")) << Text(command);
+        CTrayProcess tray = CTrayProcess::CommandLine(kDesktop, command);
+        ASSERT_TRUE(tray.IsStarted());
+        EXPECT_TRUE(WaitForTrayWindow(port)) << "the program found the port's driver";
+        EndTrayOf(port, true);
+        EXPECT_TRUE(tray.WaitForExit());
+        EXPECT_EQ(1, tray.CountAppLog("MainFrame.StartUp() : Result : 1"));
+        ASSERT_EQ(1, RegStartupEntry(0, L"", Driver().c_str(), port.c_str(), m_model.c_str()));
+        EXPECT_FALSE(RunValueExists(port));
+    }
+    {
+        SCOPED_TRACE("the start after the settings");
+        ASSERT_EQ(1, StartTrayIconExe(1, L"", Driver().c_str(), port.c_str(), m_model.c_str()));
+        EXPECT_TRUE(WaitForTrayWindow(port)) << "the program found the port's driver";
+        EndTrayOf(port, true);
+    }
+    DeleteTargetKeyTree(TargetEntryPath(port, true).c_str());
+}
+
+// The icon installation's Run value and start for a printer, as written.
+TEST_F(TrayIconAppTest, TheIconInstallationStartsAsWritten)
+{
+    WCHAR entry[MAX_PATH];
+    ASSERT_EQ(0, FindOrCreateTargetEntry(m_printer.c_str(), L"FILE:", m_model.c_str(), nullptr, entry, nullptr));
+    {
+        SCOPED_TRACE("the Run value at log-on");
+        ASSERT_TRUE(IconRegStartupEntry(m_printer.c_str(), Driver().c_str(), L"FILE:", m_model.c_str()));
+        const std::wstring command = RunValue(m_printer);
+        ASSERT_EQ(0u, command.find(L"\"" + s_program + L"\" /FU \"")) << Text(command);
+        CTrayProcess tray = CTrayProcess::CommandLine(kDesktop, command);
+        ASSERT_TRUE(tray.IsStarted());
+        EXPECT_TRUE(WaitForTrayWindow(m_printer));
+        EndTrayOf(m_printer);
+        EXPECT_TRUE(tray.WaitForExit());
+        EXPECT_EQ(1, tray.CountAppLog("MainFrame.StartUp() : Result : 1"));
+        DeleteFileW(GetRunCommandArgFile(command.c_str()));
+    }
+    {
+        SCOPED_TRACE("the installation's start");
+        ASSERT_EQ(1, ExecuteIcon(m_printer.c_str(), Driver().c_str(), m_model.c_str(), 1));
+        EXPECT_TRUE(WaitForTrayWindow(m_printer));
+        EndTrayOf(m_printer);
+    }
 }
 
 TEST_F(TrayIconAppTest, TheRealProgram)

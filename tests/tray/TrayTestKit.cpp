@@ -17,8 +17,10 @@ const wchar_t kLogSwitchKey[] = L"SOFTWARE\\Torva\\IKW3";
 
 #ifdef _WIN64
 const wchar_t kMonitorLibrary[] = L"ikwmon64.dll";
+const wchar_t kTrayProgram[] = L"ikwtray64.exe";
 #else
 const wchar_t kMonitorLibrary[] = L"ikwmon32.dll";
+const wchar_t kTrayProgram[] = L"ikwtray32.exe";
 #endif
 
 std::string ReadFileBytes(const std::wstring& path)
@@ -101,18 +103,29 @@ CTrayProcess::CTrayProcess(CTrayProcess&& other) noexcept
     other.m_record.clear();
 }
 
+CTrayProcess CTrayProcess::CommandLine(const std::wstring& desktop, const std::wstring& commandLine)
+{
+    CTrayProcess process;
+    process.StartLine(desktop, nullptr, commandLine);
+    return process;
+}
+
 void CTrayProcess::Start(const std::wstring& desktop, const std::wstring& program, const std::wstring& commandLine)
+{
+    StartLine(desktop, program.c_str(), L"\"" + program + L"\" " + commandLine);
+}
+
+void CTrayProcess::StartLine(const std::wstring& desktop, LPCWSTR program, std::wstring line)
 {
     WIN32_FILE_ATTRIBUTE_DATA log = {};
     if (GetFileAttributesExW(GetLogFilePath(L"IKWICON.LOG"), GetFileExInfoStandard, &log))
         m_logStart = log.nFileSizeLow;
-    std::wstring line = L"\"" + program + L"\" " + commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     // No name: the desktop of this process.
     startup.lpDesktop = desktop.empty() ? nullptr : const_cast<LPWSTR>(desktop.c_str());
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(program, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return;
     CloseHandle(info.hThread);
     m_process = info.hProcess;
@@ -174,7 +187,12 @@ std::string CTrayProcess::RecordText() const
 
 bool CTrayProcess::WaitForRecord(const std::string& prefix, DWORD milliseconds) const
 {
-    return WaitFor([&] { return CountRecords(prefix) > 0; }, milliseconds);
+    return WaitForRecords(prefix, 1, milliseconds);
+}
+
+bool CTrayProcess::WaitForRecords(const std::string& prefix, int count, DWORD milliseconds) const
+{
+    return WaitFor([&] { return CountRecords(prefix) >= count; }, milliseconds);
 }
 
 HWND TrayWindowOf(const std::wstring& name)
@@ -199,6 +217,16 @@ HWND TrayWindowOf(const std::wstring& name)
     }
     CloseHandle(mapping);
     return window;
+}
+
+CMapHold::CMapHold() : m_map(CreateMapFile(kDefaultMapFileName))
+{
+}
+
+CMapHold::~CMapHold()
+{
+    if (m_map)
+        CloseHandle(m_map);
 }
 
 bool WaitForTrayWindow(const std::wstring& name, HWND* window, DWORD milliseconds)
@@ -270,6 +298,15 @@ void SetRunValue(const std::wstring& name, const std::wstring& data)
 {
     RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), REG_SZ, data.c_str(),
                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring RunValue(const std::wstring& name)
+{
+    WCHAR data[1024] = L"";
+    DWORD size = sizeof(data);
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return std::wstring();
+    return data;
 }
 
 bool RunValueExists(const std::wstring& name)
@@ -352,7 +389,7 @@ const char kTrayInstallScript[] =
     "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n"
     "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\@MODEL_FILE@\"\r\n"
     "REGENTER=DRV,\"ModelID\",\"@MODEL_ID@\"\r\n"
-    "REGENTER=DRV,\"T_SICN\",\"IKWICON.EXE\"\r\n"
+    "@TRAY_PROGRAM@"
     "REGENTER=DRV,\"QBAPI_VERSION\",0x200,WINNT\r\n"
     "REGENTER=PRF,\"@MODEL_ID@\",DRIVERDIR+\"\\@MODEL_FILE@\"\r\n";
 
@@ -406,6 +443,9 @@ bool CTrayDriver::SetModelLines(const std::string& modelLines, const std::string
 bool CTrayDriver::SetInstallLines(const std::string& runner, const std::string& extraLines)
 {
     std::string text = kTrayInstallScript;
+    const std::string field = "@TRAY_PROGRAM@";
+    text.replace(text.find(field), field.size(),
+                 m_trayProgramLine.empty() ? "REGENTER=DRV,\"T_SICN\",\"IKWICON.EXE\"\r\n" : m_trayProgramLine);
     text += "REGENTER=DRV,\"SMRT_SORVIN\",DRIVERDIR+\"\\" + FileName("S.DLL") + "\"\r\n";
     if (!runner.empty())
         text += "REGENTER=DRV,\"T_SRUN\",\"" + runner + "\"\r\n";
@@ -416,6 +456,18 @@ bool CTrayDriver::SetInstallLines(const std::string& runner, const std::string& 
 std::string CTrayDriver::FileName(const std::string& suffix) const
 {
     return "IKWT" + Narrow(m_variant) + suffix;
+}
+
+std::wstring CTrayDriver::InstallTrayProgram()
+{
+    const std::string bytes = ReadFileBytes(ProgramFolder() + L"\\" + kTrayProgram);
+    const std::wstring path = bytes.empty() ? std::wstring() : m_fixture.AddDriverFile(L"T.EXE", bytes);
+    if (path.empty()) {
+        Fail("cannot copy the tray program");
+        return path;
+    }
+    m_trayProgramLine = "REGENTER=DRV,\"T_SICN\",DRIVERDIR+\"\\" + FileName("T.EXE") + "\"\r\n";
+    return SetInstallLines("IKWVIEW.EXE", "") ? path : std::wstring();
 }
 
 CTrayDriver* BeginTraySuite(const std::wstring& desktop, const std::wstring& variant, const std::string& modelLines,

@@ -30,6 +30,9 @@ public:
     // starts it on the desktop of this process.
     static CTrayProcess Program(const std::wstring& desktop, const std::wstring& program,
                                 const std::wstring& commandLine);
+    // A whole command line as the shell runs a Run value at log-on: the
+    // program is the line's first (quoted) part (no record).
+    static CTrayProcess CommandLine(const std::wstring& desktop, const std::wstring& commandLine);
     CTrayProcess(CTrayProcess&& other) noexcept;
     ~CTrayProcess();
     CTrayProcess(const CTrayProcess&) = delete;
@@ -54,10 +57,14 @@ public:
     // All lines, one per line, for failure messages.
     std::string RecordText() const;
     bool WaitForRecord(const std::string& prefix, DWORD milliseconds = kTrayWait) const;
+    // Waits until at least count lines start with prefix.
+    bool WaitForRecords(const std::string& prefix, int count, DWORD milliseconds = kTrayWait) const;
 
 private:
     CTrayProcess() = default;
     void Start(const std::wstring& desktop, const std::wstring& program, const std::wstring& commandLine);
+    // program null: the line names it.
+    void StartLine(const std::wstring& desktop, LPCWSTR program, std::wstring line);
 
     HANDLE m_process = nullptr; // owned
     DWORD m_pid = 0;
@@ -68,8 +75,23 @@ private:
 };
 
 // The tray window stored in the shared map for the name (printer or port),
-// null when none.
+// null when none. The handle as stored: a window that died with its process
+// still shows here while its slot was not given back.
 HWND TrayWindowOf(const std::wstring& name);
+// Keeps the shared map in being for its life (made when missing), so that
+// what a tray program left in it can be read after the program has ended.
+class CMapHold
+{
+public:
+    CMapHold();
+    ~CMapHold();
+    CMapHold(const CMapHold&) = delete;
+    CMapHold& operator=(const CMapHold&) = delete;
+    bool IsHeld() const { return m_map != nullptr; }
+
+private:
+    HANDLE m_map = nullptr; // owned
+};
 // Waits until the map holds a live tray window for the name.
 bool WaitForTrayWindow(const std::wstring& name, HWND* window = nullptr, DWORD milliseconds = kTrayWait);
 // Posts the icon's mouse message to the tray window of the name.
@@ -79,8 +101,9 @@ bool ClickIcon(const std::wstring& name, UINT mouseMessage);
 // now on.
 void SwitchAppLog(bool on);
 
-// The per-user Run value of a tray program.
+// The per-user Run value of a tray program (empty when missing).
 void SetRunValue(const std::wstring& name, const std::wstring& data);
+std::wstring RunValue(const std::wstring& name);
 bool RunValueExists(const std::wstring& name);
 void DeleteRunValue(const std::wstring& name);
 // A new argument file of this system ("T_S*.tmp" in the temporary folder)
@@ -121,6 +144,11 @@ public:
     bool SetInstallLines(const std::string& runner, const std::string& extraLines);
     // The file name the driver's folder holds for a suffix ("U.DLL").
     std::string FileName(const std::string& suffix) const;
+    // A copy of the real tray program in the driver's folder
+    // (IKWT<variant>T.EXE), named by full path in "T_SICN" from now on (the
+    // install script is rewritten with "T_SRUN" "IKWVIEW.EXE" and no further
+    // lines); its path, empty on failure.
+    std::wstring InstallTrayProgram();
     CDriverFixture& Fixture() { return m_fixture; }
     const std::string& Error() const { return m_error; }
 
@@ -130,6 +158,7 @@ private:
     CDriverFixture m_fixture;
     std::wstring m_variant;
     std::string m_modelLines;
+    std::string m_trayProgramLine; // the install script's "T_SICN" line; empty: "IKWICON.EXE"
     std::string m_error;
 };
 

@@ -28,15 +28,16 @@ protected:
         s_driver = BeginTraySuite(kDesktop, L"UtyCall", kModelLines, &error);
         ASSERT_NE(nullptr, s_driver) << error;
         s_utility = new CUtilSimControl(CUtilSimControl::ForThisProcess(L"UtyCallTest"));
-        // Utility items: the library by full path with each id; 928 names
-        // it by its bare file name (taken from the install folder), 929 by a
-        // relative path (refused).
+        // Utility items: the library by full path with each id; 925 names a
+        // full path where no library is, 928 names it by its bare file name
+        // (taken from the install folder), 929 by a relative path (refused).
         const std::string library = s_driver->FileName("U.DLL");
         std::string lines;
         const int items[][2] = {{920, 1}, {921, 2}, {922, 3}, {923, 11}, {924, 5}};
         for (const auto& item : items)
             lines += "REGENTER=MNU,\"" + std::to_string(item[0]) + "\",DRIVERDIR+\"\\" + library + " /U" +
                      std::to_string(item[1]) + "\"\r\n";
+        lines += "REGENTER=MNU,\"925\",DRIVERDIR+\"\\gone\\" + library + " /U2\"\r\n";
         lines += "REGENTER=MNU,\"928\",\"" + library + " /U2\"\r\n";
         lines += "REGENTER=MNU,\"929\",\"sub\\" + library + " /U2\"\r\n";
         ASSERT_TRUE(s_driver->SetInstallLines("", lines)) << s_driver->Error();
@@ -108,15 +109,17 @@ TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
         int command;
         const char* function; // null: nothing is called
         const char* log;      // the tray's log line around the call
+        bool worker;          // the call ran on a worker to its end
     };
     const Case cases[] = {
-        {"nozzle check", 920, "UtPrintNozzleTestPatternW", "Enter pfPrintNozzleW"},
-        {"head cleaning", 921, "UtCleanHeadW", "Enter pfCleaningW"},
-        {"head alignment", 922, "UtAlignGapW", "Enter pfAlignGapW"},
-        {"automatic head cleaning", 923, "UtAutoCleanHeadW", "Enter pfAutoCleanHeadW"},
-        {"id 5: loaded and freed, nothing called", 924, nullptr, "default"},
-        {"bare file name: from the install folder", 928, "UtCleanHeadW", "Enter pfCleaningW"},
-        {"relative path: refused", 929, nullptr, "Not a full path : sub\\IKWTUtyCallU.DLL"},
+        {"nozzle check", 920, "UtPrintNozzleTestPatternW", "Enter pfPrintNozzleW", true},
+        {"head cleaning", 921, "UtCleanHeadW", "Enter pfCleaningW", true},
+        {"head alignment", 922, "UtAlignGapW", "Enter pfAlignGapW", true},
+        {"automatic head cleaning", 923, "UtAutoCleanHeadW", "Enter pfAutoCleanHeadW", true},
+        {"id 5: loaded and freed, nothing called", 924, nullptr, "default", true},
+        {"no library where the value says", 925, nullptr, "Error LoadLibrary", false},
+        {"bare file name: from the install folder", 928, "UtCleanHeadW", "Enter pfCleaningW", true},
+        {"relative path: refused", 929, nullptr, "Not a full path : sub\\IKWTUtyCallU.DLL", false},
     };
     int ended = 0;
     for (const Case& c : cases) {
@@ -125,9 +128,15 @@ TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
         const int logged = tray.CountAppLog(c.log);
         ASSERT_TRUE(Post(WM_COMMAND, c.command));
         ASSERT_TRUE(tray.WaitForAppLog(c.log, logged + 1));
-        if (c.command != 929) {
+        if (c.worker) {
             ASSERT_TRUE(tray.WaitForAppLog(kCallEnded, ++ended));
         }
+        // Given back on every way out: another process can take it.
+        const HANDLE semaphore = OpenSemaphoreOfPrinter();
+        ASSERT_NE(nullptr, semaphore);
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(semaphore, kTrayWait)) << "given back";
+        ReleaseSemaphore(semaphore, 1, nullptr);
+        CloseHandle(semaphore);
         if (!c.function) {
             EXPECT_TRUE(s_utility->ReadLog().empty());
             continue;
@@ -141,6 +150,42 @@ TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
         EXPECT_EQ(s_driver->FileName("U.DLL"), calls[0].Arg("lib"));
     }
     Remove(tray);
+}
+
+// The model data file that names the utility library is found as the frame
+// finds it: the driver's "Profile" when that file is there, else the value of
+// the model under the Profile key.
+TEST(UtyCallMenuTest, TheModelDataFileAsTheFrameFindsIt)
+{
+    CDriverFixture fixture(L"UtyMenu");
+    ASSERT_TRUE(fixture.Install()) << fixture.Error();
+    ASSERT_TRUE(fixture.WriteModelData("[@MODEL_ID@]\r\nUTILITY=IKWTUtyMenuU.DLL\r\n"));
+    const std::string head = "[Version]\r\nSignature=\"$Windows NT$\"\r\n\r\n[Install]\r\n"
+                             "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\r\n"
+                             "REGPATH=PRF,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Profile\"\r\n"
+                             "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n"
+                             "REGENTER=DRV,\"ModelID\",\"@MODEL_ID@\"\r\n"
+                             "REGENTER=PRF,\"@MODEL_ID@\",DRIVERDIR+\"\\@MODEL_FILE@\"\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string profileLine;
+    };
+    const Case cases[] = {
+        {"the driver's Profile", "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\@MODEL_FILE@\"\r\n"},
+        {"no Profile: the Profile key", ""},
+        {"a Profile whose file is not there: the Profile key",
+         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\IKWTUtyMenuGone.INI\"\r\n"},
+    };
+    const std::wstring value = fixture.DriverDir() + L"\\IKWTUtyMenuU.DLL /U2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixture.WriteInstallScript(head + c.profileLine)) << fixture.Error();
+        EXPECT_EQ(1, CUtyCall::IsUtyCallMenu(fixture.DriverName().c_str(), L"", fixture.ModelId().c_str(),
+                                              value.c_str()));
+        EXPECT_EQ(0, CUtyCall::IsUtyCallMenu(fixture.DriverName().c_str(), L"", fixture.ModelId().c_str(),
+                                              L"C:\\Other\\OTHER.DLL /U2"));
+    }
 }
 
 TEST_F(UtyCallTest, SecondClickWhileOneRunsDoesNothing)

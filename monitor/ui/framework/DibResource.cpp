@@ -4,6 +4,9 @@ namespace {
 
 constexpr DWORD kCoreHeaderSize = sizeof(BITMAPCOREHEADER);
 constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
+// The three colour masks of a bit-field bitmap are bytes 40 to 51: after a
+// 40-byte header, inside any header of this size or more.
+constexpr DWORD kMasksEnd = kInfoHeaderSize + 3 * sizeof(DWORD);
 constexpr DWORD kPaletteEntries = 256;
 
 } // namespace
@@ -33,7 +36,11 @@ bool ReadDibLayout(const void* resource, DWORD size, DibLayout& layout)
         const BITMAPINFOHEADER* info = reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
         compression = info->biCompression;
         layout.nWidth = info->biWidth;
-        layout.nHeight = info->biHeight < 0 ? -info->biHeight : info->biHeight;
+        // Negated in 64 bits: the lowest height has no positive counterpart
+        // in 32 (such a bitmap is refused below as having no rows).
+        const LONGLONG height = info->biHeight;
+        const LONGLONG rows = height < 0 ? -height : height;
+        layout.nHeight = rows > 0x7FFFFFFF ? 0 : static_cast<int>(rows);
         layout.nBitCount = info->biBitCount;
         if (info->biClrUsed)
             layout.dwColors = info->biClrUsed;
@@ -45,9 +52,13 @@ bool ReadDibLayout(const void* resource, DWORD size, DibLayout& layout)
         case BI_BITFIELDS:
             if (info->biBitCount != 16 && info->biBitCount != 32)
                 return false;
-            // Later header versions hold the masks themselves.
+            // Later header versions hold the masks themselves; a header
+            // that ends among them is none of a bitmap (GDI would read the
+            // masks past it).
             if (headerSize == kInfoHeaderSize)
                 offset += 3 * sizeof(DWORD);
+            else if (headerSize < kMasksEnd)
+                return false;
             break;
         case BI_RLE8:
         case BI_RLE4:

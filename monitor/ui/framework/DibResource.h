@@ -20,7 +20,8 @@ struct DibLayout
 // Lays out the resource of size bytes. The colour table has the used-colour
 // count of entries when the header gives one, else 2^bits up to 8 bits per
 // pixel and none above; bit-field bitmaps with a 40-byte header carry three
-// masks before it. False when the header is not one of a bitmap (12 bytes,
+// masks before it (longer headers hold them: a bit-field header of 41 to 51
+// bytes is refused). False when the header is not one of a bitmap (12 bytes,
 // or 40 and more), uses a compression other than none, bit fields or
 // run-length, has no width or height, or when the masks, colour table or
 // bits do not fit in the resource.

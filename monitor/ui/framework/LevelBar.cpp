@@ -64,7 +64,11 @@ void CLevelBar::Layout(BOOL redraw)
 
     m_rcFilled = m_rcClient;
     m_rcEmpty = m_rcClient;
-    const int position = (value - m_nMinimum) * (end - start) / (m_nMaximum - m_nMinimum) + start;
+    // In 64 bits: a job's total of pages or bytes times a width of a few
+    // hundred pixels leaves 32 bits far behind.
+    const int position = static_cast<int>((static_cast<long long>(value) - m_nMinimum) * (end - start) /
+                                          (static_cast<long long>(m_nMaximum) - m_nMinimum)) +
+                         start;
     switch (m_nDirection) {
     case kTopToBottom:
         m_rcFilled.bottom = m_rcEmpty.top = position + 1;

@@ -8,6 +8,7 @@
 #include "Waits.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,46 @@ struct DamageCase
     int result;
     DWORD jobId;
 };
+
+// Another process may send a block of many entries of one type, each naming
+// all of the block's data: only the last one's text is taken, so reading
+// costs time in proportion to the block, not to its entries times its data
+// (before, this block took hours).
+TEST(JobBlockTest, ManyEntriesOfOneTypeAreReadInTheTimeOfTheBlock)
+{
+    const DWORD entries = 1 << 19;
+    const DWORD textBytes = 8 << 20;
+    const DWORD tableAt = 24;
+    const DWORD textAt = tableAt + 16 * entries;
+    std::vector<BYTE> block(textAt + textBytes, '7');
+    auto put = [&block](DWORD at, DWORD value) { std::memcpy(&block[at], &value, 4); };
+    put(0, static_cast<DWORD>(block.size()));
+    put(4, tableAt);
+    put(8, 16 * entries);
+    put(12, 0);
+    put(16, entries);
+    put(20, 0);
+    for (DWORD i = 0; i < entries; ++i) {
+        put(tableAt + 16 * i, textAt);
+        put(tableAt + 16 * i + 4, textBytes);
+        put(tableAt + 16 * i + 8, 10);
+        put(tableAt + 16 * i + 12, 0);
+    }
+    struct Call
+    {
+        CCopyDataBlock copy;
+        CWideString text;
+        bool seen = false;
+    };
+    // Owned by the test and the call together: a call that does not come
+    // back in time keeps what it writes to.
+    auto call = std::make_shared<Call>();
+    ASSERT_TRUE(call->copy.Copy(block.data(), static_cast<DWORD>(block.size())));
+    ASSERT_TRUE(ComesBack([call] { call->seen = JobBlockEntryText(call->copy, 10, call->text); }, 60000))
+        << "half a million entries over 8 MB of text are not read within a minute";
+    EXPECT_TRUE(call->seen);
+    EXPECT_EQ(static_cast<int>(textBytes / sizeof(wchar_t)), call->text.GetLength());
+}
 
 TEST(JobBlockTest, MalformedBlocksAreReadOnlyWithinThemselves)
 {

@@ -136,7 +136,7 @@ TEST(MonitorExportsLibrary, TheTraceSwitchIsReadOnceWhenTheLibraryLoads)
 {
     static int notABlock[4];
     const std::wstring line = L"Error : Buffer Free";
-    // The library writes its log only into an existing folder.
+    // Made here when missing, so that it can be removed again afterwards.
     const std::wstring file(GetLogFilePath(L"IKW4.LOG"));
     const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
     const std::wstring parent = folder.substr(0, folder.find_last_of(L'\\'));
@@ -161,6 +161,48 @@ TEST(MonitorExportsLibrary, TheTraceSwitchIsReadOnceWhenTheLibraryLoads)
     }
     if (madeParent)
         RemoveDirectoryW(parent.c_str());
+}
+
+// A monitoring run that does not start says why in the trace log, which
+// makes its own folder when it is missing.
+TEST(MonitorExportsLibrary, AMonitoringStartThatEndsEarlySaysWhy)
+{
+    const std::wstring file(GetLogFilePath(L"IKW4.LOG"));
+    const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
+    const std::wstring parent = folder.substr(0, folder.find_last_of(L'\\'));
+    const bool hadFolder = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    SetTraceSwitch(true);
+    const HMODULE library = LoadLibraryW(LibraryPath().c_str());
+    SetTraceSwitch(false);
+    ASSERT_NE(nullptr, library);
+    auto start = Bind<PFN_PrMonitoringStart>(library, "PrMonitoringStart");
+    ASSERT_NE(nullptr, start);
+    const struct
+    {
+        const char* name;
+        LPCWSTR driver;
+        const wchar_t* reason;
+    } cases[] = {
+        {"a name missing", L"", L"ERROR : printer, driver, port or model ID missing"},
+        {"a driver whose registry-access library is not there", L"IKWT Exp no such driver",
+         L"ERROR : the driver's registry-access library cannot be loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t reasons = TraceLinesOfThisProcess(c.reason);
+        const size_t refusals = TraceLinesOfThisProcess(L"Error : SetPrinterInformation() : -1");
+        const size_t disabled = TraceLinesOfThisProcess(L"Error : the communication library is not enabled");
+        EXPECT_EQ(1, start(nullptr, L"IKWT Exp printer", c.driver, L"FILE:", L"IKWTEST", nullptr, nullptr, nullptr));
+        EXPECT_EQ(reasons + 1, TraceLinesOfThisProcess(c.reason));
+        EXPECT_EQ(refusals + 1, TraceLinesOfThisProcess(L"Error : SetPrinterInformation() : -1"));
+        EXPECT_EQ(disabled + 1, TraceLinesOfThisProcess(L"Error : the communication library is not enabled"));
+    }
+    FreeLibrary(library);
+    if (!hadFolder) {
+        DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder.c_str());
+        RemoveDirectoryW(parent.c_str());
+    }
 }
 
 struct ShellCall

@@ -91,6 +91,25 @@ bool WaitFor(const std::function<bool()>& condition)
     return condition();
 }
 
+// Waits without pumping (10 s at most): a notice the worker sends must not be
+// taken meanwhile. Destroy may give a slow worker up (its bound is scaled down
+// in these tests); the worker then ends and frees the library on its own.
+bool WaitUnpumped(const std::function<bool()>& condition)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start >= 10000)
+            return condition();
+        Sleep(5);
+    }
+    return true;
+}
+
+bool ProgressLibraryFreed()
+{
+    return GetModuleHandleW(L"tvipgi10.dll") == nullptr;
+}
+
 std::string Hex(DWORD value)
 {
     char text[16];
@@ -256,10 +275,10 @@ TEST_F(ProgressMeterTest, FollowsARegisteredJobToItsEnd)
     EXPECT_EQ("7", Sim().Calls("TVMA_StartProgress")[0].Arg("job"));
     ASSERT_EQ(1u, Sim().Calls("TVMA_EndProgress").size());
 
-    // Destroy joins the worker, which freed the library on its way out.
+    // The worker frees the library on its way out.
     SetSpoolerJobs({});
     EXPECT_EQ(1, meter.Destroy());
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+    EXPECT_TRUE(WaitUnpumped(ProgressLibraryFreed));
 }
 
 TEST_F(ProgressMeterTest, RegisteringTwiceKeepsOneEntry)
@@ -271,7 +290,7 @@ TEST_F(ProgressMeterTest, RegisteringTwiceKeepsOneEntry)
     EXPECT_EQ(0x21u, meter.GetJobID(0));
     EXPECT_EQ(0u, meter.GetJobID(1));
     EXPECT_EQ(1, meter.Destroy());
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+    EXPECT_TRUE(WaitUnpumped(ProgressLibraryFreed));
 }
 
 // A meter stops only its own worker: one without a worker stops nothing.
@@ -404,7 +423,7 @@ TEST_F(ProgressMeterTest, DestroyWhileThePickupNoticeIsSent)
         Sleep(1);
     ASSERT_EQ(1, CountReads(203));
     EXPECT_EQ(1, meter.Destroy());
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
+    EXPECT_TRUE(WaitUnpumped(ProgressLibraryFreed));
     EXPECT_EQ(0, CountMessages(WM_PROGRESSIF_PICKUP));
 }
 
@@ -711,8 +730,8 @@ TEST_F(ProgressMeterTest, DestroyWhileAJobIsFollowed)
     ASSERT_TRUE(WaitForStatus());
     CProgressMeter meanwhile;
     ASSERT_TRUE(ComesBack([&] { EXPECT_EQ(1, meter.Destroy()); })) << "Destroy did not return";
+    EXPECT_TRUE(WaitUnpumped(ProgressLibraryFreed));
     EXPECT_EQ(1u, Sim().Calls("TVMA_EndProgress").size());
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"tvipgi10.dll"));
     PMJobInfo info;
     EXPECT_FALSE(meter.GetJobStatus(&info));
 }

@@ -111,7 +111,7 @@ TEST_F(RegistrationTest, TrayStartsWithAnArgumentFile)
         EXPECT_EQ(0u, r.argFile.find(L"T_S")) << Narrow(r.argFile);
         EXPECT_EQ(L"\"" + Tray() + L"\" /FU \"" + r.argFile + L"\"", r.command);
         EXPECT_EQ(m_temp->Path() + r.argFile, r.argPath);
-        EXPECT_EQ(L"/P \"" + PrinterA() + L"\"\n/O \"FILE:\"\n/M \"" + Model() + L"\"\n" +
+        EXPECT_EQ(L"/P \"" + PrinterA() + L"\"\n/D \"" + Driver() + L"\"\n/O \"FILE:\"\n/M \"" + Model() + L"\"\n" +
                       (enabled ? L"" : L"/R\n"),
                   r.argText);
         // Left for the tray program, which deletes it after reading.
@@ -123,7 +123,8 @@ TEST_F(RegistrationTest, TrayStartsWithAnArgumentFile)
 TEST_F(RegistrationTest, TrayStartsWithTheNamesWhenNoArgumentFileCanBeWritten)
 {
     m_temp->MakeUnwritable(true);
-    const std::wstring names = Counted(L"P", PrinterA()) + L" " + Counted(L"O", kPort) + L" /M \"" + Model() + L"\"";
+    const std::wstring names = Counted(L"P", PrinterA()) + L" " + Counted(L"D", Driver()) + L" " +
+                               Counted(L"O", kPort) + L" /M \"" + Model() + L"\"";
     // Enabled ends in one blank; disabled in two blanks and /R.
     const struct
     {
@@ -172,7 +173,8 @@ TEST_F(RegistrationTest, InstallationStartHandsTheOptionsInAFile)
         const RecorderRecord& r = records[0];
         EXPECT_EQ(0u, r.argFile.find(m_temp->Path())) << "the full path";
         EXPECT_EQ(L"\"" + Tray() + L"\" /FU \"" + r.argFile + L"\"", r.command);
-        const std::wstring expected = Counted(L"P", PrinterB()) + L"\n" + Counted(L"M", Model()) + L"\n" +
+        const std::wstring expected = Counted(L"P", PrinterB()) + L"\n" + Counted(L"D", Driver()) + L"\n" +
+                                      Counted(L"M", Model()) + L"\n" +
                                       (enabled ? L"" : L"/R\n") + L"/I\n" + std::wstring(1, L'\0');
         EXPECT_EQ(expected, r.argText);
         DeleteFileW(r.argFile.c_str());
@@ -189,7 +191,8 @@ TEST_F(RegistrationTest, RunValueIsWrittenReplacedAndRemovedWithItsArgumentFile)
     const std::wstring firstFile = std::wstring(GetRunCommandArgFile(first.c_str()));
     ASSERT_EQ(0u, firstFile.find(m_temp->Path())) << Narrow(first);
     EXPECT_EQ(L"\"" + Tray() + L"\" /FU \"" + firstFile + L"\" /EF \"HKCU\"", first);
-    EXPECT_EQ(L"/P \"" + name + L"\"\n/O \"FILE:\"\n/M \"" + Model() + L"\"\n", ReadText(firstFile));
+    EXPECT_EQ(L"/P \"" + name + L"\"\n/D \"" + Driver() + L"\"\n/O \"FILE:\"\n/M \"" + Model() + L"\"\n",
+              ReadText(firstFile));
 
     ASSERT_EQ(1, RegStartupEntry(1, name.c_str(), Driver(), kPort, Model()));
     const std::wstring second = ReadRun(name);
@@ -210,7 +213,9 @@ TEST_F(RegistrationTest, RunValueOfAPortOnlyPrinterIsNamedByThePort)
 {
     ASSERT_EQ(1, RegStartupEntry(1, L"", Driver(), kOnlyPort, Model()));
     const std::wstring command = ReadRun(kOnlyPort);
-    EXPECT_EQ(L"/O \"" + std::wstring(kOnlyPort) + L"\"\n/M \"" + Model() + L"\"\n",
+    // The driver too: without a printer name the tray program could not find it.
+    EXPECT_EQ(L"/D \"" + std::wstring(Driver()) + L"\"\n/O \"" + std::wstring(kOnlyPort) + L"\"\n/M \"" + Model() +
+                  L"\"\n",
               ReadText(std::wstring(GetRunCommandArgFile(command.c_str()))));
     ASSERT_EQ(1, RegStartupEntry(0, nullptr, Driver(), kOnlyPort, Model()));
     EXPECT_EQ(L"<none>", ReadRun(kOnlyPort));
@@ -258,8 +263,8 @@ TEST_F(RegistrationTest, IconInstallationEntry)
     const std::wstring command = ReadRun(name);
     const std::wstring file = std::wstring(GetRunCommandArgFile(command.c_str()));
     EXPECT_EQ(L"\"" + Tray() + L"\" /FU \"" + file + L"\" /EF \"HKCU\"", command);
-    EXPECT_EQ(Counted(L"P", name) + L"\n" + Counted(L"O", kPort) + L"\n/M \"" + Model() + L"\"" +
-                  std::wstring(1, L'\0'),
+    EXPECT_EQ(Counted(L"P", name) + L"\n" + Counted(L"D", Driver()) + L"\n" + Counted(L"O", kPort) + L"\n/M \"" +
+                  Model() + L"\"" + std::wstring(1, L'\0'),
               ReadText(file));
     EXPECT_FALSE(FileThere(oldFile));
     EXPECT_TRUE(FileThere(Tray())) << "a quoted program path is never taken for the argument file";
@@ -476,10 +481,43 @@ TEST_F(IconInstallationTest, EveryPrinterOfTheDriver)
         EXPECT_EQ(2u, ReadNumber(path, L"TrayIconSelected"));
         const std::wstring command = ReadRun(printer);
         EXPECT_EQ(0u, command.find(L"\"" + Tray() + L"\" /FU \"")) << Narrow(command);
-        EXPECT_EQ(Counted(L"P", printer) + L"\n" + Counted(L"O", kPort) + L"\n/M \"" + Model() + L"\"" +
-                      std::wstring(1, L'\0'),
+        EXPECT_EQ(Counted(L"P", printer) + L"\n" + Counted(L"D", Driver()) + L"\n" + Counted(L"O", kPort) +
+                      L"\n/M \"" + Model() + L"\"" + std::wstring(1, L'\0'),
                   ReadText(std::wstring(GetRunCommandArgFile(command.c_str()))));
     }
+}
+
+// An installation run again (a driver update) fills in only what the entry
+// does not hold: the user's icon and sound choices stay.
+TEST_F(IconInstallationTest, AnotherInstallationKeepsTheUsersChoices)
+{
+    ASSERT_TRUE(s_driver->Fixture().WriteModelData(
+        "[@MODEL_ID@]\nTrayIconEnable=1\nTrayIconSelected=2\nSoundNotifyEnable=1\nITEMNUM=2\nITEM001=1\nITEM002=1\n"));
+    ASSERT_EQ(1, StartCallingIcon(PrinterA().c_str(), Driver(), Model()));
+    StartedFor(1);
+    WCHAR path[kPathChars];
+    ASSERT_EQ(0, FindTargetEntry(PrinterA().c_str(), false, path, kPathChars));
+    {
+        CRegistryKey entry(HKEY_CURRENT_USER, path, false, KEY_ALL_ACCESS);
+        ASSERT_TRUE(entry.SetDword(L"TrayIconEnable", 0));
+        ASSERT_TRUE(entry.SetDword(L"SoundNotifyEnable", 0));
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueW(entry.Handle(), L"TrayIconSelected"));
+        CRegistryKey notify(HKEY_CURRENT_USER, (std::wstring(path) + L"\\Notify").c_str(), false, KEY_ALL_ACCESS);
+        ASSERT_TRUE(notify.SetDword(L"001", 0));
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueW(notify.Handle(), L"002"));
+    }
+    s_driver->ClearLogs();
+    ASSERT_EQ(1, StartCallingIcon(PrinterA().c_str(), Driver(), Model()));
+    const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_NE(std::wstring::npos, records[0].argText.find(L"\n/R\n")) << "the icon stays off";
+    DeleteFileW(records[0].argFile.c_str());
+    EXPECT_EQ(0u, ReadNumber(path, L"TrayIconEnable")) << "switched off by the user";
+    EXPECT_EQ(0u, ReadNumber(path, L"SoundNotifyEnable")) << "switched off by the user";
+    EXPECT_EQ(2u, ReadNumber(path, L"TrayIconSelected")) << "missing: the model's default";
+    const std::wstring notify = std::wstring(path) + L"\\Notify";
+    EXPECT_EQ(0u, ReadNumber(notify, L"001"));
+    EXPECT_EQ(1u, ReadNumber(notify, L"002"));
 }
 
 TEST_F(IconInstallationTest, OnlyThePrinterTheOptionNames)
@@ -518,7 +556,7 @@ TEST_F(IconInstallationTest, ModelIdAndDriverName)
     ASSERT_EQ(1, StartCallingIcon(PrinterA().c_str(), Lower(Driver()).c_str(), L""));
     const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
     ASSERT_EQ(1u, records.size());
-    EXPECT_EQ(Counted(L"M", Model()), SplitLines(records[0].argText).at(1));
+    EXPECT_EQ(Counted(L"M", Model()), SplitLines(records[0].argText).at(2));
     DeleteFileW(records[0].argFile.c_str());
     // A driver without "ModelID": nothing is done.
     EXPECT_EQ(0, StartCallingIcon(PrinterA().c_str(), L"IKWT Reg no such driver", L""));
@@ -541,7 +579,7 @@ TEST_F(IconInstallationTest, StopsAtAPrinterWithoutTrayIconSetting)
     ASSERT_EQ(1, StartCallingIcon(PrinterA().c_str(), Driver(), Model()));
     const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
     ASSERT_EQ(1u, records.size());
-    EXPECT_EQ(L"/R", SplitLines(records[0].argText).at(2));
+    EXPECT_EQ(L"/R", SplitLines(records[0].argText).at(3));
     DeleteFileW(records[0].argFile.c_str());
 }
 

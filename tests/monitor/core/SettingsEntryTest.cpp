@@ -71,7 +71,19 @@ TEST_F(SettingsEntryTest, OkWithTheIconRegistersAndStartsTheTrayProgram)
     EXPECT_EQ(L"\"" + s_driver->TrayProgram() + L"\" /FU \"" + runFile + L"\" /EF \"HKCU\"", command);
     const std::vector<RecorderRecord> records = s_driver->TrayRecords(1);
     ASSERT_EQ(1u, records.size());
-    EXPECT_EQ(L"/P \"" + Printer() + L"\"\n/O \"FILE:\"\n/M \"" + Model() + L"\"\n", records[0].argText);
+    EXPECT_EQ(L"/P \"" + Printer() + L"\"\n/D \"" + Driver() + L"\"\n/O \"FILE:\"\n/M \"" + Model() + L"\"\n",
+              records[0].argText);
+}
+
+// A start-up entry that cannot be written is reported: the tray program runs
+// now but would not come back at the next log-on.
+TEST_F(SettingsEntryTest, OkWhoseStartUpEntryCannotBeWrittenSaysSo)
+{
+    m_temp->MakeUnwritable(true);
+    EXPECT_EQ(kSettingsStartupEntryFailed, Setting(IDOK, 1));
+    m_temp->MakeUnwritable(false);
+    EXPECT_EQ(L"<none>", ReadRun(Printer()));
+    EXPECT_EQ(1u, s_driver->TrayRecords(1).size()) << "started all the same, with its names on the command line";
 }
 
 TEST_F(SettingsEntryTest, OkWithoutTheIconRemovesTheEntryAndClosesTheTrayProgram)

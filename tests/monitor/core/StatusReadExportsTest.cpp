@@ -148,6 +148,12 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
         {"no status channel", std::string(kDevice) + "channel 0x10000005 0x0003\nchannel 4 0x8003\n" + kStatus, -55,
          nullptr},
         {"no channel list", base + kStatus + "return QBGetAvailableChannel(1st) 0\n", 0, nullptr},
+        {"an empty channel list", std::string(kDevice) + kStatus + "return QBGetAvailableChannel(1st) -4 size=0\n",
+         0, nullptr},
+        {"a reply length at once, with its size", base + kStatus + "return QBGetStatus(1st) 15 size=15\n", 15,
+         "0x10000005"},
+        {"a reply length at once, without a size", base + kStatus + "return QBGetStatus(1st) 15\n", 0,
+         "0x10000005"},
         {"the channel does not open", base + kStatus + "return QBOpenChannel -7\n", -7, "0x10000005"},
         {"the first status channel of the preference",
          std::string(kDevice) + "channel 4 0x0003\nchannel 0x02000001 0x0004\nchannel 0x10000005 0x0004\n" +
@@ -186,6 +192,34 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
         EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
         EXPECT_EQ(opens.size() && opens[0].Result() > 0 ? 1u : 0u, Sim().Calls("QBCloseChannel").size());
         EXPECT_FALSE(s_driver->LibraryLoaded());
+    }
+}
+
+// The second export on its worker: a length only with its block, and the
+// empty list's result.
+TEST_F(StatusReadExportsTest, TheSecondExportGivesABlockWithEveryLength)
+{
+    const std::string base = std::string(kDevice) + kChannel;
+    const ReadCase cases[] = {
+        {"a reply length at once, with its size", base + kStatus + "return QBGetStatus(1st) 15 size=15\n", 15,
+         nullptr},
+        {"a reply length at once, without a size", base + kStatus + "return QBGetStatus(1st) 15\n", 0, nullptr},
+        {"an empty channel list", std::string(kDevice) + kStatus + "return QBGetAvailableChannel(1st) -4 size=0\n",
+         0, nullptr},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario(c.scenario);
+        void* status = const_cast<void*>(kStale);
+        const int result = read2(s_driver->Printer().c_str(), &status, nullptr);
+        EXPECT_EQ(c.result, result);
+        if (result > 0) {
+            ASSERT_NE(nullptr, status);
+            EXPECT_EQ(kReply, std::string(static_cast<const char*>(status), result));
+            release(status);
+        } else {
+            EXPECT_EQ(nullptr, status) << "no block to free";
+        }
     }
 }
 

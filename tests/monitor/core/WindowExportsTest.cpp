@@ -303,6 +303,23 @@ TEST_F(WindowExportsTest, RegistrationPromptOk)
     DeleteRunCommandArgFile(command.c_str());
 }
 
+// OK whose start-up entry cannot be written: the tray program is started,
+// and the caller is told that it will not come back at the next log-on.
+TEST_F(WindowExportsTest, RegistrationPromptOkWithoutAStartUpEntrySaysSo)
+{
+    SetEntryDword(Printer(), L"TrayIconEnable", 1);
+    m_temp->MakeUnwritable(true);
+    int result = 99;
+    const DialogRun run = RunDialog(
+        L"PrEntryIconDlg-NoEntry", [&] { return result = entryIconDlg(Printer().c_str(), Driver(), kPort, Model()); },
+        [&](CWindowProbe& probe) { EXPECT_TRUE(probe.Click(IDOK)); });
+    m_temp->MakeUnwritable(false);
+    EXPECT_TRUE(run.found);
+    EXPECT_EQ(-2, result);
+    EXPECT_EQ(L"<none>", ReadRun(Printer()));
+    EXPECT_EQ(1u, s_driver->TrayRecords(1).size()) << "started with its names on the command line";
+}
+
 TEST_F(WindowExportsTest, RegistrationPromptCancelSwitchesTheIconOff)
 {
     SetEntryDword(Printer(), L"TrayIconEnable", 1);

@@ -197,7 +197,8 @@ struct FailureCase
     const wchar_t* modelName;  // ModelNameI (null: none)
     const wchar_t* moduleName; // GoTorvaModuleI (null: none)
     int category;
-    bool asked; // the module was asked
+    bool asked;      // the module was asked
+    bool handedText; // it handed a text back (which goes back to it)
 };
 
 TEST_F(GoTorvaUrlTest, EveryFailureLeavesTheCallersBufferAndSize)
@@ -206,16 +207,17 @@ TEST_F(GoTorvaUrlTest, EveryFailureLeavesTheCallersBufferAndSize)
     const std::wstring notAModule = FileName(s_notAModule);
     const std::wstring modulePath = L"..\\3\\" + module;
     const FailureCase cases[] = {
-        {"no printer name", L"", L"SM-1", module.c_str(), kInkCategory, false},
-        {"a printer that does not exist", L"GoTorvaUrlTest Nobody", L"SM-1", module.c_str(), kInkCategory, false},
-        {"no model name", nullptr, nullptr, module.c_str(), kInkCategory, false},
-        {"no module entry", nullptr, L"SM-1", nullptr, kInkCategory, false},
-        {"a module that is not there", nullptr, L"SM-1", L"IKWTGoTorvaMissing.DLL", kInkCategory, false},
-        {"a module entry with a folder", nullptr, L"SM-1", modulePath.c_str(), kInkCategory, false},
-        {"a module without GT_GetURLW", nullptr, L"SM-1", notAModule.c_str(), kInkCategory, false},
-        {"no address for the category", nullptr, L"SM-1", module.c_str(), 3, true},
-        {"a negative length", nullptr, L"SM-1", module.c_str(), 5, true},
-        {"an empty address", nullptr, L"SM-1", module.c_str(), 6, true},
+        {"no printer name", L"", L"SM-1", module.c_str(), kInkCategory, false, false},
+        {"a printer that does not exist", L"GoTorvaUrlTest Nobody", L"SM-1", module.c_str(), kInkCategory, false,
+         false},
+        {"no model name", nullptr, nullptr, module.c_str(), kInkCategory, false, false},
+        {"no module entry", nullptr, L"SM-1", nullptr, kInkCategory, false, false},
+        {"a module that is not there", nullptr, L"SM-1", L"IKWTGoTorvaMissing.DLL", kInkCategory, false, false},
+        {"a module entry with a folder", nullptr, L"SM-1", modulePath.c_str(), kInkCategory, false, false},
+        {"a module without GT_GetURLW", nullptr, L"SM-1", notAModule.c_str(), kInkCategory, false, false},
+        {"no address for the category", nullptr, L"SM-1", module.c_str(), 3, true, false},
+        {"a negative length", nullptr, L"SM-1", module.c_str(), 5, true, true},
+        {"an empty address", nullptr, L"SM-1", module.c_str(), 6, true, true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +230,14 @@ TEST_F(GoTorvaUrlTest, EveryFailureLeavesTheCallersBufferAndSize)
         EXPECT_EQ(1, url.GetGoTorvaUrl(buffer, nullptr, c.category, &size));
         EXPECT_STREQ(L"untouched", buffer);
         EXPECT_EQ(static_cast<int>(sizeof(buffer)), size);
-        EXPECT_EQ(c.asked ? 1u : 0u, Sim().Calls("GT_GetURLW").size());
-        EXPECT_TRUE(Sim().Calls("GT_freeW").empty());
+        const auto asked = Sim().Calls("GT_GetURLW");
+        EXPECT_EQ(c.asked ? 1u : 0u, asked.size());
+        // A text handed back with no address is given back all the same.
+        const auto freed = Sim().Calls("GT_freeW");
+        ASSERT_EQ(c.handedText ? 1u : 0u, freed.size());
+        if (c.handedText && !asked.empty()) {
+            EXPECT_EQ(asked[0].Detail("text"), freed[0].Arg("text"));
+        }
     }
     SetKey(kDriverInfoSection, L"ModelNameI", L"SM-1");
     SetKey(kDriverInfoSection, L"GoTorvaModuleI", module.c_str());

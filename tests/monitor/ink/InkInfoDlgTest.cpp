@@ -12,8 +12,10 @@
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
 #include "SystemCalls.h"
+#include "Waits.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,6 +151,31 @@ int ParseGuarded(void* context)
     GuardedParse& call = *static_cast<GuardedParse*>(context);
     call.result = CInkInfoDlg::AnalyzeInfomationData(call.bytes, call.size, call.records, 1);
     return 0;
+}
+
+// A printer may send a logo of any length: it is read in one piece, so the
+// time grows with the reply, not with its square (fuzzing found an 8 KB logo
+// taking seconds; this one took hours character by character).
+TEST(AnalyzeInfomationData, ALongLogoIsReadInOnePiece)
+{
+    struct Call
+    {
+        std::string reply;
+        ZunaChipInfo records[kZunaSlotCount];
+        int result = 0;
+    };
+    // Owned by the test and the call together: a call that does not come
+    // back in time keeps what it writes to.
+    auto call = std::make_shared<Call>();
+    call->reply = kHead + "ii:01;LOG:" + std::string(4 << 20, 'A') + ";" + kFF;
+    ASSERT_TRUE(ComesBack(
+        [call] {
+            call->result = CInkInfoDlg::AnalyzeInfomationData(Data(call->reply), Size(call->reply), call->records, 0);
+        },
+        60000))
+        << "a 4 MB logo is not read within a minute";
+    EXPECT_EQ(1, call->result);
+    EXPECT_EQ(4 << 20, call->records[0].strLogo.GetLength());
 }
 
 TEST(AnalyzeInfomationData, MutationLoopNeverReadsPastTheReply)

@@ -259,9 +259,11 @@ TEST_F(InkOrderTest, InitOrderLevelFillsOnlyMissingBordersAndDisableIsCleared)
     none.inkTankType.clear();
     ASSERT_TRUE(s_driver->SetDriverValues(none));
     ASSERT_TRUE(s_driver->SetEntryDword(kInkOrderDisableValue, 1));
+    ASSERT_TRUE(s_driver->SetEntryString(kInkOrderOfferValue, L"AUTO20,20,0F"));
     CInkOrder noTank;
     noTank.SetDisableState(s_driver->EntryPath().c_str());
     EXPECT_EQ(1u, s_driver->EntryDword(kInkOrderDisableValue, 9)) << "without an ink-tank type nothing is written";
+    EXPECT_EQ(L"AUTO20,20,0F", s_driver->EntryString(kInkOrderOfferValue));
 }
 
 TEST_F(InkOrderTest, CheckPopupStateSeesTheProgramsMutexOnly)
@@ -360,6 +362,7 @@ struct RuleCase
     const wchar_t* kind;        // of the start; null: no start
     std::vector<DWORD> storedAfter;
     std::vector<DWORD> lastAfter; // empty: none written
+    bool programOpen = false;     // the ink-order program's mutex is held
 };
 
 TEST_F(InkOrderTest, PopUpRuleTable)
@@ -384,6 +387,8 @@ TEST_F(InkOrderTest, PopUpRuleTable)
          {{3, 100}, {4, 8}, {5, 50}, {1, 50}}, nullptr, {5, 5, 5, 5}, {100, 8, 50, 50}},
         {"disabled by the dialog's cancel", 1, -1, nullptr, 20, {}, 1, {{3, 0}, {4, 60}, {5, 40}, {1, 80}},
          nullptr, {20, 20, 20, 20}, {0, 60, 40, 80}},
+        {"the ordering program already open", 1, -1, nullptr, 20, {}, -1, {{3, 0}, {4, 60}, {5, 40}, {1, 80}},
+         nullptr, {20, 20, 20, 20}, {0, 60, 40, 80}, true},
         {"one border for all: the last matching kind", 1, -1, L"30", 30, {}, -1,
          {{3, 20}, {4, 50}, {5, 60}, {1, 70}}, L"AUTO00", {30, 30, 30, 30}, {20, 50, 60, 70}},
         {"the last border counts only when equal to the lowest level", 1, -1, L"20,10,5,2", 20, {}, -1,
@@ -411,8 +416,19 @@ TEST_F(InkOrderTest, PopUpRuleTable)
         if (c.disable >= 0)
             s_driver->SetEntryDword(kInkOrderDisableValue, static_cast<DWORD>(c.disable));
 
+        // Held as the running program holds it, spelt as the program spells
+        // its own path.
+        std::wstring lower = s_program;
+        for (wchar_t& ch : lower)
+            ch = static_cast<wchar_t>(towlower(ch));
+        const HANDLE open = c.programOpen ? CreateMutexW(nullptr, TRUE, InkOrderMutexName(LastPathPart(
+                                                             s_driver->EntryPath().c_str()), lower.c_str()))
+                                          : nullptr;
+        ASSERT_EQ(c.programOpen, open != nullptr) << c.name;
         const CProgramStartRecorder starts;
         PopupInkOrder(MakeInkStatus(c.inks));
+        if (open)
+            CloseHandle(open);
         if (c.kind) {
             ASSERT_EQ(1u, starts.Starts().size()) << c.name;
             EXPECT_EQ(c.kind, CmdOptionValue(starts.Starts()[0].argText, L"T")) << c.name;
@@ -443,6 +459,32 @@ TEST_F(InkOrderTest, TheSameOfferIsNotMadeAgainUntilTheLevelsChange)
     PopupInkOrder(empty);
     EXPECT_EQ(3u, starts.Starts().size()) << "an empty cartridge is offered once too";
     EXPECT_EQ(L"AUTO00,0,3C002850", s_driver->EntryString(kInkOrderOfferValue));
+}
+
+// The user cancelled the ink-order dialog (disable flag set). Whenever the
+// status window clears the flag (it opens, a new job, it closes by its
+// condition), the offer is made again, also at the same levels: an empty
+// cartridge does not stay unoffered for good.
+TEST_F(InkOrderTest, ADismissedOfferComesBackWhenTheDisableFlagIsCleared)
+{
+    s_driver->SetEntryDword(kIoEnablePopupValue, 1);
+    SetStoredBorders(20);
+    const CProgramStartRecorder starts;
+    const StatusBuffer empty = MakeInkStatus({{3, 60}, {4, 0}, {5, 40}, {1, 80}});
+    PopupInkOrder(empty);
+    ASSERT_EQ(1u, starts.Starts().size());
+    ASSERT_EQ(L"AUTO00,0,3C002850", s_driver->EntryString(kInkOrderOfferValue));
+    // Cancel in the ink-order dialog.
+    ASSERT_TRUE(s_driver->SetEntryDword(kInkOrderDisableValue, 1));
+    PopupInkOrder(empty);
+    EXPECT_EQ(1u, starts.Starts().size()) << "disabled";
+    CInkOrder().SetDisableState(s_driver->EntryPath().c_str());
+    EXPECT_EQ(0u, s_driver->EntryDword(kInkOrderDisableValue, 9));
+    EXPECT_EQ(L"", s_driver->EntryString(kInkOrderOfferValue)) << "the remembered offer is forgotten";
+    PopupInkOrder(empty);
+    EXPECT_EQ(2u, starts.Starts().size()) << "offered again at the same levels";
+    PopupInkOrder(empty);
+    EXPECT_EQ(2u, starts.Starts().size()) << "and then once, as before";
 }
 
 TEST_F(InkOrderTest, AFailedStartIsTriedAgainAndLeavesNoFile)
@@ -491,9 +533,12 @@ TEST_F(InkOrderTest, NoStartWhileTheProgramOfAnotherProcessHoldsItsMutex)
     const std::wstring expectedMutex =
         L"mutex=" + std::wstring(InkOrderMutexName(LastPathPart(s_driver->EntryPath().c_str()), s_program.c_str()));
     EXPECT_TRUE(HasRecorderEvent(records[0], expectedMutex)) << Visible(records[0].events.back());
-    // The offer would be made again for other levels, but the dialog is open.
+    // The offer would be made again for other levels, but the dialog is open:
+    // a program started wrongly would log its start a moment later, so the
+    // start that must not come is waited for (within the dialog's time).
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 59}, {5, 40}, {1, 80}}));
-    EXPECT_EQ(1u, ReadRecorderLog(RecorderDefaultLogPath(s_program)).size());
+    EXPECT_EQ(1u, WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, 3000).size())
+        << "no second program while the first one's dialog is open";
     records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"done", 20000);
     ASSERT_TRUE(HasRecorderEvent(records[0], L"done"));
     Sleep(200);

@@ -237,6 +237,12 @@ bool CInkOrderTestDriver::SetEntryDword(const wchar_t* name, DWORD value) const
     return key.IsOpen() && key.SetDword(name, value);
 }
 
+bool CInkOrderTestDriver::SetEntryString(const wchar_t* name, const wchar_t* value) const
+{
+    CRegistryKey key(HKEY_CURRENT_USER, EntryPath().c_str(), false, KEY_ALL_ACCESS);
+    return key.IsOpen() && key.SetString(name, value);
+}
+
 void CInkOrderTestDriver::DeleteEntryValue(const wchar_t* name) const
 {
     HKEY key = nullptr;

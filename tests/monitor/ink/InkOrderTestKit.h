@@ -65,6 +65,7 @@ public:
     DWORD EntryDword(const wchar_t* name, DWORD defaultValue) const;
     std::wstring EntryString(const wchar_t* name) const;
     bool SetEntryDword(const wchar_t* name, DWORD value) const;
+    bool SetEntryString(const wchar_t* name, const wchar_t* value) const;
     void DeleteEntryValue(const wchar_t* name) const;
     // Removes every ordering value of the entry.
     void ClearOrderValues() const;

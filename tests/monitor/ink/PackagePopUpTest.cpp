@@ -277,6 +277,7 @@ TEST(PackageSiteNumber, FromTheFileTheRegistryOrTheModelData)
     const SiteCase cases[] = {
         {"the shared file first", L"1234", L"555", L"321", L"1234"},
         {"a file value that is not a number is not taken", L"12&x=1", L"555", nullptr, L"555"},
+        {"a registry value that is not a number is not taken", nullptr, L"5&x=1", L"321", L"77"},
         {"the registry", nullptr, L"555", L"321", L"555"},
         {"the 32-bit view when the key is not in the 64-bit one", nullptr, nullptr, L"321", L"321"},
         {"a key without the value: the model data", nullptr, L"", L"321", L"77"},
@@ -290,6 +291,8 @@ TEST(PackageSiteNumber, FromTheFileTheRegistryOrTheModelData)
     }
     EXPECT_STREQ(L"", GetSiteNo(L"any", L"OTHER", model.c_str())) << "nothing anywhere";
     EXPECT_STREQ(L"", GetSiteNo(L"any", L"SM-1", nullptr));
+    WritePrivateProfileStringW(L"SM-1", L"SorvinJpSiteNum", L"77&x=1", model.c_str());
+    EXPECT_STREQ(L"", GetSiteNo(L"any", L"SM-1", model.c_str())) << "a model value that is not a number";
     WriteSiteFile(nullptr);
     DeleteFileW(model.c_str());
     RestoreSystemCalls();
@@ -563,6 +566,79 @@ TEST_F(PackagePopUpTest, VariantTwoTakesTheInkTableAndOpensTheAddress)
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(1u, IsPopup(L"7"));
+}
+
+// Only a web address goes to the shell: a resource library whose address
+// format makes a program path opens nothing.
+TEST_F(PackagePopUpTest, AnAddressThatIsNotAWebAddressIsNotOpened)
+{
+    const std::wstring dir = ProgramFolder() + L"\\";
+    ASSERT_EQ(s_resources, s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_PKG.DLL")));
+    SetSiteInModel(L"4711");
+    SetInk(L"2", L"M");
+    const DialogRun run = Show(L"PackagePopUp2-NotWeb", L"2", L"L", [&](CWindowProbe& probe) {
+        EXPECT_TRUE(probe.Click(IDC_PACKAGE_OPEN));
+        probe.Pump(100);
+        EXPECT_TRUE(g_shellCalls.empty()) << (g_shellCalls.empty() ? "" : Narrow(g_shellCalls[0].file));
+        EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
+    });
+    ASSERT_EQ(s_resources, s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL")));
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+}
+
+// A site number that is not all digits is no site number: variant 1, without
+// an address.
+TEST_F(PackagePopUpTest, ASiteNumberThatIsNotANumberGivesNoAddress)
+{
+    SetSiteInModel(L"4711&x=1");
+    SetInk(L"2", L"M");
+    const DialogRun run = Show(L"PackagePopUp-NoSite", L"2", L"L", [&](CWindowProbe& probe) {
+        EXPECT_EQ(nullptr, probe.Item(IDC_PACKAGE_OPEN)) << "variant 1 has no address button";
+        EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
+    });
+    EXPECT_TRUE(run.found);
+    EXPECT_TRUE(g_shellCalls.empty());
+}
+
+// The model data file: the driver value "Profile" when it is set (whether or
+// not its file is there), else the model's value under the Profile key's
+// subkey of the model.
+TEST_F(PackagePopUpTest, TheModelDataFileOfTheDriverOrOfTheModelsProfileKey)
+{
+    const std::string head = "[Version]\r\nSignature=\"$Windows NT$\"\r\n\r\n[Install]\r\n"
+                             "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\r\n"
+                             "REGPATH=PRF,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Profile\"\r\n"
+                             "REGPATH=PRM,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Profile\\@MODEL_ID@\"\r\n"
+                             "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n"
+                             "REGENTER=DRV,\"ModelID\",\"@MODEL_ID@\"\r\n";
+    const std::string model = "DRIVERDIR+\"\\@MODEL_FILE@\"\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the driver's Profile", "REGENTER=DRV,\"Profile\"," + model, true},
+        {"no Profile: the model's subkey", "REGENTER=PRM,\"@MODEL_ID@\"," + model, true},
+        {"no Profile: the Profile key's own value is not read", "REGENTER=PRF,\"@MODEL_ID@\"," + model, false},
+        {"a Profile whose file is not there is taken as it is",
+         "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\IKWTPkgPopUpGone.INI\"\r\nREGENTER=PRM,\"@MODEL_ID@\"," + model,
+         false},
+        {"a Profile without its folder is not looked for", "REGENTER=DRV,\"Profile\",\"@MODEL_FILE@\"\r\n", false},
+    };
+    SetInk(L"2", L"M");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(s_fixture->WriteInstallScript(head + c.lines)) << s_fixture->Error();
+        const DialogRun run = Show(L"PackagePopUp-Profile", L"2", L"L", [&](CWindowProbe& probe) {
+            EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
+        }, c.shown ? 15000 : 3000);
+        EXPECT_EQ(c.shown, run.found);
+    }
+    ASSERT_TRUE(s_fixture->WriteInstallScript(ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in")))
+        << s_fixture->Error();
 }
 
 TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)

@@ -6,6 +6,7 @@
 #include "RegistryKey.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,13 @@ TEST(ZunaReminder, DueOrNotByTypeAndDates)
         {"never, nothing stored", kZunaRemindNever, {2021, 3, 8}, false, {}, false},
         {"unknown type", 7, {2021, 3, 8}, false, {}, false},
         {"no type (-1)", -1, {2021, 3, 8}, false, {}, false},
+        // Extreme dates (a debug date or a stored text of many digits): the
+        // day count is taken as an unsigned 32-bit number, never overflowing.
+        {"weekly, the largest year against year 0", kZunaRemindWeekly, {INT_MAX, 1, 1}, true, {0, 1, 1}, true},
+        {"weekly, year 0 against the largest year", kZunaRemindWeekly, {0, 1, 1}, true, {INT_MAX, 1, 1}, true},
+        {"weekly, the largest days in one year", kZunaRemindWeekly, {2021, 12, INT_MAX}, true, {2021, 1, INT_MAX},
+         true},
+        {"daily, the largest stored date", kZunaRemindDaily, {2021, 3, 8}, true, {INT_MAX, INT_MAX, INT_MAX}, false},
     };
     for (const ReminderCase& c : cases)
         EXPECT_EQ(c.due, ZunaReminderDue(c.type, c.today, c.stored ? &c.last : nullptr)) << c.name;
@@ -134,6 +142,11 @@ TEST(ZunaDateText, PiecesAreReadFromTheirLeadingDigits)
         {"digits then other characters", L"20a1,3b,8c", 20, 3, 8},
         {"empty pieces", L",,9", 0, 0, 9},
         {"a fourth piece stays with the day", L"2021,3,8,9", 2021, 3, 8},
+        // Pieces beyond the int range read as the largest int.
+        {"the largest int itself", L"2147483647,1,1", INT_MAX, 1, 1},
+        {"a year of eleven digits", L"99999999999,1,1", INT_MAX, 1, 1},
+        {"every piece too long", L"2147483648,4294967296,000099999999999999999999", INT_MAX, INT_MAX, INT_MAX},
+        {"leading zeros are no overflow", L"0000000000000002021,03,08", 2021, 3, 8},
     };
     for (const auto& c : cases) {
         const ZunaDate date = ParseZunaDate(c.text);

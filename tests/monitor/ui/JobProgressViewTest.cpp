@@ -116,6 +116,34 @@ TEST_F(JobProgressViewTest, TextsAndBarForASequenceOfRecords)
     });
 }
 
+// Totals of tens of millions (bytes of a large job): the bar is filled in
+// proportion, as for small ones.
+TEST_F(JobProgressViewTest, LargeTotalsFillTheBarInProportion)
+{
+    Run(L"StatusWindow-jobprogress-large", [&](CWindowProbe& probe, CDialogView& view) {
+        CJobProgressView& pane = view.JobProgress();
+        const struct
+        {
+            DWORD done;
+            DWORD total;
+        } rows[] = {{5, 20}, {15000000, 60000000}, {1500000000, 2000000000}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(row.done) + " of " + std::to_string(row.total));
+            pane.UpdateJob(MakeJob(0x21, L"Poster", row.done, row.total));
+            probe.Pump(50);
+            const CLevelBar& bar = pane.ProgressBar();
+            const RECT& client = bar.GetClientRectangle();
+            const int width = client.right - client.left;
+            ASSERT_GT(width, 10);
+            const LONG expected = client.left + static_cast<LONG>(static_cast<long long>(row.done) * (width - 1) /
+                                                                  row.total) + 1;
+            EXPECT_EQ(expected, bar.GetFilledRect().right);
+            EXPECT_FALSE(bar.IsEmpty());
+        }
+        probe.Screenshot(L"large");
+    });
+}
+
 TEST_F(JobProgressViewTest, ThePauseButtonComesBackWhenTheJobFlips)
 {
     Run(L"StatusWindow-pause", [&](CWindowProbe& probe, CDialogView& view) {

@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         DibCase{"Info16BitFields", 40, 5, 4, 16, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
         DibCase{"Info32BitFields", 40, 5, 4, 32, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
         DibCase{"V5HeaderHoldsItsMasks", 124, 5, 4, 32, BI_BITFIELDS, 0, 0, 0, true, 124, 0},
+        DibCase{"V2HeaderHoldsItsMasks", 52, 5, 4, 16, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
+        // The masks would lie partly past a header of 41 to 51 bytes.
+        DibCase{"BitFieldsHeaderEndsAmongTheMasks", 44, 5, 4, 16, BI_BITFIELDS, 0, 0, -8, false, 0, 0},
+        DibCase{"BitFieldsHeaderOf51", 51, 5, 4, 32, BI_BITFIELDS, 0, 0, -12, false, 0, 0},
+        DibCase{"PlainHeaderOf44", 44, 3, 2, 24, BI_RGB, 0, 0, 0, true, 44, 0},
         DibCase{"Core8", 12, 5, 4, 8, BI_RGB, 0, 0, 0, true, 12 + 768, 256},
         DibCase{"Core24", 12, 5, 4, 24, BI_RGB, 0, 0, 0, true, 12, 0},
         DibCase{"RunLength8", 40, 5, 4, 8, BI_RLE8, 0, 10, 0, true, 40 + 1024, 256},
@@ -117,6 +122,29 @@ INSTANTIATE_TEST_SUITE_P(
         DibCase{"OddDepth", 40, 5, 4, 7, BI_RGB, 0, 0, 0, false, 0, 0},
         DibCase{"HeaderCut", 40, 5, 4, 24, BI_RGB, 0, 0, 16 * 4 + 1, false, 0, 0}),
     [](const ::testing::TestParamInfo<DibCase>& info) { return std::string(info.param.name); });
+
+// Inputs that fuzzing found. A bit-field bitmap whose 41-byte header ends
+// among the masks, in a 45-byte resource: GDI would read the masks up to
+// bytes 40 to 51, past the resource.
+TEST(DibResourceTest, BitFieldsHeaderShorterThanItsMasksIsRefused)
+{
+    const BYTE bytes[] = {0x29, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x10, 0, 3, 0, 0, 0, 0, 0, 0,
+                          0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static_assert(sizeof bytes == 45, "the resource of the report");
+    DibLayout layout;
+    EXPECT_FALSE(ReadDibLayout(bytes, sizeof bytes, layout));
+    EXPECT_EQ(nullptr, layout.pInfo);
+}
+
+// The lowest height has no positive counterpart: refused as having no rows.
+TEST(DibResourceTest, LowestHeightIsRefused)
+{
+    BYTE bytes[40] = {0x28, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x80, 1, 0, 8, 0};
+    DibLayout layout;
+    EXPECT_FALSE(ReadDibLayout(bytes, sizeof bytes, layout));
+    bytes[11] = 0xFF; // -2^24 + 0 rows: too many for the resource, still refused
+    EXPECT_FALSE(ReadDibLayout(bytes, sizeof bytes, layout));
+}
 
 TEST(DibResourceTest, NullOrTinyResourceIsRefused)
 {

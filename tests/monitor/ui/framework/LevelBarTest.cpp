@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"QuarterTopToBottom", 20, 101, 1, 0, 100, 25, 0, {0, 0, 20, 26}, {0, 26, 20, 101}},
         LayoutCase{"QuarterBottomToTop", 20, 101, 3, 0, 100, 25, 0, {0, 75, 20, 101}, {0, 0, 20, 75}},
         LayoutCase{"OwnRange", 101, 20, 0, 10, 60, 35, 0, {0, 0, 51, 20}, {51, 0, 101, 20}},
-        LayoutCase{"TruncatesTowardsZero", 20, 50, 3, 0, 100, 3, 0, {0, 48, 20, 50}, {0, 0, 20, 48}}),
+        LayoutCase{"TruncatesTowardsZero", 20, 50, 3, 0, 100, 3, 0, {0, 48, 20, 50}, {0, 0, 20, 48}},
+        LayoutCase{"LargeTotalHalf", 401, 20, 0, 0, 30000000, 15000000, 0, {0, 0, 201, 20}, {201, 0, 401, 20}},
+        LayoutCase{"LargestTotalNearlyFull", 401, 20, 0, 0, 0x7FFFFFFF, 0x7FFFFFFE, 0, {0, 0, 400, 20},
+                   {400, 0, 401, 20}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(LevelBarTest, OtherMessagesReachTheControlAndItGetsItsProcedureBack)

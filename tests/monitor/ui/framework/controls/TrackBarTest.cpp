@@ -284,7 +284,7 @@ TEST_F(TrackBarWindowTest, AnArrowKeyMovesOneStepAndTheFocusStays)
         });
         if (!active) {
             probe.Click(IDOK);
-            GTEST_SKIP() << "another program kept taking the activation";
+            FAIL() << "another window kept taking the activation";
         }
         EXPECT_EQ(1, seen.afterRight);
         EXPECT_EQ(track, seen.focusAfterRight) << "the focus is back on the track bar";
@@ -352,7 +352,7 @@ TEST_F(TrackBarWindowTest, AHeldArrowRepeatsUntilTheBound)
         });
         if (!active) {
             probe.Click(IDOK);
-            GTEST_SKIP() << "another program kept taking the activation";
+            FAIL() << "another window kept taking the activation";
         }
         EXPECT_EQ(1, seen.first) << "one position at once";
         EXPECT_EQ(kKeyRepeat, seen.stateAfterRepeat);

@@ -1,0 +1,244 @@
+// The example caller of ikwmon on the simulated driver that simprinter.exe
+// installs, as docs/exports.md and docs/driver-install.md tell a developer to
+// run them: every poll of a monitoring run gives the status of the printer's
+// state at that read, the one-shot read gives the raw reply, and the status
+// window opens, shows the printer and ends when it is closed.
+#include "QbSimControl.h"
+#include "ResourceIds.h"
+#include "WindowTest.h"
+#include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The simulated driver of this test: "IKW ExTest", printer "IKW ExTest Printer".
+const wchar_t kName[] = L"ExTest";
+const wchar_t kPrinter[] = L"IKW ExTest Printer";
+
+std::wstring ProgramDir()
+{
+    WCHAR path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring text = path;
+    return text.substr(0, text.find_last_of(L'\\'));
+}
+
+std::string ReadText(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A program of the build started with its output into a file.
+class CCapturedRun
+{
+public:
+    CCapturedRun(const std::wstring& program, const std::wstring& arguments)
+        : m_output(ProgramDir() + L"\\ExampleCallerTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++s_runs) + L".txt")
+    {
+        SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+        const HANDLE file = CreateFileW(m_output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = file;
+        startup.hStdError = file;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        const std::wstring path = ProgramDir() + L"\\" + program;
+        std::wstring commandLine = L"\"" + path + L"\" " + arguments;
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            m_process = process.hProcess;
+            m_pid = process.dwProcessId;
+        }
+        CloseHandle(file);
+    }
+    ~CCapturedRun()
+    {
+        // A program that did not end within its bound is not left behind.
+        if (m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_process, 99);
+        if (m_process)
+            CloseHandle(m_process);
+        DeleteFileW(m_output.c_str());
+    }
+    CCapturedRun(const CCapturedRun&) = delete;
+    CCapturedRun& operator=(const CCapturedRun&) = delete;
+
+    bool Started() const { return m_process != nullptr; }
+    bool Ended() const { return !m_process || WaitForSingleObject(m_process, 0) != WAIT_TIMEOUT; }
+    DWORD Pid() const { return m_pid; }
+    // Waits for the end (messages of this thread run meanwhile); false when
+    // the program did not end in time.
+    bool Wait(DWORD milliseconds)
+    {
+        const DWORD start = GetTickCount();
+        while (m_process && WaitForSingleObject(m_process, 50) == WAIT_TIMEOUT) {
+            if (GetTickCount() - start >= milliseconds)
+                return false;
+            PumpMessages(0);
+        }
+        return m_process != nullptr;
+    }
+    DWORD ExitCode() const
+    {
+        DWORD code = 0;
+        GetExitCodeProcess(m_process, &code);
+        return code;
+    }
+    std::string Output() const { return ReadText(m_output); }
+
+private:
+    static int s_runs;
+    std::wstring m_output;
+    HANDLE m_process = nullptr;
+    DWORD m_pid = 0;
+};
+
+int CCapturedRun::s_runs = 0;
+
+// simprinter.exe with its arguments, to its end; its output.
+std::string SimPrinter(const std::wstring& arguments, DWORD* exitCode)
+{
+    CCapturedRun run(L"simprinter.exe", arguments);
+    *exitCode = 99;
+    if (!run.Started() || !run.Wait(60000))
+        return "simprinter.exe did not run to its end";
+    *exitCode = run.ExitCode();
+    return run.Output();
+}
+
+bool HasLine(const std::string& output, const std::string& line)
+{
+    std::istringstream in(output);
+    std::string got;
+    while (std::getline(in, got)) {
+        if (!got.empty() && got.back() == '\r')
+            got.pop_back();
+        if (got == line)
+            return true;
+    }
+    return false;
+}
+
+class ExampleCallerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The simulated printer of this process, also for the programs it starts.
+        CQbSimControl::ForThisProcess(L"ExampleCallerTest");
+        DWORD code = 0;
+        // Leftovers of an earlier run go first: the printer's settings entry is new.
+        SimPrinter(std::wstring(L"remove ") + kName, &code);
+        const std::string installed = SimPrinter(std::wstring(L"install ") + kName, &code);
+        ASSERT_EQ(0u, code) << installed;
+        m_installed = true;
+    }
+    void TearDown() override
+    {
+        if (!m_installed)
+            return;
+        DWORD code = 99;
+        const std::string removed = SimPrinter(std::wstring(L"remove ") + kName, &code);
+        EXPECT_EQ(0u, code) << removed;
+    }
+
+    bool m_installed = false;
+};
+
+// What a poll reports for a state of the simulated printer (the model data
+// of simprinter.exe switches sounds and the pop-ups of notify classes 12 and
+// 9 on).
+struct PollRow
+{
+    const char* state;
+    const char* line; // poll, result, real, simple, printing, pop-up, sound
+};
+
+const PollRow kPolls[] = {
+    {"idle", "   1       1     1       1         1      no     no"},
+    {"printing", "   2       1    11     999         2      no     no"},
+    {"paper-out", "   3       1     5       3         1     yes    yes"},
+    {"ink-low", "   4       1    20       9         1     yes    yes"},
+    {"paper-jam", "   5       1     6       5         1     yes    yes"},
+    {"no-answer", "   6       1     0      14         0      no     no"},
+};
+
+TEST_F(ExampleCallerTest, PollsEachStateReadsOneReplyAndOpensTheStatusWindow)
+{
+    // The polls take the states in order; the one-shot read and the window
+    // then find the printer idle.
+    std::wstring states;
+    for (const PollRow& row : kPolls)
+        states += L" " + std::wstring(row.state, row.state + strlen(row.state));
+    DWORD code = 99;
+    const std::string set = SimPrinter(std::wstring(L"state ") + kName + states + L" idle", &code);
+    ASSERT_EQ(0u, code) << set;
+
+    CCapturedRun caller(L"ExampleCaller.exe",
+                        L"\"" + std::wstring(kPrinter) + L"\" SIMPRN " + std::to_wstring(ARRAYSIZE(kPolls)));
+    ASSERT_TRUE(caller.Started());
+    // Six polls two seconds apart, then the window.
+    HWND window = nullptr;
+    const DWORD start = GetTickCount();
+    while (!(window = FindWindowByTitleEnd(std::wstring(L" : ") + kPrinter, caller.Pid())) && GetTickCount() - start < 90000 && !caller.Ended())
+        PumpMessages(100);
+    ASSERT_NE(nullptr, window) << "no status window; the caller wrote:\n" << caller.Output();
+    CWindowProbe probe(window, L"ExampleCaller");
+    EXPECT_TRUE(probe.WaitFor([&] { return probe.Text(IDC_MAIN_MESSAGE) == L"Ready"; }, 30000))
+        << "the window does not show the idle printer";
+    probe.Pump(500);
+    EXPECT_TRUE(probe.Screenshot());
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(caller.Wait(30000)) << "the caller did not end after its window was closed";
+
+    const std::string output = caller.Output();
+    EXPECT_EQ(0u, caller.ExitCode()) << output;
+    for (const char* line : {
+             "printer \"IKW ExTest Printer\": driver \"IKW ExTest\", port FILE:, model SIMPRN",
+             "PrReleaseRegistry -> 0",
+             "PrSetRegDefaultValue -> 0 (a new settings entry gets the model's defaults)",
+             "PrMonitoringStart -> 0",
+             "PrGetChannel -> 0, channel 0x10000005",
+             "PrCheckModelID -> 1 (1 the printer is model SIMPRN, 2 another model, 0 not known)",
+             "PrGetTimerValue -> 2 s (local channel)",
+             "PrMonitoringEnd -> 0",
+             "PrGetPrinterStatus2 -> 30 bytes: status code 04, levels 80 70 65 60",
+             "PrStartView -> 0",
+         })
+        EXPECT_TRUE(HasLine(output, line)) << "no line \"" << line << "\" in:\n" << output;
+    for (const PollRow& row : kPolls)
+        EXPECT_TRUE(HasLine(output, row.line)) << row.state << ": no line \"" << row.line << "\" in:\n" << output;
+}
+
+TEST_F(ExampleCallerTest, ASecondRunKeepsTheUsersSettings)
+{
+    DWORD code = 99;
+    SimPrinter(std::wstring(L"state ") + kName + L" idle", &code);
+    for (int run = 0; run < 2; ++run) {
+        // One poll; the window closes itself a second after it opened.
+        CCapturedRun caller(L"ExampleCaller.exe", L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1 1");
+        ASSERT_TRUE(caller.Started());
+        ASSERT_TRUE(caller.Wait(90000)) << "run " << run << " did not end";
+        const std::string output = caller.Output();
+        EXPECT_EQ(0u, caller.ExitCode()) << output;
+        EXPECT_EQ(run == 0, output.find("PrSetRegDefaultValue") != std::string::npos)
+            << "run " << run << ": the model's defaults go into a new settings entry only:\n"
+            << output;
+        EXPECT_TRUE(HasLine(output, "   1       1     1       1         1      no     no")) << output;
+    }
+}
+
+} // namespace
