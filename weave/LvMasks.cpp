@@ -286,35 +286,36 @@ static inline __m128i LvFormsOfVector(__m128i x, int32_t bpp) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Sixteen groups (64 source bytes): 16 bytes of each form.
+static void LvFormsOfBlock(const uint8_t* in, int32_t bpp, uint8_t* const out[4]) {
+  __m128i v[4];
+  for (int k = 0; k < 4; ++k) v[k] = LvFormsOfVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k)), bpp);
+  const __m128i p0 = _mm_unpacklo_epi32(v[0], v[1]), p1 = _mm_unpackhi_epi32(v[0], v[1]);
+  const __m128i q0 = _mm_unpacklo_epi32(v[2], v[3]), q1 = _mm_unpackhi_epi32(v[2], v[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), _mm_unpacklo_epi64(p0, q0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1]), _mm_unpackhi_epi64(p0, q0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2]), _mm_unpacklo_epi64(p1, q1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3]), _mm_unpackhi_epi64(p1, q1));
+}
+#endif
+
 void LvMaskFourForms(const uint8_t* src, int32_t n, int32_t bpp, uint8_t* forms) {
   const int32_t groups = n / 4;
-  uint8_t* out[4] = {forms, forms + groups, forms + 2 * static_cast<size_t>(groups),
-                     forms + 3 * static_cast<size_t>(groups)};
+  uint8_t* const out[4] = {forms, forms + groups, forms + 2 * static_cast<size_t>(groups),
+                           forms + 3 * static_cast<size_t>(groups)};
   int32_t m = 0;
 #if defined(__SSE2__)
   for (; m + 16 <= groups; m += 16) {
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k)
-      v[k] = LvFormsOfVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * m + 16 * k)), bpp);
-    const __m128i p0 = _mm_unpacklo_epi32(v[0], v[1]), p1 = _mm_unpackhi_epi32(v[0], v[1]);
-    const __m128i q0 = _mm_unpacklo_epi32(v[2], v[3]), q1 = _mm_unpackhi_epi32(v[2], v[3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0] + m), _mm_unpacklo_epi64(p0, q0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1] + m), _mm_unpackhi_epi64(p0, q0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2] + m), _mm_unpacklo_epi64(p1, q1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3] + m), _mm_unpackhi_epi64(p1, q1));
+    uint8_t* const at[4] = {out[0] + m, out[1] + m, out[2] + m, out[3] + m};
+    LvFormsOfBlock(src + 4 * m, bpp, at);
   }
   if (m < groups) {
     // The last groups through a copy with room after them.
     uint8_t in[64] = {}, tail[4][16];
     std::memcpy(in, src + 4 * m, static_cast<size_t>(groups - m) * 4);
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k) v[k] = LvFormsOfVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k)), bpp);
-    const __m128i p0 = _mm_unpacklo_epi32(v[0], v[1]), p1 = _mm_unpackhi_epi32(v[0], v[1]);
-    const __m128i q0 = _mm_unpacklo_epi32(v[2], v[3]), q1 = _mm_unpackhi_epi32(v[2], v[3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail[0]), _mm_unpacklo_epi64(p0, q0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail[1]), _mm_unpackhi_epi64(p0, q0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail[2]), _mm_unpacklo_epi64(p1, q1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail[3]), _mm_unpackhi_epi64(p1, q1));
+    uint8_t* const at[4] = {tail[0], tail[1], tail[2], tail[3]};
+    LvFormsOfBlock(in, bpp, at);
     for (int r = 0; r < 4; ++r) std::memcpy(out[r] + m, tail[r], static_cast<size_t>(groups - m));
     m = groups;
   }

@@ -114,7 +114,8 @@ static void LvPutLiteral(uint8_t* d, const uint8_t* s, int32_t count) {
 namespace {
 
 #if defined(__SSE2__)
-// Bit k: byte k of p equals byte k + 1 (65 bytes readable).
+// Bit k: byte k of p equals byte k + 1, for 16 (17 bytes readable) or 64
+// positions (65 bytes readable).
 inline uint64_t LvEqual16(const uint8_t* p) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
@@ -128,12 +129,12 @@ inline uint64_t LvEqual64(const uint8_t* p) {
 
 // Equality bits of a row, 64 positions a word: bit k of word w is set when
 // byte 64w + k equals the byte after it; positions from n - 1 on are clear.
-uint64_t LvEqualWord(const uint8_t* s, int32_t n, int32_t w) {
+// Reads no byte past the row (the SIMD path takes it only for the last word).
+uint64_t LvEqualWordInRow(const uint8_t* s, int32_t n, int32_t w) {
   const int32_t base = 64 * w;
   if (base >= n - 1) return 0;
 #if defined(__SSE2__)
-  if (base + 65 <= n) return LvEqual64(s + base);
-  // The row's last word: its bytes in a copy with room after them.
+  // Its bytes in a copy with room after them.
   uint8_t tail[80] = {};
   std::memcpy(tail, s + base, static_cast<size_t>(n - base));
   return LvEqual64(tail) & ((uint64_t{1} << (n - 1 - base)) - 1);
@@ -186,14 +187,14 @@ inline int32_t LvLiterals(const uint8_t* s, uint8_t* d, int32_t n, bool write, i
 // Rows up to this many bytes keep their equality bits on the stack.
 constexpr int32_t kLvStackBitWords = 512;
 
-// Equality bits of a whole row (LvEqualWord), and two clear words after them.
+// Equality bits of a whole row, and two clear words after them.
 void LvRowEqualBits(const uint8_t* s, int32_t n, uint64_t* eq) {
   const int32_t words = (n + 63) / 64;
   int32_t w = 0;
 #if defined(__SSE2__)
   for (; 64 * w + 65 <= n; ++w) eq[w] = LvEqual64(s + 64 * w);
 #endif
-  for (; w < words; ++w) eq[w] = LvEqualWord(s, n, w);
+  for (; w < words; ++w) eq[w] = LvEqualWordInRow(s, n, w);
   eq[words] = eq[words + 1] = 0;
 }
 
