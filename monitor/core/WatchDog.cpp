@@ -1,5 +1,6 @@
 #include "WatchDog.h"
 #include "NamedObject.h"
+#include "SrwExclusive.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
 
@@ -26,6 +27,7 @@ CWatchDog::~CWatchDog()
 void CWatchDog::SetPeriodSecond(int seconds)
 {
     const LONG period = seconds < 1 ? 1 : (seconds > kMaxPeriodSeconds ? kMaxPeriodSeconds : seconds);
+    const CSrwExclusive kick(m_kickLock);
     InterlockedExchange(&m_lPeriod, period);
     InterlockedExchange(&m_lKicks, 0);
     InterlockedIncrement(&m_lRestarts);
@@ -51,6 +53,7 @@ void CWatchDog::Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency)
 
 void CWatchDog::IncrementCounter()
 {
+    const CSrwExclusive kick(m_kickLock);
     InterlockedIncrement(&m_lKicks);
     if (m_hEvent)
         SetEvent(m_hEvent);
@@ -95,10 +98,16 @@ void CWatchDog::WatchDogMain()
         LONG kicks;
         LONG restarts;
         if (m_hEvent) {
-            // Reset before the snapshot: a kick after it sets the event again.
-            ResetEvent(m_hEvent);
-            kicks = m_lKicks;
-            restarts = m_lRestarts;
+            // A kick is its count and its event together: either both before
+            // the reset and the snapshot (counted, the period starts after
+            // it) or both after (the wait wakes and sees the count changed).
+            // Apart, a kick between them would wake the wait already counted.
+            {
+                const CSrwExclusive kick(m_kickLock);
+                ResetEvent(m_hEvent);
+                kicks = m_lKicks;
+                restarts = m_lRestarts;
+            }
             const DWORD wait = PeriodWait(m_lPeriod);
             trace.Write(L"CWatchDog::WatchDogMain : wait event before\n");
             const HANDLE handles[2] = {m_hEvent, link->StopEvent()};

@@ -56,6 +56,10 @@ private:
     volatile LONG m_lSeconds = 0;  // seconds slept in the event-less mode
     volatile LONG m_lKicks = 0;
     volatile LONG m_lRestarts = 0; // period changes: a wake that is no missing kick
+    // Keeps a kick (count and event) apart from the thread's reset and
+    // snapshot before each wait. Another process sets the event unlocked:
+    // with the count unchanged, that fires at once.
+    SRWLOCK m_kickLock = SRWLOCK_INIT;
     PFN_EMERGENCYPROC m_pfnEmergency = nullptr;
     CWideString m_strEventName;
 };

@@ -195,6 +195,13 @@ void CArdelWaitDlg::Initialize()
     m_nEnded = 0;
     m_bWindowMade = false;
     CModelessDlgBase::DoModal();
+    if (EndedFromOutside()) {
+        // A dialog around the check or the thread ended first: the check did
+        // not run to its end, whatever it had found or the user had seen.
+        trace.Write(L"ended from outside\n");
+        m_nError = kGenuineCheckInterrupted;
+        return;
+    }
     if (!m_bWindowMade) {
         trace.Write(L"Failed to create dialog window\n");
         m_nShowDialogs = 0;
@@ -287,6 +294,11 @@ void CArdelWaitDlg::DispError(const int flags[kZunaSlotCount])
     }
     const INT_PTR answer = ShowZunaWarning(variant, m_hWnd, helpFlag, flags, nullptr);
     trace.Write(L"Warning result : iRet = %s\n", ZunaWarnResultName(answer));
+    if (m_pRun && m_pRun->HasEnded()) {
+        // The warning was ended from outside: the user answered nothing.
+        End(1);
+        return;
+    }
     if (answer == IDCANCEL) {
         m_nWarningResult = 2;
         End(2);

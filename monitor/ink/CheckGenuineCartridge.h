@@ -45,6 +45,8 @@ constexpr DWORD kGenuineDetailSize = sizeof(GenuineDetail);
 // The detail buffer is too small (or a record pointer is null): the size
 // needed is written back.
 constexpr int ZUNA_ERR_BUFFSIZE = -62;
+// The check was ended from outside before its end.
+constexpr int kGenuineCheckInterrupted = -99;
 
 class CCheckGenuineCartridge
 {
@@ -55,7 +57,10 @@ public:
     // its port is not found; -55 no resource or bitmap library; -62
     // (ZUNA_ERR_BUFFSIZE, *detailSize set to kGenuineDetailSize); -63 the
     // status check failed; -64 the RC code selects no slot; -65 the chip-data
-    // check failed; a negative device-ID result of the model check as it came.
+    // check failed; -99 (kGenuineCheckInterrupted) the check was ended from
+    // outside before its end (the thread's quit came, or a dialog around it
+    // ended; a warning open then counts as not answered); a negative
+    // device-ID result of the model check as it came.
     // showDialogs 1: a flagged cartridge is warned about (the user's answer
     // in the result record).
     static int ProcMain(LPCWSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize, int showDialogs);

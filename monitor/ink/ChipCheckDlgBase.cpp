@@ -97,21 +97,23 @@ void CChipCheckDlgBase::RunCheck()
     m_bEndPosted = false;
     m_dwCallerThread = GetCurrentThreadId();
     const INT_PTR result = DoModal();
-    if ((result == 1 || result == 2) && m_bEndPosted)
-        return;
-    if (m_bWindowMade) {
-        // The loop ended without this check's end: an outer loop is ending.
+    if (EndedFromOutside() || (m_bWindowMade && !m_bEndPosted)) {
+        // The loop ended without this check's end: a dialog around it or
+        // the thread is ending (or the queue could not be read).
         trace.Write(L"dialog loop ended with %d\n", static_cast<int>(result));
         m_nError = -99;
         End();
         return;
     }
+    if (m_bWindowMade)
+        return;
     trace.Write(L"no dialog window: the check runs without one\n");
     RunWithoutWindow();
 }
 
 void CChipCheckDlgBase::RunWithoutWindow()
 {
+    CTraceScope trace(L"CChipCheckDlgBase::RunWithoutWindow");
     m_bWindowless = true;
     MSG message;
     // The thread's queue exists before the worker posts to it.
@@ -125,15 +127,25 @@ void CChipCheckDlgBase::RunWithoutWindow()
     RestartBound();
     bool quit = false;
     int quitCode = 0;
+    // The wait is a loop of this thread like a dialog's: a dialog around it
+    // that ends (in a message sent to this thread meanwhile) ends it too.
+    CDialogRun run(this, false);
     while (!m_nEnded) {
+        if (run.HasEnded()) {
+            trace.Write(L"ended from outside\n");
+            m_nError = -99;
+            End();
+            break;
+        }
         MSG result = {};
         // A quit is returned whatever the filter.
         const bool got = PeekMessageW(&result, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) ||
                          PeekMessageW(&result, kThreadMessages, kFirstResult, kLastResult, PM_REMOVE);
         if (got && result.message == WM_QUIT) {
-            // An outer loop is ending: so does the check.
+            // The thread ends: so does the check, with every dialog of it.
             quit = true;
             quitCode = static_cast<int>(result.wParam);
+            CDialogRun::EndThread(quitCode);
             m_nError = -99;
             End();
             break;
@@ -154,7 +166,7 @@ void CChipCheckDlgBase::RunWithoutWindow()
                                   QS_POSTMESSAGE | QS_SENDMESSAGE);
     }
     DropQueuedResults();
-    // The quit belongs to a loop outside this check.
+    // The quit is the thread's: the loops outside see it too.
     if (quit)
         PostQuitMessage(quitCode);
 }

@@ -14,8 +14,8 @@
 // Neither way waits without bound: when no result has come for
 // kChipCheckResultWaitMs (shortened by the timing setting) since the check
 // started or since the last result, OnNoResult ends the check with its
-// failure result. A quit of an outer loop ends the check as well (error -99)
-// and is passed on.
+// failure result. A dialog around the check that ends, and the thread's
+// quit, end the check as well (error -99); a quit is passed on.
 #include "ModelessDlgBase.h"
 #include "QbWorkerChannel.h"
 

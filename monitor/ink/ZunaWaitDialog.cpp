@@ -31,8 +31,9 @@ int CZunaWaitDialog::DoModal(LPCWSTR printer, LPCWSTR dataFile, CProgressMeter* 
     if (!m_pMeter || !Initialize())
         return kZunaWarnJobChanged;
     const INT_PTR result = CModelessDlgBase::DoModal();
-    // A loop ended from outside (its quit is passed on) decided nothing.
-    if (result == -1 || !m_nEnded)
+    // A dialog ended from outside (the status window or the thread ended
+    // first) decided nothing, whatever its warning answered meanwhile.
+    if (result == -1 || EndedFromOutside() || !m_nEnded)
         return kZunaWarnJobChanged;
     return m_nEndCode;
 }
@@ -179,6 +180,11 @@ void CZunaWaitDialog::DispErrorAndSendEXCmd(const int flags[kZunaSlotCount])
     }
     const INT_PTR result = ShowZunaWarning(m_nVariant, m_hParent, m_nHelp, flags, m_pMeter);
     trace.Write(L"Warning result : iRet = %s\n", ZunaWarnResultName(result));
+    if (m_pRun && m_pRun->HasEnded()) {
+        // Ended from outside while the warning was open: nothing is stored.
+        End(kZunaWarnJobChanged);
+        return;
+    }
     if (result == kZunaWarnJobChanged || result == IDCANCEL) {
         End(static_cast<int>(result));
     } else if (result == IDOK) {

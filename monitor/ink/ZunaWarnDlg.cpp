@@ -117,7 +117,19 @@ void CZunaFY06WrDlg::SetFlags(const int flags[kZunaSlotCount])
 INT_PTR CZunaFY06WrDlg::DoModal()
 {
     m_bAttributesApplied = 0;
-    return CDialogBase::DoModal();
+    m_bNoticeTaken = false;
+    const INT_PTR result = CDialogBase::DoModal();
+    // Ended from outside (the window it belongs to or the thread ended):
+    // the meter's notices go back, and the warning was not answered.
+    GiveNoticesBack();
+    return EndedFromOutside() ? kZunaWarnJobChanged : result;
+}
+
+void CZunaFY06WrDlg::GiveNoticesBack()
+{
+    if (m_pMeter && m_bNoticeTaken)
+        m_pMeter->SetInfo(1, reinterpret_cast<ULONG_PTR>(m_hSavedNotice));
+    m_bNoticeTaken = false;
 }
 
 void CZunaFY06WrDlg::OnAttach(HWND window)
@@ -145,6 +157,7 @@ BOOL CZunaFY06WrDlg::OnInitDialog()
         m_hSavedNotice = reinterpret_cast<HWND>(notice);
         // The meter's job messages come here while the warning is open.
         m_pMeter->SetInfo(1, reinterpret_cast<ULONG_PTR>(m_hWnd));
+        m_bNoticeTaken = true;
         if (!m_pMeter->GetWaitReason(nullptr)) {
             trace.Write(L"the job no longer waits\n");
             End(kZunaWarnJobChanged);
@@ -344,8 +357,7 @@ void CZunaFY06WrDlg::OnHowToBuyBtn()
 
 void CZunaFY06WrDlg::End(int code)
 {
-    if (m_pMeter)
-        m_pMeter->SetInfo(1, reinterpret_cast<ULONG_PTR>(m_hSavedNotice));
+    GiveNoticesBack();
     EndDialog(m_hWnd, code);
 }
 

@@ -63,8 +63,10 @@ public:
     void SetFlags(const int flags[kZunaSlotCount]);
     void SetProgressMeter(CProgressMeter* meter) { m_pMeter = meter; }
 
-    // IDOK, IDCANCEL, kZunaWarnJobChanged, or -1 when the template cannot be
-    // loaded or no resource library is loaded.
+    // IDOK, IDCANCEL, kZunaWarnJobChanged (also when the warning was ended
+    // from outside: the window it belongs to or the thread ended), or -1
+    // when the template cannot be loaded or no resource library is loaded.
+    // The meter gets its notice window back on every path.
     INT_PTR DoModal() override;
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -89,6 +91,8 @@ private:
     void OnHelp();
     void OnHowToBuyBtn();
     void End(int code);
+    // The meter's notice window back to the one before, once.
+    void GiveNoticesBack();
     // The label of a control of this dialog, null for any other window.
     CStaticLabel* LabelOf(HWND control);
     int TextLabelCount() const { return m_variant.bExtraLabel ? kMaxTextLabels : kMaxTextLabels - 1; }
@@ -101,6 +105,7 @@ private:
     int m_nHelpFlag = 0;
     int m_flags[kZunaSlotCount] = {};
     HWND m_hSavedNotice = nullptr;     // the meter's notice window before this dialog, not owned
+    bool m_bNoticeTaken = false;       // this dialog is the meter's notice window
     CProgressMeter* m_pMeter = nullptr; // not owned
 
     CStaticLabel m_title;

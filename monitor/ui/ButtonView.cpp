@@ -102,6 +102,14 @@ int CButtonView::EnableButton(int id, int enable)
     return 0;
 }
 
+bool CButtonView::IsHeld(int id) const
+{
+    for (int i = 0; i < 2; ++i)
+        if (id == kButtonIds[i])
+            return m_bHeld[i];
+    return false;
+}
+
 void CButtonView::SetBuyNowFlag(int flag)
 {
     m_bBuyNow = flag ? 1 : 0;

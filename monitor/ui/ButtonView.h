@@ -38,6 +38,8 @@ public:
     // main button (IDOK) or the sub button: a held button stays disabled
     // whatever its caption allows. 1 for those two ids, else 0.
     int EnableButton(int id, int enable);
+    // The main button (IDOK) or the sub button is held disabled by the window.
+    bool IsHeld(int id) const;
     // The window's buy-now flag: the buy-now button may be shown.
     void SetBuyNowFlag(int flag);
     // Caption of the buy-now button (string 31299 until set).

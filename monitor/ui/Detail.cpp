@@ -15,6 +15,7 @@
 #include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "SoundModule.h"
+#include "SrwExclusive.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
@@ -114,7 +115,7 @@ CDetail::CDetail()
       m_nStatusErrorSetting(-1), m_bCommonErrorsShown(0), m_uGraceTimer(0), m_bGraceOver(1), m_bWaitDlgRunning(0),
       m_dwLastJob(0), m_bTroubleShooting(0), m_nResetResends(0), m_hHighlightBrush(nullptr), m_bOtherInstance(0),
       m_hMapping(nullptr), m_bRegistered(false), m_nNestedLoops(0), m_dwDeferredWaitJob(0), m_hSmallIcon(nullptr),
-      m_hBigIcon(nullptr), m_bEndProcDone(false)
+      m_hBigIcon(nullptr), m_bEndProcDone(false), m_pHoldChannel(nullptr), m_uHoldTimer(0)
 {
     // The watchdog starts with its own period (180 s) until the window sets its own.
 }
@@ -189,7 +190,9 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
         EndProc();
     while (resourceModule && ControlClassRegistrations(resourceModule) > registrations)
         UnregisterControlClasses(resourceModule);
-    if (result != kDetailClosedByMainButton)
+    // Only the window's own main button answers 1; an end from outside
+    // (the thread's quit) is any other end.
+    if (result != kDetailClosedByMainButton || EndedFromOutside())
         result = kDetailEnded;
     trace.Write(L"result %d\n", static_cast<int>(result));
     return result;
@@ -756,9 +759,10 @@ void CDetail::EndProc()
     if (m_bEndProcDone)
         return;
     m_bEndProcDone = true;
-    AcquireSRWLockExclusive(&g_runningLock);
-    m_bEnding = 1;
-    ReleaseSRWLockExclusive(&g_runningLock);
+    {
+        const CSrwExclusive running(g_runningLock);
+        m_bEnding = 1;
+    }
 
     trace.Write(L"watchdog\n");
     m_watchDog.Shutdown();
@@ -798,24 +802,19 @@ void CDetail::EndProc()
         KillTimer(m_hWnd, kProgressTimer);
         KillTimer(m_hWnd, kWaitTimer);
         KillTimer(m_hWnd, kGraceTimer);
+        KillTimer(m_hWnd, kHoldTimer);
     }
-    m_uProgressTimer = m_uWaitTimer = m_uGraceTimer = 0;
+    m_uProgressTimer = m_uWaitTimer = m_uGraceTimer = m_uHoldTimer = 0;
+    m_pHoldChannel = nullptr;
     m_bProgressTimerRunning = 0;
     trace.Write(L"status object\n");
     delete m_pStatus;
     m_pStatus = nullptr;
     trace.Write(L"command channels\n");
-    for (CQbCmdChnl** channel : {&m_pCmdChannel, &m_pRemainChannel, &m_pResetChannel}) {
-        if (!*channel)
-            continue;
-        (*channel)->EndBlockingThread(1);
-        if ((*channel)->IsOpen()) {
-            (*channel)->QBReceiveCancel();
-            (*channel)->CloseChannel();
-        }
-        delete *channel;
-        *channel = nullptr;
-    }
+    // A command waiting for its reply is cancelled before its worker is
+    // ended, so the end does not wait out the worker's bound.
+    for (CQbCmdChnl** channel : {&m_pCmdChannel, &m_pRemainChannel, &m_pResetChannel})
+        DeleteWorkerChannel(*channel, &CQbCmdChnl::EndBlockingThread);
 }
 
 INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
@@ -825,16 +824,18 @@ INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR mod
     CDetail* window = new (std::nothrow) CDetail;
     if (!window)
         return kDetailEnded;
-    AcquireSRWLockExclusive(&g_runningLock);
-    g_pDetail = window;
-    ReleaseSRWLockExclusive(&g_runningLock);
+    {
+        const CSrwExclusive running(g_runningLock);
+        g_pDetail = window;
+    }
     const bool keepData = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= sizeof(DWORD);
     const INT_PTR result = window->DoModal(printer, port, modelId, dataFile, 0, viewType,
                                            keepData ? viewData : nullptr, keepData ? viewDataSize : 0,
                                            resourceModule);
-    AcquireSRWLockExclusive(&g_runningLock);
-    g_pDetail = nullptr;
-    ReleaseSRWLockExclusive(&g_runningLock);
+    {
+        const CSrwExclusive running(g_runningLock);
+        g_pDetail = nullptr;
+    }
     delete window;
     return result;
 }

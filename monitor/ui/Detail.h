@@ -16,8 +16,8 @@
 // Nested loops: a wait dialog, a message box or another dialog of the
 // window runs a loop of its own; a wait notice that reaches the window
 // meanwhile is kept and posted again once that loop has ended, so wait
-// handling is never re-entered. An end while such a loop runs ends the
-// window's own loop too (ModelessDlgBase.h).
+// handling is never re-entered. An end of the window while such a loop runs
+// ends that loop and the window's own (DialogRun.h).
 #include "DialogView.h"
 #include "ModelessDlgBase.h"
 #include "ProgressInfo.h"
@@ -73,8 +73,12 @@ public:
     static constexpr UINT_PTR kProgressTimer = 9;
     static constexpr UINT_PTR kWaitTimer = 10;
     static constexpr UINT_PTR kGraceTimer = 11;
+    static constexpr UINT_PTR kHoldTimer = 12;
     static constexpr DWORD kProgressPeriod = 1000;
     static constexpr DWORD kWaitPeriod = 100;
+    // The longest the main and sub buttons wait for the printer's answer to
+    // their command: a cycle of its channel and the longest receive, and more.
+    static constexpr DWORD kHoldBound = 15000;
     // The watchdog's period in the status window.
     static constexpr int kWatchDogPeriod = 45;
     // The pause before a reset command is sent again to a busy printer, and
@@ -190,6 +194,13 @@ private:
     void CancelOfflineJobs();
     // The main and sub buttons asked disabled (0) or enabled again (1).
     void EnableConditionButtons(int enable);
+    // The main and sub buttons held disabled while the printer answers the
+    // command that one of them sent on channel (null: none was sent, such as
+    // a stop of the job): any reply of that channel, a failed send or the
+    // bound (timer 12) gives them back. A command that could not be queued
+    // gives them back at once.
+    void HoldConditionButtons(CQbCmdChnl* channel, bool queued = true);
+    void ReleaseConditionButtons();
 
     // Start-up.
     bool CheckOtherInstance();
@@ -314,6 +325,8 @@ private:
     HICON m_hSmallIcon;            // owned
     HICON m_hBigIcon;              // owned
     bool m_bEndProcDone;
+    CQbCmdChnl* m_pHoldChannel;    // not owned: the channel whose reply gives the buttons back
+    UINT_PTR m_uHoldTimer;
 };
 
 // Runs the status window of a printer modally on this thread, as the

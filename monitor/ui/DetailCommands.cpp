@@ -128,6 +128,29 @@ void CDetail::EnableConditionButtons(int enable)
     m_view.EnableButton(IDC_SUB_BTN, enable);
 }
 
+void CDetail::HoldConditionButtons(CQbCmdChnl* channel, bool queued)
+{
+    CTraceScope trace(L"CDetail::HoldConditionButtons");
+    if (!queued) {
+        trace.Write(L"nothing queued\n");
+        ReleaseConditionButtons();
+        return;
+    }
+    EnableConditionButtons(0);
+    m_pHoldChannel = channel;
+    m_uHoldTimer = SetTimer(m_hWnd, kHoldTimer, ScaledWait(kHoldBound), nullptr);
+}
+
+void CDetail::ReleaseConditionButtons()
+{
+    if (m_uHoldTimer) {
+        KillTimer(m_hWnd, kHoldTimer);
+        m_uHoldTimer = 0;
+    }
+    m_pHoldChannel = nullptr;
+    EnableConditionButtons(1);
+}
+
 void CDetail::OnOK()
 {
     CTraceScope trace(L"IDOK");
@@ -135,7 +158,7 @@ void CDetail::OnOK()
     PMJobInfo job;
     switch (m_view.GetMainCondition()) {
     case STATUS_BUTTON_STOP:
-        EnableConditionButtons(0);
+        HoldConditionButtons(nullptr);
         if (type == IKW_DLGTYPE_POPUP) {
             m_bJobSeen = 0;
             m_progress.GetProgressData(&job, 1);
@@ -143,16 +166,15 @@ void CDetail::OnOK()
         }
         break;
     case STATUS_BUTTON_DISCHARGE_PAPER:
-        EnableConditionButtons(0);
-        m_pCmdChannel->AddSendData(kCommandDischargePaper, sizeof(kCommandDischargePaper));
+        HoldConditionButtons(m_pCmdChannel,
+                             m_pCmdChannel->AddSendData(kCommandDischargePaper, sizeof(kCommandDischargePaper)));
         break;
     case STATUS_BUTTON_INK_CANCEL:
     case STATUS_BUTTON_INK_STOPRESET:
-        EnableConditionButtons(0);
         if (type == IKW_DLGTYPE_POPUP && m_pStatus && m_pStatus->GetOptionValue())
-            SendResetCommand(1);
+            HoldConditionButtons(m_pResetChannel, SendResetCommand(1) != 0);
         else
-            m_pCmdChannel->AddSendData(kCommandReset, sizeof(kCommandReset));
+            HoldConditionButtons(m_pCmdChannel, m_pCmdChannel->AddSendData(kCommandReset, sizeof(kCommandReset)));
         if (type == IKW_DLGTYPE_POPUP) {
             m_bJobSeen = 0;
             m_progress.GetProgressData(&job, 1);
@@ -336,17 +358,16 @@ void CDetail::OnSubBtn()
     CTraceScope trace(L"IDC_SUB_BTN");
     switch (m_view.GetSubCondition()) {
     case STATUS_BUTTON_DISCHARGE_PAPER:
-        EnableConditionButtons(0);
-        m_pCmdChannel->AddSendData(kCommandDischargePaper, sizeof(kCommandDischargePaper));
+        HoldConditionButtons(m_pCmdChannel,
+                             m_pCmdChannel->AddSendData(kCommandDischargePaper, sizeof(kCommandDischargePaper)));
         break;
     case STATUS_BUTTON_INK_RETURN:
-        EnableConditionButtons(0);
-        m_pCmdChannel->AddSendData(kCommandInkReturn, sizeof(kCommandInkReturn));
+        HoldConditionButtons(m_pCmdChannel, m_pCmdChannel->AddSendData(kCommandInkReturn, sizeof(kCommandInkReturn)));
         break;
     case STATUS_BUTTON_INK_OFFLINE_CANCEL:
-        EnableConditionButtons(0);
+        HoldConditionButtons(nullptr);
         CancelOfflineJobs();
-        EnableConditionButtons(1);
+        ReleaseConditionButtons();
         break;
     default:
         break;

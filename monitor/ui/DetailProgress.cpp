@@ -150,7 +150,7 @@ void CDetail::ProgressTimer()
             if (record.dwJobId != m_dwLastJob) {
                 // A new job gets the buttons that the user's answer to the
                 // last one took away.
-                EnableConditionButtons(1);
+                ReleaseConditionButtons();
                 m_view.EnableButton(IDC_PRNSTOP_BTN, 1);
                 m_view.EnableButton(IDC_PRNPAUSE_BTN, 1);
                 m_view.EnableButton(IDC_PRNCANCEL_BTN, 1);
@@ -312,16 +312,20 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
         return;
     }
     bool resend = false;
-    if (channel == m_pCmdChannel) {
-        if (StartsWith(record, "pe:01:") || StartsWith(record, "pj:01:"))
-            EnableConditionButtons(1);
-    } else if (channel == m_pRemainChannel) {
+    // Any reply of the channel that the held buttons wait for - an answer,
+    // another answer, a failed send - gives them back.
+    if (channel == m_pHoldChannel ||
+        (channel == m_pCmdChannel && (StartsWith(record, "pe:01:") || StartsWith(record, "pj:01:"))))
+        ReleaseConditionButtons();
+    if (channel == m_pRemainChannel) {
         if (result > 0) {
             int first = -1;
             int second = -1;
             CInkInfoDlg::AnalyzeIRData(record.pReply, record.nReplyLength, &first, &second);
             SetRemainText(first, second);
         }
+    } else if (channel != m_pResetChannel) {
+        // The command channel's replies only give the buttons back.
     } else if (channel->GetPrintServerType() == 1 && result > 0) {
         if (StartsWith(record, "rj:OK;"))
             m_nResetResends = 0;
@@ -410,7 +414,7 @@ void CDetail::CancelPrintingData(int type)
         m_view.DisablePauseButton();
         m_bJobSeen = 0;
     } else if (type == IKW_DLGTYPE_POPUP) {
-        EnableConditionButtons(0);
+        HoldConditionButtons(m_pResetChannel);
     }
     trace.Write(L"Job Cancel\n");
     m_bJobSeen = 0;

@@ -126,6 +126,11 @@ int CDetail::ErrorStatusNo() const
 
 void CDetail::OnTimer(UINT_PTR id)
 {
+    if (id == kHoldTimer) {
+        // The printer did not answer in time: the user may try again.
+        ReleaseConditionButtons();
+        return;
+    }
     if (id == kGraceTimer) {
         KillTimer(m_hWnd, kGraceTimer);
         m_uGraceTimer = 0;
@@ -165,9 +170,12 @@ void CDetail::UpdateStatus(int reason, int result)
         return;
     }
     trace.Write(L"CDetail::UpdateStatus : close dialog\n");
-    // The watchdog's update never closes the window.
-    if (reason != 1)
+    // The watchdog's update never closes the window: it shows its status.
+    if (reason != 1) {
         EndWindow(IDCANCEL);
+        return;
+    }
+    m_view.SetViewStatus(m_pStatus, &m_progress);
 }
 
 void CDetail::StatusProc(int reason, int result)

@@ -99,7 +99,7 @@ int CDialogView::SetViewStatus(const CPrinterStatus* status, CProgressInfo* prog
             m_buttons.SetCondition(mainId, subId);
             m_nMainCondition = mainId;
             m_nSubCondition = subId;
-            EnableCloseItem(mainId == kConditionNone);
+            EnableCloseItem(CloseAllowed());
         }
     } else if (m_nType == IKW_DLGTYPE_PROGRESS && minimised && progress) {
         PMJobInfo job;
@@ -120,7 +120,7 @@ void CDialogView::SetSystemMenu(bool buttonTypes) const
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     LONG_PTR style = GetWindowLongPtrW(m_hWnd, GWL_STYLE);
     if (buttonTypes) {
-        EnableCloseItem(m_nMainCondition == kConditionNone);
+        EnableCloseItem(CloseAllowed());
         if (menu)
             EnableMenuItem(menu, SC_MINIMIZE, MF_BYCOMMAND | MF_GRAYED);
         style &= ~static_cast<LONG_PTR>(WS_MINIMIZEBOX);
@@ -292,9 +292,17 @@ void CDialogView::DisablePauseButton()
     m_job.EnableButton(IDC_PRNPAUSE_BTN, 0);
 }
 
+bool CDialogView::CloseAllowed() const
+{
+    return m_nMainCondition == kConditionNone || m_buttons.IsHeld(IDOK);
+}
+
 int CDialogView::EnableButton(int id, int enable)
 {
-    return m_buttons.EnableButton(id, enable) || m_job.EnableButton(id, enable) ? 1 : 0;
+    const int found = m_buttons.EnableButton(id, enable) || m_job.EnableButton(id, enable) ? 1 : 0;
+    if (id == IDOK && (m_nType == IKW_DLGTYPE_POPUP || m_nType == IKW_DLGTYPE_DETAIL))
+        EnableCloseItem(CloseAllowed());
+    return found;
 }
 
 void CDialogView::OnDrawItem(int id, const DRAWITEMSTRUCT* item)

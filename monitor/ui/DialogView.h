@@ -65,7 +65,8 @@ public:
     void DisablePauseButton();
     // The window's request to disable (0) or enable (1) the main button
     // (IDOK), the sub button, or a job button (stop, pause, cancel); 1 when a
-    // pane has that button, else 0 (ButtonView.h, JobProgressView.h).
+    // pane has that button, else 0 (ButtonView.h, JobProgressView.h). The
+    // close item follows the main button's hold in the button types.
     int EnableButton(int id, int enable);
     // WM_DRAWITEM of the window, to every pane.
     void OnDrawItem(int id, const DRAWITEMSTRUCT* item);
@@ -102,6 +103,10 @@ private:
     // the progress types.
     void SetSystemMenu(bool buttonTypes) const;
     void EnableCloseItem(bool enable) const;
+    // In the button types the window closes when its main button offers no
+    // action, or while the main button is held (it cannot act): never is
+    // the user left without a way out.
+    bool CloseAllowed() const;
 
     CInkInfoDlg m_inkInfo;
     CStatusMessageView m_message;

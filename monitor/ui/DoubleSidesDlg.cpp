@@ -59,7 +59,7 @@ INT_PTR CDoubleSidesDlg::DoModal(DWORD reason, CProgressMeter* meter, int nameKi
     m_bCloseEnabled = false;
     m_uCloseTimer = 0;
     const INT_PTR result = CJobWaitDlg::DoModal(reason, meter, nameKind, name, jobId);
-    // Ended by an outer quit, not by End: the owner still knows this window.
+    // Ended from outside, not by End: the owner still knows this window.
     m_bInitialized = 0;
     if (m_bRegistered) {
         m_bRegistered = false;

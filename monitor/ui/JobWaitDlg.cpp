@@ -33,10 +33,15 @@ INT_PTR CJobWaitDlg::DoModal(DWORD reason, CProgressMeter* meter, int nameKind, 
     m_deferred.clear();
 
     INT_PTR result = CModelessDlgBase::DoModal();
-    if (m_bEnded) {
+    if (EndedFromOutside()) {
+        // The status window or the thread ended first: the wait ended
+        // otherwise, whatever the dialog did after.
+        RestoreNotices();
+        result = kWaitEnded;
+    } else if (m_bEnded) {
         result = m_nResult;
     } else {
-        // Never made (1), or ended by a quit of an outer loop (2).
+        // Never made (1), or the queue could not be read (2).
         RestoreNotices();
         result = result == -1 ? kWaitGoOn : kWaitEnded;
     }
@@ -53,8 +58,11 @@ BOOL CJobWaitDlg::PreTranslateMessage(MSG* message)
 {
     if (message->message != WM_PROGRESSIF_WAIT || !m_hOwner || message->hwnd != m_hOwner)
         return FALSE;
-    if (m_deferred.size() < kMaxDeferred)
-        m_deferred.push_back(*message);
+    // Each notice once: a repeat of one kept already adds nothing.
+    for (const MSG& kept : m_deferred)
+        if (kept.wParam == message->wParam && kept.lParam == message->lParam)
+            return TRUE;
+    m_deferred.push_back(*message);
     return TRUE;
 }
 

@@ -7,11 +7,12 @@
 // was cancelled or the wait ended otherwise (the reason stays set).
 //
 // A wait dialog ends once: the first end's result stands, later ends do
-// nothing (a second quit would end the status window's loop too). A wait
-// notice for the owner (WM_PROGRESSIF_WAIT) that arrives while the dialog
-// runs - the dialog's own hand-over included - is kept and posted to the
-// owner again after the dialog's loop, so the owner never handles one inside
-// the dialog's loop.
+// nothing; a dialog ended from outside (the status window or the thread
+// ended first) answers 2. Every wait notice for the owner
+// (WM_PROGRESSIF_WAIT) that arrives while the dialog runs - the dialog's own
+// hand-over included - is kept (a repeat of one kept already only once) and
+// posted to the owner again after the dialog's loop, so the owner never
+// handles one inside the dialog's loop and none is lost.
 #include "ModelessDlgBase.h"
 #include "WideString.h"
 #include <vector>
@@ -35,9 +36,6 @@ constexpr DWORD kCancelReasonPlatenGap = 0x00070000;
 class CJobWaitDlg : public CModelessDlgBase
 {
 public:
-    // Notices kept while the dialog runs, at most.
-    static constexpr size_t kMaxDeferred = 16;
-
     explicit CJobWaitDlg(int templateId);
     ~CJobWaitDlg() override;
 
@@ -50,7 +48,7 @@ public:
     // Runs the dialog for a waiting job of the meter (owner: SetOwner):
     // nameKind 1 with the printer name, 0 with the port name. 1 at once
     // without meter, name or job id, and when the dialog cannot be made; 2
-    // when an outer quit ended it.
+    // when it was ended from outside.
     virtual INT_PTR DoModal(DWORD reason, CProgressMeter* meter, int nameKind, LPCWSTR name, DWORD jobId);
     // Ends the dialog with the result, unless it has ended already: the
     // meter's notices go back to where they went before.

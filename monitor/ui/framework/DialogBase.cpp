@@ -25,7 +25,7 @@ void CentreOnScreen(HWND window, UINT flags)
 
 CDialogBase::CDialogBase(int templateId)
     : m_hWnd(nullptr), m_hTemplateModule(nullptr), m_hOwner(nullptr), m_nTemplateId(templateId),
-      m_hSubstituteFont(nullptr)
+      m_hSubstituteFont(nullptr), m_pRun(nullptr), m_bEndedFromOutside(false)
 {
 }
 
@@ -47,13 +47,31 @@ bool CDialogBase::ResolveTemplate()
 INT_PTR CDialogBase::DoModal()
 {
     CTraceScope trace(L"CDialogBase::DoModal");
+    m_bEndedFromOutside = false;
     if (!ResolveTemplate()) {
         trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
         return -1;
     }
-    const INT_PTR result = DialogBoxParamW(m_hTemplateModule, MAKEINTRESOURCEW(m_nTemplateId & 0xFFFF), m_hOwner,
-                                           StaticDialogProc, reinterpret_cast<LPARAM>(this));
+    CDialogRun run(this, true);
+    m_pRun = &run;
+    INT_PTR result = run.Code();
+    if (!run.HasEnded()) {
+        result = DialogBoxParamW(m_hTemplateModule, MAKEINTRESOURCEW(m_nTemplateId & 0xFFFF), m_hOwner,
+                                 StaticDialogProc, reinterpret_cast<LPARAM>(this));
+        // The system's loop also ends on the thread's quit: it posts the quit
+        // again and returns a code of its own.
+        MSG quit;
+        if (!run.HasEnded() && PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) &&
+            quit.message == WM_QUIT)
+            CDialogRun::EndThread(static_cast<int>(quit.wParam));
+    }
+    m_bEndedFromOutside = run.EndedFromOutside();
+    if (m_bEndedFromOutside) {
+        result = run.Code();
+        trace.Write(L"ended from outside\n");
+    }
     trace.Write(L"template %d : result %d\n", m_nTemplateId, static_cast<int>(result));
+    m_pRun = nullptr;
     m_hWnd = nullptr;
     return result;
 }
@@ -85,7 +103,10 @@ INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (dialog->m_hSubstituteFont)
             EnumChildWindows(window, SetChildFont, reinterpret_cast<LPARAM>(dialog->m_hSubstituteFont));
         CentreOnScreen(window, positionFlags);
-        return dialog->DialogProc(window, message, wParam, lParam);
+        const INT_PTR result = dialog->DialogProc(window, message, wParam, lParam);
+        if (dialog->m_pRun)
+            dialog->m_pRun->WindowMade(window);
+        return result;
     }
     CDialogBase* dialog = reinterpret_cast<CDialogBase*>(GetWindowLongPtrW(window, DWLP_USER));
     if (message == WM_DESTROY) {

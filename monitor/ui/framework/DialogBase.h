@@ -18,11 +18,15 @@
 //   Messages before WM_INITDIALOG (WM_SETFONT) are answered -1 without
 //   reaching the object; WM_DESTROY without an object is answered 0.
 // - Modal dialogs end with EndDialog; modeless ones with
-//   CModelessDlgBase::EndModeless (never with EndDialog and PostQuitMessage
-//   of their own): see the nested-loop rule in ModelessDlgBase.h.
+//   CModelessDlgBase::EndModeless (never with PostQuitMessage: WM_QUIT is
+//   the thread's end). A dialog running inside another on the same thread
+//   ends when that one ends, and every dialog ends on the thread's quit
+//   (DialogRun.h); EndedFromOutside then tells the caller that the dialog's
+//   own code decided nothing.
 // - Control wrappers (LevelBar.h, AnimBitmap.h, OwnerDrawButton.h) attach by
 //   subclassing in OnAttach and keep their object in the control's
 //   GWLP_USERDATA; a control carries at most one wrapper.
+#include "DialogRun.h"
 #include "ObjectBase.h"
 #include <windows.h>
 
@@ -41,6 +45,8 @@ public:
     // (template module null and no resource library loaded) or when the box
     // cannot be created. A null template module is filled with the resource
     // library first. Derived classes wrap it in a DoModal with arguments.
+    // Ended from outside (a dialog around it ended, or the thread's quit
+    // came): the code of that end, and EndedFromOutside is true.
     virtual INT_PTR DoModal();
     // The dialog procedure proper; non-zero = handled (for WM_INITDIALOG:
     // the focus was set). The base handles nothing.
@@ -61,6 +67,10 @@ public:
     static HFONT CreateSubstituteFont(HWND dialog);
 
     HWND GetHwnd() const { return m_hWnd; }
+    // After DoModal: the dialog did not end by its own end but because a
+    // dialog around it on its thread ended or the thread's quit came (its
+    // result is the code of that end).
+    bool EndedFromOutside() const { return m_bEndedFromOutside; }
     HINSTANCE GetTemplateModule() const { return m_hTemplateModule; }
     int GetTemplateId() const { return m_nTemplateId; }
     // Null before WM_INITDIALOG and after WM_DESTROY.
@@ -85,4 +95,6 @@ protected:
     HWND m_hOwner;               // not owned
     int m_nTemplateId;           // used as a 16-bit resource id
     HFONT m_hSubstituteFont;     // owned, WM_INITDIALOG to WM_DESTROY
+    CDialogRun* m_pRun;          // not owned: the run of DoModal while it runs
+    bool m_bEndedFromOutside;    // of the last DoModal
 };

@@ -1,7 +1,7 @@
 #include "ModelessDlgBase.h"
 #include "TraceScope.h"
 
-CModelessDlgBase::CModelessDlgBase(int templateId) : CDialogBase(templateId), m_bEndPosted(false)
+CModelessDlgBase::CModelessDlgBase(int templateId) : CDialogBase(templateId)
 {
 }
 
@@ -26,42 +26,54 @@ void CModelessDlgBase::RestoreOwner(bool enabled)
 
 void CModelessDlgBase::EndModeless(int code)
 {
-    m_bEndPosted = true;
-    EndDialog(m_hWnd, code);
-    PostQuitMessage(code);
+    if (m_pRun)
+        m_pRun->End(code);
+    if (m_hWnd)
+        EndDialog(m_hWnd, code);
 }
 
 INT_PTR CModelessDlgBase::DoModal()
 {
     CTraceScope trace(L"CModelessDlgBase::DoModal");
+    m_bEndedFromOutside = false;
     if (!ResolveTemplate()) {
         trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
         return -1;
     }
+    CDialogRun run(this, false);
+    if (run.HasEnded()) {
+        trace.Write(L"template %d : a dialog around it has ended (%d)\n", m_nTemplateId, run.Code());
+        m_bEndedFromOutside = true;
+        return run.Code();
+    }
+    m_pRun = &run;
     const bool ownerWasEnabled = m_hOwner && IsWindowEnabled(m_hOwner);
     if (ownerWasEnabled)
         EnableWindow(m_hOwner, FALSE);
-    m_bEndPosted = false;
 
     HWND dialog = CreateDialogParamW(m_hTemplateModule, MAKEINTRESOURCEW(m_nTemplateId & 0xFFFF), m_hOwner,
                                      StaticDialogProc, reinterpret_cast<LPARAM>(this));
     if (!dialog) {
         trace.Write(L"template %d : not created (%u)\n", m_nTemplateId, GetLastError());
         RestoreOwner(ownerWasEnabled);
+        m_pRun = nullptr;
         m_hWnd = nullptr;
+        m_bEndedFromOutside = run.EndedFromOutside();
         return -1;
     }
 
     MSG message = {};
-    INT_PTR code = -1;
     bool quit = false;
-    for (;;) {
+    int quitCode = 0;
+    while (!run.HasEnded()) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == -1)
             break;
         if (got == 0) {
+            // The thread ends: so does every dialog of it.
             quit = true;
-            code = static_cast<int>(message.wParam);
+            quitCode = static_cast<int>(message.wParam);
+            CDialogRun::EndThread(quitCode);
             break;
         }
         if (PreTranslateMessage(&message))
@@ -74,11 +86,15 @@ INT_PTR CModelessDlgBase::DoModal()
 
     DestroyWindow(dialog);
     m_hWnd = nullptr;
+    m_pRun = nullptr;
     RestoreOwner(ownerWasEnabled);
-    if (quit && !m_bEndPosted) {
-        trace.Write(L"quit %d of an outer loop passed on\n", static_cast<int>(code));
-        PostQuitMessage(static_cast<int>(code));
+    m_bEndedFromOutside = run.EndedFromOutside();
+    const INT_PTR code = run.HasEnded() ? run.Code() : -1;
+    if (quit) {
+        trace.Write(L"the thread's quit %d passed on\n", quitCode);
+        PostQuitMessage(quitCode);
     }
-    trace.Write(L"template %d : result %d\n", m_nTemplateId, static_cast<int>(code));
+    trace.Write(L"template %d : result %d%s\n", m_nTemplateId, static_cast<int>(code),
+                m_bEndedFromOutside ? L" (ended from outside)" : L"");
     return code;
 }

@@ -3,14 +3,11 @@
 // until the dialog ends: the status window, the print-job wait dialogs, the
 // cartridge checks, the ink-order dialog and the version dialog.
 //
-// Nested-loop rule (every loop of the system keeps it): a loop that receives
-// a WM_QUIT it does not own posts it again, with the same code, after its own
-// end, so that the loop outside it ends too. A modeless dialog owns the quit
-// that its own end posted: it must end through EndModeless, which records
-// that, calls EndDialog and posts the quit. A quit that arrives while the
-// dialog has not ended (an outer dialog ended, the program is closing) ends
-// this loop as well, destroys the dialog and is posted again; DoModal then
-// returns that quit's code.
+// Nested loops (DialogRun.h): the loop leaves when its own dialog has ended,
+// through EndModeless, or when it was ended from outside: a dialog around it
+// on the thread ended, or the thread's quit came. It never takes a quit for
+// its own end: a quit it takes off the queue ends every dialog of the thread
+// and is posted again after the loop, for the loops outside it.
 //
 // The owner window is disabled while the dialog runs when it was enabled,
 // and enabled again when the loop ends or the dialog cannot be created; an
@@ -27,9 +24,12 @@ public:
 
     // Creates the dialog (CreateDialogParamW) and runs the loop: for each
     // message PreTranslateMessage, then IsDialogMessageW, then translation
-    // and dispatch. Returns the code of the quit that ended the loop, or -1
-    // without a template id or resource module, when the dialog cannot be
-    // created, or when reading the queue fails.
+    // and dispatch. Returns the code of the dialog's end (EndModeless), or,
+    // when it was ended from outside (EndedFromOutside), the code of that
+    // end: the code of the dialog around it, or the quit's code. -1 without
+    // a template id or resource module, when the dialog cannot be created,
+    // or when reading the queue fails. A dialog started inside a dialog that
+    // has ended already is not created (ended from outside at once).
     INT_PTR DoModal() override;
     // Non-zero: the message was handled and is neither given to the dialog
     // manager nor dispatched. The base handles nothing.
@@ -40,14 +40,14 @@ public:
     static INT_PTR CALLBACK StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
-    // Ends the dialog with code: EndDialog, then PostQuitMessage with the
-    // same code, which this dialog's loop owns. Derived end operations call
-    // it after their own clean-up.
+    // Ends the dialog with code (hidden at once, EndDialog; its loop leaves
+    // at its next look) and every dialog running inside it. Derived end
+    // operations call it after their own clean-up. Once the dialog has ended,
+    // from outside too, a later end changes nothing but the window's
+    // EndDialog.
     void EndModeless(int code);
 
 private:
     // Puts the owner's enabled state of the start back.
     void RestoreOwner(bool enabled);
-
-    bool m_bEndPosted; // EndModeless ran during this DoModal
 };

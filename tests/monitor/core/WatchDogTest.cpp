@@ -146,6 +146,32 @@ TEST_F(WatchDogTest, KicksKeepItQuiet)
     EXPECT_EQ(0, g_fires.load());
 }
 
+// Kicks as fast as they come, and 1 ms apart, with a period far longer than
+// the loop: every fire would be false. A kick that lands while the watchdog
+// starts a wait (resets the event, takes its snapshot) must restart the
+// period, never wake it with the kick already counted.
+TEST_F(WatchDogTest, KicksNeverFireItWhateverTheirTiming)
+{
+    SystemCalls().waitDivisor = 1; // the period in full: 60 s
+    CWatchDog dog;
+    dog.SetPeriodSecond(60);
+    dog.Wakeup(Name(L"stress").c_str(), CountFire);
+    int kicks = 0;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1500) {
+        dog.IncrementCounter();
+        ++kicks;
+    }
+    start = GetTickCount();
+    while (GetTickCount() - start < 1500) {
+        dog.IncrementCounter();
+        ++kicks;
+        Sleep(1);
+    }
+    dog.Shutdown();
+    EXPECT_EQ(0, g_fires.load()) << "false fires in " << kicks << " kicks";
+}
+
 TEST_F(WatchDogTest, AnotherProcessSettingTheEventFiresAtOnce)
 {
     CWatchDog dog;

@@ -226,6 +226,50 @@ TEST_F(CheckGenuineCartridgeTest, ResultsWithAndWithoutTheWarning)
     }
 }
 
+// The caller's thread ends (its quit comes) while the check runs: the check
+// ends at once without an answer of the user - not as accepted - and the
+// quit is left for the caller's loop.
+TEST_F(CheckGenuineCartridgeTest, TheThreadsQuitEndsTheCheckWithoutAnAnswer)
+{
+    const struct
+    {
+        const char* name;
+        std::string scenario;
+        bool hidden; // the quit comes while the hidden check waits for a chip
+    } cases[] = {
+        {"while the warning is open", kLocal + Status(-1, 0x01), false},
+        {"while a chip's answer is awaited",
+         kLocal + Status(-1, -1) + "delay QBReceive 3000 times=1\n" + QbSimChipTimeoutLine("0x10000005", 0),
+         true},
+    };
+    CStandInModules callerModules;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario(c.scenario);
+        Outcome outcome;
+        DialogRunOptions options;
+        options.removeQuit = false;
+        options.timeoutMs = 8000;
+        options.visibleOnly = !c.hidden;
+        const DialogRun run = RunDialog(
+            L"GenuineWarning",
+            [&] {
+                Check(outcome, 1);
+                return outcome.code;
+            },
+            [&](CWindowProbe&) { PostQuitMessage(23); }, options);
+        EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
+        EXPECT_EQ(kGenuineCheckInterrupted, outcome.code);
+        EXPECT_EQ(77u, outcome.result.dwWarningResult) << "the result record is untouched";
+        EXPECT_EQ(0xEE, outcome.detail[0]) << "the detail record is untouched";
+        EXPECT_TRUE(run.quitPending) << "the quit is the caller's";
+        EXPECT_EQ(23, run.quitCode);
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+}
+
 TEST_F(CheckGenuineCartridgeTest, ArgumentsAndBufferSizes)
 {
     Scenario(kLocal + Status(-1, 0x01));

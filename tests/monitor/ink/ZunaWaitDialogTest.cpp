@@ -307,6 +307,42 @@ TEST_F(ZunaWaitDialogTest, TheDebugDateIsTodayForTheRuleAndTheStoredDay)
     }
 }
 
+// The thread's quit while the warning is open: the check decides nothing
+// (16), stores no day, gives the meter's notices back to the window they
+// went to before, and leaves the quit for the loops outside.
+TEST_F(ZunaWaitDialogTest, TheThreadsQuitWhileTheWarningIsOpenDecidesNothing)
+{
+    CStandInModules modules;
+    CUserString debugNation(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");
+    debugNation.Set(L"45");
+    StoreDay(nullptr);
+    CWaitingMeter meter(L"ZunaWaitDialogTestProgress");
+    ASSERT_TRUE(meter.Start(NewPrinter(), 1, m_parent));
+    ASSERT_TRUE(Sim().SetScenario(kLocal + Status(-1, 0x01)));
+    CZunaWaitDialog dialog(m_parent);
+    HWND warning = nullptr;
+    DialogRunOptions options;
+    options.removeQuit = false;
+    const DialogRun run = RunDialog(
+        L"ZunaWaitWarning",
+        [&] { return dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), meter.Meter()); },
+        [&](CWindowProbe& probe) {
+            warning = probe.Window();
+            EXPECT_EQ(warning, meter.NoticeWindow()) << "the warning takes the meter's notices";
+            PostQuitMessage(31);
+        },
+        options);
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(kZunaWarnJobChanged, run.result);
+    EXPECT_EQ(L"", StoredDay()) << "not accepted";
+    EXPECT_EQ(m_parent, meter.NoticeWindow()) << "the notices went back";
+    EXPECT_TRUE(run.quitPending);
+    EXPECT_EQ(31, run.quitCode);
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 TEST_F(ZunaWaitDialogTest, NothingIsAskedWhenTheJobNoLongerWaitsOrNothingCanBeShown)
 {
     CUserString debugNation(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");

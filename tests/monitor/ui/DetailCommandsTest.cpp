@@ -15,6 +15,7 @@
 #include "ResourceIds.h"
 #include "StatusStore.h"
 #include "SystemCalls.h"
+#include "TraceCapture.h"
 #include "UtilSimControl.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -31,7 +32,8 @@ DetailDriverOptions Options()
     options.installExtra =
         "REGPATH=IO,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\IKW Test DetailCmd\\InkOrder\"\r\n"
         "REGENTER=IO,\"InkTankType\",\"IT-4C\"\r\n"
-        "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\IKWTDetailCmdDEP.EXE\"";
+        "REGENTER=DRV,\"DepExe\",DRIVERDIR+\"\\IKWTDetailCmdDEP.EXE\"\r\n"
+        "REGENTER=DRV,\"INKMONITOR_NAME\",DRIVERDIR+\"\\IKWTDetailCmdMON.EXE\"";
     return options;
 }
 
@@ -45,6 +47,9 @@ protected:
             return;
         s_runner = s_driver->Fixture().AddDriverFile(L"RUN.EXE", "MZ");
         s_orderProgram = s_driver->Fixture().AddDriverFile(L"DEP.EXE", "MZ");
+        s_inkMonitor = s_driver->Fixture().AddDriverFile(L"MON.EXE", "MZ");
+        s_utility = s_driver->Fixture().AddDriverFile(
+            L"U.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\UTILSIM.DLL"));
         // The runner program is a file of the driver's own.
         std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
         const std::string line = "REGENTER=DRV,\"T_SRUN\",\"IKWVIEW.EXE\"";
@@ -57,10 +62,20 @@ protected:
 
     static std::wstring s_runner;
     static std::wstring s_orderProgram;
+    static std::wstring s_inkMonitor;
+    static std::wstring s_utility;
 };
 
 std::wstring DetailCommandsTest::s_runner;
 std::wstring DetailCommandsTest::s_orderProgram;
+std::wstring DetailCommandsTest::s_inkMonitor;
+std::wstring DetailCommandsTest::s_utility;
+
+CUtilSimControl& UtilSim()
+{
+    static CUtilSimControl control = CUtilSimControl::ForThisProcess(L"DetailCommandsTest");
+    return control;
+}
 
 DetailReply PaperOut()
 {
@@ -113,21 +128,35 @@ struct ButtonCase
     int statusNo;
     int button;
     const char* packet;
-    const char* reply; // the printer's answer, or null
-    bool enabledAgain;
+    std::string printer; // what the printer does with the command (scenario lines)
+    bool bySend;         // the command's outcome gives the buttons back (else the bound)
 };
 
+// A reply rule for a command.
+std::string Reply(const char* command, const char* answer)
+{
+    return std::string("reply * \"") + command + "\" => \"" + answer + "\"\n";
+}
+
+// A command holds the main and sub buttons until the printer answers it, the
+// sending fails, or a bounded time passes; meanwhile the user can close the
+// window (a main button that cannot act keeps nobody in it).
 TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
 {
     const ButtonCase cases[] = {
-        {"eject paper", PaperJam(), 6, IDOK, "706a010001", "pj:01:", true},
-        {"cancel (detail)", PaperOut(), 5, IDOK, "7273010001", nullptr, false},
-        {"ink return", PaperOut(), 5, IDC_SUB_BTN, "7065010001", "pe:01:", true},
+        {"eject paper", PaperJam(), 6, IDOK, "706a010001", Reply("pj", "pj:01:"), true},
+        {"eject paper answered otherwise", PaperJam(), 6, IDOK, "706a010001", Reply("pj", "pj:NA;"), true},
+        {"cancel (detail), no reply", PaperOut(), 5, IDOK, "7273010001", "", true},
+        {"cancel (detail) answered", PaperOut(), 5, IDOK, "7273010001", Reply("rs", "rs:OK;"), true},
+        {"ink return", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:01:"), true},
+        {"ink return answered otherwise", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:BUSY;"),
+         true},
+        {"the send fails", PaperOut(), 5, IDOK, "7273010001", "return QBSend -5\n", true},
+        {"the printer never answers", PaperOut(), 5, IDOK, "7273010001", "delay QBSend 20000 times=1\n", false},
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string reply = c.reply ? std::string("reply * \"") + std::string(c.reply, 2) + "\" => \"" + c.reply + "\"\n" : "";
-        SetScenario({c.status}, reply);
+        SetScenario({c.status}, c.printer);
         Printer().ClearLog();
         CDetail window;
         const DialogRun run = RunWindow(L"StatusWindow-command", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
@@ -135,19 +164,82 @@ TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
             probe.Pump(100);
             EXPECT_TRUE(probe.Click(c.button));
             EXPECT_FALSE(probe.IsEnabled(IDOK)) << "the buttons wait for the printer";
-            EXPECT_TRUE(probe.WaitFor([&] { return HasSent(c.packet); }, 3000)) << c.packet;
-            if (c.enabledAgain) {
-                EXPECT_TRUE(probe.WaitFor([&] { return probe.IsEnabled(IDOK); }, 3000)) << "the reply gives them back";
+            EXPECT_FALSE(probe.IsEnabled(IDC_SUB_BTN));
+            const UINT state = GetMenuState(GetSystemMenu(probe.Window(), FALSE), SC_CLOSE, MF_BYCOMMAND);
+            EXPECT_FALSE(state & MF_GRAYED) << "the window can be closed meanwhile";
+            if (c.bySend) {
+                EXPECT_TRUE(probe.WaitFor([&] { return HasSent(c.packet); }, 3000)) << c.packet;
             }
+            // The outcome of the send comes within a cycle and a receive;
+            // the bound (1.5 s with the tests' timing) later.
+            EXPECT_TRUE(probe.WaitFor([&] { return probe.IsEnabled(IDOK); }, c.bySend ? 1200 : 4000))
+                << "the buttons are given back";
+            EXPECT_EQ(probe.IsVisible(IDC_SUB_BTN), probe.IsEnabled(IDC_SUB_BTN)) << "a sub button shown acts again";
+            EXPECT_TRUE(GetMenuState(GetSystemMenu(probe.Window(), FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED)
+                << "the main button acts again: the close item is grayed again";
             EXPECT_FALSE(window.IsEnding());
             EndBySession(probe);
         });
         EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
         EXPECT_EQ(kDetailEnded, run.result);
         // Every command went out unwrapped on the local channel.
         for (const QbSimCall& call : Printer().Calls("QBSend"))
-            EXPECT_EQ("0x10000005", call.Detail("channel"));
+            if (call.Result() > 0) {
+                EXPECT_EQ("0x10000005", call.Detail("channel"));
+            }
     }
+}
+
+TEST_F(DetailCommandsTest, TheWindowClosesWhileItsButtonsWaitForThePrinter)
+{
+    SetScenario({PaperOut()}, "delay QBSend 20000 times=1\n");
+    CDetail window;
+    const DialogRun run = RunWindow(L"StatusWindow-close-held", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        ASSERT_TRUE(WaitForStatus(probe, window, 5));
+        probe.Pump(100);
+        SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(window.IsEnding()) << "the main button acts: closing is its job";
+        EXPECT_TRUE(probe.Click(IDOK));
+        probe.Pump(300);
+        EXPECT_FALSE(probe.IsEnabled(IDOK)) << "held: the printer has not answered";
+        probe.Screenshot();
+        SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(window.IsEnding()) << "held, it closes";
+    });
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(kDetailEnded, run.result);
+}
+
+// The window ends while a command waits for the printer's reply: the
+// waiting receive is cancelled first, so the channel's worker ends at once
+// instead of being given up after its bound.
+TEST_F(DetailCommandsTest, EndingTheWindowCancelsAWaitingReplyFirst)
+{
+    // A receive waits 2.5 s, the end of a worker 1.5 s.
+    SystemCalls().waitDivisor = 2;
+    SetScenario({PaperJam()}, "reply * \"pj\" => after=100000 \"pj:01:\"\n");
+    Printer().ClearLog();
+    CTraceCapture capture(L"DetailCommandsTestEnd");
+    CDetail window;
+    DWORD took = 0;
+    const DialogRun run = RunWindow(L"StatusWindow-end-waiting", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        ASSERT_TRUE(WaitForStatus(probe, window, 6));
+        EXPECT_TRUE(probe.Click(IDOK));
+        ASSERT_TRUE(probe.WaitFor([&] { return HasSent("706a010001"); }, 3000));
+        const DWORD start = GetTickCount();
+        EndBySession(probe);
+        took = GetTickCount() - start;
+    });
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_TRUE(capture.LinesWith(L"worker given up").empty()) << "no worker waited out its bound";
+    EXPECT_LT(took, 1500u) << "the end did not wait for the reply";
+    bool cancelled = false;
+    for (const QbSimCall& call : Printer().Calls("QBReceive"))
+        cancelled = cancelled || call.Detail("cancelled") == "1";
+    EXPECT_TRUE(cancelled) << "the waiting receive was cancelled";
 }
 
 TEST_F(DetailCommandsTest, MainButtonWithoutActionHidesWhileJobsRemain)
@@ -482,6 +574,128 @@ TEST_F(DetailCommandsTest, TroubleShootingPagesRunAndTheStatusIsReadAgain)
     });
     EXPECT_TRUE(run.found);
     EXPECT_TRUE(guideShown);
+}
+
+// The trouble-shooting choices that call the printer's maintenance utility
+// (the recording stand-in): each is offered for its status, called with the
+// window's names (and the status row's parameter), and the stored status is
+// read again afterwards.
+struct UtilityChoiceCase
+{
+    const char* name;
+    DetailReply status;
+    int statusNo;
+    const char* utilityScenario; // what UtIsSupportTypeW answers
+    const char* function;
+    const char* parameter;       // the 16-bit parameter, or null
+};
+
+DetailReply InkLow()
+{
+    DetailReply reply;
+    reply.warnings = {0x12};
+    reply.inks[2].level = 8;
+    return reply;
+}
+
+DetailReply InkSetUp()
+{
+    DetailReply reply;
+    reply.status = 8;
+    return reply;
+}
+
+TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
+{
+    const UtilityChoiceCase cases[] = {
+        {"ink replacement utility (3)", InkLow(), 20, "support 0 1\n", "UtInkReplacementW", nullptr},
+        {"ink replacement window (4)", InkLow(), 20, "support 0 0\n", "WndInkReplacementW", "1"},
+        {"set-up utility (5)", InkSetUp(), 19, "", "UtSetupfromIkwW", nullptr},
+        {"paper jam window (6)", PaperJam(), 6, "support 4 1\n", "WndMethodPaperJamW", nullptr},
+    };
+    const std::wstring utility = s_utility.substr(s_utility.find_last_of(L'\\') + 1);
+    ASSERT_TRUE(s_driver->WriteModelExtra("UTILITY=" + Narrow(utility) + "\r\nSetupUtility=1",
+                                          "TSS001=1\r\nTSS002=1"));
+    ASSERT_TRUE(s_driver->UsePrinter(s_printer));
+    for (const UtilityChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The status once, then the printer answers nothing more: only what
+        // the printing side stores reaches the window afterwards.
+        SetScenario({c.status}, "status 0x10000005 none\n");
+        ASSERT_TRUE(UtilSim().SetScenario(c.utilityScenario));
+        UtilSim().ClearLog();
+        CDetail window;
+        const DialogRun run = RunWindow(L"StatusWindow-utility", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+            ASSERT_TRUE(WaitForStatus(probe, window, c.statusNo));
+            probe.Pump(100);
+            EXPECT_TRUE(probe.IsVisible(IDC_TROUBLE_SHOOT_BTN));
+            // Meanwhile the printing side stores another status.
+            StoreReply(s_printer, DetailReply());
+            SendMessageW(probe.Window(), WM_COMMAND, IDC_TROUBLE_SHOOT_BTN, 0);
+            const std::vector<QbSimCall> calls = UtilSim().Calls(c.function);
+            ASSERT_EQ(1u, calls.size());
+            EXPECT_EQ(Narrow(s_printer), calls[0].Arg("printer"));
+            EXPECT_EQ(Narrow(s_driver->Fixture().DriverName()), calls[0].Arg("driver"));
+            EXPECT_EQ("FILE:", calls[0].Arg("port"));
+            if (c.parameter) {
+                EXPECT_EQ(c.parameter, calls[0].Arg("param"));
+            }
+            // The stored status is read again at once.
+            EXPECT_TRUE(WaitForStatus(probe, window, 1, 3000));
+            EndBySession(probe);
+        });
+        EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
+    }
+}
+
+// The ink-monitor program is started for a low ink ("L", its slot) and for
+// each empty ink ("E"), with the window's names in its argument file.
+TEST_F(DetailCommandsTest, InkMonitorStartsForLowAndEmptyInks)
+{
+    const std::wstring machineKey = SetInkMonitorDefaults(s_driver->Fixture().DriverName());
+    DetailReply empty;
+    empty.status = 0;
+    empty.error = 5;
+    empty.inks[0].level = 0;
+    empty.inks[3].level = 0;
+    const struct
+    {
+        const char* name;
+        DetailReply status;
+        std::vector<std::wstring> notices; // kind and slot of each start, in order
+    } cases[] = {
+        {"a low ink", InkLow(), {L"/PS \"L\"\n /X \"02\""}},
+        {"two empty inks", empty, {L"/PS \"E\"\n /X \"00\"", L"/PS \"E\"\n /X \"03\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteEntry(s_printer);
+        ASSERT_TRUE(s_driver->UsePrinter(s_printer));
+        SetScenario({c.status});
+        CDetailRecorder::Reset();
+        CDetail window;
+        const DialogRun run = RunWindow(L"StatusWindow-inkmonitor", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+            ASSERT_TRUE(probe.WaitFor([&] { return window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() != 1000; },
+                                      5000));
+            // A progress notice runs the rule.
+            SendMessageW(probe.Window(), WM_PROGRESSIF_STATUS, 0, 0);
+            EndBySession(probe);
+        });
+        EXPECT_TRUE(run.found);
+        std::vector<StartedProgram> starts;
+        for (const StartedProgram& started : CDetailRecorder::Calls().started)
+            if (started.application == s_inkMonitor)
+                starts.push_back(started);
+        ASSERT_EQ(c.notices.size(), starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(c.notices[i])) << Narrow(starts[i].argumentFile);
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /p\"" + s_printer + L"\""))
+                << Narrow(starts[i].argumentFile);
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /o\"FILE:\"")) << Narrow(starts[i].argumentFile);
+        }
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, machineKey.c_str());
 }
 
 TEST_F(DetailCommandsTest, VersionAndInkInformationDialogsRunInsideTheWindow)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -218,6 +219,84 @@ TEST_F(DetailInstanceTest, AJobBlockGoesToTheLiveWindowsMeter)
     EXPECT_TRUE(opened);
     Send(live, WM_ENDSESSION, TRUE);
     EXPECT_EQ(kDetailEnded, host.Wait(5000));
+}
+
+// Messages sent to one window of this thread, in order.
+class CSentRecorder
+{
+public:
+    explicit CSentRecorder(HWND window) : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, Proc, nullptr, GetCurrentThreadId()))
+    {
+        s_window = window;
+        s_messages.clear();
+    }
+    ~CSentRecorder() { UnhookWindowsHookEx(m_hook); }
+    bool Saw(UINT message) const
+    {
+        for (UINT m : s_messages)
+            if (m == message)
+                return true;
+        return false;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == s_window)
+            s_messages.push_back(call->message);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK m_hook;
+    static HWND s_window;
+    static std::vector<UINT> s_messages;
+};
+HWND CSentRecorder::s_window = nullptr;
+std::vector<UINT> CSentRecorder::s_messages;
+
+// A request of each kind for a printer whose status window lives (here a
+// hidden progress window waiting for its job): the new window hands it over
+// and ends without a window of its own; a pop-up request is only announced
+// (WM_USERPOPUP, nothing changes), a detail request shows the live window's
+// details.
+TEST_F(DetailInstanceTest, EachRequestIsHandedToTheLiveWindow)
+{
+    const struct
+    {
+        const char* name;
+        int viewType;
+        bool shown; // the live window shows its details
+    } cases[] = {
+        {"pop-up", IKW_DLGTYPE_POPUP, false},
+        {"detail", IKW_DLGTYPE_DETAIL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The spooler knows job 99, which the progress library has not opened.
+        CDetailRecorder::SetExistingJobs({99});
+        CDetail live;
+        const std::vector<BYTE> block = MakeBlock({{10, L"99"}, {11, L"1"}}, {});
+        const DialogRun run = RunWindow(
+            L"StatusWindow-live", live, IKW_DLGTYPE_PROGRESS,
+            [&](CWindowProbe& probe) {
+                ASSERT_TRUE(probe.WaitFor([&] { return live.View().GetDialogType() == IKW_DLGTYPE_HIDEPROGRESS; }, 3000));
+                CSentRecorder sent(probe.Window());
+                CDetail second;
+                const DialogRun handOver = RunHandOver(second, c.viewType);
+                EXPECT_FALSE(handOver.found) << "no window of its own";
+                EXPECT_EQ(kDetailEnded, handOver.result);
+                EXPECT_EQ(1, second.ServedOtherInstance());
+                EXPECT_EQ(c.viewType == IKW_DLGTYPE_POPUP, sent.Saw(WM_USERPOPUP));
+                probe.Pump(300);
+                EXPECT_EQ(c.shown, IsWindowVisible(probe.Window()) != FALSE);
+                EXPECT_EQ(c.shown ? IKW_DLGTYPE_DETAIL : IKW_DLGTYPE_HIDEPROGRESS, live.View().GetDialogType());
+                EXPECT_FALSE(live.IsEnding());
+                SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+            },
+            false, block);
+        EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
+    }
 }
 
 TEST_F(DetailInstanceTest, AHungLiveWindowDoesNotHoldTheSecondRequest)

@@ -141,6 +141,45 @@ TEST_F(DetailProgressTest, ProgressWindowFollowsTheJobAndClosesAfterIt)
     EXPECT_EQ(kDetailEnded, run.result);
 }
 
+// The pause button of the progress window: a running job is paused, a
+// paused one resumed (command 1 or 2 to the progress library's job).
+TEST_F(DetailProgressTest, PauseAndResumeAsATable)
+{
+    const struct
+    {
+        const char* name;
+        DWORD jobStatus;
+        DWORD command;
+    } cases[] = {
+        {"a running job is paused", 0, 1},
+        {"a paused job is resumed", 0x10, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char status[48];
+        snprintf(status, sizeof(status), "info 7 101 dword 0x%lx\n", static_cast<unsigned long>(c.jobStatus));
+        std::string scenario = JobScenario(kJob);
+        scenario.replace(scenario.find("info 7 101 dword 0\n"), 19, status);
+        ASSERT_TRUE(Progress().SetScenario(scenario));
+        CDetail window;
+        const DialogRun run = RunWindow(
+            L"StatusWindow-pause", window, IKW_DLGTYPE_PROGRESS,
+            [&](CWindowProbe& probe) {
+                ASSERT_TRUE(WaitForProgress(probe, window));
+                ASSERT_TRUE(probe.WaitFor([&] { return probe.IsEnabled(IDC_PRNPAUSE_BTN); }, 3000));
+                EXPECT_TRUE(probe.Click(IDC_PRNPAUSE_BTN));
+                EXPECT_FALSE(probe.IsEnabled(IDC_PRNPAUSE_BTN)) << "one answer per press";
+                EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(201, kInterfaceJob) == c.command; }, 5000))
+                    << "command " << c.command;
+                EXPECT_EQ(0u, Progress().StateOf(202, kInterfaceJob)) << "the job goes on";
+                SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+            },
+            false, JobBlock());
+        EXPECT_TRUE(run.found);
+        EXPECT_FALSE(run.forced);
+    }
+}
+
 TEST_F(DetailProgressTest, AReplacedJobIsShownCompleteOnceThenTheNextOne)
 {
     StartJob();

@@ -468,6 +468,7 @@ TEST_F(DetailTest, WatchdogUpdateShowsTheSearchAndNeverClosesTheWindow)
     g_pDetail = &window;
     const DialogRun run = RunWindow(L"StatusWindow-watchdog", window, IKW_DLGTYPE_POPUP, [&](CWindowProbe& probe) {
         EXPECT_EQ(21, StatusOf(window));
+        const std::wstring errorShown = probe.Text(IDC_DETAIL_MESSAGE);
         // Only the watchdog reports from now on.
         window.StatusThread()->EndStatusThread(1);
         // Another process wakes the watchdog: its update comes at once.
@@ -478,8 +479,13 @@ TEST_F(DetailTest, WatchdogUpdateShowsTheSearchAndNeverClosesTheWindow)
         CloseHandle(event);
         EXPECT_TRUE(WaitForStatus(probe, window, 1000, 3000));
         // Ready and normal in a window opened automatically would close it;
-        // the watchdog's update does not.
+        // the watchdog's update does not, and the window shows the search.
         probe.Pump(300);
+        CWideString searching;
+        window.CurrentStatus()->GetDetailMessage(searching);
+        EXPECT_EQ(std::wstring(searching), probe.Text(IDC_DETAIL_MESSAGE));
+        EXPECT_NE(errorShown, probe.Text(IDC_DETAIL_MESSAGE)) << "the error is no longer shown";
+        probe.Screenshot();
         EXPECT_FALSE(window.IsEnding());
         EXPECT_TRUE(IsWindowVisible(probe.Window()));
         SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
@@ -533,12 +539,7 @@ TEST_F(DetailTest, NoSoundWhileNotPrinting)
 
 TEST_F(DetailTest, InkMonitorBookkeepingStaysUnderThePrinterKey)
 {
-    const std::wstring machineKey = L"software\\Torva\\" + s_driver->Fixture().DriverName() + L" IC_JP";
-    {
-        CRegistryKey machine(HKEY_LOCAL_MACHINE, machineKey.c_str(), true);
-        machine.SetDword(L"Initialize", 1);
-        machine.SetDword(L"Disable", 0);
-    }
+    SetInkMonitorDefaults(s_driver->Fixture().DriverName());
     DetailReply twelve;
     twelve.inks.clear();
     const BYTE codes[4] = {3, 4, 5, 1};

@@ -411,6 +411,15 @@ CPrintingMark::~CPrintingMark()
         CloseHandle(m_handle);
 }
 
+std::wstring SetInkMonitorDefaults(const std::wstring& driver)
+{
+    const std::wstring path = L"software\\Torva\\" + driver + L" IC_JP";
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, path.c_str(), true);
+    machine.SetDword(L"Initialize", 1);
+    machine.SetDword(L"Disable", 0);
+    return path;
+}
+
 void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD comStatus)
 {
     const std::string bytes = DetailReplyBytes(reply);

@@ -146,6 +146,11 @@ private:
     HANDLE m_handle;
 };
 
+// The machine-wide ink-monitor defaults of the driver ("software\Torva\"
+// driver " IC_JP"): Initialize 1, Disable 0, as an installation leaves them.
+// Returns the key's path.
+std::wstring SetInkMonitorDefaults(const std::wstring& driver);
+
 // A status reply stored by the printing side: "Status", "Channel" and the
 // communication state.
 void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD comStatus = 1);

@@ -313,6 +313,9 @@ TEST_F(JobWaitDlgTest, TwoSidedContinue)
 
 TEST_F(JobWaitDlgTest, TwoSidedCancelWaitsForTheMeter)
 {
+    // The close item's bound (3 s) stays far beyond the meter's report, also
+    // on a loaded machine.
+    SystemCalls().waitDivisor = 10;
     ASSERT_TRUE(StartWaiting(0x4));
     CDoubleSidesDlg dialog;
     const DialogRun run = RunWait(L"DoubleSidesDlg-cancel", dialog, 4, [&](CWindowProbe& probe) {
@@ -437,6 +440,29 @@ TEST_F(JobWaitDlgTest, AWaitNoticeMeanwhileIsHandledAfterTheDialog)
     EXPECT_TRUE(OwnerParams(WM_PROGRESSIF_WAIT).empty()) << "not inside the dialog's loop";
     CWindowProbe(m_owner).Pump(50);
     EXPECT_EQ(std::vector<LPARAM>{0x99}, OwnerParams(WM_PROGRESSIF_WAIT));
+    for (const OwnerMessage& m : g_owner)
+        EXPECT_FALSE(m.message == WM_PROGRESSIF_WAIT && m.duringDialog);
+}
+
+TEST_F(JobWaitDlgTest, EveryWaitNoticeMeanwhileIsHandledAfterTheDialog)
+{
+    ASSERT_TRUE(StartWaiting(0x4));
+    CDoubleSidesDlg dialog;
+    std::vector<LPARAM> expected;
+    const DialogRun run = RunWait(L"DoubleSidesDlg-notices", dialog, 4, [&](CWindowProbe& probe) {
+        // More jobs start waiting than a fixed list would keep; one of them
+        // twice.
+        for (LPARAM job = 0x100; job < 0x100 + 20; ++job) {
+            PostMessageW(m_owner, WM_PROGRESSIF_WAIT, 0, job);
+            expected.push_back(job);
+        }
+        PostMessageW(m_owner, WM_PROGRESSIF_WAIT, 0, 0x105);
+        PostMessageW(probe.Window(), WM_COMMAND, MAKEWPARAM(IDC_DS_CONTINUE, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(probe.Item(IDC_DS_CONTINUE)));
+    });
+    EXPECT_EQ(1, run.result);
+    CWindowProbe(m_owner).Pump(50);
+    EXPECT_EQ(expected, OwnerParams(WM_PROGRESSIF_WAIT)) << "each notice once, in order, none lost";
     for (const OwnerMessage& m : g_owner)
         EXPECT_FALSE(m.message == WM_PROGRESSIF_WAIT && m.duringDialog);
 }

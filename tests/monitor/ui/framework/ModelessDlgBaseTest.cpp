@@ -1,14 +1,18 @@
 // The modeless dialog base: its own loop and end codes, failure results, the
 // owner's enabled state in every case, PreTranslateMessage, other windows of
-// the thread served meanwhile, and the nested-loop rule (a quit the loop does
-// not own is passed on to the loop outside it).
+// the thread served meanwhile, and nested dialogs: every loop ends whatever
+// the order of the ends, and only the thread's own quit is passed on.
 #include "ModelessDlgBase.h"
 #include "FrameworkTestSupport.h"
 #include "ResourceIds.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -221,65 +225,245 @@ TEST(ModelessDlgBaseTest, InnerDialogEndingItselfLeavesTheOuterLoopRunning)
     EXPECT_FALSE(outerRun.quitPending);
 }
 
-// The outer dialog ends while an inner one runs: the inner loop ends too and
-// passes the quit on, and the outer loop ends with its own code.
-TEST(ModelessDlgBaseTest, OuterDialogEndingWhileInnerRunsEndsBothLoops)
+// Nested dialogs of one thread and the order of their ends. The steps run
+// inside the innermost loop, one after the other, before that loop reads its
+// queue again: an end sent to a dialog is made at once, an end posted waits
+// in the queue with the others. Every dialog must end, each with the code of
+// its own end, or, when a dialog around it (or the thread) ended first, with
+// the code of that end; no quit is left behind unless the thread's own.
+enum class EndKind
 {
-    CStandInModules modules;
-    ASSERT_TRUE(modules.Loaded());
-    CEndingDialog outer;
-    CEndingDialog inner(IDD_FWT_TAHOMA);
-    inner.SetOwner(nullptr);
-    DialogRun innerRun;
-    HWND innerWindow = nullptr;
-    bool innerDestroyed = false;
-    const DialogRun outerRun = RunDialog(L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
-                                         [&](CWindowProbe& outerProbe) {
-        DialogRunOptions keepQuit;
-        keepQuit.removeQuit = false;
-        innerRun = RunDialog(L"ModelessDlgBase_Inner", [&] { return inner.DoModal(); },
-                             [&](CWindowProbe& innerProbe) {
-            innerWindow = innerProbe.Window();
-            EXPECT_TRUE(innerProbe.Screenshot());
-            // The outer dialog acts on a message of its own while the inner loop runs.
-            PostMessageW(outerProbe.Window(), kEndWith, 7, 0);
-        }, keepQuit);
-        innerDestroyed = !IsWindow(innerWindow);
-    });
-    EXPECT_TRUE(innerRun.found);
-    EXPECT_FALSE(innerRun.forced);
-    EXPECT_EQ(7, innerRun.result) << "the inner loop returns the code of the quit it passed on";
-    EXPECT_TRUE(innerRun.quitPending) << "the quit is posted again for the outer loop";
-    EXPECT_EQ(7, innerRun.quitCode);
-    EXPECT_TRUE(innerDestroyed);
-    EXPECT_EQ(7, outerRun.result);
-    EXPECT_FALSE(outerRun.forced);
-    EXPECT_FALSE(outerRun.quitPending) << "the outer dialog owns its quit";
+    Send,   // the dialog's end, made at once
+    Post,   // the dialog's end, queued
+    Quit,   // the thread's quit (PostQuitMessage)
+};
+
+struct EndStep
+{
+    EndKind kind;
+    int level; // 0 the outermost
+    int code;
+};
+
+// A level that outlives the levels inside it is ended afterwards with 100 +
+// its level.
+constexpr int kLateEnd = 100;
+
+struct NestedCase
+{
+    const char* name;
+    int levels;
+    bool modalInner;          // the innermost dialog is modal (the system's loop)
+    std::vector<EndStep> steps;
+    std::vector<INT_PTR> results;  // per level, outermost first
+    std::vector<bool> fromOutside; // per level
+    bool quitPassedOn;        // the thread's quit is still pending after the outermost
+};
+
+// A dialog of either kind that ends with the code of a kEndWith message.
+template <class Base> class CEndOnMessage : public CRecordingDialog<Base>
+{
+public:
+    explicit CEndOnMessage(int templateId) : CRecordingDialog<Base>(templateId)
+    {
+        this->onMessage = [this](HWND, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+            if (message != kEndWith)
+                return CRecordingDialog<Base>::kNotHandled;
+            this->End(static_cast<int>(wParam));
+            return TRUE;
+        };
+    }
+};
+
+void PrintTo(const NestedCase& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
-// The system's modal loop keeps the same rule: a modal dialog open when the
-// outer modeless dialog ends is ended too, and the quit reaches the outer loop.
-TEST(ModelessDlgBaseTest, ModalDialogInsidePassesTheOuterQuitOn)
+class ModelessNestedEndsTest : public ::testing::TestWithParam<NestedCase>
+{
+};
+
+TEST_P(ModelessNestedEndsTest, EveryLoopEnds)
+{
+    const NestedCase& row = GetParam();
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    const int templates[3] = {IDD_FWT_BASIC, IDD_FWT_TAHOMA, IDD_FWT_BASIC10};
+    std::vector<std::unique_ptr<CDialogBase>> dialogs;
+    for (int level = 0; level < row.levels; ++level) {
+        if (level == row.levels - 1 && row.modalInner)
+            dialogs.push_back(std::make_unique<CEndOnMessage<CDialogBase>>(templates[level]));
+        else
+            dialogs.push_back(std::make_unique<CEndOnMessage<CModelessDlgBase>>(templates[level]));
+    }
+    std::vector<DialogRun> runs(row.levels);
+    std::vector<HWND> windows(row.levels);
+
+    std::function<void(int)> runLevel = [&](int level) {
+        DialogRunOptions options;
+        options.removeQuit = false;
+        // Inner levels are forced first: a hang of an outer level shows as its own.
+        options.timeoutMs = 2500 + 2500 * static_cast<DWORD>(row.levels - 1 - level);
+        CDialogBase& dialog = *dialogs[level];
+        runs[level] = RunDialog(L"ModelessDlgBase_Nested", [&] { return dialog.DoModal(); },
+                                [&](CWindowProbe& probe) {
+            windows[level] = probe.Window();
+            if (level + 1 < row.levels) {
+                runLevel(level + 1);
+            } else {
+                if (row.steps.size() == 1 && row.steps[0].kind == EndKind::Send && row.steps[0].level == 0) {
+                    EXPECT_TRUE(probe.Screenshot());
+                }
+                for (const EndStep& step : row.steps) {
+                    switch (step.kind) {
+                    case EndKind::Send:
+                        SendMessageW(windows[step.level], kEndWith, step.code, 0);
+                        break;
+                    case EndKind::Post:
+                        PostMessageW(windows[step.level], kEndWith, step.code, 0);
+                        break;
+                    case EndKind::Quit:
+                        PostQuitMessage(step.code);
+                        break;
+                    }
+                }
+                return;
+            }
+            // The levels inside have returned; this one is ended now only
+            // when the row expects it to outlive them.
+            if (row.results[level] == kLateEnd + level) {
+                EXPECT_TRUE(IsWindowVisible(probe.Window())) << "level " << level << " runs on";
+                PostMessageW(probe.Window(), kEndWith, kLateEnd + level, 0);
+            }
+        }, options);
+    };
+    runLevel(0);
+
+    for (int level = 0; level < row.levels; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        EXPECT_TRUE(runs[level].found);
+        EXPECT_FALSE(runs[level].forced) << "the loop did not end by itself";
+        EXPECT_EQ(row.results[level], runs[level].result);
+        EXPECT_EQ(row.fromOutside[level], dialogs[level]->EndedFromOutside());
+        EXPECT_FALSE(IsWindow(windows[level])) << "the dialog is destroyed";
+        EXPECT_EQ(nullptr, dialogs[level]->GetHwnd());
+        if (level > 0) {
+            EXPECT_EQ(row.quitPassedOn, runs[level].quitPending) << "only the thread's own quit is passed on";
+        }
+    }
+    EXPECT_EQ(row.quitPassedOn, runs[0].quitPending);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ModelessNestedEndsTest,
+    ::testing::Values(
+        NestedCase{"InnerEndsItself", 2, false, {{EndKind::Send, 1, 5}}, {kLateEnd, 5}, {false, false}, false},
+        NestedCase{"OuterEndsWhileInnerRuns", 2, false, {{EndKind::Send, 0, 7}}, {7, 7}, {false, true}, false},
+        NestedCase{"OuterFirstThenInner", 2, false, {{EndKind::Send, 0, 7}, {EndKind::Send, 1, 5}}, {7, 7},
+                   {false, true}, false},
+        NestedCase{"InnerFirstThenOuter", 2, false, {{EndKind::Send, 1, 5}, {EndKind::Send, 0, 7}}, {7, 5},
+                   {false, false}, false},
+        NestedCase{"BothQueuedOuterFirst", 2, false, {{EndKind::Post, 0, 7}, {EndKind::Post, 1, 5}}, {7, 7},
+                   {false, true}, false},
+        NestedCase{"BothQueuedInnerFirst", 2, false, {{EndKind::Post, 1, 5}, {EndKind::Post, 0, 7}}, {7, 5},
+                   {false, false}, false},
+        NestedCase{"ThreadQuitWhileInnerRuns", 2, false, {{EndKind::Quit, 0, 9}}, {9, 9}, {true, true}, true},
+        NestedCase{"InnerEndsThenThreadQuit", 2, false, {{EndKind::Send, 1, 5}, {EndKind::Quit, 0, 9}}, {9, 5},
+                   {true, false}, true},
+        NestedCase{"ThreeLevelsOuterEnds", 3, false, {{EndKind::Send, 0, 7}}, {7, 7, 7}, {false, true, true}, false},
+        NestedCase{"ThreeLevelsMiddleEnds", 3, false, {{EndKind::Send, 1, 6}}, {kLateEnd, 6, 6},
+                   {false, false, true}, false},
+        NestedCase{"ThreeLevelsInnermostFirst", 3, false,
+                   {{EndKind::Send, 2, 5}, {EndKind::Send, 1, 6}, {EndKind::Send, 0, 7}}, {7, 6, 5},
+                   {false, false, false}, false},
+        NestedCase{"ThreeLevelsQueuedOutermostFirst", 3, false,
+                   {{EndKind::Post, 0, 7}, {EndKind::Post, 1, 6}, {EndKind::Post, 2, 5}}, {7, 7, 7},
+                   {false, true, true}, false},
+        NestedCase{"ThreeLevelsInnerThenOuter", 3, false, {{EndKind::Send, 2, 5}, {EndKind::Send, 0, 7}},
+                   {7, 7, 5}, {false, true, false}, false},
+        NestedCase{"ModalInsideOuterEnds", 2, true, {{EndKind::Send, 0, 11}}, {11, 11}, {false, true}, false},
+        NestedCase{"ModalInsideBothQueued", 2, true, {{EndKind::Post, 0, 11}, {EndKind::Post, 1, 5}}, {11, 11},
+                   {false, true}, false},
+        NestedCase{"ModalInsideEndsItself", 2, true, {{EndKind::Send, 1, 5}}, {kLateEnd, 5}, {false, false},
+                   false},
+        NestedCase{"ModalInsideThreadQuit", 2, true, {{EndKind::Quit, 0, 9}}, {9, 9}, {true, true}, true},
+        NestedCase{"ModalInsideThreeLevelsMiddleEnds", 3, true, {{EndKind::Send, 1, 6}}, {kLateEnd, 6, 6},
+                   {false, false, true}, false}),
+    [](const ::testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
+
+// A dialog started while a dialog around it on its thread has ended already
+// (a handler that goes on after its window's end) ends at once without a
+// window, with the code of that end.
+TEST(ModelessDlgBaseTest, DialogStartedInsideAnEndedDialogEndsAtOnce)
 {
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
-    CEndingDialog outer;
-    CTestDialog modal(IDD_FWT_TAHOMA);
-    DialogRun modalRun;
-    const DialogRun outerRun = RunDialog(L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
-                                         [&](CWindowProbe& outerProbe) {
-        DialogRunOptions keepQuit;
-        keepQuit.removeQuit = false;
-        modalRun = RunDialog(L"ModelessDlgBase_Modal", [&] { return modal.DoModal(); },
-                             [&](CWindowProbe&) { PostMessageW(outerProbe.Window(), kEndWith, 11, 0); }, keepQuit);
+    CEndOnMessage<CModelessDlgBase> outer(IDD_FWT_BASIC);
+    CEndOnMessage<CModelessDlgBase> lateModeless(IDD_FWT_TAHOMA);
+    CEndOnMessage<CDialogBase> lateModal(IDD_FWT_TAHOMA);
+    INT_PTR modelessResult = 0;
+    INT_PTR modalResult = 0;
+    const DialogRun run = RunDialog(L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
+                                    [&](CWindowProbe& probe) {
+        SendMessageW(probe.Window(), kEndWith, 4, 0);
+        modelessResult = lateModeless.DoModal();
+        modalResult = lateModal.DoModal();
     });
-    EXPECT_TRUE(modalRun.found);
-    EXPECT_FALSE(modalRun.forced);
-    EXPECT_TRUE(modalRun.quitPending);
-    EXPECT_EQ(11, modalRun.quitCode);
-    EXPECT_EQ(11, outerRun.result);
-    EXPECT_FALSE(outerRun.forced);
-    EXPECT_FALSE(outerRun.quitPending);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(4, run.result);
+    EXPECT_EQ(4, modelessResult);
+    EXPECT_TRUE(lateModeless.EndedFromOutside());
+    EXPECT_EQ(0, lateModeless.attachCalls) << "no window was made";
+    EXPECT_EQ(4, modalResult);
+    EXPECT_TRUE(lateModal.EndedFromOutside());
+    EXPECT_EQ(0, lateModal.attachCalls);
+    EXPECT_FALSE(run.quitPending);
+}
+
+// An end that reaches a dialog through a message sent from another thread is
+// made while the loop waits for messages: the loop wakes at once.
+TEST(ModelessDlgBaseTest, EndSentFromAnotherThreadWakesTheLoop)
+{
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    // Hidden, so that its end changes no activation that would wake the
+    // loop by chance.
+    CEndOnMessage<CModelessDlgBase> dialog(IDD_FWT_BASIC);
+    dialog.showAtInit = false;
+    DialogRunOptions hidden;
+    hidden.visibleOnly = false;
+    DWORD sentAt = 0;
+    DWORD endedAt = 0;
+    HANDLE thread = nullptr;
+    const DialogRun run = RunDialog(L"ModelessDlgBase_Basic", [&] {
+        const INT_PTR result = dialog.DoModal();
+        endedAt = GetTickCount();
+        return result;
+    }, [&](CWindowProbe& probe) {
+        struct Send
+        {
+            HWND window;
+            DWORD* at;
+        };
+        static Send send;
+        send = {probe.Window(), &sentAt};
+        thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+            Sleep(200);
+            *send.at = GetTickCount();
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(send.window, kEndWith, 12, 0, SMTO_BLOCK, 5000, &answer);
+            return 0;
+        }, nullptr, 0, nullptr);
+    }, hidden);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(12, run.result);
+    EXPECT_LT(endedAt - sentAt, 1000u) << "the loop woke when its dialog ended";
 }
 
 } // namespace
