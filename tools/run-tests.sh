@@ -40,4 +40,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
       printf '%s\n' "$rerun_only" | sed 's/^/***   /'
     fi
   }
+# A skipped case counts as passed for CTest: name each one, so none goes unseen.
+skipped=$(cat "$build"/native/Testing/Temporary/LastTest.log "$build"/x64/Testing/Temporary/LastTest.log \
+  2>/dev/null | sed -n 's/^\[  SKIPPED \] \([A-Za-z_][A-Za-z0-9_/]*\.[^ ]*\).*/\1/p' | sort -u)
+if [ -n "$skipped" ]; then
+  echo
+  echo "*** Skipped (a skip is a fault to find, not a pass):"
+  printf '%s\n' "$skipped" | sed 's/^/***   /'
+fi
 exit $status

@@ -1,8 +1,12 @@
 #include "LvBandBuffer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "LvBlankGap.h"
+#include "LvInstance.h"
 #include "LvPageWriter.h"
 #include "LvScheduler.h"
 
@@ -37,12 +41,16 @@ RowSlot* LvFindFreeSlot(LvContext* lv, int32_t row) {
 
 RowSlot* LvFindRowSlot(LvContext* lv, int32_t row) {
   const int32_t I = lv->job.interleave;
-  const int32_t r = LvRowResidue(lv, row);
   const int32_t size = LvGroupSize(lv);
   if (size <= 0) return nullptr;
-  const int32_t g = I * size;
+  // Rows of one group lie I apart in consecutive slots (wrapping): the slot
+  // is as many places after the group's first as the row is steps after its row.
+  int32_t r = row % I;
+  if (r < 0) r += I;
   RowSlot* group = &lv->slots[r * size];
-  const int32_t position = LvMod((g + LvMod(row, g) - LvMod(group[0].row, g)) / I, size);
+  // Page rows stay within 0x3FFFFFFF of each other: the difference fits.
+  int32_t position = (row - group[0].row) / I % size;
+  if (position < 0) position += size;
   RowSlot* slot = &group[position];
   return !(slot->flags & kLvSlotFree) && slot->row == row ? slot : nullptr;
 }
@@ -54,6 +62,7 @@ void LvInitSlot(LvContext* lv, RowSlot* slot, int32_t row) {
   slot->flags &= ~kLvSlotFree;
   slot->row = row;
   slot->state = -1;
+  slot->formsMade = 0;
   slot->mask = (row < top || row >= end) ? 0xFFFF : 0;
   for (int p = 0; p < kLvMaxPlanes; ++p) {
     slot->leading[p] = 0;
@@ -69,10 +78,17 @@ int LvCallerPlane(int colourMode, int plane) {
   return plane < 7 ? kFour[plane] : plane;
 }
 
-// Index of the first (last) non-zero byte of s[0 .. n - 1], or -1; eight
-// bytes at a time.
+// Index of the first (last) non-zero byte of s[0 .. n - 1], or -1; 64 or
+// eight bytes at a time.
 static int32_t LvFirstInk(const uint8_t* s, int32_t n) {
   int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (int k = 1; k < 4; ++k) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16 * k)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, s + i, 8);
@@ -85,6 +101,13 @@ static int32_t LvFirstInk(const uint8_t* s, int32_t n) {
 
 static int32_t LvLastInk(const uint8_t* s, int32_t n) {
   int32_t i = n;
+#if defined(__SSE2__)
+  for (; i >= 64; i -= 64) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 64));
+    for (int k = 1; k < 4; ++k) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 64 + 16 * k)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
   for (; i >= 8; i -= 8) {
     uint64_t w;
     std::memcpy(&w, s + i - 8, 8);
@@ -105,7 +128,7 @@ bool LvCopyForward(uint8_t* d, int32_t rowBytes, const uint8_t* s, int32_t left,
   if (end > rowBytes) return false;
   const int32_t first = LvFirstInk(s, n);
   if (first < 0) {
-    std::memset(d, 0, static_cast<size_t>(rowBytes));
+    // A blank plane row is never read: its bytes are left as they are.
     *leading = *trailing = rowBytes;
     *blank = 1;
     return true;
@@ -153,6 +176,12 @@ bool LvCopyMirrored(uint8_t* d, int32_t rowBytes, int32_t rightPadding, const ui
   // From the right end: padding, left bytes, the data, bits / 8 bytes, zeros.
   const int32_t startEnd = pad + left;  // bytes cleared at the right
   if (startEnd + n + (shift && n > 0 ? 1 : 0) + bits / 8 > rowBytes) return false;
+  if (LvFirstInk(s, n) < 0) {
+    // A blank plane row is never read: its bytes are left as they are.
+    *leading = *trailing = rowBytes;
+    *blank = 1;
+    return true;
+  }
   std::memset(d, 0, static_cast<size_t>(rowBytes));
   const uint8_t* mirror = bpp == 2 ? kLvMirror2.byte : kLvMirror1.byte;
   int32_t cur = rowBytes - 1 - startEnd, first = -1, last = -1;
@@ -207,8 +236,9 @@ static bool LvStorePlanes(LvContext* lv, const LvRaster2* band, int32_t index, R
   const bool ink = LvSlotHasInk(lv, slot);
   if (ink) lv->sched.lastInkResidue = LvRowResidue(lv, slot->row);
   // Blank skipping: once the passes have reached the next-ink row, look for
-  // the next inked row and drop blank ones at once.
-  if (lv->mode.blankSkip == 1 && lv->sched.nextInkRow <= lv->sched.passWindowFirstRow) {
+  // the next inked row and drop blank ones at once. Rows taken before the
+  // page's first pass was laid out are all kept: that pass reaches them.
+  if (lv->mode.blankSkip == 1 && lv->sched.laidOut && lv->sched.nextInkRow <= lv->sched.passWindowFirstRow) {
     if (ink) lv->sched.nextInkRow = slot->row;
     else slot->flags |= kLvSlotFree;
   }
@@ -222,6 +252,8 @@ static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
   const int64_t steps = (needEnd - job.windowEndRow + job.windowStep - 1) / job.windowStep;
   const int64_t grow = steps * job.windowStep;
   if (job.windowEndRow + grow > kLvMaxPageRows) return false;
+  const LvScheduler& s = lv->sched;
+  const bool ran = s.passCounter > 0 || s.passPending;
   const int32_t g = static_cast<int32_t>(grow);
   job.windowFirstRow += g;
   job.windowEndRow += g;
@@ -230,6 +262,10 @@ static bool LvGrowWindow(LvContext* lv, int64_t needEnd) {
     st.rowLimit += g;
     st.cutRow += g;
   }
+  // The first pass was picked for the window as it was (a short page may
+  // start in its closing phase): pick it again. Rows already stored keep the
+  // parity they were shifted by.
+  if (!ran) LvPickFirstPass(lv, s.lastRowWritten < -LvFirstPlaneOffset(lv));
   return true;
 }
 

@@ -99,7 +99,7 @@ bool CLvGapSkipper::Matches(int32_t rows, int32_t* passes) const {
   if (lv->mode.blankSkip == 1 && s.nextInkRow - o.nextInkRow != moved) return false;
   if (lv->cut.on && lv->cut.firstRow - m_cutFirstRow != moved) return false;
   if (s.rowsFed != o.rowsFed || s.passPending != o.passPending || s.pageStarted != o.pageStarted ||
-      s.marker != o.marker || s.lastInkResidue != o.lastInkResidue || s.refused != o.refused)
+      s.marker != o.marker || s.lastInkResidue != o.lastInkResidue || s.refused != o.refused || s.laidOut != o.laidOut)
     return false;
   const int planes = lv->job.planes;
   for (int32_t i = 0; i < lv->slotCount; ++i) {

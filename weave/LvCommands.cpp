@@ -132,11 +132,13 @@ bool LvColour(LvContext* lv, int plane) {
 
 bool LvHorizontalPosition(LvContext* lv, int64_t x, int secondHalf) {
   const LvJob& job = lv->job;
-  const int64_t coarse = job.coarseLeft;
+  // With dot doubling every horizontal position counts half columns (x is
+  // already in them, LvSubDot).
+  const int64_t coarse = job.dotDoubling ? 2 * static_cast<int64_t>(job.coarseLeft) : job.coarseLeft;
   if (lv->options.absoluteH) {
     if (coarse == 0 && x == 0 && secondHalf == 0) return true;
     if (job.hRes == 1440 && !lv->options.fullUnits) x += coarse * (1440 / job.vRes);
-    else x += job.dotDoubling ? 2 * coarse : coarse;
+    else x += coarse;
     if (x >= 0x8000000 || x < 0) return LvFail(lv, kLvErrHost);
     uint8_t b[9] = {0x1B, 0x28, 0x24, 0x04, 0x00};
     LvPut32(b + 5, static_cast<uint32_t>(x));
@@ -229,51 +231,61 @@ bool LvRasterData(LvContext* lv, const uint8_t* data, int64_t length, uint16_t m
   return LvSendBytes(lv, kLvData, data, static_cast<uint32_t>(length), more, &p);
 }
 
-int32_t LvSubDot(const LvContext* lv, int32_t x, uint16_t k) {
-  const PhaseParams& ph = lv->phase[lv->sched.phase];
-  const int32_t h = ph.h;
-  if (h <= 1) return x;
-  const int32_t bpp = lv->job.bitsPerPixel;
-  if (lv->job.dotDoubling) {
-    const int32_t p = lv->phase[2].p;
-    uint16_t base = 0xFFFF;
-    if (p == 2) base = bpp == 2 ? 0xCCCC : 0xAAAA;
-    if (p == 4) base = bpp == 2 ? 0xC0C0 : 0x8888;
-    if (p == 8) base = bpp == 2 ? 0xC000 : 0x8080;
-    int32_t g = 0;
-    uint16_t code = base;
-    while (code != k && g < p) {
-      code = static_cast<uint16_t>(code >> bpp);
-      ++g;
-    }
-    const int32_t counter = lv->sched.passCounter;
-    const int32_t half = p * lv->job.interleave / 2 > 0 ? p * lv->job.interleave / 2 : 1;
-    switch (lv->job.dotDoubling) {
-      case 1: g = (counter / half) % 2 ? 2 * g + 1 : g; break;
-      case 2: g = counter % 2 ? 2 * g + 1 : 2 * g; break;
-      case 3: g += (counter & 2) ? 2 : 0; break;
-      case 4: g = (counter / half) % 2 ? g + 1 : 3 * g; break;
-      default: break;
-    }
-    return 2 * x + g;
-  }
-  int32_t s = 0;
-  switch (ph.p) {
-    case 2: s = (k == 0x3333 || k == 0x5555) ? 1 : 0; break;
+// Column of a pass's first dot in its group of P columns, by its mask code
+// (either pixel depth's form).
+static int32_t LvPassColumn(int32_t p, uint16_t k) {
+  switch (p) {
+    case 2: return (k == 0x3333 || k == 0x5555) ? 1 : 0;
     case 4:
-      if (k == 0x0303 || k == 0x1111) s = 3;
-      else if (k == 0x0C0C || k == 0x2222) s = 2;
-      else if (k == 0x3030 || k == 0x4444) s = 1;
-      break;
+      if (k == 0x0303 || k == 0x1111) return 3;
+      if (k == 0x0C0C || k == 0x2222) return 2;
+      if (k == 0x3030 || k == 0x4444) return 1;
+      return 0;
     case 8: {
       static const uint16_t kTwo[7] = {0x0003, 0x000C, 0x0030, 0x00C0, 0x0300, 0x0C00, 0x3000};
       for (int i = 0; i < 7; ++i)
-        if (k == kTwo[i] || k == (0x0101 << i)) s = 7 - i;
-      break;
+        if (k == kTwo[i] || k == (0x0101 << i)) return 7 - i;
+      return 0;
     }
+    default: return 0;
+  }
+}
+
+int32_t LvSubDot(const LvContext* lv, int32_t x, uint16_t k) {
+  const PhaseParams& ph = lv->phase[lv->sched.phase];
+  const int32_t h = ph.h;
+  const int32_t kind = lv->job.dotDoubling;
+  // With dot doubling every horizontal position counts half columns.
+  if (h <= 1) return kind ? 2 * x : x;
+  const int32_t column = LvPassColumn(ph.p, k) % h;
+  if (!kind) return x + column;
+  const int32_t counter = lv->sched.passCounter;
+  const int32_t p = lv->phase[2].p;
+  const int32_t half = p * lv->job.interleave / 2 > 0 ? p * lv->job.interleave / 2 : 1;
+  switch (kind) {
+    // The pass's own column, from the right half of its cells in the second
+    // half of each cycle of passes (kind 1) or on odd passes (kind 2): every
+    // dot stays in its column.
+    case 1: return 2 * (x + column) + ((counter / half) % 2 ? 1 : 0);
+    case 2: return 2 * (x + column) + (counter % 2 ? 1 : 0);
     default: break;
   }
-  return x + s % h;
+  // Kinds 3 and 4 (no weave row of lvres selects them): from the column of the
+  // body's base code.
+  const int32_t bpp = lv->job.bitsPerPixel;
+  uint16_t base = 0xFFFF;
+  if (p == 2) base = bpp == 2 ? 0xCCCC : 0xAAAA;
+  if (p == 4) base = bpp == 2 ? 0xC0C0 : 0x8888;
+  if (p == 8) base = bpp == 2 ? 0xC000 : 0x8080;
+  int32_t g = 0;
+  uint16_t code = base;
+  while (code != k && g < p) {
+    code = static_cast<uint16_t>(code >> bpp);
+    ++g;
+  }
+  if (kind == 3) g += (counter & 2) ? 2 : 0;
+  if (kind == 4) g = (counter / half) % 2 ? g + 1 : 3 * g;
+  return 2 * x + g;
 }
 
 bool LvEmit(LvContext* lv, int type, uint16_t more, const LvCommandParams* params) {

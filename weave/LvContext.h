@@ -32,6 +32,11 @@ struct PhaseParams {
   // pixel at bit 2s of each source byte and pack the four into one output
   // byte, the first in the high bits (then masking needs no look-up); else 0.
   uint8_t pick[3][8];
+  // 1 when P and H are 4 and grid 0's rows 0 to 3 each take one column of a
+  // group of four pixels (2 bits) or of pixel pairs (1 bit: pixels k and k + 4)
+  // from each of four source bytes: then a row's four masked forms are made
+  // at once (LvMaskFourForms).
+  uint8_t fourForms;
 };
 
 struct PhaseState {
@@ -160,6 +165,7 @@ struct RowSlot {
   int32_t state;
   uint16_t mask;
   uint32_t flags;  // kLvSlot*
+  uint32_t formsMade;  // bit p: plane p's four masked forms are in the forms store
   uint8_t* buffer;
   int32_t leading[kLvMaxPlanes];
   int32_t trailing[kLvMaxPlanes];
@@ -200,6 +206,7 @@ struct LvScheduler {
   int32_t marker;
   int32_t passWindowFirstRow;
   int32_t nextInkRow;
+  int32_t laidOut;  // a pass of the page was laid out: blank skipping drops rows from then on
   int32_t firstRowParity;
   int32_t transitionDistance;  // distance when the body ended, for the lead-out
   int32_t refused;   // the host refused a command: the page is lost
@@ -252,6 +259,12 @@ struct LvContext {
   // The compression estimate's coded rows of one plane of the current pass
   // (one block of packStride bytes per pass row), sent as they are when the
   // pass goes compressed and its rows unmasked.
+  // The slots of the current pass, looked up once when it is laid out: per
+  // pass row its own row's slot, then each plane's (row + plane offset).
+  RowSlot** passSlots;      // owned: pass rows x (1 + planes), null: no slot
+  // Per slot and plane the four masked forms of its row (row bytes / 4 each)
+  // when a phase has fourForms; made when a pass first masks the row.
+  uint8_t* forms;           // owned, null: no phase masks that way
   uint8_t* packCache;       // owned
   int32_t* packLength;      // owned: coded length per pass row, -1: not coded
   int32_t packStride;

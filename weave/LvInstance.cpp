@@ -156,8 +156,17 @@ static bool LvBuildBuffers(LvContext* lv) {
   lv->slots[0].flags |= kLvSlotOwnsBlock;
   // Only for skipping long blank gaps: without it gaps are taken row by row.
   lv->gapSlots = static_cast<RowSlot*>(LvAlloc(slots * sizeof(RowSlot)));
+  // The masked forms, when a phase masks four columns of four bytes.
+  bool fourForms = false;
+  for (const PhaseParams& ph : lv->phase) fourForms = fourForms || ph.fourForms;
+  if (fourForms) {
+    lv->forms = static_cast<uint8_t*>(LvAlloc(slots * static_cast<size_t>(job.planes) * rowBytes));
+    if (!lv->forms) return false;
+  }
   // The estimate's coded rows: without them every compressed row is coded again.
   const size_t passRows = static_cast<size_t>(lv->pass->rowCount);
+  lv->passSlots = static_cast<RowSlot**>(LvAlloc(passRows * (1 + static_cast<size_t>(job.planes)) * sizeof(RowSlot*)));
+  if (!lv->passSlots) return false;
   lv->packStride = static_cast<int32_t>(LvPackBound(job.rowBytes, lv->mode.rleThreshold));
   lv->packCache = static_cast<uint8_t*>(LvAlloc(passRows * static_cast<size_t>(lv->packStride)));
   lv->packLength = static_cast<int32_t*>(LvAlloc(passRows * sizeof(int32_t)));
@@ -203,6 +212,8 @@ void LvDestroyContext(LvContext* lv) {
     LvFree(lv->slots);
   }
   LvFree(lv->gapSlots);
+  LvFree(lv->passSlots);
+  LvFree(lv->forms);
   LvFree(lv->packCache);
   LvFree(lv->packLength);
   LvFree(lv->workRow);
@@ -242,9 +253,6 @@ void LvMemFigures(LvContext* lv, LvMemSizes* out) {
 
 void LvResetPage(LvContext* lv) {
   LvScheduler& s = lv->sched;
-  s.passCounter = -1;
-  s.phase = 0;
-  s.pass = -1;
   lv->error = 0;
   s.pageStarted = 0;
   lv->mode.endOfPage = 0;
@@ -255,15 +263,25 @@ void LvResetPage(LvContext* lv) {
   lv->job.firstPrintableRow = start;
   s.passWindowFirstRow = start;
   s.nextInkRow = start;
+  s.laidOut = 0;
   s.marker = 0;
   s.lastInkResidue = 0;
   s.rowsFed = 0;
   s.refused = 0;
   for (int32_t& slot : lv->lastUsedSlot) slot = -1;
+  LvPickFirstPass(lv, true);
+}
+
+void LvPickFirstPass(LvContext* lv, bool setParity) {
+  LvScheduler& s = lv->sched;
+  s.passCounter = -1;
+  s.phase = 0;
+  s.pass = -1;
   if (LvAdvancePass(lv)) {
     s.nextInkRow = lv->pass->firstRow;
-    const int32_t r = lv->pass->firstRow % 2;
-    s.firstRowParity = r < 0 ? r + 2 : r;
+    if (setParity) s.firstRowParity = LvMod(lv->pass->firstRow, 2);
+  } else {
+    s.passCounter = -1;  // no phase has a pass for this window: the page has none
   }
 }
 

@@ -22,6 +22,10 @@ uint64_t LvMemBudget(uint64_t totalMemory);
 void LvMemFigures(LvContext* lv, LvMemSizes* out);
 
 void LvResetPage(LvContext* lv);
+// Picks the page's first pass for the window as it stands (at the page reset,
+// and again when the window grows before any pass ran). With setParity the
+// parity of its first row becomes the one the plane shifts of stored rows use.
+void LvPickFirstPass(LvContext* lv, bool setParity);
 bool LvSnapshotSave(LvContext* lv);
 void LvSnapshotRestore(LvContext* lv);
 void LvRestartPage(LvContext* lv);

@@ -20,6 +20,7 @@ void LvFreeMaskGrids(PhaseParams* ph) {
     std::memset(ph->grid[g], 0, sizeof ph->grid[g]);
   }
   std::memset(ph->pick, 0, sizeof ph->pick);
+  ph->fourForms = 0;
 }
 
 // Whether the four tables of a grid row pick the 2-bit pixel at bit 2s of
@@ -47,6 +48,26 @@ static void LvFindPicks(PhaseParams* ph, int32_t bpp) {
         }
 }
 
+
+// Column r of a byte: its 2-bit pixel r, or (1 bit per pixel) pixels r and
+// r + 4 from the low end, the latter as the high bit.
+static uint8_t LvColumnOf(uint8_t b, int r, int32_t bpp) {
+  if (bpp == 2) return static_cast<uint8_t>((b >> (2 * r)) & 3);
+  return static_cast<uint8_t>(((b >> r) & 1) | (((b >> (r + 4)) & 1) << 1));
+}
+
+// Whether grid 0's rows 0 to 3 put column r of source byte t at bits 6 - 2t.
+static bool LvHasFourForms(const PhaseParams* ph, int32_t bpp) {
+  if (ph->p != 4 || ph->h != 4) return false;
+  for (int r = 0; r < 4; ++r)
+    for (int t = 0; t < 4; ++t) {
+      const uint8_t* table = ph->grid[0][r][t];
+      if (!table) return false;
+      for (int b = 0; b < 256; ++b)
+        if (table[b] != static_cast<uint8_t>(LvColumnOf(static_cast<uint8_t>(b), r, bpp) << (6 - 2 * t))) return false;
+    }
+  return true;
+}
 
 bool LvBuildPhaseMasks(const CLvTable& t, PhaseParams* ph, int32_t bpp) {
   const int32_t P = LvGridCount(ph->p, bpp), H = LvGridCount(ph->h, bpp);
@@ -102,8 +123,12 @@ bool LvBuildPhaseMasks(const CLvTable& t, PhaseParams* ph, int32_t bpp) {
       LvFree(half[1]);
     }
   }
-  if (!ok) LvFreeMaskGrids(ph);
-  else LvFindPicks(ph, bpp);
+  if (!ok) {
+    LvFreeMaskGrids(ph);
+  } else {
+    LvFindPicks(ph, bpp);
+    ph->fourForms = LvHasFourForms(ph, bpp) ? 1 : 0;
+  }
   return ok;
 }
 
@@ -205,6 +230,101 @@ static void LvMaskPicks(const uint8_t* src, uint8_t* dst, int32_t groups, int s)
     const uint8_t* g = src + 4 * m;
     dst[m] = static_cast<uint8_t>((((g[0] >> (2 * s)) & 3) << 6) | (((g[1] >> (2 * s)) & 3) << 4) |
                                   (((g[2] >> (2 * s)) & 3) << 2) | ((g[3] >> (2 * s)) & 3));
+  }
+}
+
+int LvFourFormsRow(uint16_t code, const PhaseParams& ph) {
+  LvCell cell{};
+  if (!ph.fourForms || !LvFindCell(code, ph.p, &cell) || cell.grid != 0 || cell.column != 0) return -1;
+  return cell.row;
+}
+
+// Four source bytes in a word (byte t at bits 8t) to their four forms (form r
+// at bits 8r), each taking column r of byte t at bits 6 - 2t: a transpose of
+// the 4 x 4 columns, then the columns of each byte in reverse order. With 1
+// bit per pixel each byte's nibbles are first interleaved (bit k to 2k, bit
+// k + 4 to 2k + 1), so that its pixel pairs become 2-bit columns.
+static uint32_t LvFormsOfWord(uint32_t x, int32_t bpp) {
+  uint32_t d;
+  if (bpp == 1) {
+    d = (x ^ (x >> 2)) & 0x0C0C0C0Cu;
+    x ^= d ^ (d << 2);
+    d = (x ^ (x >> 1)) & 0x22222222u;
+    x ^= d ^ (d << 1);
+  }
+  d = (x ^ (x >> 12)) & 0x0000F0F0u;
+  x ^= d ^ (d << 12);
+  d = (x ^ (x >> 6)) & 0x00CC00CCu;
+  x ^= d ^ (d << 6);
+  x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+  return ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+}
+
+#if defined(__SSE2__)
+// Exchanges the bits of v under mask with those `Shift` above them (within
+// 32-bit lanes: the masks keep every bit in its lane).
+template <int Shift>
+static inline __m128i LvSwapBits(__m128i v, uint32_t mask) {
+  const __m128i d = _mm_and_si128(_mm_xor_si128(v, _mm_srli_epi64(v, Shift)), _mm_set1_epi32(static_cast<int>(mask)));
+  return _mm_xor_si128(v, _mm_xor_si128(d, _mm_slli_epi64(d, Shift)));
+}
+
+// LvFormsOfWord on four words at once, then bytes 4l + r (form r of group l)
+// moved to 4r + l.
+static inline __m128i LvFormsOfVector(__m128i x, int32_t bpp) {
+  if (bpp == 1) {
+    x = LvSwapBits<2>(x, 0x0C0C0C0Cu);
+    x = LvSwapBits<1>(x, 0x22222222u);
+  }
+  x = LvSwapBits<12>(x, 0x0000F0F0u);
+  x = LvSwapBits<6>(x, 0x00CC00CCu);
+  const __m128i f = _mm_set1_epi8(0x0F), t = _mm_set1_epi8(0x33);
+  x = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(x, 4), f), _mm_slli_epi64(_mm_and_si128(x, f), 4));
+  x = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(x, 2), t), _mm_slli_epi64(_mm_and_si128(x, t), 2));
+  x = _mm_unpacklo_epi8(x, _mm_srli_si128(x, 8));
+  return _mm_unpacklo_epi8(x, _mm_srli_si128(x, 8));
+}
+#endif
+
+#if defined(__SSE2__)
+// Sixteen groups (64 source bytes): 16 bytes of each form.
+static void LvFormsOfBlock(const uint8_t* in, int32_t bpp, uint8_t* const out[4]) {
+  __m128i v[4];
+  for (int k = 0; k < 4; ++k) v[k] = LvFormsOfVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k)), bpp);
+  const __m128i p0 = _mm_unpacklo_epi32(v[0], v[1]), p1 = _mm_unpackhi_epi32(v[0], v[1]);
+  const __m128i q0 = _mm_unpacklo_epi32(v[2], v[3]), q1 = _mm_unpackhi_epi32(v[2], v[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), _mm_unpacklo_epi64(p0, q0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1]), _mm_unpackhi_epi64(p0, q0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2]), _mm_unpacklo_epi64(p1, q1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3]), _mm_unpackhi_epi64(p1, q1));
+}
+#endif
+
+void LvMaskFourForms(const uint8_t* src, int32_t n, int32_t bpp, uint8_t* forms) {
+  const int32_t groups = n / 4;
+  uint8_t* const out[4] = {forms, forms + groups, forms + 2 * static_cast<size_t>(groups),
+                           forms + 3 * static_cast<size_t>(groups)};
+  int32_t m = 0;
+#if defined(__SSE2__)
+  for (; m + 16 <= groups; m += 16) {
+    uint8_t* const at[4] = {out[0] + m, out[1] + m, out[2] + m, out[3] + m};
+    LvFormsOfBlock(src + 4 * m, bpp, at);
+  }
+  if (m < groups) {
+    // The last groups through a copy with room after them.
+    uint8_t in[64] = {}, tail[4][16];
+    std::memcpy(in, src + 4 * m, static_cast<size_t>(groups - m) * 4);
+    uint8_t* const at[4] = {tail[0], tail[1], tail[2], tail[3]};
+    LvFormsOfBlock(in, bpp, at);
+    for (int r = 0; r < 4; ++r) std::memcpy(out[r] + m, tail[r], static_cast<size_t>(groups - m));
+    m = groups;
+  }
+#endif
+  for (; m < groups; ++m) {
+    const uint8_t* g = src + 4 * m;
+    const uint32_t word = g[0] | g[1] << 8 | g[2] << 16 | static_cast<uint32_t>(g[3]) << 24;
+    const uint32_t x = LvFormsOfWord(word, bpp);
+    for (int r = 0; r < 4; ++r) out[r][m] = static_cast<uint8_t>(x >> (8 * r));
   }
 }
 

@@ -111,8 +111,194 @@ static void LvPutLiteral(uint8_t* d, const uint8_t* s, int32_t count) {
   for (int32_t i = 0; i < count; ++i) d[i] = s[i];
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Bit k: byte k of p equals byte k + 1, for 16 (17 bytes readable) or 64
+// positions (65 bytes readable).
+inline uint64_t LvEqual16(const uint8_t* p) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+}
+
+inline uint64_t LvEqual64(const uint8_t* p) {
+  return LvEqual16(p) | LvEqual16(p + 16) << 16 | LvEqual16(p + 32) << 32 | LvEqual16(p + 48) << 48;
+}
+#endif
+
+// Equality bits of a row, 64 positions a word: bit k of word w is set when
+// byte 64w + k equals the byte after it; positions from n - 1 on are clear.
+// Reads no byte past the row (the SIMD path takes it only for the last word).
+uint64_t LvEqualWordInRow(const uint8_t* s, int32_t n, int32_t w) {
+  const int32_t base = 64 * w;
+  if (base >= n - 1) return 0;
+#if defined(__SSE2__)
+  // Its bytes in a copy with room after them.
+  uint8_t tail[80] = {};
+  std::memcpy(tail, s + base, static_cast<size_t>(n - base));
+  return LvEqual64(tail) & ((uint64_t{1} << (n - 1 - base)) - 1);
+#else
+  uint64_t bits = 0;
+  const int32_t end = base + 64 < n - 1 ? base + 64 : n - 1;
+  for (int32_t i = base; i < end; ++i)
+    if (s[i] == s[i + 1]) bits |= uint64_t{1} << (i - base);
+  return bits;
+#endif
+}
+
+inline int LvLowestBit(uint64_t x) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(x);
+#else
+  int k = 0;
+  while (!(x & 1)) {
+    x >>= 1;
+    ++k;
+  }
+  return k;
+#endif
+}
+
+// Header and bytes of a literal block. With room to spare on both sides a
+// short block goes as one 16-byte copy (the bytes after it are overwritten
+// by what follows, and the coded row plus 16 stays inside the bound).
+inline void LvWriteLiteral(uint8_t* d, const uint8_t* s, int32_t count, bool sourceRoom) {
+  d[0] = static_cast<uint8_t>(count - 1);
+  if (count <= 16 && sourceRoom) {
+    std::memcpy(d + 1, s, 16);
+    return;
+  }
+  std::memcpy(d + 1, s, static_cast<size_t>(count));
+}
+
+// Literal blocks of at most 127 bytes for [pos, end).
+inline int32_t LvLiterals(const uint8_t* s, uint8_t* d, int32_t n, bool write, int32_t pos, int32_t end,
+                          int32_t out) {
+  while (pos < end) {
+    const int32_t block = end - pos < 127 ? end - pos : 127;
+    if (write) LvWriteLiteral(d + out, s + pos, block, pos + 16 <= n);
+    out += 1 + block;
+    pos += block;
+  }
+  return out;
+}
+
+// Rows up to this many bytes keep their equality bits on the stack.
+constexpr int32_t kLvStackBitWords = 512;
+
+// Equality bits of a whole row, and two clear words after them.
+void LvRowEqualBits(const uint8_t* s, int32_t n, uint64_t* eq) {
+  const int32_t words = (n + 63) / 64;
+  int32_t w = 0;
+#if defined(__SSE2__)
+  for (; 64 * w + 65 <= n; ++w) eq[w] = LvEqual64(s + 64 * w);
+#endif
+  for (; w < words; ++w) eq[w] = LvEqualWordInRow(s, n, w);
+  eq[words] = eq[words + 1] = 0;
+}
+
+// Run tokens for the stretch [j, end): runs of up to 128 bytes; a rest shorter
+// than minRun is left to the literal block after it. Returns the new position.
+template <int32_t minRun, bool write>
+inline int32_t LvStretchRuns(const uint8_t* s, uint8_t* d, int32_t j, int32_t end, int32_t* out) {
+  if (end - j <= 128) {
+    if (write) {
+      d[*out] = static_cast<uint8_t>(257 - (end - j));
+      d[*out + 1] = s[j];
+    }
+    *out += 2;
+    return end;
+  }
+  int32_t pos = j, rest = end - j;
+  while (rest >= minRun) {
+    const int32_t run = rest < 128 ? rest : 128;
+    if (write) {
+      d[*out] = static_cast<uint8_t>(257 - run);
+      d[*out + 1] = s[pos];
+    }
+    *out += 2;
+    pos += run;
+    rest -= run;
+  }
+  return pos;
+}
+
+// Bits of the positions where minRun equal bytes start, in word w (from the
+// equality words w and w + 1).
+template <int32_t minRun>
+inline uint64_t LvLongRunBits(const uint64_t* eq, int32_t w) {
+  const uint64_t e0 = eq[w], e1 = eq[w + 1];
+  uint64_t bits = e0;
+  for (int32_t k = 1; k <= minRun - 2; ++k) bits &= (e0 >> k) | (e1 << (64 - k));
+  return bits;
+}
+
+// The coder for negative thresholds (a literal block runs up to the next run
+// of minRun bytes): the row is the stretches of minRun or more equal bytes,
+// each a run (cut at 128; a rest shorter than minRun opens the literal block
+// after it), with literal blocks between them. Only the stretches are
+// visited: per word of equality bits, the first and the last long-run
+// position of each stretch, taken in turn.
+template <int32_t minRun, bool write>
+int32_t LvPackStretches(const uint8_t* s, uint8_t* d, int32_t n) {
+  uint64_t eq[kLvStackBitWords + 2];
+  LvRowEqualBits(s, n, eq);
+  const int32_t words = (n + 63) / 64;
+  int32_t pos = 0, out = 0, open = -1;  // open: start of a stretch that goes on
+  uint64_t current = LvLongRunBits<minRun>(eq, 0), before = 0;
+  for (int32_t w = 0; w < words; ++w) {
+    const uint64_t next = LvLongRunBits<minRun>(eq, w + 1);
+    if (!current && open < 0) {  // most words of rows that do not shrink
+      before = 0;
+      current = next;
+      continue;
+    }
+    uint64_t starts = current & ~((current << 1) | before);
+    uint64_t lasts = current & ~((current >> 1) | (next << 63));
+    before = current >> 63;
+    current = next;
+    const int32_t base = 64 * w;
+    if (open >= 0) {
+      if (!lasts) continue;  // the stretch goes on through this word
+      pos = LvStretchRuns<minRun, write>(s, d, open, base + LvLowestBit(lasts) + minRun, &out);
+      lasts &= lasts - 1;
+      open = -1;
+    }
+    while (starts) {
+      const int32_t j = base + LvLowestBit(starts);
+      starts &= starts - 1;
+      out = LvLiterals(s, d, n, write, pos, j, out);
+      pos = j;
+      if (!lasts) {
+        open = j;
+        break;
+      }
+      pos = LvStretchRuns<minRun, write>(s, d, j, base + LvLowestBit(lasts) + minRun, &out);
+      lasts &= lasts - 1;
+    }
+  }
+  return LvLiterals(s, d, n, write, pos, n, out);
+}
+
+}  // namespace
+
 int32_t LvPackRow(const uint8_t* s, uint8_t* d, int32_t n, bool write, int8_t threshold) {
   const int32_t minRun = threshold < 0 ? -threshold : threshold;
+  // The usual thresholds on rows of up to 32 KiB go by the stretches; others
+  // (and rows too long for the stack) run by run.
+  if (threshold < 0 && n <= 64 * kLvStackBitWords) {
+    switch (minRun) {
+      case 2: return write ? LvPackStretches<2, true>(s, d, n) : LvPackStretches<2, false>(s, d, n);
+      case 3: return write ? LvPackStretches<3, true>(s, d, n) : LvPackStretches<3, false>(s, d, n);
+      case 4: return write ? LvPackStretches<4, true>(s, d, n) : LvPackStretches<4, false>(s, d, n);
+      case 5: return write ? LvPackStretches<5, true>(s, d, n) : LvPackStretches<5, false>(s, d, n);
+      case 6: return write ? LvPackStretches<6, true>(s, d, n) : LvPackStretches<6, false>(s, d, n);
+      case 7: return write ? LvPackStretches<7, true>(s, d, n) : LvPackStretches<7, false>(s, d, n);
+      case 8: return write ? LvPackStretches<8, true>(s, d, n) : LvPackStretches<8, false>(s, d, n);
+      default: break;
+    }
+  }
   int32_t pos = 0, out = 0;
   while (pos < n) {
     if (n - pos < minRun) {

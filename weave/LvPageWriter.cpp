@@ -114,15 +114,34 @@ static bool LvPageStart(LvContext* lv) {
   return true;
 }
 
+// The masked window of a plane row from its four forms (made once, when a
+// pass first masks the row), where the phase and the window allow.
+static bool LvFormOfRow(LvContext* lv, RowSlot* slot, int p, uint16_t code, const uint8_t** data, int32_t* length) {
+  const PassRecord* pr = lv->pass;
+  const int32_t rowBytes = lv->job.rowBytes;
+  if (!lv->forms || pr->leftOffset % 4 != 0 || pr->width % 4 != 0) return false;
+  const int r = LvFourFormsRow(code, lv->phase[lv->sched.phase]);
+  if (r < 0) return false;
+  const size_t index = static_cast<size_t>(slot - lv->slots) * static_cast<size_t>(lv->job.planes) + static_cast<size_t>(p);
+  uint8_t* forms = lv->forms + index * static_cast<size_t>(rowBytes);
+  if (!(slot->formsMade & (1u << p))) {
+    LvMaskFourForms(slot->buffer + static_cast<size_t>(p) * rowBytes, rowBytes, lv->job.bitsPerPixel, forms);
+    slot->formsMade |= 1u << p;
+  }
+  *data = forms + static_cast<size_t>(r) * (rowBytes / 4) + pr->leftOffset / 4;
+  *length = pr->width / 4;
+  return true;
+}
+
 // Pass row j of plane p: masked, packed and sent.
 static bool LvSendRow(LvContext* lv, int p, int32_t j, uint16_t more) {
   const LvJob& job = lv->job;
   PassRecord* pr = lv->pass;
   const PhaseParams& ph = lv->phase[lv->sched.phase];
   const PassRow* row = j < pr->rowCount && j < LvDataRows(ph) ? &pr->rows[j] : nullptr;
-  const RowSlot* slot = nullptr;
+  RowSlot* slot = nullptr;
   if (row && !(row->flags & kLvRowCut)) {
-    slot = LvFindRowSlot(lv, row->row + job.planeOffset[p]);
+    slot = LvPassPlaneSlot(lv, j, p);
     if (slot && (slot->blank[p] || slot->done[p])) slot = nullptr;
   }
   const uint8_t* data = slot ? slot->buffer + static_cast<std::size_t>(p) * job.rowBytes + pr->leftOffset : lv->zeroRow;
@@ -138,7 +157,7 @@ static bool LvSendRow(LvContext* lv, int p, int32_t j, uint16_t more) {
       const int32_t h = ph.h > 0 ? ph.h : 1;
       length = (pr->width + h - 1) / h;
       data = lv->zeroRow;
-    } else {
+    } else if (!LvFormOfRow(lv, slot, p, code, &data, &length)) {
       if (!LvMaskRow(data, lv->workRow, code, &length, ph, job.bitsPerPixel)) return LvFail(lv, kLvErrTables);
       data = lv->workRow;
     }
@@ -203,8 +222,7 @@ bool LvEmitPass(LvContext* lv) {
     if (!LvOnlyFirstPlane(lv, &mono)) return false;
     if (!LvIntervalCommand(lv, mono ? 1 : 0, static_cast<uint8_t>(lv->mode.boundaryByte))) return false;
   }
-  const int32_t top = job.topFeedOverride > 0 ? job.topFeedOverride : job.topFeed;
-  const int64_t feed = static_cast<int64_t>(top) + lv->pass->firstRow - s.rowsFed;
+  const int64_t feed = static_cast<int64_t>(LvTopFeed(lv)) + lv->pass->firstRow - s.rowsFed;
   if (feed < 0) return LvFail(lv, kLvErrHost);
   if (feed > 0) {
     // Mode 2 closes a printed pass with the marker before the paper moves.
@@ -220,6 +238,17 @@ bool LvEmitPass(LvContext* lv) {
   if (!LvEmitPlanes(lv)) return false;
   if (lv->options.mode1B06 == 1 && job.scheduleMode == 1 && !LvPassEnd(lv)) return false;
   return true;
+}
+
+// Whether a slot still holds a plane row with ink that no pass printed.
+static bool LvInkLeft(const LvContext* lv) {
+  for (int32_t i = 0; i < lv->slotCount; ++i) {
+    const RowSlot& slot = lv->slots[i];
+    if (slot.flags & kLvSlotFree) continue;
+    for (int p = 0; p < lv->job.planes; ++p)
+      if (!slot.blank[p] && !slot.done[p]) return true;
+  }
+  return false;
 }
 
 static void LvEndPage(LvContext* lv) {
@@ -255,7 +284,11 @@ bool LvWriteRows(LvContext* lv, const LvRasterRef* ref, int endOfPage, int mayEm
       if (s.refused && lv->mode.restart) LvEndPage(lv);
       return false;
     }
+    // The schedule has no pass left: ink it did not print is lost, and the
+    // page must not be answered as printed.
+    const bool lost = LvInkLeft(lv);
     LvEndPage(lv);
+    if (lost) return LvFail(lv, kLvErrSchedule);
     if (lv->mode.formFeed) LvEmit(lv, 11, 0, nullptr);
     return true;
   }

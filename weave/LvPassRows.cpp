@@ -146,7 +146,7 @@ bool LvPassMasks(LvContext* lv, int32_t codes[3]) {
   const PassRecord* pr = lv->pass;
   const int32_t n = LvDataRows(ph) < pr->rowCount ? LvDataRows(ph) : pr->rowCount;
   for (int32_t j = 0; j < n; ++j) {
-    const RowSlot* slot = LvFindRowSlot(lv, pr->rows[j].row);
+    const RowSlot* slot = LvPassSlot(lv, j);
     if (!slot || slot->mask == 0xFFFF) continue;
     int32_t c = d;
     if (!LvRowMaskCode(lv, slot->mask, true, p, k, &c, 1)) return false;
@@ -252,7 +252,7 @@ bool LvBuildPassRows(LvContext* lv) {
   if (g5 > 0) t += g5;
   for (int32_t j = 0; j < pr->rowCount; ++j) {
     PassRow& row = pr->rows[j];
-    RowSlot* slot = LvFindRowSlot(lv, row.row);
+    RowSlot* slot = LvPassSlot(lv, j);
     bool cut = LvRowIsCut(lv, row, slot, cutCount);
     int32_t code = codes[1];
     if (!cut) {
@@ -300,6 +300,20 @@ static int32_t LvNextInk(LvContext* lv) {
   return best;
 }
 
+// The slots of the pass's rows, looked up once: the ready test, the masks,
+// the trimming, the rows sent and the consumption all use them.
+static void LvLookUpPassSlots(LvContext* lv) {
+  const PassRecord* pr = lv->pass;
+  const LvJob& job = lv->job;
+  RowSlot** out = lv->passSlots;
+  for (int32_t j = 0; j < pr->rowCount; ++j, out += 1 + job.planes) {
+    const int32_t row = pr->rows[j].row;
+    out[0] = LvFindRowSlot(lv, row);
+    for (int p = 0; p < job.planes; ++p)
+      out[1 + p] = job.planeOffset[p] == 0 ? out[0] : LvFindRowSlot(lv, row + job.planeOffset[p]);
+  }
+}
+
 bool LvLayoutPass(LvContext* lv) {
   LvScheduler& s = lv->sched;
   PassRecord* pr = lv->pass;
@@ -314,7 +328,9 @@ bool LvLayoutPass(LvContext* lv) {
     pr->firstRow = first;
   }
   s.passWindowFirstRow = pr->firstRow;
+  s.laidOut = 1;
   for (int32_t j = 0; j < pr->rowCount; ++j) pr->rows[j].row = pr->firstRow + j * I;
+  LvLookUpPassSlots(lv);
   if (!LvBuildPassRows(lv)) return LvFail(lv, kLvErrSchedule);
   return true;
 }
@@ -330,7 +346,7 @@ bool LvPassReady(LvContext* lv, bool* hasData) {
     for (int32_t j = 0; j < pr->rowCount; ++j) {
       const PassRow& row = pr->rows[j];
       const int32_t needed = row.row + job.planeOffset[p];
-      const RowSlot* slot = LvFindRowSlot(lv, needed);
+      const RowSlot* slot = LvPassPlaneSlot(lv, j, p);
       const bool cut = row.flags & kLvRowCut;
       if (needed >= top && needed < end && !cut && !slot && needed > lv->sched.lastRowWritten) return false;
       if (!cut && slot && !slot->blank[p] && !slot->done[p]) *hasData = true;
@@ -345,12 +361,12 @@ void LvConsumePass(LvContext* lv) {
   for (int32_t j = 0; j < pr->rowCount; ++j) {
     PassRow& row = pr->rows[j];
     if (row.flags & kLvRowCut) continue;
-    RowSlot* base = LvFindRowSlot(lv, row.row);
+    RowSlot* base = LvPassSlot(lv, j);
     if (!base) continue;
     base->mask |= row.mask;
     if (row.flags & kLvRowCompletes) {
       for (int p = 0; p < job.planes; ++p)
-        if (RowSlot* s = LvFindRowSlot(lv, row.row + job.planeOffset[p])) s->done[p] = 1;
+        if (RowSlot* s = LvPassPlaneSlot(lv, j, p)) s->done[p] = 1;
       if (LvSlotComplete(lv, base)) base->flags |= kLvSlotFree;
     }
     row.slot = nullptr;

@@ -12,7 +12,14 @@ bool LvRowMaskCode(LvContext* lv, uint16_t m, bool hasSlot, int phase, int32_t p
 // Rows cut at the end of the current pass (lead-in phases only).
 bool LvCutCount(LvContext* lv, int32_t* count);
 bool LvBuildPassRows(LvContext* lv);
+// Lays the current pass out: first row, its rows' slots (LvPassSlot), masks.
 bool LvLayoutPass(LvContext* lv);
+// The slot of pass row j's own row, and of its plane p's row (row + plane
+// offset), as looked up when the pass was laid out (null: none).
+inline RowSlot* LvPassSlot(const LvContext* lv, int32_t j) { return lv->passSlots[j * (1 + lv->job.planes)]; }
+inline RowSlot* LvPassPlaneSlot(const LvContext* lv, int32_t j, int p) {
+  return lv->passSlots[j * (1 + lv->job.planes) + 1 + p];
+}
 // Whether every row the pass needs is written; *hasData when some row prints.
 bool LvPassReady(LvContext* lv, bool* hasData);
 // After a pass was emitted or skipped: masks into the slots, completed rows.

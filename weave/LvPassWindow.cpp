@@ -4,13 +4,14 @@
 
 #include "LvBandBuffer.h"
 #include "LvPack.h"
+#include "LvPassRows.h"
 #include "LvScheduler.h"
 
 // The slot row of plane p under pass row j that has something to print, or null.
 static const RowSlot* LvPrintingSlot(LvContext* lv, int32_t j, int p) {
   const PassRow& row = lv->pass->rows[j];
   if (row.flags & kLvRowCut) return nullptr;
-  const RowSlot* slot = LvFindRowSlot(lv, row.row + lv->job.planeOffset[p]);
+  const RowSlot* slot = LvPassPlaneSlot(lv, j, p);
   return slot && !slot->blank[p] && !slot->done[p] ? slot : nullptr;
 }
 
@@ -37,10 +38,14 @@ int64_t LvTrimPass(LvContext* lv, int plane, int32_t* position) {
     lead = slot->leading[plane] < lead ? slot->leading[plane] : lead;
     trail = slot->trailing[plane] < trail ? slot->trailing[plane] : trail;
   }
+  // A fixed data width makes the page's first pass send at least that width
+  // from the row start, and never less than its ink: a pass that cut ink
+  // would lose it (the passes after it go on with the rows it completed).
   if (lv->sched.passCounter == 0 && plane == job.planeOrder[0] && lv->options.fixedWidth > 0) {
     any = true;
     lead = 0;
-    trail = job.rowBytes - lv->options.fixedWidth;
+    const int32_t fixedTrail = job.rowBytes - lv->options.fixedWidth;
+    trail = fixedTrail < trail ? fixedTrail : trail;
   }
   *position = 0;
   if (!any || lead >= job.rowBytes) {

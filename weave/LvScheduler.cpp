@@ -10,6 +10,10 @@ int32_t LvAllRows(const PhaseParams& ph) { return LvDataRows(ph) + ph.group[3]; 
 
 int32_t LvFirstPlaneOffset(const LvContext* lv) { return lv->job.planeOffset[lv->job.planeOrder[0]]; }
 
+int32_t LvTopFeed(const LvContext* lv) {
+  return lv->job.topFeedOverride > 0 ? lv->job.topFeedOverride : lv->job.topFeed;
+}
+
 
 // Feed codes that give the same feed for every pass (with that feed).
 static bool LvConstantFeed(LvContext* lv, int p, int depth, int32_t* feed);
@@ -252,6 +256,11 @@ bool LvPhaseStartRows(LvContext* lv, int32_t I) {
   }
   if (st[3].method != 100 && job.extraRows == 0)
     st[3].startRow = job.windowFirstRow - I * (LvDataRows(lv->phase[2]) - 1);
+  // The head reaches no row above the top feed (with a page kind: the paper's
+  // top edge). A page shorter than the closing passes reach closes from there,
+  // after the body's first pass, instead of from above the paper.
+  const int32_t top = LvTopFeed(lv);
+  if (st[3].startRow < -top) st[3].startRow = -top;
   int32_t span = 0;
   if (!LvFeedSum(lv, 0, st[3].passCount, 3, &span)) return false;
   int32_t end = 0;

@@ -11,6 +11,8 @@ int32_t LvDataRows(const PhaseParams& phase);
 int32_t LvAllRows(const PhaseParams& phase);
 // Offset of the first plane in plane order (the largest offset).
 int32_t LvFirstPlaneOffset(const LvContext* lv);
+// Rows fed before page row 0: the mode row's override when set, else the top feed.
+int32_t LvTopFeed(const LvContext* lv);
 
 // Feed of pass k of phase p; false and error 8 when it cannot be computed.
 bool LvFeedStep(LvContext* lv, int32_t k, int p, int32_t* feed);

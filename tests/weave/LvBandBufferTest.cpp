@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"plain", {0x00, 0x12, 0x00}, 1, 0, {0, 0, 0x12, 0, 0, 0}, 2, 3, 0},
                       CopyCase{"bit_position_3", {0xFF}, 0, 3, {0x1F, 0xE0, 0, 0, 0, 0}, 0, 4, 0},
                       CopyCase{"whole_bytes_and_bits", {0x80, 0x01}, 1, 12, {0, 0, 0x08, 0x00, 0x10, 0}, 2, 1, 0},
-                      CopyCase{"all_zero", {0, 0, 0}, 1, 0, {0, 0, 0, 0, 0, 0}, 6, 6, 1}),
+                      // A blank row is never read (its plane is blank): nothing is written.
+                      CopyCase{"all_zero", {0, 0, 0}, 1, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, 6, 6, 1}),
     [](const ::testing::TestParamInfo<CopyCase>& i) { return std::string(i.param.name); });
 
 TEST(LvCopyTest, RowsThatDoNotFitFail) {

@@ -147,6 +147,8 @@ struct SubDotCase {
   int p, h;
   uint16_t code;
   int expected;
+  int doubling = 0;  // dot-doubling kind
+  int counter = 0;   // pass counter
 };
 class LvSubDotTest : public CLvTablesFixture, public ::testing::WithParamInterface<SubDotCase> {};
 
@@ -156,6 +158,9 @@ TEST_P(LvSubDotTest, OffsetsByTheCodesColumn) {
   c.lv.phase[2].p = GetParam().p;
   c.lv.phase[2].h = GetParam().h;
   c.lv.job.bitsPerPixel = 1;
+  c.lv.job.interleave = 1;
+  c.lv.job.dotDoubling = GetParam().doubling;
+  c.lv.sched.passCounter = GetParam().counter;
   EXPECT_EQ(GetParam().expected, LvSubDot(&c.lv, 100, GetParam().code));
 }
 
@@ -167,7 +172,18 @@ INSTANTIATE_TEST_SUITE_P(Codes, LvSubDotTest,
                                            SubDotCase{"p4_h2_row0", 4, 2, 0x1111, 101},
                                            SubDotCase{"p8_even", 8, 8, 0x0C00, 102},
                                            SubDotCase{"p8_full", 8, 8, 0x8080, 100},
-                                           SubDotCase{"unknown", 4, 4, 0x1234, 100}),
+                                           SubDotCase{"unknown", 4, 4, 0x1234, 100},
+                                           // Dot doubling: positions in half columns, each dot
+                                           // in its own column's cell (the right half in the
+                                           // second half of a cycle, kind 1, or on odd passes,
+                                           // kind 2), whichever depth's form the code has.
+                                           SubDotCase{"doubled_one_pass", 1, 1, 0x5555, 200, 1, 3},
+                                           SubDotCase{"doubled_p4_first_half", 4, 4, 0x1111, 206, 1, 1},
+                                           SubDotCase{"doubled_p4_second_half", 4, 4, 0x1111, 207, 1, 2},
+                                           SubDotCase{"doubled_p4_2bit_form", 4, 4, 0x0303, 206, 1, 0},
+                                           SubDotCase{"doubled_p4_h2", 4, 2, 0x2222, 200, 1, 0},
+                                           SubDotCase{"doubled_kind2_odd", 2, 2, 0x5555, 203, 2, 1},
+                                           SubDotCase{"doubled_kind2_even", 2, 2, 0xAAAA, 200, 2, 2}),
                          [](const ::testing::TestParamInfo<SubDotCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

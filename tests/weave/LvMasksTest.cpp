@@ -82,6 +82,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LvMaskGridTest : public CLvTablesFixture {};
 
+// The four forms made at once equal what masking with each row's codes gives,
+// at both depths, for rows with whole blocks of 64 bytes and rests after them;
+// a phase whose tables are not such column picks has none.
+TEST_F(LvMaskGridTest, FourFormsAtOnceEqualEachMask) {
+  static const uint16_t kCodes[2][4] = {{0x1111, 0x2222, 0x4444, 0x8888}, {0x0303, 0x0C0C, 0x3030, 0xC0C0}};
+  uint32_t seed = 7;
+  for (int bpp : {1, 2}) {
+    PhaseParams ph{};
+    ph.p = ph.h = 4;
+    ASSERT_TRUE(LvBuildPhaseMasks(LvLoadTable(&m_host, bpp == 2 ? 104 : 103), &ph, bpp));
+    ASSERT_EQ(1, ph.fourForms) << bpp << " bits";
+    for (int n : {4, 8, 60, 64, 68, 128, 252, 256, 260, 752}) {
+      std::vector<uint8_t> src(static_cast<size_t>(n));
+      for (uint8_t& b : src) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+      std::vector<uint8_t> forms(static_cast<size_t>(n), 0xEE);
+      LvMaskFourForms(src.data(), n, bpp, forms.data());
+      for (int r = 0; r < 4; ++r) {
+        ASSERT_EQ(r, LvFourFormsRow(kCodes[bpp - 1][r], ph));
+        ASSERT_EQ(r, LvFourFormsRow(kCodes[2 - bpp][r], ph));  // the other depth's form of the code
+        std::vector<uint8_t> masked(static_cast<size_t>(n));
+        int32_t length = n;
+        ASSERT_TRUE(LvMaskRow(src.data(), masked.data(), kCodes[bpp - 1][r], &length, ph, bpp));
+        ASSERT_EQ(n / 4, length);
+        masked.resize(static_cast<size_t>(length));
+        const std::vector<uint8_t> form(forms.begin() + r * (n / 4), forms.begin() + (r + 1) * (n / 4));
+        EXPECT_EQ(masked, form) << bpp << " bits, " << n << " bytes, row " << r;
+      }
+    }
+    LvFreeMaskGrids(&ph);
+  }
+  PhaseParams two{};
+  two.p = 4;
+  two.h = 2;
+  ASSERT_TRUE(LvBuildPhaseMasks(LvLoadTable(&m_host, 103), &two, 1));
+  EXPECT_EQ(0, two.fourForms);
+  EXPECT_EQ(-1, LvFourFormsRow(0x1111, two));
+  LvFreeMaskGrids(&two);
+}
+
 TEST_F(LvMaskGridTest, RefusesCountsWithoutTables) {
   CLvTable t1 = LvLoadTable(&m_host, 103);
   CLvTable t2 = LvLoadTable(&m_host, 104);

@@ -138,9 +138,10 @@ TEST(LvPackTest, WorstRowsStayInsideTheBound) {
   EXPECT_EQ(2 * 4099, largest) << "threshold 0 or 1 codes every byte as a run of one";
 }
 
-// The fast coder (runs found eight bytes at a time, literal stretches copied
-// whole) against the rule as it reads, on rows of short and long runs, equal
-// pairs and triples at every offset, at every threshold.
+// The coder (stretches of equal bytes found 64 positions at a time for
+// negative thresholds, runs eight bytes at a time otherwise) against the rule
+// as it reads, on rows of short and long runs, equal pairs and triples at
+// every offset, at every threshold.
 TEST(LvPackTest, CodesAsTheRuleReadsByteForByte) {
   uint32_t seed = 777;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
@@ -158,6 +159,21 @@ TEST(LvPackTest, CodesAsTheRuleReadsByteForByte) {
       row.resize(length);
       EXPECT_EQ(LvPackReference(row.data(), static_cast<int32_t>(row.size()), threshold), Pack(row, threshold))
           << "threshold " << t << " trial " << trial;
+    }
+  }
+  // Rows around the length up to which the equality bits of a row fit the
+  // coder's stack, and beyond it.
+  for (int t : {-3, -2, -8, 3}) {
+    const int8_t threshold = static_cast<int8_t>(t);
+    for (size_t length : {32767u, 32768u, 32769u, 40001u}) {
+      std::vector<uint8_t> row;
+      while (row.size() < length) {
+        const uint32_t r = next() >> 8;
+        row.insert(row.end(), r % 10 < 7 ? 1 + r % 3 : 1 + r % 200, static_cast<uint8_t>((next() >> 12) % 3));
+      }
+      row.resize(length);
+      EXPECT_EQ(LvPackReference(row.data(), static_cast<int32_t>(row.size()), threshold), Pack(row, threshold))
+          << "threshold " << t << " length " << length;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LvExportsLoader.h"
+#include "LvTestHash.h"
 #include "VirtualPrinter.h"
 
 namespace {
@@ -21,19 +22,11 @@ struct PageKind {
   Pattern value;  // 0 to 3 (2 bits per pixel)
 };
 
-uint32_t Hash(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352d;
-  x ^= x >> 15;
-  x *= 0x846ca68b;
-  return x ^ (x >> 16);
-}
-
 const PageKind kPages[] = {
     {"text", [](int32_t r, int32_t c, int p) {
        // Lines of glyph cells with gaps between lines and words.
        if (r % 40 >= 24 || c % 48 >= 40) return 0;
-       return Hash(static_cast<uint32_t>(r / 3 * 977 + c / 2 * 31 + p)) % 3 == 0 ? 3 : 0;
+       return LvTestHash(static_cast<uint32_t>(r / 3 * 977 + c / 2 * 31 + p)) % 3 == 0 ? 3 : 0;
      }},
     {"photo", [](int32_t r, int32_t c, int p) {
        // An ordered dither of a diagonal ramp.
@@ -43,7 +36,7 @@ const PageKind kPages[] = {
      }},
     {"solid", [](int32_t, int32_t, int) { return 3; }},
     {"blank", [](int32_t, int32_t, int) { return 0; }},
-    {"random", [](int32_t r, int32_t c, int p) { return static_cast<int>(Hash(r * 7919u + c * 31u + p) % 4); }},
+    {"random", [](int32_t r, int32_t c, int p) { return static_cast<int>(LvTestHash(r * 7919u + c * 31u + p) % 4); }},
     {"islands", [](int32_t r, int32_t c, int) {
        // Inked bands far apart: blank skipping must not lose any.
        return (r % 130 < 5 || (r > 200 && r < 215)) && c % 7 == 0 ? 2 : 0;
@@ -83,6 +76,8 @@ struct JobCase {
   bool secondForm;
   int hRes = 360, vRes = 120, bpp = 2;  // the mode: reference 237 by default
   int left = 0;                         // left position (pixels: the model uses full units)
+  uint16_t flags = 0;                   // init flags beyond the depth and mirroring
+  int32_t announced = 0;                // the page-rows argument (0: the rows written)
 };
 
 // A pixel value of the page at the job's depth.
@@ -101,21 +96,25 @@ class LvPageWriterTest : public ::testing::Test {
     CVirtualPrinter printer(PrinterFor(job.planes, 0, job.hRes, job.vRes));
     LvHost host = Host(&printer);
     LvContext* lv = nullptr;
-    const uint16_t flags = static_cast<uint16_t>((job.bpp == 2 ? 1 << 7 : 0) | (job.mirrored ? 1 << 2 : 0));
+    const uint16_t flags =
+        static_cast<uint16_t>((job.bpp == 2 ? 1 << 7 : 0) | (job.mirrored ? 1 << 2 : 0) | job.flags);
     ASSERT_EQ(1, m_lv.init(&lv, job.colourMode, job.hRes, job.vRes, 0, flags, static_cast<uint16_t>(job.left),
-                           static_cast<uint16_t>(job.rowBytes), job.pageRows, &host));
+                           static_cast<uint16_t>(job.rowBytes), job.announced ? job.announced : job.pageRows,
+                           &host));
     uint16_t topFeed = 0;
     ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
     CVirtualPrinter::Config config = PrinterFor(job.planes, topFeed, job.hRes, job.vRes);
+    config.dotDoubling = (job.flags & 1u << 15) != 0;
     // lvres plane offsets (1/360 inch, row 8 of its offset table); the reference mode clears them.
     if (job.vRes != 120)
       for (int p = 0; p < job.planes; ++p) config.planeRowOffset.push_back(6L * p * job.vRes / 360);
     printer = CVirtualPrinter(config);
     WritePage(lv, page, job, 0);
-    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0)) << printer.Error();
     m_lv.end(lv);
     ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
     Check(printer, 0, page, job);
+    m_last = printer;
   }
 
   LvHost Host(CVirtualPrinter* printer) {
@@ -151,8 +150,8 @@ class LvPageWriterTest : public ::testing::Test {
     }
   }
 
-  // The page as the printer should print it: the caller's rows from column 0,
-  // or mirrored within the row width.
+  // The page as the printer should print it: the caller's rows from the left
+  // position, or mirrored within the row width from there.
   static void Check(const CVirtualPrinter& printer, size_t pageIndex, const PageKind& page, const JobCase& job) {
     ASSERT_TRUE(printer.Ok()) << printer.Error() << " at byte " << printer.ErrorOffset();
     std::vector<CVirtualPrinter::CPlaneImage> expected(job.planes);
@@ -161,11 +160,12 @@ class LvPageWriterTest : public ::testing::Test {
       for (int32_t r = 0; r < job.pageRows; ++r)
         for (int32_t c = 0; c < pixels; ++c)
           if (const int v = ValueAt(page, job, r, c, p))
-            expected[p].Set(r, job.mirrored ? pixels - 1 - c : job.left + c, v);
+            expected[p].Set(r, job.left + (job.mirrored ? pixels - 1 - c : c), v);
     EXPECT_EQ("", printer.ComparePage(pageIndex, expected));
   }
 
   CLvExports m_lv;
+  CVirtualPrinter m_last{CVirtualPrinter::Config()};  // the printer of the last PrintAndCheck
 };
 
 TEST_F(LvPageWriterTest, EveryPagePrintsEachDotOnce) {
@@ -271,6 +271,106 @@ TEST_F(LvPageWriterTest, RandomUseStaysSafe) {
   EXPECT_GT(printed, 20);
 }
 #endif
+
+// The draft mode with a page kind prints from the paper's top edge (no top
+// feed): every page height prints each dot once, also those shorter than its
+// head of 90 nozzles, whose closing pass would otherwise lie above the paper.
+TEST_F(LvPageWriterTest, DraftPagesWithAPageKindPrintEveryHeight) {
+  for (uint16_t kind : {1 << 3, 1 << 8, 1 << 13})
+    for (int32_t rows : {1, 2, 40, 89, 90, 91, 150, 179, 181}) {
+      SCOPED_TRACE("flags " + std::to_string(kind) + " rows " + std::to_string(rows));
+      JobCase job{0, 1, 10, rows, 64, false, false};
+      job.flags = kind;
+      PrintAndCheck(kPages[4], job);
+      if (HasFailure()) return;
+      ASSERT_FALSE(m_last.Blocks().empty());
+      EXPECT_EQ(0, m_last.Blocks().front().firstRow);
+      for (const auto& feed : m_last.CommandsOfType(19)) EXPECT_GT(feed.values[0], 0);
+    }
+}
+
+// More rows than the page-rows argument announced: the page grows and every
+// row prints, in every mode (the draft mode's first pass was placed for the
+// announced rows alone).
+TEST_F(LvPageWriterTest, RowsPastTheAnnouncedPagePrint) {
+  struct Case {
+    int hRes, vRes, bpp;
+    uint16_t flags;
+    int32_t announced, written, band;
+  };
+  const Case cases[] = {{360, 120, 2, 0, 60, 61, 64},        {360, 120, 2, 0, 60, 61, 1},
+                        {360, 120, 2, 0, 60, 200, 64},       {360, 120, 2, 1 << 3, 30, 95, 7},
+                        {360, 120, 2, 1 << 13, 1, 300, 33},  {360, 120, 2, 0, 89, 500, 90},
+                        {720, 720, 1, 0, 20, 300, 64},       {360, 360, 2, 0, 5, 97, 16},
+                        {720, 1440, 1, 0, 45, 260, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vRes) + " rows " + std::to_string(c.written) + " of " + std::to_string(c.announced));
+    JobCase job{2, 3, 12, c.written, c.band, false, false, c.hRes, c.vRes, c.bpp};
+    job.flags = c.flags;
+    job.announced = c.announced;
+    PrintAndCheck(kPages[1], job);
+    if (HasFailure()) return;
+  }
+}
+
+// Dot doubling: every horizontal position counts half columns, so each dot
+// prints its own column (from either half of its cell), in every mode, with
+// and without a left position; the masked mode moves half its passes into
+// the right halves.
+TEST_F(LvPageWriterTest, DotDoublingPrintsEachDotOnceInEveryMode) {
+  const JobCase modes[] = {{2, 3, 16, 140, 30, false, false, 360, 120, 2},
+                           {2, 3, 16, 140, 30, false, false, 720, 720, 1},
+                           {2, 3, 16, 140, 30, false, false, 360, 360, 1},
+                           {2, 3, 16, 140, 30, false, false, 360, 360, 2},
+                           {2, 3, 16, 140, 30, false, false, 720, 1440, 1},
+                           {2, 3, 16, 140, 30, false, false, 720, 1440, 2}};
+  for (JobCase job : modes)
+    for (int left : {0, 64, 100})
+      for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(std::to_string(job.hRes) + " x " + std::to_string(job.vRes) + " at " + std::to_string(job.bpp) +
+                     " bits, left " + std::to_string(left) + (mirrored ? " mirrored" : ""));
+        job.flags = 1 << 15;
+        job.left = left;
+        job.mirrored = mirrored;
+        PrintAndCheck(kPages[0], job);
+        if (HasFailure()) return;
+        if (job.vRes == 360) {
+          EXPECT_GT(m_last.RightHalfDots(), 0u);
+        } else {
+          EXPECT_EQ(0u, m_last.RightHalfDots());
+        }
+      }
+}
+
+// A fixed data width narrower than the ink: no pass cuts ink (the first
+// pass sends at least the fixed width and all its ink), in every mode.
+TEST_F(LvPageWriterTest, FixedWidthNarrowerThanTheInkKeepsIt) {
+  const JobCase modes[] = {{0, 1, 40, 150, 50, false, false, 360, 120, 2},
+                           {0, 1, 40, 150, 50, false, false, 720, 720, 1},
+                           {0, 1, 40, 150, 50, false, false, 360, 360, 2},
+                           {0, 1, 40, 150, 50, false, false, 720, 1440, 1}};
+  for (const JobCase& job : modes) {
+    SCOPED_TRACE(std::to_string(job.hRes) + " x " + std::to_string(job.vRes));
+    CVirtualPrinter::Config config = PrinterFor(1, 0, job.hRes, job.vRes);
+    CVirtualPrinter printer(config);
+    LvHost host = Host(&printer);
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 0, job.hRes, job.vRes, 0, static_cast<uint16_t>(job.bpp == 2 ? 1 << 7 : 0), 0,
+                           static_cast<uint16_t>(job.rowBytes), job.pageRows, &host));
+    uint16_t topFeed = 0;
+    ASSERT_EQ(1, m_lv.getValue(lv, 0, &topFeed, 1));
+    config.topFeed = topFeed;
+    printer = CVirtualPrinter(config);
+    ASSERT_EQ(1, m_lv.setOption(lv, 3, 24));  // 24 pixels, of a row of 160 or 320
+    WritePage(lv, kPages[2], job, 0);
+    ASSERT_EQ(1, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    ASSERT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+    Check(printer, 0, kPages[2], job);
+    ASSERT_FALSE(printer.Blocks().empty());
+    EXPECT_GE(printer.Blocks().front().dots, 24);
+  }
+}
 
 // A page longer than the init rows (extension record) and a left position
 // set after the start: the whole page prints, shifted by the new position.
@@ -518,6 +618,33 @@ TEST_F(LvPageWriterTest, SmallCoderThresholdsFitTheirRows) {
     Check(printer, 0, aab, job);
     ASSERT_FALSE(printer.Blocks().empty());
     EXPECT_TRUE(printer.Blocks()[0].compressed);
+  }
+}
+#endif
+
+#ifndef _WIN32
+// A schedule that leaves inked rows unprinted (a model whose draft mode has
+// no pass that reaches the page: phase-1 feed code -9 leaves no closing
+// pass, and the body's window ends where it starts) never answers the page
+// as printed; a blank page loses nothing and ends as usual.
+TEST_F(LvPageWriterTest, PageWithInkNoPassPrintedFails) {
+  CLvTableSet tables;
+  ASSERT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
+  std::vector<int16_t> modes = tables.Words(1001, 1);
+  modes[1 + 237 * modes[0] + 4] = -9;
+  tables.SetWords(1001, 1, modes);
+  for (int kind : {4, 3}) {
+    SCOPED_TRACE(kPages[kind].name);
+    CVirtualPrinter printer(PrinterFor(1, 0));
+    LvHost host = Host(&printer);
+    host.module = &tables;
+    LvContext* lv = nullptr;
+    ASSERT_EQ(1, m_lv.init(&lv, 0, 360, 120, 0, 1 << 7, 0, 10, 60, &host));
+    const JobCase job{0, 1, 10, 60, 20, false, false};
+    WritePage(lv, kPages[kind], job, 0);
+    EXPECT_EQ(kind == 3 ? 1 : 0, m_lv.write(lv, nullptr, 1, 1, 0));
+    m_lv.end(lv);
+    EXPECT_TRUE(printer.Blocks().empty());
   }
 }
 #endif

@@ -51,13 +51,27 @@ TEST_F(LvPassWindowTest, BlankPassHasNoWidth) {
   EXPECT_EQ(0, position);
 }
 
-TEST_F(LvPassWindowTest, FixedWidthOverridesTheFirstPass) {
-  m_lv->options.fixedWidth = 20;
-  Band(0, 0, 0);
-  int32_t position = -1;
-  EXPECT_EQ(90 * 20, LvTrimPass(m_lv, 0, &position));
-  EXPECT_EQ(0, m_lv->pass->leftOffset);
-  EXPECT_EQ(48, m_lv->pass->rightCut);
+// A fixed width on the first pass: at least that width from the row start,
+// and never less than the ink (a cut dot would be lost: the pass completes
+// its rows).
+TEST_F(LvPassWindowTest, FixedWidthWidensTheFirstPass) {
+  struct Case {
+    int inkRow, from, to;
+    int32_t raw, rightCut;
+  } const cases[] = {{0, 0, 0, 90 * 20, 48},      // a blank page: the fixed width
+                     {7, 30, 41, 90 * 42, 26}};   // ink beyond it: 27 blank bytes after it, in 2-byte steps
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    TearDown();
+    SetUp();
+    m_lv->options.fixedWidth = 20;
+    Band(c.inkRow, c.from, c.to);
+    int32_t position = -1;
+    EXPECT_EQ(c.raw, LvTrimPass(m_lv, 0, &position));
+    EXPECT_EQ(0, m_lv->pass->leftOffset);
+    EXPECT_EQ(c.rightCut, m_lv->pass->rightCut);
+    EXPECT_EQ(0, position);
+  }
 }
 
 TEST_F(LvPassWindowTest, CompressesWhenSmaller) {

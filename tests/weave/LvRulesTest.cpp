@@ -12,6 +12,7 @@
 
 #include "CLvTableSet.h"
 #include "LvApi.h"
+#include "LvTestHash.h"
 #include "LvTestTables.h"
 #include "VirtualPrinter.h"
 
@@ -42,18 +43,10 @@ struct RuleCase {
   int32_t shortestPage = 0;  // pages shorter than this are left out
 };
 
-uint32_t Hash(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352d;
-  x ^= x >> 15;
-  x *= 0x846ca68b;
-  return x ^ (x >> 16);
-}
-
 // Sparse ink of every value in every plane, a blank stretch and a dense one.
 int Ink(int32_t r, int32_t c, int p, int bpp) {
   if (r % 97 > 80) return 0;
-  const uint32_t h = Hash(static_cast<uint32_t>(r * 7919 + c * 31 + p * 1000003));
+  const uint32_t h = LvTestHash(static_cast<uint32_t>(r * 7919 + c * 31 + p * 1000003));
   const int v = h % 3 == 0 ? static_cast<int>(1 + (h >> 8) % 3) : 0;
   return bpp == 2 ? v : (v ? 1 : 0);
 }

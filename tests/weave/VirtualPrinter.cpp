@@ -718,6 +718,8 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
                                static_cast<std::int64_t>(b.rowsDone) * b.pitch;
     const long pixelsInBytes = static_cast<long>(row.size()) * 8 / b.bitsPerPixel;
     const long perByte = 8 / b.bitsPerPixel;
+    // Head positions per column: 2 with dot doubling (half columns).
+    const std::int64_t units = m_config.dotDoubling ? 2 : 1;
     std::size_t lastByte = row.size();
     while (lastByte > 0 && row[lastByte - 1] == 0)
         --lastByte;
@@ -726,23 +728,24 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
     long lastInked = std::min(static_cast<long>(lastByte) * perByte, pixelsInBytes) - 1;
     while (Pixel(row, lastInked, b.bitsPerPixel) == 0)
         --lastInked;
-    const auto where = [&](std::int64_t column) {
+    const auto unitOf = [&](std::int64_t k) { return b.firstColumn + k * b.spacing * units; };
+    const auto where = [&](std::int64_t unit) {
         return "plane " + std::to_string(b.plane) + " row " + std::to_string(rowAt) +
-               " column " + std::to_string(column);
+               " column " + std::to_string(unit < 0 ? unit : unit / units);
     };
     if (lastInked >= b.dots)
         return Fail(at, "ink in the padding after dot " + std::to_string(b.dots) + " (" +
-                            where(b.firstColumn + lastInked * b.spacing) + ")");
-    const std::int64_t lastColumn = b.firstColumn + static_cast<std::int64_t>(lastInked) * b.spacing;
+                            where(unitOf(lastInked)) + ")");
+    const std::int64_t lastColumn = unitOf(lastInked) / units;
     if (rowAt < 0 || b.firstColumn < 0)
         return Fail(at, "dot at a negative position: " + where(b.firstColumn));
     if (rowAt >= kLongLimit)
         return Fail(at, "dot below row 0x7FFFFFF: " + where(b.firstColumn));
     const long pageRow = static_cast<long>(rowAt);
     if (lastColumn >= kWidestRow)
-        return Fail(at, "dot beyond the widest row: " + where(lastColumn));
+        return Fail(at, "dot beyond the widest row: " + where(unitOf(lastInked)));
     if (m_config.maxColumns > 0 && lastColumn >= m_config.maxColumns)
-        return Fail(at, "dot right of the page edge: " + where(lastColumn));
+        return Fail(at, "dot right of the page edge: " + where(unitOf(lastInked)));
 
     CPlaneImage& image = m_pages.back()[static_cast<std::size_t>(b.plane)];
     std::vector<std::uint8_t>& cells = image.Cells(pageRow, static_cast<std::size_t>(lastColumn) + 1);
@@ -754,13 +757,15 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
         const int value = Pixel(row, k, b.bitsPerPixel);
         if (value == 0)
             continue;
-        const std::int64_t column = b.firstColumn + static_cast<std::int64_t>(k) * b.spacing;
-        std::uint8_t& cell = cells[static_cast<std::size_t>(column)];
+        const std::int64_t unit = unitOf(k);
+        std::uint8_t& cell = cells[static_cast<std::size_t>(unit / units)];
         if (cell != 0)
-            return Fail(at, "dot printed twice: " + where(column));
+            return Fail(at, "dot printed twice: " + where(unit));
         cell = static_cast<std::uint8_t>(value);
         ++image.m_dots;
         ++m_blocks.back().inked;
+        if (unit % units != 0)
+            ++m_rightHalfDots;
     }
     return true;
 }

@@ -16,6 +16,10 @@
 // - Columns: the image grid is hRes. Dot k of a raster row lands on the head
 //   position + k * dot spacing. The position returns to 0 on a carriage return
 //   and after every raster block; relative position commands add to it.
+// - Dot doubling: every horizontal position value counts half its unit, so the
+//   head is placed in half columns; dot k lands on the head position + k * dot
+//   spacing (in whole columns) and prints the column whose cell holds it, from
+//   its left or right half (RightHalfDots counts the latter).
 //
 // Use in an engine test:
 //   CVirtualPrinter::Config config;            // hRes, vRes, planes, topFeed, offsets
@@ -88,6 +92,7 @@ public:
         int pageStartKind = 0;             // 1B 28 69: 0 never, 1 one byte, 2 up to 16 bytes
         bool directionAllowed = false;     // 1B 55
         bool halfBlocks = false;           // the last row of a block may announce more rows
+        bool dotDoubling = false;          // horizontal positions count half columns
         int classicBitsPerPixel = 1;
         long maxColumns = 0;               // dots at or right of it are errors; 0: no edge
         std::map<int, int> colourBytes;    // 1B 72 n: n -> plane
@@ -102,7 +107,7 @@ public:
         int plane = 0;
         long firstRow = 0;         // page row of raster row 0
         long pitch = 1;            // rows between raster rows
-        long firstColumn = 0;      // column of dot 0
+        long firstColumn = 0;      // column of dot 0 (half columns with dot doubling)
         long spacing = 1;          // columns between dots
         long rows = 0;
         long dots = 0;             // dots per row
@@ -153,7 +158,9 @@ public:
     const std::vector<BlockInfo>& Blocks() const { return m_blocks; }
     std::vector<Command> CommandsOfType(int type) const;
     long RowsFed() const { return m_page.rowsFed; }  // current page
-    long Position() const { return m_page.position; }  // current head column
+    long Position() const { return m_page.position; }  // current head column (or half column)
+    // Dots printed from the right half of their column's cell (dot doubling).
+    std::size_t RightHalfDots() const { return m_rightHalfDots; }
 
     // "" when the page's plane equals expected dot for dot, else a summary
     // with the first differences.
@@ -220,6 +227,7 @@ private:
     Expect m_expect = Expect::Command;
     std::size_t m_listLeft = 0;
     std::size_t m_offset = 0;
+    std::size_t m_rightHalfDots = 0;
     std::string m_error;
     std::size_t m_errorOffset = 0;
 };

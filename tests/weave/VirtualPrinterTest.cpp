@@ -765,4 +765,33 @@ TEST(VirtualPrinterWeave, InterleavedPassesCoverTheImageOnce)
     EXPECT_NE(std::string::npos, printer.Error().find("dot printed twice: plane 0 row 1 column 1"));
 }
 
+// --- Dot doubling ----------------------------------------------------------
+
+// Positions count half columns: a dot prints the column whose cell holds it,
+// from either half, and a second dot in the other half of the same cell is a
+// dot printed twice.
+TEST(VirtualPrinterDotDoubling, PositionsCountHalfColumns)
+{
+    Config config;
+    config.dotDoubling = true;
+    CVirtualPrinter printer(config);
+    // Two dots two columns apart from half column 5: columns 2 and 4, right halves.
+    ASSERT_TRUE(printer.Write(Cat({kRes1, Abs20(5), Header(0x00, 0, 1, 1, 1), {0xA0}}))) << printer.Error();
+    EXPECT_EQ("0:2=1 0:4=1", Dots(printer, 0));
+    EXPECT_EQ(2u, printer.RightHalfDots());
+    // Half column 6 is column 3, its left half.
+    ASSERT_TRUE(printer.Write(Cat({Abs20(6), Header(0x00, 0, 1, 1, 1), {0x80}}))) << printer.Error();
+    EXPECT_EQ("0:2=1 0:3=1 0:4=1", Dots(printer, 0));
+    EXPECT_EQ(2u, printer.RightHalfDots());
+    // The left half of column 2 after its right half.
+    EXPECT_FALSE(printer.Write(Cat({Abs20(4), Header(0x00, 0, 1, 1, 1), {0x80}})));
+    EXPECT_NE(std::string::npos, printer.Error().find("dot printed twice: plane 0 row 0 column 2"));
+
+    // Without doubling the same position is a whole column.
+    CVirtualPrinter plain{Config()};
+    ASSERT_TRUE(plain.Write(Cat({kRes1, Abs20(5), Header(0x00, 0, 1, 1, 1), {0xA0}}))) << plain.Error();
+    EXPECT_EQ("0:5=1 0:7=1", Dots(plain, 0));
+    EXPECT_EQ(0u, plain.RightHalfDots());
+}
+
 }  // namespace

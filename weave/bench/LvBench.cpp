@@ -21,6 +21,7 @@
 
 #include "CLvTableSet.h"
 #include "LvApi.h"
+#include "LvTestHash.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ const Mode kModes[] = {{237, "draft", 360, 120},
                        {200, "interleaved", 720, 720},
                        {201, "masked", 360, 360},
                        {202, "lead-in", 720, 1440}};
-
-uint32_t Hash(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352d;
-  x ^= x >> 15;
-  x *= 0x846ca68b;
-  return x ^ (x >> 16);
-}
 
 // One plane row of a page kind at 2 bits per pixel (4 pixels a byte).
 using RowMaker = void (*)(uint8_t* row, int bytes, int32_t r, int plane, int vRes);
@@ -57,7 +50,7 @@ void Text(uint8_t* row, int bytes, int32_t r, int plane, int vRes) {
   for (int b = 0; b < bytes; ++b) {
     const int cell = b / 6;  // 24 pixels a glyph cell
     if (cell % 8 == 7 || b % 6 == 5) continue;  // gaps between words and glyphs
-    const uint32_t glyph = Hash(static_cast<uint32_t>(cell * 131 + r / line * 7919));
+    const uint32_t glyph = LvTestHash(static_cast<uint32_t>(cell * 131 + r / line * 7919));
     const int gx = b % 6;
     if ((glyph >> ((gx * 5 + gy) % 31)) & 1) row[b] = 0xFF;
   }
@@ -82,7 +75,7 @@ void Picture(uint8_t* row, int bytes, int32_t r, int plane, int) {
 // Every pixel inked with a random level.
 void Random(uint8_t* row, int bytes, int32_t r, int plane, int) {
   for (int b = 0; b < bytes; ++b) {
-    uint8_t v = static_cast<uint8_t>(Hash(static_cast<uint32_t>(r * 65537 + b * 31 + plane)));
+    uint8_t v = static_cast<uint8_t>(LvTestHash(static_cast<uint32_t>(r * 65537 + b * 31 + plane)));
     // No blank pixel: every 2-bit pixel 1 to 3.
     for (int t = 0; t < 4; ++t)
       if (((v >> (2 * t)) & 3) == 0) v = static_cast<uint8_t>(v | 1 << (2 * t));

@@ -28,6 +28,8 @@ inline LvFuzzJobResult LvRunFuzzJob(CLvFuzzInput& in, void* module, bool checkSt
   const int planes = colourMode ? 3 : 1;
   const uint8_t kind = in.Byte();
   uint32_t flags = (kind & 1u) << 7 | (kind & 2u) << 1;  // 2 bits per pixel, mirrored
+  if (kind & 8) flags |= 1u << 15;                         // dot doubling
+  if (kind & 16) flags |= 1u << (kind & 32 ? 8 : 13);      // a page kind (one page, or restarting)
   if (kind & 4) flags |= static_cast<uint32_t>(in.Word()) | static_cast<uint32_t>(in.Byte()) << 16;
   const int selector = in.Byte() % 3;
   const int left = in.Byte() & 0x80 ? in.Word() : in.Byte() % 8;
@@ -47,6 +49,7 @@ inline LvFuzzJobResult LvRunFuzzJob(CLvFuzzInput& in, void* module, bool checkSt
   config.vRes = r.v;
   config.planes = planes;
   config.ApplyOptions({11, 1, 0, 1, 1, 1, 1});
+  config.dotDoubling = (flags >> 15) & 1;
   CVirtualPrinter printer(config);
   LvHost host{module, reinterpret_cast<uintptr_t>(&printer), &CVirtualPrinter::Output<LvCommandParams>, 3000};
   LvContext* lv = nullptr;

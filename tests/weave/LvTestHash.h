@@ -1,0 +1,12 @@
+// A mixing hash for the weave tests' page patterns (the same one in every
+// test that draws pages, so a pattern reads alike everywhere).
+#pragma once
+#include <cstdint>
+
+inline uint32_t LvTestHash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352d;
+  x ^= x >> 15;
+  x *= 0x846ca68b;
+  return x ^ (x >> 16);
+}
