@@ -81,10 +81,17 @@ endfunction()
 #   at every load and after about a thousand loads cannot get another slot.
 #   Such a static makes the link fail with an undefined reference to
 #   __wrap___cxa_guard_acquire: use a namespace-scope object (built at load,
-#   under the loader lock) or InitOnceExecuteOnce instead.
+#   under the loader lock) or InitOnceExecuteOnce instead;
+# - no thread_local variable: the toolchain emulates them through the same
+#   thread run-time, with the same slot and handles left at every load. The
+#   build fails after the link when the library has one of its own
+#   (tools/check-tls.sh): use CThreadSlot (support/ThreadSlot.h) instead.
 function(ikw_dll target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/support/DllRuntimeRelease.cpp)
   target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_guard_acquire)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check-tls.sh ${CMAKE_NM} $<TARGET_FILE:${target}>
+    VERBATIM)
 endfunction()
 
 # A test that a program exports nothing and imports from exactly the

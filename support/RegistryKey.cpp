@@ -255,6 +255,17 @@ bool CRegistryKey::DeleteKeyTree(LPCWSTR subkey)
     return DeleteTree(key, subkey, m_samAccess);
 }
 
+bool CRegistryKey::DeleteSubkeys()
+{
+    for (;;) {
+        const CWideString subkey = EnumKey(0);
+        if (subkey.IsEmpty())
+            return true;
+        if (!DeleteKeyTree(subkey))
+            return false;
+    }
+}
+
 CWideString CRegistryKey::ReadString(ValueQueryProc query, HKEY key, LPCWSTR name, LPCWSTR defaultText,
                                      DWORD sizeHint)
 {

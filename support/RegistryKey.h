@@ -43,6 +43,10 @@ public:
     // an empty or malformed path, and any path that would delete a hive or a
     // key directly below one (such as "Software").
     bool DeleteKeyTree(LPCWSTR subkey);
+    // Deletes every subkey of this key with everything below it (the key and
+    // its values stay); stops at the first that cannot be deleted. True when
+    // none is left.
+    bool DeleteSubkeys();
 
     // The value's text, or defaultText when the key is closed or the value is
     // missing or cannot be read whole. With sizeHint the read takes at most

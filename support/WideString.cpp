@@ -1,5 +1,6 @@
 #include "WideString.h"
 #include "SystemCalls.h"
+#include "ThreadSlot.h"
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -7,9 +8,27 @@
 
 HMODULE g_hStringModule = NULL;
 
+namespace {
+
+// The calling thread's own string module: a const HMODULE* or null.
+CThreadSlot g_threadStringModule;
+
+} // namespace
+
 void SetDefaultStringModule(HMODULE module)
 {
     g_hStringModule = module;
+}
+
+HMODULE DefaultStringModule()
+{
+    const HMODULE* own = static_cast<const HMODULE*>(g_threadStringModule.Get());
+    return own ? *own : g_hStringModule;
+}
+
+const HMODULE* SetThreadStringModule(const HMODULE* module)
+{
+    return static_cast<const HMODULE*>(g_threadStringModule.Exchange(const_cast<HMODULE*>(module)));
 }
 
 namespace {
@@ -573,7 +592,7 @@ void CWideString::FormatV(LPCWSTR format, va_list args)
 BOOL CWideString::LoadString(UINT id, HMODULE module)
 {
     if (!module)
-        module = g_hStringModule;
+        module = DefaultStringModule();
     WCHAR local[512];
     int result = ::LoadStringW(module, id, local, 512);
     if (result < 511) {

@@ -12,11 +12,20 @@
 #include <windows.h>
 #include <cstdarg>
 
-// Module that LoadString reads when no module is passed; null means the
-// process's main executable. Set wherever the language resource library is
-// loaded.
+// Module that LoadString reads when no module is passed: the calling
+// thread's own when it has one (SetThreadStringModule), else the process's
+// g_hStringModule; null means the process's main executable. The process's
+// is set wherever a library loads a language resource library for all its
+// threads; a window or check that runs on one thread gives that thread its
+// own, so that threads serving other printers neither see it nor a module
+// it frees.
 extern HMODULE g_hStringModule;
 void SetDefaultStringModule(HMODULE module);
+HMODULE DefaultStringModule();
+// Gives the calling thread a string module of its own (*module, read at each
+// look-up; the caller keeps it valid until it replaces it), or none (null).
+// Returns the one it replaces, for scopes that put it back.
+const HMODULE* SetThreadStringModule(const HMODULE* module);
 
 struct CWideStringData
 {

@@ -41,7 +41,13 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
                                      LPCWSTR dataFile, LPCWSTR resourceLibrary, BOOL* created)
 {
     CTraceScope trace(L"CBaseInfo::SetPrinterInformation");
-    IsEnablePrnInfo = -1;
+    // Every field is set or cleared on every return: nothing of the printer
+    // named before stays beside this one's names.
+    ClearFields();
+    if (created)
+        *created = FALSE;
+    // A refused call keeps the registry mode of the last good one until the
+    // next good one or the object's end.
     if (!IsGiven(printer) || !IsGiven(driver) || !IsGiven(port) || !IsGiven(modelId)) {
         trace.Write(L"ERROR : printer, driver, port or model ID missing\n");
         return -1;
@@ -59,10 +65,7 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
 
     // One enable at a time: a later call may name another driver, whose
     // library then takes the place of the earlier one.
-    if (m_bRegModeOn) {
-        DisableDriverRegModule();
-        m_bRegModeOn = false;
-    }
+    EndDriverRegMode();
     const int mode = EnableDriverRegModule(kDriverRegByDriver, DriverName);
     if (mode < 0) {
         trace.Write(L"ERROR : the driver's registry-access library cannot be loaded\n");
@@ -72,23 +75,33 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
 
     IsEnablePrnInfo = 0;
     WCHAR path[MAX_PATH] = L"";
-    if (IsGiven(dataFile)) {
+    if (IsGiven(dataFile))
         DatFileName = dataFile;
-    } else if (GetProfilePath(path, MAX_PATH, DriverName, ModelID, PrinterName) && path[0]) {
+    else if (GetProfilePath(path, MAX_PATH, DriverName, ModelID, PrinterName) && path[0])
         DatFileName = path;
-    } else {
-        DatFileName = L"";
-        return 0;
-    }
     trace.Write(L"ProfileName : %s\n", static_cast<LPCWSTR>(DatFileName));
 
+    // The caller's library is the one to use whatever else is found.
     path[0] = L'\0';
     if (IsGiven(resourceLibrary))
         ResourceName = resourceLibrary;
-    else if (GetResDllPath(path, DriverName, ModelID, PrinterName))
+    else if (!DatFileName.IsEmpty() && GetResDllPath(path, DriverName, ModelID, PrinterName))
         ResourceName = path;
-    else
-        ResourceName = L"";
+
+    path[0] = L'\0';
+    InstallPath = GetInstallPath(path, MAX_PATH, DriverName, ModelID, PrinterName) ? path : L"";
+    IkwDriverKey = CWideString(kDriverKeyPrefix) + DriverName;
+
+    WCHAR keyPath[kPathChars] = L"";
+    if (DatFileName.IsEmpty()) {
+        // Without the model's data the per-user entry is not made (its
+        // defaults come from there); one that exists is still the printer's.
+        const bool byPort = PrinterName.IsEmpty();
+        if (FindTargetEntry(byPort ? PortName : PrinterName, byPort, keyPath, kPathChars) == 0)
+            CurrentUserKey = keyPath;
+        trace.Write(L"no model data file: CurrentUserKey : %s\n", static_cast<LPCWSTR>(CurrentUserKey));
+        return 0;
+    }
     if (!ResourceName.IsEmpty())
         IsEnablePrnInfo = 1;
 
@@ -96,19 +109,13 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     BmpResName = GetBmpDllPath(path, DriverName, ModelID, PrinterName) ? path : L"";
     trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(BmpResName));
 
-    WCHAR keyPath[kPathChars] = L"";
     bool made = false;
     FindOrCreateTargetEntry(PrinterName, PortName, ModelID, nullptr, keyPath, &made);
     CurrentUserKey = keyPath;
     if (created)
         *created = made ? TRUE : FALSE;
     trace.Write(L"CurrentUserKey : %s\n", static_cast<LPCWSTR>(CurrentUserKey));
-
-    path[0] = L'\0';
-    InstallPath = GetInstallPath(path, MAX_PATH, DriverName, ModelID, PrinterName) ? path : L"";
     trace.Write(L"InstallPath : %s\n", static_cast<LPCWSTR>(InstallPath));
-
-    IkwDriverKey = CWideString(kDriverKeyPrefix) + DriverName;
     trace.Write(L"IkwDriverKey : %s\n", static_cast<LPCWSTR>(IkwDriverKey));
 
     WCHAR utility[MAX_PATH] = L"";
@@ -116,7 +123,6 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     // A library is loaded by its full path or not at all: without an install
     // folder the bare name would be searched for, and without a name the
     // folder is no library.
-    UtilityDllName = L"";
     if (!InstallPath.IsEmpty() && utility[0]) {
         UtilityDllName = InstallPath;
         const int length = UtilityDllName.GetLength();
@@ -126,6 +132,14 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     }
     trace.Write(L"UtilityDllName : %s\n", static_cast<LPCWSTR>(UtilityDllName));
     return IsEnablePrnInfo;
+}
+
+void CBaseInfo::ClearFields()
+{
+    for (CWideString* field : {&PrinterName, &DriverName, &PortName, &ModelID, &DatFileName, &ResourceName,
+                               &BmpResName, &CurrentUserKey, &InstallPath, &IkwDriverKey, &UtilityDllName})
+        field->Empty();
+    IsEnablePrnInfo = -1;
 }
 
 namespace {

@@ -18,9 +18,13 @@ public:
     // Fills the object for a printer; -1 when a name is missing or longer
     // than the system's name and path buffers take (FitsPathBuffer), or the
     // driver's registry-access library is not available, 0 when the model
-    // data file or resource library is not known, 1 when both are. A missing
-    // model data file keeps the later fields of the previous call. created
-    // (optional) tells whether the printer's per-user entry was made now.
+    // data file or resource library is not known, 1 when both are. Every
+    // field is set or cleared on every return, so nothing of the printer
+    // named before stays. A resource library or model data file the caller
+    // names is the one kept. Without a model data file the fields it gives
+    // (bitmap and utility libraries) are empty and no per-user entry is made
+    // (an existing one is kept). created (optional) tells whether the
+    // printer's per-user entry was made now.
     int SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
                               LPCWSTR resourceLibrary, BOOL* created = nullptr);
 
@@ -64,6 +68,8 @@ public:
     void Restore(const SavedState& state);
 
 private:
+    void ClearFields();
+
     // This object's one enable of the driver registry mode.
     bool m_bRegModeOn = false;
     static bool s_bProcessEnding;

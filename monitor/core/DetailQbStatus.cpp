@@ -7,6 +7,7 @@
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
+#include <memory>
 
 CDetailQbStatus::CDetailQbStatus(int kind, LPCWSTR name) : CQbStatChannel(kind, name)
 {
@@ -129,10 +130,12 @@ int CDetailQbStatus::ReadAndStoreStatus(CTraceScope& trace)
     trace.Write(L"from QBGetStatus\n");
     if (m_hChannel <= 0)
         return -1;
-    BYTE* block = nullptr;
+    BYTE* read = nullptr;
     int count = 0;
     int stage = 0;
-    const int result = ReadStatusTwoCalls(trace, &block, &count, &stage);
+    const int result = ReadStatusTwoCalls(trace, &read, &count, &stage);
+    // Freed on every way out, also when the worker is given up below.
+    const std::unique_ptr<BYTE[]> block(read);
     if (result == kNoMemory)
         return -2;
     if (result != 1) {
@@ -150,9 +153,8 @@ int CDetailQbStatus::ReadAndStoreStatus(CTraceScope& trace)
     int stored = 0;
     if (keyPath[0]) {
         const DWORD channel = m_bSelected ? m_selected.dwChannel : 0;
-        stored = WriteStatusValue(printer, port, block, static_cast<DWORD>(count), channel) == 0 ? 1 : 0;
+        stored = WriteStatusValue(printer, port, block.get(), static_cast<DWORD>(count), channel) == 0 ? 1 : 0;
     }
-    delete[] block;
     return stored;
 }
 

@@ -1,5 +1,6 @@
 // The attach handler of ikwmon: keeps the module handle for resource look-ups
 // and tells the globals' clean-up whether the process is ending.
+#include "ControlLibrary.h"
 #include "MonitorGlobals.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
@@ -12,6 +13,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
         // A reserved argument means process exit: other libraries may already
         // be gone. Runs before the globals' destructors.
         SetProcessEnding(reserved != nullptr);
+        SetControlLibraryProcessEnding(reserved != nullptr);
     }
     return TRUE;
 }

@@ -13,6 +13,7 @@
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
 #include "PackagePopUp.h"
+#include "PrinterContext.h"
 #include "PrinterStatus.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
@@ -39,16 +40,6 @@ const wchar_t kSupportValue[] = L"TSupportURL";
 const wchar_t kSupportFirstSubkey[] = L"T";
 // The kind argument of the ordering key's readers (not used by them).
 constexpr int kAnyKind = 2;
-
-// Ends the registry mode of the printer information on every way out.
-class CRegModeEnd
-{
-public:
-    CRegModeEnd() = default;
-    ~CRegModeEnd() { g_BaseInfo.EndDriverRegMode(); }
-    CRegModeEnd(const CRegModeEnd&) = delete;
-    CRegModeEnd& operator=(const CRegModeEnd&) = delete;
-};
 
 // The caller's copy of an address: 0 copied, 2 the buffer is too small; the
 // byte count is set to the size needed, terminator included, in both cases.
@@ -103,7 +94,7 @@ CWideString ReadInkStatusPart(LPCWSTR printer, BOOL header)
     CWideString part;
     if (length > 0 && reply) {
         CStatusInfo decoder;
-        decoder.Initialize(g_BaseInfo.DatFileName);
+        decoder.Initialize(CurrentBaseInfo().DatFileName);
         std::unique_ptr<CPrinterStatus> status(decoder.CreateStatusObject(
             reader.ChannelId(), static_cast<const BYTE*>(reply), length, 0, FALSE, 0));
         StatusBuffer buffer;
@@ -138,16 +129,17 @@ int OrderAddress(LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out
 {
     CTraceScope trace(L"OrderAddress");
     CWideString address;
-    if (!GetNewInkOrderURL(L"INK_OrderURL", g_BaseInfo.DriverName, kAnyKind, address))
+    const CBaseInfo& info = CurrentBaseInfo();
+    if (!GetNewInkOrderURL(L"INK_OrderURL", info.DriverName, kAnyKind, address))
         return 1;
     CResourceLibrary resources;
-    if (!resources.Load(g_BaseInfo.ResourceName)) {
+    if (!resources.Load(info.ResourceName)) {
         trace.Write(L"LoadLibrary error %u\n", GetLastError());
         return 1;
     }
     int result = 1;
     {
-        const CDefaultModulesScope modules(resources.Get(), g_hBitmapModule);
+        const CDefaultModulesScope modules(resources.Get(), BitmapModule());
         CWideString format;
         const bool withLevels = GetInkStatusUrlFormat(FALSE, format) != 0;
         if (IsMarker(address)) {
@@ -179,11 +171,10 @@ int WINAPI PrGetGoTorvaUrl(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWST
                            LPCWSTR additional, int* byteCount, LPWSTR out)
 {
     CTraceScope trace(L"PrGetGoTorvaUrl");
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 0) {
-        g_BaseInfo.EndDriverRegMode();
+    // The call's own printer; its end ends the registry mode it switched on.
+    CPrinterContext context;
+    if (context.Info.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 0)
         return -1;
-    }
-    const CRegModeEnd modeEnd;
     if (!byteCount)
         return 1;
     category &= 0xFF;
@@ -238,6 +229,8 @@ int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR 
         trace.Write(L"no parameter block\n");
         return 1;
     }
+    // The dialog fills the call's own printer.
+    CPrinterContext context;
     return SorvinPopUpBackEnd(printer, driver, port, modelId, param);
 }
 

@@ -111,7 +111,7 @@ LPCWSTR CPrnInkInfo::GetCardridgeTypeNum(LPCWSTR printer, UINT nameId, int color
 int CPrnInkInfo::GetCardridgeTypeName(UINT id, LPWSTR buffer) const
 {
     CTraceScope trace(L"CPrnInkInfo::GetCardridgeTypeName");
-    const HMODULE module = m_hModule ? m_hModule : g_hResourceModule;
+    const HMODULE module = m_hModule ? m_hModule : ResourceModule();
     trace.Write(L"hInst = %#x\n", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(module)));
     buffer[0] = L'\0';
     return LoadStringW(module, id, buffer, kInkInfoChars) > 0 ? 1 : 0;

@@ -57,7 +57,7 @@ class CPrnInkInfo : public CObjectBase
 {
 public:
     // module: whose string table holds the names; null reads them from
-    // g_hResourceModule as it is at each look-up.
+    // ResourceModule() as it is at each look-up.
     explicit CPrnInkInfo(HMODULE module = nullptr);
     // Frees the result text.
     ~CPrnInkInfo() override;
@@ -83,7 +83,7 @@ public:
     static int GetVifInkInfoVertical(LPCWSTR printer, int colorIndex, LPWSTR buffer);
 
 private:
-    HMODULE m_hModule;            // not owned; null: g_hResourceModule
+    HMODULE m_hModule;            // not owned; null: ResourceModule()
     LPWSTR m_pszResult = nullptr; // owned, process heap
 };
 

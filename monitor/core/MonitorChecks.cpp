@@ -1,4 +1,5 @@
 #include "MonitorChecks.h"
+#include "PrinterContext.h"
 #include "MonitorGlobals.h"
 #include "QbApi.h"
 #include "RegistryKey.h"
@@ -45,8 +46,8 @@ int CheckModelID(LPCWSTR printer, LPCWSTR modelId)
     trace.Write(L"Name = %s\n", printer ? printer : L"");
     if (!printer || !printer[0])
         return -1;
-    const CWideString deviceId = user.GetDeviceID(kQbNameKindPrinter, printer);
-    const int result = g_QbApiBase.LastDeviceIdResult();
+    int result = 0;
+    const CWideString deviceId = user.GetDeviceID(kQbNameKindPrinter, printer, &result);
     trace.Write(L"QBAPI last error = %d\n", result);
     if (result < 0)
         return result;
@@ -69,8 +70,8 @@ int GetNationID()
 
 int GetInkStatusUrlFormat(BOOL header, CWideString& out)
 {
-    if (GetPrivateProfileIntW(g_BaseInfo.ModelID, header ? L"EnableStUrlHdr" : L"EnableStatUrl", 0,
-                              g_BaseInfo.DatFileName) != 1)
+    if (GetPrivateProfileIntW(CurrentBaseInfo().ModelID, header ? L"EnableStUrlHdr" : L"EnableStatUrl", 0,
+                              CurrentBaseInfo().DatFileName) != 1)
         return 0;
     CWideString format;
     if (!format.LoadString(header ? 31087 : 31086))
@@ -82,8 +83,15 @@ int GetInkStatusUrlFormat(BOOL header, CWideString& out)
 int CheckIniFlagIC_JP(LPCWSTR driver, DWORD* envCheck)
 {
     CTraceScope trace(L"CheckIniFlagIC_JP");
+    const CWideString& entry = CurrentBaseInfo().CurrentUserKey;
+    // Without the printer's entry the path would start at the root of the
+    // user's registry.
+    if (entry.IsEmpty()) {
+        trace.Write(L"no per-user entry\n");
+        return -1;
+    }
     CWideString userPath;
-    userPath.Format(L"%s\\IC_JP", static_cast<LPCWSTR>(g_BaseInfo.CurrentUserKey));
+    userPath.Format(L"%s\\IC_JP", static_cast<LPCWSTR>(entry));
     {
         CRegistryKey existing(HKEY_CURRENT_USER, userPath, false, KEY_READ);
         if (existing.IsOpen()) {

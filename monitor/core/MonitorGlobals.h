@@ -20,11 +20,27 @@ class CDetail;
 
 extern MonitorBuffer* pMonitorBuffer; // owned, null outside a monitoring run
 extern HMODULE g_hOwnModule;
-// Module of the dialogs' and messages' resources: the own module, or the
-// resource library while an export that loaded one runs.
+// The process's module of the dialogs' and messages' resources: the own
+// module. An export, window or check that loads a resource library makes it
+// its own thread's (CDefaultModulesScope), so code on other threads never
+// reads it, nor a library that thread frees.
 extern HMODULE g_hResourceModule;
-extern HMODULE g_hBitmapModule; // the bitmap library while an export runs, else null
-extern CWideString g_strDriverKey;
+extern HMODULE g_hBitmapModule; // the process's bitmap library: null
+
+// Modules a thread reads in place of the process's two above.
+struct ThreadModules
+{
+    HMODULE hResources; // not owned
+    HMODULE hBitmaps;   // not owned
+};
+// The calling thread's resource and bitmap modules: its own when it has
+// some, else the process's.
+HMODULE ResourceModule();
+HMODULE BitmapModule();
+// Gives the calling thread modules of its own (the caller keeps *modules
+// valid until it replaces them), or none (null). Returns the ones it
+// replaces, for scopes that put them back.
+const ThreadModules* SetThreadModules(const ThreadModules* modules);
 extern CDetail* g_pDetail; // the status window while PrStartView runs it, not owned
 
 

@@ -51,10 +51,14 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
     if ((!modelFile || !modelFile[0]) && modelId && modelId[0] &&
         GetProfilePath(foundFile, kPathChars, driver, modelId, printer) > 0)
         modelFile = foundFile;
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile, nullptr) < 0)
+    // A printer information of its own: this export is called by other
+    // libraries and programs at any time (a new per-user entry calls it),
+    // also while a monitoring run holds the process's.
+    CBaseInfo info;
+    if (info.SetPrinterInformation(printer, driver, port, modelId, modelFile, nullptr) < 0)
         return 1;
-    const bool byPort = g_BaseInfo.PrinterName.IsEmpty();
-    LPCWSTR name = byPort ? static_cast<LPCWSTR>(g_BaseInfo.PortName) : static_cast<LPCWSTR>(g_BaseInfo.PrinterName);
+    const bool byPort = info.PrinterName.IsEmpty();
+    LPCWSTR name = byPort ? static_cast<LPCWSTR>(info.PortName) : static_cast<LPCWSTR>(info.PrinterName);
     if (!name[0]) {
         trace.Write(L"ERROR : PrinterName/PortName is NULL\n");
         return 1;
@@ -64,7 +68,7 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
         trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
         return 1;
     }
-    return SetRegDefaultValue(g_BaseInfo.DatFileName, g_BaseInfo.ModelID, keyPath);
+    return SetRegDefaultValue(info.DatFileName, info.ModelID, keyPath);
 }
 
 int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,

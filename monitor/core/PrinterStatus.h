@@ -116,7 +116,7 @@ public:
     DWORD GetTroubleDialogInfo(TroubleDialogInfo* out) const;
     // The row's detail message from the default string module; the messages
     // about cartridges name the flagged ones (one per line, names from
-    // g_hResourceModule and the driver data file of g_BaseInfo's printer).
+    // ResourceModule() and the driver data file of the thread's printer information's printer).
     // Its length; 0, out empty, when the string is missing.
     int GetDetailMessage(CWideString& out) const;
     // The same for a detail message id and a buffer's masks and ink codes.

@@ -3,6 +3,7 @@
 // an ordering address and the EMF test of a spooled job; and the colours of
 // the cartridge slots.
 #include "PrinterStatus.h"
+#include "PrinterContext.h"
 #include "DriverFiles.h"
 #include "InkNameInfo.h"
 #include "MonitorChecks.h"
@@ -112,7 +113,7 @@ int CPrinterStatus::GetDetailMessage(int id, const StatusBuffer& buffer, CWideSt
         return out.GetLength();
     }
     CWideString names;
-    CPrnInkInfo inkInfo(g_hResourceModule);
+    CPrnInkInfo inkInfo(ResourceModule());
     for (int i = 0; i < kSlots; ++i) {
         if (!(slots & (1u << i)))
             continue;
@@ -120,7 +121,7 @@ int CPrinterStatus::GetDetailMessage(int id, const StatusBuffer& buffer, CWideSt
         if (!row)
             continue;
         // A name that cannot be had leaves its line out rather than an empty one.
-        const LPCWSTR name = inkInfo.GetCardridgeTypeNum(g_BaseInfo.PrinterName, row->uStringId,
+        const LPCWSTR name = inkInfo.GetCardridgeTypeNum(CurrentBaseInfo().PrinterName, row->uStringId,
                                                          static_cast<int>(row->uColorIndex));
         if (!name)
             continue;
@@ -166,8 +167,9 @@ CWideString CPrinterStatus::GetInkStatusURL(const int levels[4], int count, BOOL
     CWideString headerFormat;
     if (header && GetInkStatusUrlFormat(TRUE, headerFormat)) {
         WCHAR model[kPathChars] = L"";
-        GetPrivateProfileStringW(g_BaseInfo.ModelID, L"IOURLMDL", L"", model, kPathChars, g_BaseInfo.DatFileName);
-        int nation = g_ModelSettings.IsNT ? GetNationID() : 0;
+        const CBaseInfo& info = CurrentBaseInfo();
+        GetPrivateProfileStringW(info.ModelID, L"IOURLMDL", L"", model, kPathChars, info.DatFileName);
+        int nation = CurrentModelSettings().IsNT ? GetNationID() : 0;
         if (nation == -1)
             nation = 0;
         const CWideString filled = SafeFormatText(headerFormat, {model, nation});

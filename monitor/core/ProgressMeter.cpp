@@ -1,4 +1,5 @@
 #include "ProgressMeter.h"
+#include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "DriverFiles.h"
 #include "InstallScript.h"
@@ -102,7 +103,7 @@ int CProgressMeterCore::Initialize(LPCWSTR printer, LPCWSTR port)
     m_strPrinter = printer;
     m_strPort = port;
 
-    const CWideString driverKey = CWideString(kDriverKeyPrefix) + g_BaseInfo.DriverName;
+    const CWideString driverKey = CWideString(kDriverKeyPrefix) + CurrentBaseInfo().DriverName;
     CWideString name = InstallScriptGetString(m_strPrinter, driverKey, L"ProgressDllName");
     trace.Write(L"ProgressDllName(from driver key) = %s\n", static_cast<LPCWSTR>(name));
     if (name.IsEmpty()) {

@@ -80,7 +80,7 @@ public:
 
     // -1 when the lock could not be set up, 0 when names are set already;
     // else keeps the names, picks the interface library, the service name and
-    // the debug flag, and returns 1. The driver is g_BaseInfo's.
+    // the debug flag, and returns 1. The driver is the thread's printer information's.
     int Initialize(LPCWSTR printer, LPCWSTR port);
     // Stops this meter's worker, no other, and waits for it at most
     // kDestroyWait (scaled). A worker that did not end in that time is left

@@ -4,11 +4,21 @@
 
 CQbApi::CQbApi() : m_pBase(&g_QbApiBase)
 {
+    AddUser(nullptr, nullptr, nullptr);
+}
+
+CQbApi::CQbApi(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId) : m_pBase(&g_QbApiBase)
+{
+    AddUser(printer, driver, modelId);
+}
+
+void CQbApi::AddUser(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
+{
     CTraceScope trace(L"CQbApi::CQbApi");
     m_pBase->LockLoad();
     ++m_pBase->m_nUsers;
     if (!m_pBase->IsEnabled())
-        m_pBase->Initialize();
+        m_pBase->Initialize(printer, driver, modelId);
     if (m_pBase->IsEnabled())
         CopyFunctions();
     m_pBase->UnlockLoad();
@@ -34,11 +44,13 @@ void CQbApi::CopyFunctions()
         m_pBase->m_bEnabled = 0;
 }
 
-CWideString CQbApi::GetDeviceID(int kind, LPCWSTR name)
+CWideString CQbApi::GetDeviceID(int kind, LPCWSTR name, int* result)
 {
+    if (result)
+        *result = 0;
     if (!name || !m_pBase)
         return CWideString();
-    m_strDeviceId = m_pBase->QBGetDeviceID(kind, name);
+    m_strDeviceId = m_pBase->QBGetDeviceID(kind, name, result);
     return m_strDeviceId;
 }
 

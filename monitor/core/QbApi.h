@@ -8,6 +8,9 @@ class CQbApi
 {
 public:
     CQbApi();
+    // A user that loads the library of this printer and driver when no
+    // other user holds it (else the one loaded stays in use).
+    CQbApi(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId);
     virtual ~CQbApi();
     CQbApi(const CQbApi&) = delete;
     CQbApi& operator=(const CQbApi&) = delete;
@@ -16,8 +19,8 @@ public:
     bool IsEnabled() const { return m_pBase && m_pBase->IsEnabled(); }
 
     // The device ID of the named printer or port (empty when none), also kept
-    // in DeviceID().
-    CWideString GetDeviceID(int kind, LPCWSTR name);
+    // in DeviceID(); *result (optional) as CQbApiBase::QBGetDeviceID.
+    CWideString GetDeviceID(int kind, LPCWSTR name, int* result = nullptr);
     const CWideString& DeviceID() const { return m_strDeviceId; }
 
     // Through the binding, under the guard: the library's result, -15 without
@@ -35,6 +38,7 @@ protected:
     QbApiFunctions m_functions;
 
 private:
+    void AddUser(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId);
     // Under the binding's load lock.
     void CopyFunctions();
 };

@@ -1,4 +1,5 @@
 #include "QbApiBase.h"
+#include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "ExceptionGuard.h"
 #include "InstallScript.h"
@@ -84,11 +85,6 @@ CQbApiBase::~CQbApiBase()
     m_csLoad.Delete();
 }
 
-HMODULE CQbApiBase::LoadCommunicationLibrary()
-{
-    return LoadQbApiLibrary(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, g_BaseInfo.ModelID);
-}
-
 HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
 {
     CTraceScope trace(L"CQbApiBase::LoadCommunicationLibrary");
@@ -116,13 +112,18 @@ HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
     return module;
 }
 
-int CQbApiBase::Initialize()
+int CQbApiBase::Initialize(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
 {
     CTraceScope trace(L"CQbApiBase::Initialize");
     if (!m_csChannel.IsInitialised() || !m_csDeviceId.IsInitialised())
         return 0;
-    if (!m_hModule)
-        m_hModule = LoadCommunicationLibrary();
+    if (!m_hModule) {
+        const CBaseInfo& info = CurrentBaseInfo();
+        if (driver && driver[0])
+            m_hModule = LoadQbApiLibrary(printer ? printer : L"", driver, modelId ? modelId : L"");
+        else
+            m_hModule = LoadQbApiLibrary(info.PrinterName, info.DriverName, info.ModelID);
+    }
     if (m_nInitResult < 0 && m_hModule) {
         if (BindFunctions()) {
             PFN_QBVOID initialize = m_functions.pfnInitialize;
@@ -186,6 +187,8 @@ void CQbApiBase::Destroy()
     {
         CSectionLock lock(m_csChannel);
         DropChannelList();
+        // An answer still on its way belongs to this library: not kept.
+        ++m_lGeneration;
     }
     if (m_nInitResult >= 0 && m_functions.pfnRelease) {
         PFN_QBVOID release = m_functions.pfnRelease;
@@ -208,25 +211,55 @@ void CQbApiBase::Destroy()
 
 int CQbApiBase::QBGetAvailableChannel(int kind, LPCWSTR name)
 {
+    int count = kQbNotEnabled;
+    delete[] ReadChannelList(kind, name, &count);
+    return count;
+}
+
+QbChannelEntry* CQbApiBase::CopyChannelList(int kind, LPCWSTR name, int* count)
+{
+    int result = kQbNotEnabled;
+    QbChannelEntry* list = ReadChannelList(kind, name, &result);
+    *count = list ? result : -1;
+    return list;
+}
+
+QbChannelEntry* CQbApiBase::ReadChannelList(int kind, LPCWSTR name, int* result)
+{
     CTraceScope trace(L"CQbApiBase::QBGetAvailableChannel");
-    CSectionLock lock(m_csChannel);
-    if (!m_bEnabled || !name || !name[0])
-        return kQbNotEnabled;
-    if (m_nChannelCount > 0 && m_pChannelList && SameName(kind, name, m_nChannelKind, m_strChannelName))
-        return m_nChannelCount;
+    *result = kQbNotEnabled;
+    PFN_QBQUERY query = nullptr;
+    LONG generation = 0;
+    {
+        // Only the cache is looked at under the lock: the library may take
+        // its time (an unreachable network printer), and a window's thread
+        // asking for another name must not wait for that.
+        CSectionLock lock(m_csChannel);
+        if (!m_bEnabled || !name || !name[0])
+            return nullptr;
+        if (m_nChannelCount > 0 && m_pChannelList && SameName(kind, name, m_nChannelKind, m_strChannelName)) {
+            QbChannelEntry* copy = new (std::nothrow) QbChannelEntry[m_nChannelCount];
+            if (!copy)
+                return nullptr;
+            CopyMemory(copy, m_pChannelList, sizeof(QbChannelEntry) * m_nChannelCount);
+            *result = m_nChannelCount;
+            return copy;
+        }
+        query = m_functions.pfnGetAvailableChannel;
+        generation = m_lGeneration;
+    }
 
     char* ansi = ToSystemCodePage(trace, name);
     if (!ansi)
-        return kQbNotEnabled;
-    DropChannelList();
-    PFN_QBQUERY query = m_functions.pfnGetAvailableChannel;
+        return nullptr;
     int size = 0;
     int* pSize = &size;
     int count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(1st)",
                                      [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
+    BYTE* block = nullptr;
     if (count == kQbBufferNeeded && size > 0 && size < INT_MAX) {
         const int blockSize = size + 1;
-        BYTE* block = new (std::nothrow) BYTE[blockSize]();
+        block = new (std::nothrow) BYTE[blockSize]();
         if (block) {
             count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(2nd)",
                                          [query, kind, ansi, block, pSize] { return query(kind, ansi, block, pSize); });
@@ -235,14 +268,10 @@ int CQbApiBase::QBGetAvailableChannel(int kind, LPCWSTR name)
             // read.
             if (count > 0 && size > blockSize)
                 trace.Write(L"QBGetAvailableChannel : size %d, buffer %d\n", size, blockSize);
-            if (count > 0 && size <= blockSize &&
-                static_cast<size_t>(count) * sizeof(QbChannelEntry) <= static_cast<size_t>(blockSize)) {
-                m_pChannelList = reinterpret_cast<QbChannelEntry*>(block);
-                m_nChannelCount = count;
-                m_nChannelKind = kind;
-                m_strChannelName = name;
-            } else {
+            if (!(count > 0 && size <= blockSize &&
+                  static_cast<size_t>(count) * sizeof(QbChannelEntry) <= static_cast<size_t>(blockSize))) {
                 delete[] block;
+                block = nullptr;
                 if (count > 0)
                     count = kQbNotEnabled;
             }
@@ -251,70 +280,89 @@ int CQbApiBase::QBGetAvailableChannel(int kind, LPCWSTR name)
         }
     }
     delete[] ansi;
-    return count;
+
+    QbChannelEntry* list = block && count > 0 ? reinterpret_cast<QbChannelEntry*>(block) : nullptr;
+    if (!list)
+        delete[] block;
+    {
+        // The answer replaces the cache, unless the library was released
+        // meanwhile: then it belongs to a library that is gone.
+        CSectionLock lock(m_csChannel);
+        if (generation == m_lGeneration) {
+            DropChannelList();
+            QbChannelEntry* kept = list ? new (std::nothrow) QbChannelEntry[count] : nullptr;
+            if (kept) {
+                CopyMemory(kept, list, sizeof(QbChannelEntry) * count);
+                m_pChannelList = kept;
+                m_nChannelCount = count;
+                m_nChannelKind = kind;
+                m_strChannelName = name;
+            }
+        }
+    }
+    *result = count;
+    return list;
 }
 
-QbChannelEntry* CQbApiBase::CopyChannelList(int kind, LPCWSTR name, int* count)
-{
-    *count = -1;
-    const int found = QBGetAvailableChannel(kind, name);
-    CSectionLock lock(m_csChannel);
-    if (found <= 0 || !m_pChannelList || !SameName(kind, name, m_nChannelKind, m_strChannelName))
-        return nullptr;
-    QbChannelEntry* copy = new (std::nothrow) QbChannelEntry[m_nChannelCount];
-    if (!copy)
-        return nullptr;
-    CopyMemory(copy, m_pChannelList, sizeof(QbChannelEntry) * m_nChannelCount);
-    *count = m_nChannelCount;
-    return copy;
-}
-
-CWideString CQbApiBase::QBGetDeviceID(int kind, LPCWSTR name)
+CWideString CQbApiBase::QBGetDeviceID(int kind, LPCWSTR name, int* result)
 {
     CTraceScope trace(L"CQbApiBase::QBGetDeviceID");
-    CSectionLock lock(m_csDeviceId);
-    m_nDeviceIdResult = 0;
-    if (!m_bEnabled || !name || !name[0])
-        return CWideString();
-    if (!m_strDeviceId.IsEmpty() && SameName(kind, name, m_nDeviceIdKind, m_strDeviceIdName))
-        return m_strDeviceId;
+    int answer = 0;
+    if (result)
+        *result = 0;
+    PFN_QBQUERY query = nullptr;
+    {
+        // As the channel list: the cache under the lock, the library without.
+        CSectionLock lock(m_csDeviceId);
+        m_nDeviceIdResult = 0;
+        if (!m_bEnabled || !name || !name[0])
+            return CWideString();
+        if (!m_strDeviceId.IsEmpty() && SameName(kind, name, m_nDeviceIdKind, m_strDeviceIdName))
+            return m_strDeviceId;
+        query = m_functions.pfnGetDeviceID;
+    }
 
     char* ansi = ToSystemCodePage(trace, name);
     if (!ansi)
         return CWideString();
-    m_strDeviceId.Empty();
-    m_strDeviceIdName.Empty();
-    m_nDeviceIdKind = -1;
-    PFN_QBQUERY query = m_functions.pfnGetDeviceID;
+    CWideString deviceId;
     int size = 0;
     int* pSize = &size;
-    m_nDeviceIdResult = CExceptionGuard::Run(trace, L"QBGetDeviceID(1st)",
-                                             [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
-    if (m_nDeviceIdResult == kQbBufferNeeded && size > 0 && size < INT_MAX) {
+    answer = CExceptionGuard::Run(trace, L"QBGetDeviceID(1st)",
+                                  [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
+    if (answer == kQbBufferNeeded && size > 0 && size < INT_MAX) {
         const int blockSize = size + 1;
         char* block = new (std::nothrow) char[blockSize]();
         if (block) {
-            m_nDeviceIdResult = CExceptionGuard::Run(
+            answer = CExceptionGuard::Run(
                 trace, L"QBGetDeviceID(2nd)",
                 [query, kind, ansi, block, pSize] { return query(kind, ansi, reinterpret_cast<BYTE*>(block), pSize); });
             // A size written back beyond the block is a failed read.
-            if (m_nDeviceIdResult >= 0 && size > blockSize) {
+            if (answer >= 0 && size > blockSize) {
                 trace.Write(L"QBGetDeviceID : size %d, buffer %d\n", size, blockSize);
-                m_nDeviceIdResult = kQbNotEnabled;
+                answer = kQbNotEnabled;
             }
-            if (m_nDeviceIdResult >= 0) {
+            if (answer >= 0) {
                 // The library's text need not end in a zero: the extra byte does.
                 block[blockSize - 1] = '\0';
-                m_strDeviceId = static_cast<LPCSTR>(block);
-                m_nDeviceIdKind = kind;
-                m_strDeviceIdName = name;
-                trace.Write(L"DeviceID : %s\n", static_cast<LPCWSTR>(m_strDeviceId));
+                deviceId = static_cast<LPCSTR>(block);
+                trace.Write(L"DeviceID : %s\n", static_cast<LPCWSTR>(deviceId));
             }
             delete[] block;
         }
     }
     delete[] ansi;
-    return m_strDeviceId;
+    {
+        // The answer replaces the cache; a query that read nothing empties it.
+        CSectionLock lock(m_csDeviceId);
+        m_strDeviceId = deviceId;
+        m_nDeviceIdKind = deviceId.IsEmpty() ? -1 : kind;
+        m_strDeviceIdName = deviceId.IsEmpty() ? L"" : name;
+        m_nDeviceIdResult = answer;
+    }
+    if (result)
+        *result = answer;
+    return deviceId;
 }
 
 int CQbApiBase::QBOpenChannel(int kind, LPCWSTR name, DWORD channel)

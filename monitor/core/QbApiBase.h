@@ -48,9 +48,11 @@ public:
     CQbApiBase& operator=(const CQbApiBase&) = delete;
 
     // Loads the library unless it is loaded, binds its functions and
-    // initialises it; returns the enabled flag (1 or 0). The names of the
-    // printer come from g_BaseInfo. Callers hold the load lock (CQbApi does).
-    int Initialize();
+    // initialises it; returns the enabled flag (1 or 0). The library is the
+    // one of the printer and driver given, else of the calling thread's
+    // printer information (CurrentBaseInfo). Callers hold the load lock
+    // (CQbApi does).
+    int Initialize(LPCWSTR printer = nullptr, LPCWSTR driver = nullptr, LPCWSTR modelId = nullptr);
     // Releases and frees the library when no user is left; afterwards the
     // binding is back at its start (not enabled, no functions). Callers hold
     // the load lock.
@@ -62,8 +64,10 @@ public:
     // The channel list as a new block that the caller frees with delete[];
     // null, with *count -1, when there is none.
     QbChannelEntry* CopyChannelList(int kind, LPCWSTR name, int* count);
-    // The device ID text, empty when there is none (LastDeviceIdResult tells why).
-    CWideString QBGetDeviceID(int kind, LPCWSTR name);
+    // The device ID text, empty when there is none; *result (optional) gets
+    // the library's answer (0 when the text was kept or no call was made).
+    CWideString QBGetDeviceID(int kind, LPCWSTR name, int* result = nullptr);
+    // The answer of the last device-ID query of any thread.
     int LastDeviceIdResult() const { return m_nDeviceIdResult; }
     // A channel handle (above 0) or a code.
     int QBOpenChannel(int kind, LPCWSTR name, DWORD channel);
@@ -97,10 +101,10 @@ private:
     // missing (the pointers found so far stay, the binding is not enabled).
     bool BindFunctions();
     void ClearFunctions();
-    // Loads the library by full path: the file that the driver value QBAPI32
-    // names (in the install folder unless it is a full path itself), else
-    // QBAPI.DLL in the install folder; null when neither loads.
-    HMODULE LoadCommunicationLibrary();
+    // The channel list as a new block (the caller frees it), *result its
+    // count; null with the code in *result when there is none.
+    QbChannelEntry* ReadChannelList(int kind, LPCWSTR name, int* result);
+
     void DropChannelList();
 
     // Channel list kept for one name (kind and name it was read for).
@@ -122,6 +126,12 @@ private:
 
     QbApiFunctions m_functions;
 
+    // Released libraries: a channel list read from one released since is not
+    // kept. Written under m_csChannel.
+    LONG m_lGeneration = 0;
+
+    // The caches' locks are held only while a cache is read or written,
+    // never across a call into the library.
     CCritSecLock m_csChannel;  // channel list
     CCritSecLock m_csDeviceId; // device ID
     CCritSecLock m_csLoad;     // loading, freeing, user count, pointer copies

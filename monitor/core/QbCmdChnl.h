@@ -8,9 +8,11 @@
 // GetReceiveData, RemoveReceiveData, FreeCmdSendRevData on its copy.
 //
 // Threads: the owner's and the worker. The send and receive queues have a
-// lock each, never held together nor during a send. Ending the worker with
-// waiting is bounded (CWorkerThread): a worker blocked in the library is
-// given up and drops what it was sending.
+// lock each, never held together nor during a send. Only the worker chooses
+// the channel and checks the tunnel, and so only it decides how a command is
+// wrapped; the owner reads the choice through ChosenState. Ending the worker
+// with waiting is bounded (CWorkerThread): a worker blocked in the library is
+// given up, and what it was sending and receiving is freed when it leaves.
 #include "CritSecLock.h"
 #include "QbApiEx.h"
 
@@ -35,6 +37,16 @@ void FreeCmdSendRevData(CmdSendRevData* record);
 // False when memory ran out (destination is then empty).
 bool CopyCmdSendRevData(CmdSendRevData* destination, const CmdSendRevData& source);
 
+// How the worker sends a queued command. The channel it sends on, and
+// whether that printer offers the tunnel, are the worker's to find out
+// (again after every re-selection): it decides when it sends.
+enum CmdSendForm : int
+{
+    kSendAsIs = 0,      // the bytes as they are
+    kSendTunnelled = 1, // in the tunnel's GetRequest on a network channel with the tunnel, else as they are
+    kSendJobReset = 2,  // a plain "rj" command, sent in the form of the channel (ResetPrinterRJ)
+};
+
 // First-in first-out list of record copies. Not locked: its owner guards it.
 class CmdQueue
 {
@@ -44,12 +56,12 @@ public:
     CmdQueue(const CmdQueue&) = delete;
     CmdQueue& operator=(const CmdQueue&) = delete;
 
-    // Appends a copy; false (nothing appended) when memory ran out. *serial
-    // (when given) names the new record.
-    bool Append(const CmdSendRevData& record, DWORD* serial = nullptr);
+    // Appends a copy to be sent in the form given; false (nothing appended)
+    // when memory ran out. *serial (when given) names the new record.
+    bool Append(const CmdSendRevData& record, DWORD* serial = nullptr, CmdSendForm form = kSendAsIs);
     // Copies the oldest record (see CopyCmdSendRevData); false when empty
-    // (record emptied then).
-    bool CopyHead(CmdSendRevData* record, DWORD* serial = nullptr) const;
+    // (record emptied then). *form (when given) gets its form.
+    bool CopyHead(CmdSendRevData* record, DWORD* serial = nullptr, CmdSendForm* form = nullptr) const;
     void DropHead();
     // Drops the oldest record only when it is the one named.
     void DropHeadIf(DWORD serial);
@@ -108,6 +120,17 @@ public:
     int SendQueueCount();
     int ReceiveQueueCount();
 
+    // The channel as the worker last chose it (open, the list entry, the
+    // tunnel check's answer), for the owner's decisions while the worker
+    // may choose again; closed before the worker's first choice.
+    struct State
+    {
+        bool bOpen = false;
+        QbChannelEntry selected = {};
+        int nPrintServerType = -1;
+    };
+    State ChosenState();
+
 private:
     static void WorkerMain(void* owner);
     void QbBlockingThreadMain();
@@ -116,10 +139,16 @@ private:
     // Opens the first channel of the id list that opens; false when none did.
     bool ReopenChannel(CTraceScope& trace);
     int StartWorker();
-    BOOL QueueMaybeTunnelled(const BYTE* command, int count);
+    BOOL AddSendData(const BYTE* bytes, int count, CmdSendForm form);
+    // The bytes of a queued command as this channel sends them now into out
+    // (kRemotePacketSize bytes); their count, 0 when they do not fit.
+    int FormCommand(CmdSendForm form, const BYTE* command, int count, BYTE* out, CTraceScope& trace) const;
+    void PublishState();
 
     CCritSecLock m_csSend;
     CCritSecLock m_csReceive;
+    CCritSecLock m_csState; // m_chosen
+    State m_chosen;
     CmdQueue m_sendQueue;
     CmdQueue m_receiveQueue;
     HWND m_hWindow = nullptr;

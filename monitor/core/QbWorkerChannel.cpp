@@ -1,5 +1,26 @@
 #include "QbWorkerChannel.h"
 #include "TraceScope.h"
+#include <memory>
+
+namespace {
+
+// A channel handle closed when the object goes, unless taken (handle -1).
+struct COpenedChannel
+{
+    explicit COpenedChannel(PFN_QBHANDLE close) : pfnClose(close) {}
+    ~COpenedChannel()
+    {
+        if (handle > 0 && pfnClose)
+            pfnClose(handle);
+    }
+    COpenedChannel(const COpenedChannel&) = delete;
+    COpenedChannel& operator=(const COpenedChannel&) = delete;
+
+    PFN_QBHANDLE pfnClose; // not owned
+    int handle = -1;
+};
+
+} // namespace
 
 CQbWorkerChannel::CQbWorkerChannel(int kind, LPCWSTR name, DWORD channel, WORD modeMask)
     : CQbApiChannel(kind, name, channel, modeMask)
@@ -24,21 +45,25 @@ int CQbWorkerChannel::SelectChannelForWorker(DWORD channel, WORD modeMask)
         // The list is fetched here, on copies, so that SelectChannel below
         // finds it and makes no library call of its own.
         int count = -1;
-        QbChannelEntry* list = nullptr;
+        std::unique_ptr<QbChannelEntry[]> list;
         if (m_pszName && m_pBase) {
             CQbApiBase* base = m_pBase;
             const int kind = m_nKind;
             const CWideString name(m_pszName);
-            list = Library([&] { return base->CopyChannelList(kind, name, &count); });
+            // Owned inside the call: a worker given up meanwhile frees it
+            // as it leaves.
+            Library([&] {
+                list.reset(base->CopyChannelList(kind, name, &count));
+                return 0;
+            });
         }
         if (!list || count <= 0) {
-            delete[] list;
             m_bSelected = false;
             CTraceScope trace(L"CQbApiChannel::SelectChannel");
             trace.Write(L"failed QBGetAvailableChannel()\n");
             return -1;
         }
-        m_pChannelList = list;
+        m_pChannelList = list.release();
         m_nChannelCount = count;
     }
     return SelectChannel(channel, modeMask);
@@ -55,7 +80,11 @@ int CQbWorkerChannel::OpenChannelForWorker()
         const int kind = m_nKind;
         const DWORD id = m_selected.dwChannel;
         const CWideString name(m_pszName);
-        handle = Library([&] { return base->QBOpenChannel(kind, name, id); });
+        // A worker given up while the channel opens closes it as it leaves:
+        // its owner never learns the handle.
+        COpenedChannel opened(m_functions.pfnCloseChannel);
+        handle = Library([&] { return opened.handle = base->QBOpenChannel(kind, name, id); });
+        opened.handle = -1;
     }
     // Only a handle above 0 is an open channel.
     m_hChannel = handle > 0 ? handle : -1;

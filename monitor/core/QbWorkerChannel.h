@@ -5,6 +5,7 @@
 // the worker within a bound; on the owner's thread they are plain calls.
 #include "QbApiChannel.h"
 #include "WorkerThread.h"
+#include <memory>
 #include <new>
 
 class CTraceScope;
@@ -53,17 +54,18 @@ protected:
     {
         *block = nullptr;
         *count = 0;
-        BYTE* buffer = new (std::nothrow) BYTE[static_cast<size_t>(size) + 1];
+        // Held here while the library runs: a worker given up meanwhile
+        // leaves by an exception, which frees it.
+        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[static_cast<size_t>(size) + 1]);
         if (!buffer)
             return kReadNoMemory;
-        ZeroMemory(buffer, static_cast<size_t>(size) + 1);
+        ZeroMemory(buffer.get(), static_cast<size_t>(size) + 1);
+        BYTE* target = buffer.get();
         int got = size;
-        const int result = Library([&] { return call(buffer, &got); });
+        const int result = Library([&] { return call(target, &got); });
         *count = got > size ? size : got;
         if (result >= 0 && *count > 0)
-            *block = buffer;
-        else
-            delete[] buffer;
+            *block = buffer.release();
         return result;
     }
 

@@ -1,5 +1,4 @@
 #include "SKeeperControl.h"
-#include "CritSecLock.h"
 #include "DriverFiles.h"
 #include "InstallScript.h"
 #include "SKeeperFunctions.h"
@@ -18,8 +17,67 @@ const char kStartSKeeperExport[] = "StartSKeeper";
 const char kCheckSKeeperExport[] = "CheckSKeeper";
 const char kUninstallSKeeperExport[] = "UninstallSKeeper";
 
-// The loaded control library, its functions and the lock around every call
-// into it; reference-counted between the object and its workers.
+namespace {
+
+// One request in the control library at a time in the whole process (the
+// agent is the system's, whichever object or dialog asks): an inline call or
+// a new request waits for the one inside, within the bound, and is refused
+// when it is still inside then (its worker was given up). So an install and
+// start never interleaves with an uninstall. A semaphore made when the
+// library loads; a worker inside keeps the library loaded.
+class CRequestGate
+{
+public:
+    CRequestGate() : m_hSemaphore(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+    ~CRequestGate()
+    {
+        if (m_hSemaphore)
+            CloseHandle(m_hSemaphore);
+    }
+    CRequestGate(const CRequestGate&) = delete;
+    CRequestGate& operator=(const CRequestGate&) = delete;
+
+    // True when the caller may go into the library (it calls Leave after).
+    bool Enter()
+    {
+        return m_hSemaphore && WaitHandlingSentMessages(m_hSemaphore, ScaledWait(kSKeeperWorkerWaitMs));
+    }
+    void Leave() { ReleaseSemaphore(m_hSemaphore, 1, nullptr); }
+
+private:
+    HANDLE m_hSemaphore; // owned
+};
+CRequestGate g_requestGate;
+
+// The gate for one inline call: Entered() tells whether it may go on.
+class CRequestScope
+{
+public:
+    CRequestScope() : m_bEntered(g_requestGate.Enter())
+    {
+        if (!m_bEntered) {
+            CTraceScope trace(L"CSKeeperControl::Request");
+            trace.Write(L"another request is still in the control library: refused\n");
+        }
+    }
+    ~CRequestScope()
+    {
+        if (m_bEntered)
+            g_requestGate.Leave();
+    }
+    CRequestScope(const CRequestScope&) = delete;
+    CRequestScope& operator=(const CRequestScope&) = delete;
+
+    bool Entered() const { return m_bEntered; }
+
+private:
+    bool m_bEntered;
+};
+
+} // namespace
+
+// The loaded control library and its functions; reference-counted between
+// the object and its workers.
 class CSKeeperLibrary
 {
 public:
@@ -48,58 +106,25 @@ public:
             delete this;
     }
 
-    int Install(LPCSTR driver)
-    {
-        CLockScope lock(m_lock);
-        return m_pfnInstall(driver);
-    }
-    int Start(LPCSTR driver)
-    {
-        CLockScope lock(m_lock);
-        return m_pfnStart(driver, 1);
-    }
-    int Check(LPCSTR driver, DWORD* state)
-    {
-        CLockScope lock(m_lock);
-        return m_pfnCheck(driver, state);
-    }
-    int Uninstall(LPCSTR driver)
-    {
-        CLockScope lock(m_lock);
-        return m_pfnUninstall(driver);
-    }
+    // Callers are inside the request gate.
+    int Install(LPCSTR driver) { return m_pfnInstall(driver); }
+    int Start(LPCSTR driver) { return m_pfnStart(driver, 1); }
+    int Check(LPCSTR driver, DWORD* state) { return m_pfnCheck(driver, state); }
+    int Uninstall(LPCSTR driver) { return m_pfnUninstall(driver); }
 
 private:
-    class CLockScope
-    {
-    public:
-        explicit CLockScope(CCritSecLock& lock) : m_lock(lock) { m_lock.Lock(); }
-        ~CLockScope() { m_lock.Unlock(); }
-        CLockScope(const CLockScope&) = delete;
-        CLockScope& operator=(const CLockScope&) = delete;
-
-    private:
-        CCritSecLock& m_lock;
-    };
-
     explicit CSKeeperLibrary(HMODULE module) : m_hModule(module)
     {
-        m_lock.Init();
         m_pfnInstall = GetExportAs<PFN_InstallSKeeper>(module, kInstallSKeeperExport);
         m_pfnStart = GetExportAs<PFN_StartSKeeper>(module, kStartSKeeperExport);
         m_pfnCheck = GetExportAs<PFN_CheckSKeeper>(module, kCheckSKeeperExport);
         m_pfnUninstall = GetExportAs<PFN_UninstallSKeeper>(module, kUninstallSKeeperExport);
     }
-    ~CSKeeperLibrary()
-    {
-        m_lock.Delete();
-        FreeLibrary(m_hModule);
-    }
+    ~CSKeeperLibrary() { FreeLibrary(m_hModule); }
     CSKeeperLibrary(const CSKeeperLibrary&) = delete;
     CSKeeperLibrary& operator=(const CSKeeperLibrary&) = delete;
 
     LONG m_lRefs = 1;
-    CCritSecLock m_lock;
     HMODULE m_hModule; // owned
     PFN_InstallSKeeper m_pfnInstall = nullptr;
     PFN_StartSKeeper m_pfnStart = nullptr;
@@ -157,10 +182,12 @@ struct CSKeeperWork
 
 char s_moduleAnchor;
 
+// Runs inside the request gate, which its starter entered for it.
 unsigned __stdcall SKeeperWorker(void* argument)
 {
     CSKeeperWork* work = static_cast<CSKeeperWork*>(argument);
     const int result = RunRequestBody(*work->library, work->driver, work->type);
+    g_requestGate.Leave();
     PostMessageW(work->window, work->message, static_cast<WPARAM>(work->type), static_cast<LPARAM>(result));
     const HMODULE self = work->self;
     work->library->Release();
@@ -220,6 +247,9 @@ int CSKeeperControl::RunRequest(int type)
 {
     if (!m_bReady)
         return -1;
+    const CRequestScope request;
+    if (!request.Entered())
+        return -1;
     return RunRequestBody(*m_pLibrary, NarrowDriverName(m_szDriverName), type);
 }
 
@@ -234,13 +264,19 @@ int CSKeeperControl::RunAsync(int type, HWND window, UINT message)
         return 1;
     }
     JoinWorker();
+    if (!g_requestGate.Enter()) {
+        trace.Write(L"another request is still in the control library: refused\n");
+        return -1;
+    }
     m_nRequestType = type;
     m_hRequestWnd = window;
     m_uRequestMsg = message;
     CSKeeperWork* work = new (std::nothrow)
         CSKeeperWork{m_pLibrary, NarrowDriverName(m_szDriverName), type, window, message, nullptr};
-    if (!work)
+    if (!work) {
+        g_requestGate.Leave();
         return -1;
+    }
     m_pLibrary->AddRef();
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&s_moduleAnchor),
                             &work->self))
@@ -252,6 +288,7 @@ int CSKeeperControl::RunAsync(int type, HWND window, UINT message)
             FreeLibrary(work->self);
         m_pLibrary->Release();
         delete work;
+        g_requestGate.Leave();
         return -1;
     }
     return 0;
@@ -260,6 +297,9 @@ int CSKeeperControl::RunAsync(int type, HWND window, UINT message)
 int CSKeeperControl::Install()
 {
     if (!m_bReady)
+        return -1;
+    const CRequestScope request;
+    if (!request.Entered())
         return -1;
     return m_pLibrary->Install(NarrowDriverName(m_szDriverName).c_str());
 }
@@ -271,6 +311,9 @@ int CSKeeperControl::Check(DWORD* state)
         state = &local;
     *state = 0;
     if (!m_bReady)
+        return -1;
+    const CRequestScope request;
+    if (!request.Entered())
         return -1;
     return m_pLibrary->Check(NarrowDriverName(m_szDriverName).c_str(), state);
 }

@@ -5,11 +5,12 @@
 //
 // The library is loaded from the full path that the driver value
 // "SKeeperControlDll" gives (only when "SKeeperType" is 1) and stays loaded
-// for the object's life. Every call into it runs under one lock, so the
-// owner's inline calls and a worker's calls never overlap. The library and
-// that lock are shared with the workers by reference: ending the object waits
-// for a running worker only up to a bound, and a worker left behind still
-// finds both until it has left.
+// for the object's life. One request at a time is inside the library, in the
+// whole process: an inline call or a new request waits for the one inside
+// up to the bound below, and is refused (-1) when it is still inside then
+// (a worker that was given up). The library is shared with the workers by
+// reference: ending the object waits for a running worker only up to the
+// bound, and a worker left behind still finds it until it has left.
 #include "ObjectBase.h"
 #include <windows.h>
 
@@ -23,9 +24,9 @@ enum SKeeperRequest : int
     kSKeeperUninstall = 3,       // uninstall it
 };
 
-// How long ending the object or a new request waits for the previous worker
-// (divided by the timing setting); a worker still running then is left to
-// finish on its own.
+// How long ending the object, a new request or an inline call waits for the
+// request inside the library (divided by the timing setting); a worker still
+// running then is left to finish on its own.
 constexpr DWORD kSKeeperWorkerWaitMs = 30000;
 
 class CSKeeperControl : public CObjectBase
@@ -48,22 +49,24 @@ public:
     bool IsReady() const { return m_bReady != 0; }
 
     // -1 not ready. Without a window or a message the request runs on the
-    // caller's thread and the result is 1 (whatever the request gave).
-    // Otherwise the previous worker is joined first, a worker runs the
-    // request and posts message to window with wParam = type and lParam =
-    // the request's result, and the result is 0 (-1 when no thread could be
-    // started).
+    // caller's thread and the result is 1 (whatever the request gave; -1
+    // when another request stayed inside the library). Otherwise the
+    // previous worker is joined first, a worker runs the request and posts
+    // message to window with wParam = type and lParam = the request's
+    // result, and the result is 0 (-1 when no thread could be started or
+    // another request stayed inside the library).
     int RunAsync(int type, HWND window, UINT message);
 
-    // InstallSKeeper's result; -1 when not ready.
+    // InstallSKeeper's result; -1 when not ready or another request stayed
+    // inside the library.
     int Install();
     // CheckSKeeper's result, *state set to 0 before the library is asked;
-    // -1 when not ready (state 0).
+    // -1 (state 0) as Install.
     int Check(DWORD* state);
 
     // The request body: 1 install (0); 2 install, then start when the check
     // succeeds with state 0 (the start's result, else 0); 3 uninstall (its
-    // result); others 0. Not ready: -1.
+    // result); others 0. -1 as Install.
     int RunRequest(int type);
 
     // True while a worker is held (started and not yet joined).

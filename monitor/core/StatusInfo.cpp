@@ -1,4 +1,5 @@
 #include "StatusInfo.h"
+#include "PrinterContext.h"
 #include "SystemCalls.h"
 #include "BaseInfo.h"
 #include "DriverFiles.h"
@@ -288,7 +289,7 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channel, const BYTE* reply
                 return nullptr;
             statusNo = GetStatusNo(buffer);
             buffer.dwWarningMask = GetWarningBits(buffer);
-            buffer.dwInkConditionMask = GetInkConditionBits(buffer, g_ModelSettings.INKCOLORNUM);
+            buffer.dwInkConditionMask = GetInkConditionBits(buffer, CurrentModelSettings().INKCOLORNUM);
             hasBuffer = true;
         }
         else if (kind == REPLY_KIND_HBM)
@@ -350,9 +351,9 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channel, const BYTE* reply
 // that the offline status keeps its cancel button.
 bool CStatusInfo::HasQueuedJobs() const
 {
-    if (g_BaseInfo.PrinterName.IsEmpty())
+    if (CurrentBaseInfo().PrinterName.IsEmpty())
         return true;
-    CPrinterHandle printer(g_BaseInfo.PrinterName);
+    CPrinterHandle printer(CurrentBaseInfo().PrinterName);
     if (!printer.Get())
         return true;
     BYTE probe[1];
@@ -429,7 +430,7 @@ int CStatusInfo::GetStatusNo(const StatusBuffer& buffer)
         if (selected < 0)
             selected = buffer.bWarningCode[0];
     }
-    const DWORD inkMask = GetInkConditionBits(buffer, g_ModelSettings.INKCOLORNUM);
+    const DWORD inkMask = GetInkConditionBits(buffer, CurrentModelSettings().INKCOLORNUM);
 
     for (int row = 0; row < StatusCodeTableRows; ++row)
     {

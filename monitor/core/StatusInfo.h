@@ -26,7 +26,7 @@ public:
     // a forced status number (0: none). Null when the reply does not decode
     // or the number has no row. forceButtons and option adjust the buttons
     // as for channels other than the local one; option is kept in the object.
-    // The offline status looks at the queue of the printer of g_BaseInfo.
+    // The offline status looks at the queue of the printer of the thread's printer information (CurrentBaseInfo).
     CPrinterStatus* CreateStatusObject(DWORD channel, const BYTE* reply, int length, int forcedStatusNo,
                                        BOOL forceButtons, DWORD option);
 

@@ -5,6 +5,7 @@
 // library (a call that the status window or the tray program runs in it goes
 // on).
 #include "StatusInfo.h"
+#include "PrinterContext.h"
 #include "DriverFiles.h"
 #include "LanguageSection.h"
 #include "MonitorGlobals.h"
@@ -29,9 +30,9 @@ bool IsLocalPrinter()
 {
     if (!g_QbApiBase.AddUserIfHeld())
         return false;
-    const bool byPort = g_BaseInfo.PrinterName.IsEmpty();
+    const bool byPort = CurrentBaseInfo().PrinterName.IsEmpty();
     CQbApiChannel channel(byPort ? kQbNameKindPort : kQbNameKindPrinter,
-                          byPort ? g_BaseInfo.PortName : g_BaseInfo.PrinterName, kLocalStatusChannel,
+                          byPort ? CurrentBaseInfo().PortName : CurrentBaseInfo().PrinterName, kLocalStatusChannel,
                           kLocalStatusMode);
     // The channel is now a user of its own; its end frees the library when
     // it is the last.
@@ -42,7 +43,7 @@ bool IsLocalPrinter()
 // The utility library by its full path; null when there is none.
 HMODULE LoadUtilityLibrary()
 {
-    const CWideString& path = g_BaseInfo.UtilityDllName;
+    const CWideString& path = CurrentBaseInfo().UtilityDllName;
     const int length = path.GetLength();
     // The path is the install folder followed by the model's "UTILITY" name:
     // without a name, or without a folder, there is nothing to load.
@@ -61,7 +62,7 @@ public:
 
     void Choose(int statusNo, bool local, WORD parameter)
     {
-        if (local && statusNo == kStatusInkSetup && g_ModelSettings.SetupUtility != 0) {
+        if (local && statusNo == kStatusInkSetup && CurrentModelSettings().SetupUtility != 0) {
             m_trace.Write(L"Setup Utility\n");
             Offer("UtSetupfromIkwW", TROUBLESHOOT_TYPE_SETUP, 0);
         } else if (statusNo == kStatusPaperJam) {
@@ -85,7 +86,7 @@ private:
         const auto isSupported = GetExportAs<PFN_UtIsSupportTypeW>(m_library, "UtIsSupportTypeW");
         if (!isSupported)
             return whenMissing;
-        return isSupported(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, type) != 0;
+        return isSupported(CurrentBaseInfo().PrinterName, CurrentBaseInfo().DriverName, type) != 0;
     }
 
     void Offer(const char* function, DWORD type, WORD parameter)
@@ -129,8 +130,8 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& statusInfo, Troubl
     }
 
     const int page = kTroubleShootPageBase + statusInfo.nTroubleShootNo;
-    const HRSRC resource = g_hResourceModule && page >= 0 && page <= 0xFFFF
-                               ? FindResourceW(g_hResourceModule, MAKEINTRESOURCEW(page), RT_RCDATA)
+    const HRSRC resource = ResourceModule() && page >= 0 && page <= 0xFFFF
+                               ? FindResourceW(ResourceModule(), MAKEINTRESOURCEW(page), RT_RCDATA)
                                : nullptr;
     if (resource) {
         info.dwType = TROUBLESHOOT_TYPE_PAGE;

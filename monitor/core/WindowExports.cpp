@@ -13,6 +13,7 @@
 #include "EntryIconDlg.h"
 #include "MonitorGlobals.h"
 #include "MonitoringSettings.h"
+#include "PrinterContext.h"
 #include "Registration.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
@@ -91,29 +92,31 @@ int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR po
         trace.Write(L"func = PrStartView, Ikw is Invalid.\n");
         return 1;
     }
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile, resourceLibrary) < 0)
+    // The window's own printer: what other threads of the host do to theirs
+    // never reaches it.
+    CPrinterContext context;
+    CBaseInfo& info = context.Info;
+    if (info.SetPrinterInformation(printer, driver, port, modelId, modelFile, resourceLibrary) < 0)
         return 1;
-    // The library the printer information found when the caller named none.
+    // The caller's library, else the one the printer information found.
     CResourceLibrary resources;
-    if (!resources.Load(g_BaseInfo.ResourceName)) {
-        trace.Write(L"LoadLibrary error %u : %s\n", GetLastError(), static_cast<LPCWSTR>(g_BaseInfo.ResourceName));
+    if (!resources.Load(info.ResourceName)) {
+        trace.Write(L"LoadLibrary error %u : %s\n", GetLastError(), static_cast<LPCWSTR>(info.ResourceName));
         return 1;
     }
     CResourceLibrary bitmaps;
-    if (!g_BaseInfo.BmpResName.IsEmpty())
-        bitmaps.Load(g_BaseInfo.BmpResName);
+    if (!info.BmpResName.IsEmpty())
+        bitmaps.Load(info.BmpResName);
     // Declared after the libraries: the default modules are back before they go.
     const CDefaultModulesScope modules(resources.Get(), bitmaps.Get());
 
-    OfferTrayIconRegistration(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, g_BaseInfo.ModelID,
-                              g_BaseInfo.CurrentUserKey);
+    OfferTrayIconRegistration(info.PrinterName, info.DriverName, info.ModelID, info.CurrentUserKey);
     // The model data file found for the printer when the caller named none.
-    g_ModelSettings.ReadModelSettings(g_BaseInfo.ModelID, g_BaseInfo.DatFileName);
+    context.Settings.ReadModelSettings(info.ModelID, info.DatFileName);
     const bool withBlock = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= kJobBlockMinSize;
     // Runs on this thread until the window ends, before the libraries go.
-    RunStatusWindow(viewType, g_BaseInfo.PrinterName, g_BaseInfo.PortName, g_BaseInfo.ModelID,
-                    g_BaseInfo.DatFileName, withBlock ? viewData : nullptr, withBlock ? viewDataSize : 0,
-                    resources.Get());
+    RunStatusWindow(viewType, info.PrinterName, info.PortName, info.ModelID, info.DatFileName,
+                    withBlock ? viewData : nullptr, withBlock ? viewDataSize : 0, resources.Get());
     trace.Write(L"PrStartView() Exit\n");
     return 0;
 }
@@ -128,30 +131,34 @@ int WINAPI PrStartPreference(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCW
         trace.Write(L"func = PrStartPreference, Ikw is Invalid.\n");
         return 1;
     }
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile, resourceLibrary) < 0)
+    CPrinterContext context;
+    CBaseInfo& info = context.Info;
+    if (info.SetPrinterInformation(printer, driver, port, modelId, modelFile, resourceLibrary) < 0)
         return 1;
     trace.Write(L"Exit PrStartPreference()\n");
-    // The model data file and resource library found for the printer when
-    // the caller named none.
-    return InkwatchSetting(printer, driver, port, modelId, g_BaseInfo.DatFileName, g_BaseInfo.ResourceName,
+    // The caller's model data file and resource library, else those found
+    // for the printer.
+    return InkwatchSetting(printer, driver, port, modelId, info.DatFileName, info.ResourceName,
                            RunSettingsDialogForRequest);
 }
 
 int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId)
 {
     CTraceScope trace(L"PrEntryIconDlg");
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 0)
+    CPrinterContext context;
+    CBaseInfo& info = context.Info;
+    if (info.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 0)
         return -1;
     CResourceLibrary resources;
     CResourceLibrary bitmaps;
-    if (!resources.Load(g_BaseInfo.ResourceName) || !bitmaps.Load(g_BaseInfo.BmpResName)) {
+    if (!resources.Load(info.ResourceName) || !bitmaps.Load(info.BmpResName)) {
         trace.Write(L"LoadLibrary error %u\n", GetLastError());
         return -1;
     }
     const CDefaultModulesScope modules(resources.Get(), bitmaps.Get());
-    if (g_BaseInfo.CurrentUserKey.IsEmpty())
+    if (info.CurrentUserKey.IsEmpty())
         return -1;
-    CRegistryKey entry(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_READ | KEY_WRITE);
+    CRegistryKey entry(HKEY_CURRENT_USER, info.CurrentUserKey, false, KEY_READ | KEY_WRITE);
     if (!entry.IsOpen())
         return -1;
     HANDLE mutex = nullptr;

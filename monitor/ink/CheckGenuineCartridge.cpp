@@ -1,11 +1,12 @@
 #include "CheckGenuineCartridge.h"
-#include "BaseInfo.h"
 #include "DefaultModules.h"
 #include "DriverFiles.h"
 #include "DriverRegMode.h"
 #include "ModelSettings.h"
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
+#include "PrinterContext.h"
+#include "QbApi.h"
 #include "ResourceIds.h"
 #include "ResourceLibrary.h"
 #include "SettingsReaders.h"
@@ -17,31 +18,6 @@
 #include <cstddef>
 
 namespace {
-
-// Genuine checks of the process run one after the other: each fills the
-// process-wide printer information for its own printer. Recursive, so a
-// check started from a window that a warning's loop serves on the same
-// thread nests (and puts the outer check's state back) instead of blocking.
-// Built when the library loads (a function-local static would need a guard
-// that leaves a thread-local slot behind at every unload).
-struct CGenuineCheckSection
-{
-    CGenuineCheckSection() { InitializeCriticalSection(&section); }
-    ~CGenuineCheckSection() { DeleteCriticalSection(&section); }
-    CGenuineCheckSection(const CGenuineCheckSection&) = delete;
-    CGenuineCheckSection& operator=(const CGenuineCheckSection&) = delete;
-    CRITICAL_SECTION section;
-};
-CGenuineCheckSection g_genuineCheckSection;
-
-class CGenuineCheckLock
-{
-public:
-    CGenuineCheckLock() { EnterCriticalSection(&g_genuineCheckSection.section); }
-    ~CGenuineCheckLock() { LeaveCriticalSection(&g_genuineCheckSection.section); }
-    CGenuineCheckLock(const CGenuineCheckLock&) = delete;
-    CGenuineCheckLock& operator=(const CGenuineCheckLock&) = delete;
-};
 
 // The check's own switch of the driver registry mode, by printer name, for
 // the whole call.
@@ -63,25 +39,6 @@ private:
     int m_nMode;
 };
 
-// The printer information and driver key of whoever called the check (a
-// status window, a polling run), put back on every return.
-class CCallerStateScope
-{
-public:
-    CCallerStateScope() : m_strDriverKey(g_strDriverKey) { g_BaseInfo.Save(m_baseInfo); }
-    ~CCallerStateScope()
-    {
-        g_BaseInfo.Restore(m_baseInfo);
-        g_strDriverKey = m_strDriverKey;
-    }
-    CCallerStateScope(const CCallerStateScope&) = delete;
-    CCallerStateScope& operator=(const CCallerStateScope&) = delete;
-
-private:
-    CWideString m_strDriverKey;
-    CBaseInfo::SavedState m_baseInfo;
-};
-
 const wchar_t kGenuineDriverKeyPrefix[] = L"software\\Torva\\IKW3\\Driver\\";
 
 } // namespace
@@ -96,11 +53,9 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     if (!detailSize)
         return -51;
 
-    const CGenuineCheckLock lock;
     const CRegModeScope regMode(printer);
     if (regMode.Failed())
         return -1;
-    CArdelWaitDlg dialog;
     if (*detailSize < kGenuineDetailSize || !result || !detail) {
         *detailSize = kGenuineDetailSize;
         return ZUNA_ERR_BUFFSIZE;
@@ -118,18 +73,23 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
         return -53;
     }
 
-    const CCallerStateScope callerState;
-    g_strDriverKey = CWideString(kGenuineDriverKeyPrefix) + driver;
+    // The check's own printer, which the code on this thread reads for the
+    // whole call: the process's printer information, model settings and
+    // default modules stay as they are for the other threads of the host.
+    CPrinterContext context;
+    CBaseInfo& info = context.Info;
+    const CWideString driverKey = CWideString(kGenuineDriverKeyPrefix) + driver;
     WCHAR modelId[kPathChars] = L"";
     GetDriverModelId(printer, driver, modelId);
-    // Anything short of a complete record would leave the libraries of the
-    // printer named before.
-    if (g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 1 ||
-        g_BaseInfo.ResourceName.IsEmpty() || g_BaseInfo.BmpResName.IsEmpty()) {
+    if (info.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 1 ||
+        info.ResourceName.IsEmpty() || info.BmpResName.IsEmpty()) {
         trace.Write(L"no resource or bitmap library\n");
         return -55;
     }
-    const int model = CheckModelID(printer, g_BaseInfo.ModelID);
+    // A user of the communication binding for the whole check: the library
+    // of this printer's driver when no other user holds one loaded.
+    const CQbApi binding(info.PrinterName, info.DriverName, info.ModelID);
+    const int model = CheckModelID(printer, info.ModelID);
     if (model < 0) {
         trace.Write(L"CheckModelID : %d\n", model);
         return model;
@@ -137,7 +97,7 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
 
     CResourceLibrary resources;
     CResourceLibrary bitmaps;
-    if (!resources.Load(g_BaseInfo.ResourceName) || !bitmaps.Load(g_BaseInfo.BmpResName)) {
+    if (!resources.Load(info.ResourceName) || !bitmaps.Load(info.BmpResName)) {
         trace.Write(L"libraries not loaded\n");
         return -55;
     }
@@ -145,7 +105,9 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     // the libraries are freed.
     const CDefaultModulesScope modules(resources.Get(), bitmaps.Get());
 
+    CArdelWaitDlg dialog;
     dialog.SetShowDialogs(showDialogs);
+    dialog.SetPrinterFiles(info.DatFileName, driverKey);
     dialog.DoModal(printer);
     if (dialog.Error() != 0) {
         trace.Write(L"Error : %d\n", dialog.Error());
@@ -171,6 +133,12 @@ CArdelWaitDlg::CArdelWaitDlg() : CModelessDlgBase(IDD_ZUNA_CHECK)
 }
 
 CArdelWaitDlg::~CArdelWaitDlg() = default;
+
+void CArdelWaitDlg::SetPrinterFiles(LPCWSTR dataFile, LPCWSTR driverKey)
+{
+    m_strDataFile = dataFile ? dataFile : L"";
+    m_strDriverKey = driverKey ? driverKey : L"";
+}
 
 int CArdelWaitDlg::DoModal(LPCWSTR printer)
 {
@@ -250,7 +218,7 @@ BOOL CArdelWaitDlg::OnInitDialog()
         DispError(flags);
         return TRUE;
     }
-    ZunaIIStatusCheck chips(g_BaseInfo.DatFileName);
+    ZunaIIStatusCheck chips(m_strDataFile);
     if (chips.CheckComInkStatus(m_strPrinter, 1, 1) != 0) {
         m_nError = -65;
         return FALSE;
@@ -284,7 +252,7 @@ void CArdelWaitDlg::DispError(const int flags[kZunaSlotCount])
     }
     int variant = -1;
     int helpFlag = 0;
-    if (GetPrivateProfileIntW(L"ZUNA", L"MKIWT", 0, g_BaseInfo.DatFileName) == 1 && g_ModelSettings.IsNT) {
+    if (GetPrivateProfileIntW(L"ZUNA", L"MKIWT", 0, m_strDataFile) == 1 && CurrentModelSettings().IsNT) {
         const int nation = GetNationID();
         if (nation != -1) {
             const ZunaRegionEntry& region = FindZunaRegion(nation);
@@ -292,7 +260,7 @@ void CArdelWaitDlg::DispError(const int flags[kZunaSlotCount])
             helpFlag = region.nHelp;
         }
     }
-    const INT_PTR answer = ShowZunaWarning(variant, m_hWnd, helpFlag, flags, nullptr);
+    const INT_PTR answer = ShowZunaWarning(variant, m_hWnd, helpFlag, flags, nullptr, m_strPrinter, m_strDriverKey);
     trace.Write(L"Warning result : iRet = %s\n", ZunaWarnResultName(answer));
     if (m_pRun && m_pRun->HasEnded()) {
         // The warning was ended from outside: the user answered nothing.

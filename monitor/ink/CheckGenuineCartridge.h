@@ -7,9 +7,11 @@
 // non-genuine warning of the user's country. The answer is a result record
 // and a detail record with one entry per cartridge slot.
 //
-// The check fills the library's printer information, driver key, registry
-// mode and default modules for its printer; all of them are back as they
-// were when it returns, and checks of the whole process run one at a time.
+// The check works on a printer information, model settings and default
+// modules of its own, which only the code on its thread reads while it runs
+// (CPrinterContext, CDefaultModulesScope); what other threads of the host
+// read is never touched, so checks, windows and polling runs for other
+// printers can run beside it, and so can other checks.
 #include "ModelessDlgBase.h"
 #include "WideString.h"
 #include "ZunaSlots.h"
@@ -79,6 +81,9 @@ public:
     // hold its outcome. Returns 1.
     int DoModal(LPCWSTR printer);
     void SetShowDialogs(int show) { m_nShowDialogs = show; }
+    // The printer's model data file (regional warnings, chip data) and its
+    // driver key (the warning's help file).
+    void SetPrinterFiles(LPCWSTR dataFile, LPCWSTR driverKey);
 
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -100,6 +105,8 @@ private:
     int m_nError = 0;
     int m_nEnded = 0;
     CWideString m_strPrinter;
+    CWideString m_strDataFile;
+    CWideString m_strDriverKey;
     int m_nShowDialogs = 1;
     bool m_bWindowMade = false;
 };

@@ -343,7 +343,7 @@ int CInkInfoDlg::SetInkIcon(const WORD* inkCodes)
         m_nIconsSet = 0;
         return 0;
     }
-    if (!g_hResourceModule) {
+    if (!ResourceModule()) {
         m_nIconsSet = 1;
         return 0;
     }

@@ -1,6 +1,5 @@
 #include "InkMonitor.h"
 #include "DriverFiles.h"
-#include "MonitorGlobals.h"
 #include "NamedObject.h"
 #include "RegistryKey.h"
 #include "SettingsReaders.h"
@@ -34,17 +33,6 @@ CWideString NumberText(DWORD popupNumber)
     return text;
 }
 
-// "<entry>\IC_JP\PopupInk<nn>" below HKEY_CURRENT_USER; empty without an
-// entry.
-CWideString BookkeepingKey(DWORD popupNumber)
-{
-    if (g_BaseInfo.CurrentUserKey.IsEmpty())
-        return CWideString();
-    CWideString key;
-    key.Format(L"%s\\IC_JP\\PopupInk%.2u", static_cast<LPCWSTR>(g_BaseInfo.CurrentUserKey), popupNumber);
-    return key;
-}
-
 // One line " /<key>"<value>"\n"; a value holding a quote or a line end is
 // written with its length, so it cannot end early and pass its tail off as
 // further options.
@@ -72,6 +60,19 @@ bool PackagePopUpIsOpen(LPCWSTR printer, DWORD popupNumber)
 
 } // namespace
 
+CInkMonitor::CInkMonitor(LPCWSTR printerKey) : m_strPrinterKey(printerKey ? printerKey : L"")
+{
+}
+
+CWideString CInkMonitor::BookkeepingKey(DWORD popupNumber) const
+{
+    if (m_strPrinterKey.IsEmpty())
+        return CWideString();
+    CWideString key;
+    key.Format(L"%s\\IC_JP\\PopupInk%.2u", static_cast<LPCWSTR>(m_strPrinterKey), popupNumber);
+    return key;
+}
+
 CWideString InkPackageMutexName(LPCWSTR printer, DWORD popupNumber)
 {
     if (IsEmptyText(printer))
@@ -89,7 +90,9 @@ BOOL CInkMonitor::InkMonitorExec(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, 
         trace.Write(L"Mutex Find\n");
         return FALSE;
     }
-    if (!PopupCheck(driver, printer, kind, popupNumber)) {
+    // One path for the check and the record: both are of the same key.
+    const CWideString bookkeepingKey = BookkeepingKey(popupNumber);
+    if (!PopupCheckKey(bookkeepingKey, printer, kind)) {
         trace.Write(L"PopupCheck FALSE\n");
         return FALSE;
     }
@@ -128,7 +131,7 @@ BOOL CInkMonitor::InkMonitorExec(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, 
     // A failed start deletes the file: nobody would read it.
     if (!StartProgram(program, arguments, file.GetName()))
         return FALSE;
-    CRegistryKey bookkeeping(HKEY_CURRENT_USER, BookkeepingKey(popupNumber), false, KEY_ALL_ACCESS);
+    CRegistryKey bookkeeping(HKEY_CURRENT_USER, bookkeepingKey, false, KEY_ALL_ACCESS);
     if (bookkeeping.IsOpen())
         bookkeeping.SetDword(L"Popup", IsKind(kind, kInkMonitorLow) ? kPopupLowShown : kPopupEmptyShown);
     return TRUE;
@@ -136,10 +139,14 @@ BOOL CInkMonitor::InkMonitorExec(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, 
 
 BOOL CInkMonitor::PopupCheck(LPCWSTR /*driver*/, LPCWSTR printer, LPCWSTR kind, DWORD popupNumber)
 {
-    if (IsEmptyText(printer))
-        return FALSE;
-    const CWideString keyPath = BookkeepingKey(popupNumber);
-    if (keyPath.IsEmpty())
+    return PopupCheckKey(BookkeepingKey(popupNumber), printer, kind);
+}
+
+BOOL CInkMonitor::PopupCheckKey(const CWideString& keyPath, LPCWSTR printer, LPCWSTR kind) const
+{
+    // Without an entry the path would name a key below the root of the
+    // user's registry.
+    if (IsEmptyText(printer) || keyPath.IsEmpty())
         return FALSE;
     CRegistryKey bookkeeping(HKEY_CURRENT_USER, keyPath, false, KEY_READ);
     if (!bookkeeping.IsOpen())

@@ -5,7 +5,7 @@
 // the printer's entry ("<entry>\IC_JP\PopupInk" + two-digit ink number) lets
 // a low-ink notice be given once and an empty-ink notice once more, until
 // the status window resets it for a new cartridge. The printer's entry is
-// that of g_BaseInfo.CurrentUserKey.
+// the one its owner (the status window) keeps for its printer.
 #include "WideString.h"
 #include <windows.h>
 
@@ -16,6 +16,9 @@ extern const wchar_t kInkMonitorEmpty[]; // "E"
 class CInkMonitor
 {
 public:
+    // printerKey: the printer's per-user entry below HKEY_CURRENT_USER.
+    explicit CInkMonitor(LPCWSTR printerKey);
+
     // Starts the ink-monitor program for the printer and ink with an argument
     // file, unless the ink-package pop-up of that printer and ink is open (its
     // mutex exists) or PopupCheck refuses; then records the notice ("Popup" 1
@@ -32,6 +35,11 @@ public:
     DWORD PopupNumber() const { return m_dwPopupNumber; }
 
 private:
+    // "<entry>\IC_JP\PopupInk<nn>"; empty without an entry.
+    CWideString BookkeepingKey(DWORD popupNumber) const;
+    BOOL PopupCheckKey(const CWideString& keyPath, LPCWSTR printer, LPCWSTR kind) const;
+
+    CWideString m_strPrinterKey;
     DWORD m_dwPopupNumber = 0;
 };
 

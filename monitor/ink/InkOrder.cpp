@@ -1,4 +1,5 @@
 #include "InkOrder.h"
+#include "PrinterContext.h"
 #include "CmdLineParams.h"
 #include "DriverFiles.h"
 #include "InstallScript.h"
@@ -142,17 +143,17 @@ CWideString BuildInkOrderArguments(const StatusBuffer& status, int border, const
 CInkOrder::CInkOrder()
 {
     CTraceScope trace(L"CInkOrder::CInkOrder");
-    const CWideString driverKey = CWideString(kDriverKeyPrefix) + g_BaseInfo.DriverName;
+    const CWideString driverKey = CWideString(kDriverKeyPrefix) + CurrentBaseInfo().DriverName;
     const CWideString depExe =
-        g_BaseInfo.PrinterName.IsEmpty()
-            ? InstallScriptGetStringByDriver(g_BaseInfo.DriverName, driverKey, kDepExeValue)
-            : InstallScriptGetString(g_BaseInfo.PrinterName, driverKey, kDepExeValue);
+        CurrentBaseInfo().PrinterName.IsEmpty()
+            ? InstallScriptGetStringByDriver(CurrentBaseInfo().DriverName, driverKey, kDepExeValue)
+            : InstallScriptGetString(CurrentBaseInfo().PrinterName, driverKey, kDepExeValue);
     if (depExe.GetLength() < kPathChars)
         m_strDepExe = depExe;
-    m_bHasInkTankType = ReadInkTankType(kInkTankTypeValue, g_BaseInfo.DriverName, m_strInkTankType) ? 1 : 0;
+    m_bHasInkTankType = ReadInkTankType(kInkTankTypeValue, CurrentBaseInfo().DriverName, m_strInkTankType) ? 1 : 0;
     for (int i = 0; i < kInkOrderBorderCount; ++i)
         m_nBorders[i] = kDefaultInkOrderBorders[i];
-    ReadBorderLine(g_BaseInfo.DriverName);
+    ReadBorderLine(CurrentBaseInfo().DriverName);
     trace.Write(L"DepExe = %s, InkTankType = %s\n", static_cast<LPCWSTR>(m_strDepExe),
                 static_cast<LPCWSTR>(m_strInkTankType));
 }
@@ -180,7 +181,7 @@ void CInkOrder::ReadBorderLine(LPCWSTR driver)
 int CInkOrder::InitOrderLevel(LPCWSTR entryPath)
 {
     CTraceScope trace(L"CInkOrder::InitOrderLevel");
-    ReadBorderLine(g_BaseInfo.DriverName);
+    ReadBorderLine(CurrentBaseInfo().DriverName);
     if (!entryPath || !entryPath[0])
         return 0;
     CRegistryKey entry(HKEY_CURRENT_USER, entryPath, false, KEY_ALL_ACCESS);
@@ -242,8 +243,9 @@ int CInkOrder::CallInkOrder(const StatusBuffer& status, int border)
         trace.Write(L"DepExe is not a full path\n");
         return 0;
     }
-    const CWideString text = BuildInkOrderArguments(status, border, m_nBorders, g_BaseInfo.PrinterName,
-                                                    g_BaseInfo.DriverName, g_BaseInfo.ModelID, g_BaseInfo.PortName);
+    const CBaseInfo& info = CurrentBaseInfo();
+    const CWideString text = BuildInkOrderArguments(status, border, m_nBorders, info.PrinterName, info.DriverName,
+                                                    info.ModelID, info.PortName);
     CTempFile file;
     if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)),
                     nullptr)) {

@@ -75,7 +75,7 @@ class CInkOrder : public CObjectBase
 {
 public:
     // Reads the driver values "DepExe" and "InkTankType" and the borders of
-    // the printer of g_BaseInfo.
+    // the printer of the thread's printer information (CurrentBaseInfo).
     CInkOrder();
 
     // The driver value "InkTankType" (valueName) of the driver's key

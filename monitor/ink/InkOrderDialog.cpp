@@ -1,4 +1,5 @@
 #include "InkOrderDialog.h"
+#include "PrinterContext.h"
 #include "ControlLibrary.h"
 #include "DefaultModules.h"
 #include "DriverFiles.h"
@@ -37,6 +38,7 @@ class CControlClassesHold
 {
 public:
     explicit CControlClassesHold(HINSTANCE module) : m_hModule(RegisterControlClasses(module) ? module : nullptr) {}
+    bool IsHeld() const { return m_hModule != nullptr; }
     ~CControlClassesHold()
     {
         if (m_hModule)
@@ -109,12 +111,17 @@ int ExpInkOrderDoModal(HMODULE resource, const InkOrderDlgInfo* info)
                 static_cast<unsigned>(reinterpret_cast<UINT_PTR>(info)));
     if (!resource || !info)
         return kInkOrderEndCode;
+    // The template places ink meters: without their classes no dialog.
     const CControlClassesHold classes(resource);
-    g_BaseInfo.SetPrinterInformation(info->printer, info->driver, info->port, info->modelID, nullptr, nullptr);
+    if (!classes.IsHeld()) {
+        trace.Write(L"control classes not registered\n");
+        return kInkOrderEndCode;
+    }
+    CurrentBaseInfo().SetPrinterInformation(info->printer, info->driver, info->port, info->modelID, nullptr, nullptr);
     CResourceLibrary bitmaps;
-    if (!g_BaseInfo.BmpResName.IsEmpty()) {
-        trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(g_BaseInfo.BmpResName));
-        bitmaps.Load(g_BaseInfo.BmpResName);
+    if (!CurrentBaseInfo().BmpResName.IsEmpty()) {
+        trace.Write(L"BmpResName : %s\n", static_cast<LPCWSTR>(CurrentBaseInfo().BmpResName));
+        bitmaps.Load(CurrentBaseInfo().BmpResName);
     }
     // Declared after the libraries: the previous modules are back before
     // the bitmap library is freed.
@@ -135,7 +142,7 @@ CInkOrderDialog::~CInkOrderDialog() = default;
 
 HMODULE CInkOrderDialog::ResourceModule() const
 {
-    return GetTemplateModule() ? GetTemplateModule() : g_hResourceModule;
+    return GetTemplateModule() ? GetTemplateModule() : ::ResourceModule();
 }
 
 void CInkOrderDialog::ButtonStates(int orderType, bool states[3])
@@ -207,7 +214,7 @@ BOOL CInkOrderDialog::OnInitDialog()
     const HMODULE module = ResourceModule();
     if (HWND picture = GetDlgItem(m_hWnd, IDC_INKORDER_PICTURE)) {
         m_picture.Attach(picture, FALSE);
-        m_picture.m_hModule = g_hBitmapModule;
+        m_picture.m_hModule = BitmapModule();
         m_picture.m_nWidth = kPictureWidth;
         m_picture.m_nHeight = kPictureHeight;
         m_picture.SetBitmap(IDB_STATUS_LOGO);
@@ -468,7 +475,7 @@ bool CInkOrderDialog::ReadStatus()
         if (length <= 0)
             return false;
         CStatusInfo decoder;
-        decoder.Initialize(g_BaseInfo.DatFileName);
+        decoder.Initialize(CurrentBaseInfo().DatFileName);
         std::unique_ptr<CPrinterStatus> status(
             decoder.CreateStatusObject(id, reply.get(), length, 0, network ? TRUE : FALSE, 0));
         return status && TakeStatus(*status);
@@ -556,9 +563,9 @@ void CInkOrderDialog::OnCancel()
 
 void CInkOrderDialog::SaveCheckBox()
 {
-    if (!GetDlgItem(m_hWnd, IDC_INKORDER_POPUP) || g_BaseInfo.CurrentUserKey.IsEmpty())
+    if (!GetDlgItem(m_hWnd, IDC_INKORDER_POPUP) || CurrentBaseInfo().CurrentUserKey.IsEmpty())
         return;
-    CRegistryKey entry(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_ALL_ACCESS);
+    CRegistryKey entry(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_ALL_ACCESS);
     if (entry.IsOpen())
         entry.SetDword(kIoEnablePopupValue,
                        IsDlgButtonChecked(m_hWnd, IDC_INKORDER_POPUP) == BST_CHECKED ? 1 : 0);

@@ -21,7 +21,7 @@ class CPrinterStatus;
 
 // Runs the dialog for an order record with the resource library module:
 // registers the control classes there, makes the record's printer the one of
-// g_BaseInfo, installs the resource library (templates and strings) and the
+// the thread's printer information (CurrentBaseInfo), installs the resource library (templates and strings) and the
 // model's bitmap library as the default modules for the dialog's life (both
 // put back, the classes removed and the bitmap library freed on every path).
 // The dialog's result (2 for remind me later, cancel and close); 2 without a

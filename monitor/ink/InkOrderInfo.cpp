@@ -1,4 +1,5 @@
 #include "InkOrderInfo.h"
+#include "PrinterContext.h"
 #include "InkNameInfo.h"
 #include "IoUrlKey.h"
 #include "MonitorGlobals.h"
@@ -253,7 +254,7 @@ DWORD CInkOrderInfo::GetInkLevel(int index) const
 
 int CInkOrderInfo::IsPopupEnabled() const
 {
-    return InkOrderPopupSwitch(g_BaseInfo.CurrentUserKey, m_strDriverName) == 1 ? 1 : 0;
+    return InkOrderPopupSwitch(CurrentBaseInfo().CurrentUserKey, m_strDriverName) == 1 ? 1 : 0;
 }
 
 int CInkOrderInfo::CurrentBorder() const

@@ -97,7 +97,7 @@ public:
     // The level of ink index (0 to 3); 0xFFFFFFFF for any other index.
     DWORD GetInkLevel(int index) const;
     // 1 when the user's ink-order pop-up switch is on for the printer of
-    // g_BaseInfo; 0 otherwise and when its entry does not open.
+    // the thread's printer information (CurrentBaseInfo); 0 otherwise and when its entry does not open.
     int IsPopupEnabled() const;
 
     // The current border of the order type: border 1 to 4 for types 4 to 7,

@@ -1,4 +1,5 @@
 #include "InkOrderLaunch.h"
+#include "PrinterContext.h"
 #include "Registration.h"
 #include "CmdLineParams.h"
 #include "DriverFiles.h"
@@ -284,7 +285,7 @@ void OpenBuyNowURL(HWND owner, LPCWSTR suffix)
     CTraceScope trace(L"OpenBuyNowURL");
     trace.Write(L"OpenBuyNowURL() : start\n");
     CWideString base;
-    GetNewInkOrderURL(kOrderAddressValue, g_BaseInfo.DriverName, 2, base);
+    GetNewInkOrderURL(kOrderAddressValue, CurrentBaseInfo().DriverName, 2, base);
     CWideString caption;
     if (!caption.LoadString(IDS_BUYINK_CAPTION))
         caption = kDefaultBuyCaption;
@@ -305,8 +306,9 @@ void OpenBuyNowURL(HWND owner, LPCWSTR suffix)
             UpdateWindow(owner);
         return;
     }
-    const bool ask = g_BaseInfo.DatFileName.IsEmpty() ||
-                     GetPrivateProfileIntW(g_BaseInfo.ModelID, L"BuyInkMsgDlg", 1, g_BaseInfo.DatFileName) == 1;
+    const CBaseInfo& info = CurrentBaseInfo();
+    const bool ask =
+        info.DatFileName.IsEmpty() || GetPrivateProfileIntW(info.ModelID, L"BuyInkMsgDlg", 1, info.DatFileName) == 1;
     if (ask) {
         CWideString text;
         text.LoadString(IDS_BUYINK_CONFIRM);

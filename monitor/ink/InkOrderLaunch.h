@@ -68,7 +68,7 @@ public:
     static int DoModal(LPCWSTR resourcePath, const InkOrderDlgInfo* info);
 };
 
-// Opens the purchase address of the driver of g_BaseInfo: string 31085 (when
+// Opens the purchase address of the driver of the thread's printer information (CurrentBaseInfo): string 31085 (when
 // set) + "INK_OrderURL" + suffix, after the user confirmed it (string 31080,
 // caption 31090; not asked when the model data's "BuyInkMsgDlg" is not 1).
 // Without an ordering address, or when the address is not a web address,

@@ -1,4 +1,5 @@
 #include "InkOrderRule.h"
+#include "PrinterContext.h"
 #include "InkOrder.h"
 #include "MonitorGlobals.h"
 #include "RegistryKey.h"
@@ -40,8 +41,8 @@ void RunRule(const StatusBuffer* status)
 {
     CTraceScope trace(L"CDetail::PopupInkOrder");
     CInkOrder order;
-    const CWideString entryPath = g_BaseInfo.CurrentUserKey;
-    if (InkOrderPopupSwitch(entryPath, g_BaseInfo.DriverName) != 1) {
+    const CWideString entryPath = CurrentBaseInfo().CurrentUserKey;
+    if (InkOrderPopupSwitch(entryPath, CurrentBaseInfo().DriverName) != 1) {
         trace.Write(L"EnablePopup is 0\n");
         return;
     }
@@ -73,7 +74,7 @@ void RunRule(const StatusBuffer* status)
     trace.Write(L"replaced = %d, lowest level = %d\n", replaced ? 1 : 0, lowest);
 
     if (replaced && tank) {
-        order.ReadBorderLine(g_BaseInfo.DriverName);
+        order.ReadBorderLine(CurrentBaseInfo().DriverName);
         if (open) {
             const DWORD border = static_cast<DWORD>(BorderAfterReplacement(order.Borders(), lowest));
             for (int ink = 1; ink <= kInkOrderBorderCount; ++ink)

@@ -1,7 +1,7 @@
 #pragma once
 // The ink-order pop-up rule: after every status update the status window
 // decides from the remaining ink levels and the borders stored in the
-// printer's per-user entry (g_BaseInfo.CurrentUserKey) whether to start the
+// printer's per-user entry (CurrentBaseInfo().CurrentUserKey) whether to start the
 // ink-order program now, and with which border (InkOrder.h):
 //
 // - Nothing while the user's switch is off, without a status buffer, or when

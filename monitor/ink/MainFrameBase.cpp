@@ -262,7 +262,7 @@ void CMainFrameBase::DrawItem(const DRAWITEMSTRUCT* item)
     const RECT& area = item->rcItem;
     FillRect(item->hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
     DibLayout layout;
-    if (!LoadDib(g_hBitmapModule, m_wBitmapId, layout))
+    if (!LoadDib(BitmapModule(), m_wBitmapId, layout))
         return;
     const int x = (area.right - area.left - layout.nWidth) / 2;
     const int y = (area.bottom - area.top - layout.nHeight) / 2;
@@ -323,7 +323,7 @@ void CMainFrameBase::OnPrintImageType1_2(HWND dialog)
 {
     CTraceScope trace(L"CMainFrameBase::OnPrintImageType1_2");
     trace.Write(L"CMainFrameBase::OnPrintImageType1_2() : start\n");
-    if (!g_hBitmapModule) {
+    if (!BitmapModule()) {
         trace.Write(L"error : hInst == NULL\n");
         return;
     }
@@ -368,7 +368,7 @@ void CMainFrameBase::OnPrintImageType1_2(HWND dialog)
     }
     DibLayout layout;
     PackagePrintPlacement placement = {};
-    if (LoadDib(g_hBitmapModule, m_wBitmapId, layout) &&
+    if (LoadDib(BitmapModule(), m_wBitmapId, layout) &&
         ComputePackagePrintPlacement(GetDeviceCaps(printer, LOGPIXELSX), GetDeviceCaps(printer, LOGPIXELSY), screenX,
                                      screenY, layout.nWidth, layout.nHeight, placement)) {
         StretchDIBits(printer, placement.x, placement.y, placement.width, placement.height, 0, 0, layout.nWidth,

@@ -1,4 +1,5 @@
 #include "ZunaWaitDialog.h"
+#include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "ModelSettings.h"
 #include "MonitorChecks.h"
@@ -65,8 +66,8 @@ INT_PTR CZunaWaitDialog::DialogProc(HWND, UINT message, WPARAM, LPARAM)
 bool CZunaWaitDialog::ReminderSaysCheck()
 {
     CWideString text;
-    if (!g_BaseInfo.CurrentUserKey.IsEmpty()) {
-        CRegistryKey key(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_READ);
+    if (!CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
+        CRegistryKey key(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_READ);
         if (key.IsOpen())
             text = key.QueryString(kZunaLastCheckValue, L"");
     }
@@ -110,7 +111,7 @@ BOOL CZunaWaitDialog::OnInitDialog()
     int flags[kZunaSlotCount] = {};
 
     bool regional = false;
-    if (m_bMkiwt && g_ModelSettings.IsNT) {
+    if (m_bMkiwt && CurrentModelSettings().IsNT) {
         const int nation = GetNationID();
         trace.Write(L"GeoID = %#x\n", nation);
         if (nation == -1) {
@@ -178,7 +179,8 @@ void CZunaWaitDialog::DispErrorAndSendEXCmd(const int flags[kZunaSlotCount])
         End(IDOK);
         return;
     }
-    const INT_PTR result = ShowZunaWarning(m_nVariant, m_hParent, m_nHelp, flags, m_pMeter);
+    const INT_PTR result = ShowZunaWarning(m_nVariant, m_hParent, m_nHelp, flags, m_pMeter, m_strPrinter,
+                                           CurrentBaseInfo().IkwDriverKey);
     trace.Write(L"Warning result : iRet = %s\n", ZunaWarnResultName(result));
     if (m_pRun && m_pRun->HasEnded()) {
         // Ended from outside while the warning was open: nothing is stored.
@@ -199,11 +201,11 @@ void CZunaWaitDialog::StoreToday()
 {
     CTraceScope trace(L"CZunaWaitDialog::StoreToday");
     // Losing the date loses no answer.
-    if (g_BaseInfo.CurrentUserKey.IsEmpty()) {
+    if (CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
         trace.Write(L"no per-user key : ZunaLastCheck not stored\n");
         return;
     }
-    CRegistryKey key(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_ALL_ACCESS);
+    CRegistryKey key(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_ALL_ACCESS);
     if (!key.IsOpen() || !key.SetString(kZunaLastCheckValue, FormatZunaDate(m_today)))
         trace.Write(L"ZunaLastCheck not stored\n");
 }

@@ -1,5 +1,4 @@
 #include "ZunaWarnDlg.h"
-#include "BaseInfo.h"
 #include "DefaultModules.h"
 #include "DriverFiles.h"
 #include "InkNameInfo.h"
@@ -108,6 +107,12 @@ CWideString CZunaFY06WrDlg::ScopeName(LPCWSTR operation) const
     return CWideString(m_variant.pszClassName) + operation;
 }
 
+void CZunaFY06WrDlg::SetPrinterNames(LPCWSTR printer, LPCWSTR driverKey)
+{
+    m_strPrinter = printer ? printer : L"";
+    m_strDriverKey = driverKey ? driverKey : L"";
+}
+
 void CZunaFY06WrDlg::SetFlags(const int flags[kZunaSlotCount])
 {
     for (int slot = 0; slot < kZunaSlotCount; ++slot)
@@ -170,7 +175,7 @@ BOOL CZunaFY06WrDlg::OnInitDialog()
     m_strHelpFile.Empty();
     const CWideString helpName = LoadText(m_variant.uHelpFileString);
     if (m_nHelpFlag == 1 && !helpName.IsEmpty()) {
-        const CWideString folder = InstallScriptGetString(g_BaseInfo.PrinterName, g_strDriverKey, L"InstallPath");
+        const CWideString folder = InstallScriptGetString(m_strPrinter, m_strDriverKey, L"InstallPath");
         m_strHelpFile = folder;
         if (!folder.IsEmpty())
             m_strHelpFile += L"\\";
@@ -193,7 +198,7 @@ void CZunaFY06WrDlg::MakeMsgString()
 {
     const CWideString scope = ScopeName(L"::MakeMsgString()");
     CTraceScope trace(scope);
-    CInkNameInfo names(g_BaseInfo.PrinterName, nullptr);
+    CInkNameInfo names(m_strPrinter, nullptr);
     int line = 0;
     for (int slot = 0; slot < kZunaSlotCount; ++slot)
         m_strCartridge[slot].Empty();
@@ -251,9 +256,9 @@ void CZunaFY06WrDlg::SetControlAttributes()
         m_nIconHeight = LOWORD(number);
     }
     // The language library's own icon, else the bitmap library's.
-    if (g_hResourceModule && FindResourceW(g_hResourceModule, MAKEINTRESOURCEW(IDI_ZUNAWARN), RT_GROUP_ICON)) {
+    if (ResourceModule() && FindResourceW(ResourceModule(), MAKEINTRESOURCEW(IDI_ZUNAWARN), RT_GROUP_ICON)) {
         m_nIconId = IDI_ZUNAWARN;
-        m_hIconModule = g_hResourceModule;
+        m_hIconModule = ResourceModule();
     } else {
         m_nIconId = IDI_ZUNAWARN_FALLBACK;
         m_hIconModule = PictureModule(nullptr);
@@ -419,9 +424,11 @@ INT_PTR CZunaFY06WrDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lPa
 
 namespace {
 
-INT_PTR RunWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount], CProgressMeter* meter)
+INT_PTR RunWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount], CProgressMeter* meter,
+                   LPCWSTR printer, LPCWSTR driverKey)
 {
     CZunaFY06WrDlg dialog(variant);
+    dialog.SetPrinterNames(printer, driverKey);
     dialog.SetNotifyWindow(notify);
     dialog.SetHelpFlag(helpFlag);
     dialog.SetFlags(flags);
@@ -432,15 +439,15 @@ INT_PTR RunWarning(int variant, HWND notify, int helpFlag, const int flags[kZuna
 } // namespace
 
 INT_PTR ShowZunaWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount],
-                        CProgressMeter* meter)
+                        CProgressMeter* meter, LPCWSTR printer, LPCWSTR driverKey)
 {
-    if (variant >= 1 && variant < kZunaWarnVariantCount && g_hResourceModule &&
-        FindResourceW(g_hResourceModule, MAKEINTRESOURCEW(ZunaWarnVariants[variant].nTemplateId), RT_DIALOG)) {
-        const INT_PTR result = RunWarning(variant, notify, helpFlag, flags, meter);
+    if (variant >= 1 && variant < kZunaWarnVariantCount && ResourceModule() &&
+        FindResourceW(ResourceModule(), MAKEINTRESOURCEW(ZunaWarnVariants[variant].nTemplateId), RT_DIALOG)) {
+        const INT_PTR result = RunWarning(variant, notify, helpFlag, flags, meter, printer, driverKey);
         if (result != -1)
             return result;
     }
-    return RunWarning(0, notify, helpFlag, flags, meter);
+    return RunWarning(0, notify, helpFlag, flags, meter, printer, driverKey);
 }
 
 LPCWSTR ZunaWarnResultName(INT_PTR result)

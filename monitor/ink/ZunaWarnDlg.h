@@ -62,6 +62,9 @@ public:
     void SetHelpFlag(int helpFlag) { m_nHelpFlag = helpFlag; }
     void SetFlags(const int flags[kZunaSlotCount]);
     void SetProgressMeter(CProgressMeter* meter) { m_pMeter = meter; }
+    // The printer whose cartridges are named and the driver key
+    // ("...\\IKW3\\Driver\\" + driver) whose "InstallPath" holds the help file.
+    void SetPrinterNames(LPCWSTR printer, LPCWSTR driverKey);
 
     // IDOK, IDCANCEL, kZunaWarnJobChanged (also when the warning was ended
     // from outside: the window it belongs to or the thread ended), or -1
@@ -102,6 +105,8 @@ private:
     const ZunaWarnVariant& m_variant;
 
     HWND m_hNotify = nullptr; // not owned
+    CWideString m_strPrinter;
+    CWideString m_strDriverKey;
     int m_nHelpFlag = 0;
     int m_flags[kZunaSlotCount] = {};
     HWND m_hSavedNotice = nullptr;     // the meter's notice window before this dialog, not owned
@@ -128,9 +133,10 @@ private:
 
 // The warning of a region variant: the variant's own template when the
 // language resource library holds it (variants 1 to 3), else, and when that
-// dialog cannot be shown, the default variant. Returns the dialog's result.
+// dialog cannot be shown, the default variant. printer and driverKey as for
+// SetPrinterNames. Returns the dialog's result.
 INT_PTR ShowZunaWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount],
-                        CProgressMeter* meter);
+                        CProgressMeter* meter, LPCWSTR printer, LPCWSTR driverKey);
 
 // "IDOK", "IDCANCEL" or "OtherID", for the callers' traces of the result.
 LPCWSTR ZunaWarnResultName(INT_PTR result);

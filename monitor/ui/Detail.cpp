@@ -1,5 +1,6 @@
 // The status window: construction, start, dialog procedure and end.
 #include "Detail.h"
+#include "PrinterContext.h"
 #include "ControlLibrary.h"
 #include "DefaultModules.h"
 #include "DetailLinks.h"
@@ -157,8 +158,8 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
     m_strDataFile = dataFile ? dataFile : L"";
     m_bUsePort = m_strPrinter.IsEmpty() ? 1 : 0;
 
-    if (!g_BaseInfo.CurrentUserKey.IsEmpty()) {
-        m_strPrinterKey = g_BaseInfo.CurrentUserKey;
+    if (!CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
+        m_strPrinterKey = CurrentBaseInfo().CurrentUserKey;
     } else {
         wchar_t path[kPathChars] = L"";
         if (m_bUsePort)
@@ -168,7 +169,7 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
         m_strPrinterKey = path;
     }
 
-    if (g_BaseInfo.IkwDriverKey.IsEmpty()) {
+    if (CurrentBaseInfo().IkwDriverKey.IsEmpty()) {
         trace.Write(L"no driver key\n");
         MessageBox(IDS_STATUS_NO_DRIVER_KEY, IDS_MESSAGE_CAPTION, MB_ICONWARNING);
         return kDetailEnded;
@@ -179,16 +180,17 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
     }
 
     // The template places the control library's ink meters: their classes
-    // are registered for the resource library before the window is made.
-    // The ink pane gives its registration back at the end; whatever the
-    // window did not reach is given back here.
-    const int registrations = resourceModule ? ControlClassRegistrations(resourceModule) : 0;
-    if (resourceModule)
-        RegisterControlClasses(resourceModule);
+    // are registered for the resource library before the window is made,
+    // and given back once the window and its meters are gone, before the
+    // caller frees that library.
+    if (resourceModule && !RegisterControlClasses(resourceModule)) {
+        trace.Write(L"control classes not registered\n");
+        return kDetailEnded;
+    }
     INT_PTR result = CModelessDlgBase::DoModal();
     if (!m_bEndProcDone)
         EndProc();
-    while (resourceModule && ControlClassRegistrations(resourceModule) > registrations)
+    if (resourceModule)
         UnregisterControlClasses(resourceModule);
     // Only the window's own main button answers 1; an end from outside
     // (the thread's quit) is any other end.
@@ -206,7 +208,7 @@ LPCWSTR CDetail::DisplayName() const
 CWideString CDetail::LoadText(UINT id) const
 {
     CWideString text;
-    text.LoadString(id, m_hResourceModule ? m_hResourceModule : g_hResourceModule);
+    text.LoadString(id, m_hResourceModule ? m_hResourceModule : ResourceModule());
     return text;
 }
 
@@ -246,7 +248,7 @@ BOOL CDetail::OnInitDialog()
     m_watchDog.SetPeriodSecond(kWatchDogPeriod);
     m_watchDog.Wakeup(DisplayName(), EmergencyProc);
 
-    m_pSound = new (std::nothrow) CSoundModule(m_strModelId, g_BaseInfo);
+    m_pSound = new (std::nothrow) CSoundModule(m_strModelId, CurrentBaseInfo());
     if (m_pSound && !m_pSound->IsLoaded()) {
         delete m_pSound;
         m_pSound = nullptr;
@@ -293,10 +295,10 @@ BOOL CDetail::OnInitDialog()
 
     SetPollingPeriods();
 
-    if (m_nRequestedType == IKW_DLGTYPE_DETAIL && g_ModelSettings.CommErrDisableTime != 0) {
+    const int graceTime = CurrentModelSettings().CommErrDisableTime;
+    if (m_nRequestedType == IKW_DLGTYPE_DETAIL && graceTime != 0) {
         m_bGraceOver = 0;
-        m_uGraceTimer =
-            SetTimer(m_hWnd, kGraceTimer, ScaledWait(static_cast<DWORD>(g_ModelSettings.CommErrDisableTime)), nullptr);
+        m_uGraceTimer = SetTimer(m_hWnd, kGraceTimer, ScaledWait(static_cast<DWORD>(graceTime)), nullptr);
     } else {
         m_bGraceOver = 1;
     }
@@ -434,7 +436,7 @@ void CDetail::SetFirstStatus()
 void CDetail::SetPollingPeriods()
 {
     CTraceScope trace(L"CDetail::SetPollingPeriods");
-    const CWideString driverKey = CWideString(kDriverValueKey) + g_BaseInfo.DriverName;
+    const CWideString driverKey = CWideString(kDriverValueKey) + CurrentBaseInfo().DriverName;
     CWideString local = InstallScriptGetString(m_strPrinter, driverKey, L"LocalMonitoringTimer");
     if (local.IsEmpty())
         local = LoadText(IDS_LOCAL_MONITORING_TIMER);
@@ -637,7 +639,7 @@ void CDetail::OnSysCommand(WPARAM command)
     const UINT item = static_cast<UINT>(command & 0xFFFF);
     if (item < kVersionMenuItem || item > kVersionMenuItem + 15)
         return;
-    CVersionDlg dialog(g_BaseInfo);
+    CVersionDlg dialog(CurrentBaseInfo());
     dialog.SetTemplateModule(m_hResourceModule);
     dialog.SetOwner(m_hWnd);
     EnterNestedLoop();

@@ -1,6 +1,7 @@
 // The status window's commands: its buttons, the support and help aids,
 // ordering and the runner program.
 #include "Detail.h"
+#include "PrinterContext.h"
 #include "DetailLinks.h"
 #include "DriverFiles.h"
 #include "DriverSettingsLib.h"
@@ -226,13 +227,13 @@ void CDetail::OnTroubleShootBtn()
         guide.SetOwner(m_hWnd);
         guide.DoModal(info.hResource);
         EnableWindow(button, TRUE);
-    } else if (!g_BaseInfo.UtilityDllName.IsEmpty()) {
+    } else if (!CurrentBaseInfo().UtilityDllName.IsEmpty()) {
         // The utility library only for the moment of the call.
-        if (HMODULE utility = LoadLibraryW(g_BaseInfo.UtilityDllName)) {
-            LPCWSTR printer = g_BaseInfo.PrinterName;
-            LPCWSTR driver = g_BaseInfo.DriverName;
-            LPCWSTR port = g_BaseInfo.PortName;
-            LPCWSTR model = g_BaseInfo.ModelID;
+        if (HMODULE utility = LoadLibraryW(CurrentBaseInfo().UtilityDllName)) {
+            LPCWSTR printer = CurrentBaseInfo().PrinterName;
+            LPCWSTR driver = CurrentBaseInfo().DriverName;
+            LPCWSTR port = CurrentBaseInfo().PortName;
+            LPCWSTR model = CurrentBaseInfo().ModelID;
             switch (type) {
             case TROUBLESHOOT_TYPE_UTILITY:
                 if (auto call = GetExportAs<PFN_UtPrinterW>(utility, "UtInkReplacementW"))
@@ -305,8 +306,8 @@ void CDetail::OnTipBtn()
     const int shown = tips.GetTipsShown() ? 0 : 1;
     tips.SetTipsShown(shown);
     m_view.ChangeDialogSize();
-    if (!g_BaseInfo.CurrentUserKey.IsEmpty()) {
-        CRegistryKey key(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_WRITE);
+    if (!CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
+        CRegistryKey key(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_WRITE);
         if (key.IsOpen())
             key.SetDword(L"DisplayTips", static_cast<DWORD>(shown));
     }
@@ -342,7 +343,7 @@ void CDetail::OnHelpBtn()
         return;
     wchar_t helpFile[kPathChars] = L"";
     {
-        CDriverSettingsLib settings(g_BaseInfo.DriverName, m_strModelId, m_strPrinter, m_strPort);
+        CDriverSettingsLib settings(CurrentBaseInfo().DriverName, m_strModelId, m_strPrinter, m_strPort);
         settings.GetHelpFile(helpFile, m_strDataFile);
     }
     if (!helpFile[0])
@@ -421,7 +422,7 @@ void CDetail::GetSupportUrl()
     CTraceScope trace(L"CDetail::GetSupportUrl");
     m_strSupportTarget.Empty();
     m_nSupportKind = 0;
-    const CWideString base = CWideString(L"software\\Torva\\") + g_BaseInfo.DriverName;
+    const CWideString base = CWideString(L"software\\Torva\\") + CurrentBaseInfo().DriverName;
     CWideString found = FindKeyValue(base + L" Fixmate", kFixmateFirstSubkey, L"KeyFile");
     if (!found.IsEmpty()) {
         m_strSupportTarget = found;
@@ -453,13 +454,13 @@ void CDetail::OnSupportBtn()
 
 void CDetail::SetIoUrlFlags()
 {
-    CIoUrlKey key(g_BaseInfo.DriverName);
+    CIoUrlKey key(CurrentBaseInfo().DriverName);
     m_view.SetBuyNowFlag(key.IsOpen() ? 1 : 0);
 }
 
 void CDetail::SetBuyButtonText()
 {
-    const CWideString text = InkOrderBuyButtonText(g_BaseInfo.DriverName);
+    const CWideString text = InkOrderBuyButtonText(CurrentBaseInfo().DriverName);
     if (!text.IsEmpty())
         m_view.SetBuyButtonText(text);
 }
@@ -497,12 +498,12 @@ void CDetail::OnRunnerBtn()
 {
     CTraceScope trace(L"CDetail::OnRunnerBtn");
     wchar_t runner[kPathChars] = L"";
-    if (!GetDriverFilePath(runner, kPathChars, L"T_SRUN", kRunnerDefault, g_BaseInfo.DriverName, m_strModelId,
+    if (!GetDriverFilePath(runner, kPathChars, L"T_SRUN", kRunnerDefault, CurrentBaseInfo().DriverName, m_strModelId,
                            m_strPrinter)) {
         trace.Write(L"runner not found\n");
         return;
     }
-    const CWideString arguments = MakeRunnerArguments(m_strPrinter, g_BaseInfo.DriverName, m_strModelId, m_hWnd);
+    const CWideString arguments = MakeRunnerArguments(m_strPrinter, CurrentBaseInfo().DriverName, m_strModelId, m_hWnd);
     CTempFile file;
     // The file holds the text without a terminator; the reader ends it.
     if (!file.Write(static_cast<LPCWSTR>(arguments), static_cast<DWORD>(arguments.GetLength() * sizeof(wchar_t)),

@@ -20,7 +20,7 @@ void InkOrderClearDisable(LPCWSTR printerKey);
 // driver; empty when it sets none.
 CWideString InkOrderBuyButtonText(LPCWSTR driver);
 // The ink-order pop-up rule after a stored status was read (the printer's
-// entry is g_BaseInfo's, the window's printer key).
+// entry is the thread's printer information's, the window's printer key).
 void InkOrderPopupRule(const CPrinterStatus* status);
 // The buy-now buttons: the ordering address with the status's ink levels,
 // opened when the driver orders ink by tank type.
@@ -31,5 +31,6 @@ void OpenInkOrderAddress(const CPrinterStatus* status);
 int RunCartridgeWaitCheck(HWND window, LPCWSTR printer, LPCWSTR dataFile, CProgressMeter* meter);
 
 // Starts the ink-monitor program for a cartridge slot: kind "E" (empty) or
-// "L" (low).
-void StartInkMonitor(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR kind, int slot);
+// "L" (low), with the bookkeeping under the window's printer key.
+void StartInkMonitor(LPCWSTR printerKey, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                     LPCWSTR kind, int slot);

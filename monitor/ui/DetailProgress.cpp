@@ -1,6 +1,7 @@
 // The status window: job progress, the dialogs of a waiting job, the
 // replies of the command channels and the reset commands.
 #include "Detail.h"
+#include "PrinterContext.h"
 #include "DetailLinks.h"
 #include "DoubleSidesDlg.h"
 #include "InkInfoDlg.h"
@@ -234,7 +235,8 @@ int CDetail::RunWaitDialog(DWORD reason, DWORD jobId, bool* stop)
     case kWaitChip: {
         m_dwPendingWaitJob = 0;
         EnterNestedLoop();
-        const int result = RunCartridgeWaitCheck(m_hWnd, g_BaseInfo.PrinterName, g_BaseInfo.DatFileName, &m_meter);
+        const CBaseInfo& info = CurrentBaseInfo();
+        const int result = RunCartridgeWaitCheck(m_hWnd, info.PrinterName, info.DatFileName, &m_meter);
         LeaveNestedLoop();
         return result;
     }
@@ -326,7 +328,7 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
         }
     } else if (channel != m_pResetChannel) {
         // The command channel's replies only give the buttons back.
-    } else if (channel->GetPrintServerType() == 1 && result > 0) {
+    } else if (channel->ChosenState().nPrintServerType == 1 && result > 0) {
         if (StartsWith(record, "rj:OK;"))
             m_nResetResends = 0;
         else if ((StartsWith(record, "rj:NA;") || StartsWith(record, "rj:BUSY;")) && m_nResetResends < kResetSendsMax)
@@ -347,7 +349,7 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
 int CDetail::SendResetCommand(int force)
 {
     CTraceScope trace(L"CDetail::SendResetCommand");
-    if (!m_pResetChannel || !m_pResetChannel->IsOpen())
+    if (!m_pResetChannel || !m_pResetChannel->ChosenState().bOpen)
         return 0;
     PMJobInfo job;
     DWORD jobId = 0;
@@ -375,7 +377,7 @@ int CDetail::SendResetCommand(int force)
         StatusBuffer buffer;
         if (!m_pStatus || !m_pStatus->GetStatusBuffer(&buffer))
             return 0;
-        const QbChannelEntry& entry = m_pResetChannel->SelectedEntry();
+        const QbChannelEntry entry = m_pResetChannel->ChosenState().selected;
         bool checkName = false;
         if (entry.wMode & kQbModeNetwork) {
             if (entry.dwChannel == kQbNetworkChannel)

@@ -1,6 +1,7 @@
 // The status window: status results, status reading, the condition table,
 // sounds, pop-up placement and the ink-monitor notices.
 #include "Detail.h"
+#include "PrinterContext.h"
 #include "DetailLinks.h"
 #include "DetailQbStatus.h"
 #include "DriverFiles.h"
@@ -288,11 +289,10 @@ int CDetail::GetStatus(int result)
                 channel = openChannel;
             m_watchDog.IncrementCounter();
             // The reset channel runs through the tunnel of a network printer.
-            const DWORD option = m_pResetChannel && m_pResetChannel->IsOpen() &&
-                                         m_pResetChannel->SelectedEntry().dwChannel == kQbNetworkChannel &&
-                                         m_pResetChannel->GetPrintServerType() == 1
-                                     ? 1
-                                     : 0;
+            // As the reset channel's worker last chose it.
+            const CQbCmdChnl::State reset = m_pResetChannel ? m_pResetChannel->ChosenState() : CQbCmdChnl::State();
+            const DWORD option =
+                reset.bOpen && reset.selected.dwChannel == kQbNetworkChannel && reset.nPrintServerType == 1 ? 1 : 0;
             CPrinterStatus* status = m_statusInfo.CreateStatusObject(channel, reply, static_cast<int>(size), 0,
                                                                      forceButtons, option);
             delete[] reply;
@@ -572,14 +572,15 @@ void CDetail::PopupInkOrder()
 void CDetail::PopupInkMonitor()
 {
     CTraceScope trace(L"CDetail::PopupInkMonitor");
-    if (g_BaseInfo.DriverName.IsEmpty() || m_strPrinterKey.IsEmpty())
+    const CWideString driver = CurrentBaseInfo().DriverName;
+    if (driver.IsEmpty() || m_strPrinterKey.IsEmpty())
         return;
     // Every value is kept under this window's printer key.
     const CWideString icJp = m_strPrinterKey + L"\\IC_JP";
     CRegistryKey icJpKey;
     if (!icJpKey.Open(HKEY_CURRENT_USER, icJp, KEY_READ)) {
         CWideString machinePath;
-        machinePath.Format(L"software\\Torva\\%s IC_JP", static_cast<LPCWSTR>(g_BaseInfo.DriverName));
+        machinePath.Format(L"software\\Torva\\%s IC_JP", static_cast<LPCWSTR>(driver));
         CHklmRegistryKey machine(machinePath);
         if (!machine.IsOpen()) {
             trace.Write(L"Open error : HKLM IC_JP\n");
@@ -597,11 +598,7 @@ void CDetail::PopupInkMonitor()
         created.SetDword(L"Initialize", initialize);
         created.SetDword(L"Disable", disable);
         if (created.GetDword(L"Initialize", 0) != 0) {
-            for (;;) {
-                const CWideString subkey = created.EnumKey(0);
-                if (subkey.IsEmpty() || !created.DeleteKeyTree(icJp + L"\\" + subkey))
-                    break;
-            }
+            created.DeleteSubkeys();
             created.SetDword(L"Initialize", 0);
         }
         created.Close();
@@ -619,7 +616,7 @@ void CDetail::PopupInkMonitor()
         return;
     }
     // The model's inks, at most the slots a status reply holds.
-    int slots = g_ModelSettings.INKCOLORNUM;
+    int slots = CurrentModelSettings().INKCOLORNUM;
     if (slots > StatusBuffer::MaxInks)
         slots = StatusBuffer::MaxInks;
     for (int i = 0; i < slots; ++i) {
@@ -649,14 +646,12 @@ void CDetail::PopupInkMonitor()
     if (buffer.bErrorCode == kInkErrorCode) {
         for (int i = 0; i < slots; ++i)
             if (buffer.bInkLevel[i] == 0)
-                StartInkMonitor(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, g_BaseInfo.PortName, m_strModelId,
-                                L"E", i);
+                StartInkMonitor(m_strPrinterKey, m_strPrinter, driver, m_strPort, m_strModelId, L"E", i);
     }
     const int warnings = buffer.bWarningCount < StatusBuffer::MaxWarnings ? buffer.bWarningCount
                                                                           : StatusBuffer::MaxWarnings;
     for (int w = 0; w < warnings; ++w)
         for (int i = 0; i < slots; ++i)
             if (buffer.bWarningCode[w] == kLowInkWarningFirst + i)
-                StartInkMonitor(g_BaseInfo.PrinterName, g_BaseInfo.DriverName, g_BaseInfo.PortName, m_strModelId,
-                                L"L", i);
+                StartInkMonitor(m_strPrinterKey, m_strPrinter, driver, m_strPort, m_strModelId, L"L", i);
 }

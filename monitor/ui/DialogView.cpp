@@ -1,4 +1,5 @@
 #include "DialogView.h"
+#include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "PrinterStatus.h"
 #include "ProgressInfo.h"
@@ -57,8 +58,8 @@ int CDialogView::Initialize(HWND window, HMODULE module, const ViewInitData* dat
             return 0;
         }
     DWORD showTips = kShowTipsDefault;
-    if (!g_BaseInfo.CurrentUserKey.IsEmpty()) {
-        CRegistryKey key(HKEY_CURRENT_USER, g_BaseInfo.CurrentUserKey, false, KEY_READ);
+    if (!CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
+        CRegistryKey key(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_READ);
         showTips = key.GetDword(L"DisplayTips", kShowTipsDefault);
     }
     m_tips.SetTipsShown(showTips != 0);
@@ -265,8 +266,8 @@ void CDialogView::ShowByType(int type)
 
 CWideString CDialogView::GetTitle() const
 {
-    const CWideString& printer = g_BaseInfo.PrinterName;
-    const CWideString& port = g_BaseInfo.PortName;
+    const CWideString& printer = CurrentBaseInfo().PrinterName;
+    const CWideString& port = CurrentBaseInfo().PortName;
     CWideString title;
     if (m_nType == IKW_DLGTYPE_PROGRESS) {
         if (!printer.IsEmpty()) {

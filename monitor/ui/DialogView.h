@@ -36,7 +36,7 @@ public:
     CDialogView& operator=(const CDialogView&) = delete;
 
     // Initialises every pane in pane order (0 at the first that fails), then
-    // shows the tips as the user's "DisplayTips" (under g_BaseInfo's
+    // shows the tips as the user's "DisplayTips" (under the thread's printer information's
     // CurrentUserKey, 1 when missing) says; main condition 1600, sub 0. 1.
     int Initialize(HWND window, HMODULE module, const ViewInitData* data);
     // Every pane's Terminate in pane order (before the window goes).
@@ -57,7 +57,7 @@ public:
     void ShowByType(int type = 0);
     // Type 3: the printer name, " - " and the port name; others: string 1100,
     // " : " and the printer name (the port name when there is none). Names of
-    // g_BaseInfo.
+    // the thread's printer information (CurrentBaseInfo).
     CWideString GetTitle() const;
 
     // The stop and pause buttons disabled, their visibility kept.

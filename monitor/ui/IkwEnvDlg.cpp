@@ -20,8 +20,6 @@
 #include <new>
 #include <shlobj.h>
 
-HANDLE g_hSettingsMap = nullptr;
-
 const wchar_t CIkwEnvDlg::kNoResourceText[] = L"Cannot link Resource Dll";
 const wchar_t CIkwEnvDlg::kNoResourceCaption[] = L"Torva Inkwatch 3";
 const wchar_t CIkwEnvDlg::kHelpWindowType[] = L"IkwHH_Context";
@@ -74,12 +72,14 @@ CIkwEnvDlg::CIkwEnvDlg()
       m_bSmartModel(FALSE), m_bSharedCheckAllowed(FALSE), m_dwHtmlHelpCookie(0), m_bHtmlHelpInitialized(FALSE), m_bSharedCheckShown(TRUE),
       m_hWnd(nullptr), m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0),
       m_bAgentCheck(FALSE), m_dwSoundNotifyEnable(0), m_bSecondInstance(FALSE), m_dwPlatformId(0),
-      m_dwMajorVersion(0), m_dwMinorVersion(0), m_nQbApiVersion(1)
+      m_dwMajorVersion(0), m_dwMinorVersion(0), m_nQbApiVersion(1), m_hSettingsMap(nullptr)
 {
 }
 
 CIkwEnvDlg::~CIkwEnvDlg()
 {
+    // A dialog whose window never got its end still gives its slot back.
+    ReleaseSettingsSlot();
     for (HBITMAP& bitmap : m_hPreview) {
         if (bitmap)
             DeleteObject(bitmap);
@@ -241,9 +241,11 @@ BOOL CIkwEnvDlg::OnInitDialog()
         PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return TRUE;
     }
-    if (g_hSettingsMap)
-        CloseHandle(g_hSettingsMap);
-    g_hSettingsMap = mapping;
+    // This dialog's own registration: dialogs of other printers in this
+    // process hold theirs.
+    if (m_hSettingsMap)
+        CloseHandle(m_hSettingsMap);
+    m_hSettingsMap = mapping;
 
     WCHAR type[32] = L"";
     GetPrivateProfileStringW(m_strModelID, L"TVWTYPE", L"", type, ARRAYSIZE(type), m_strModelFile);
@@ -845,16 +847,22 @@ void CIkwEnvDlg::SetHelpWindowType()
     SystemCalls().pfnHtmlHelpW(m_hWnd, nullptr, HH_SET_WIN_TYPE, reinterpret_cast<DWORD_PTR>(&type));
 }
 
+void CIkwEnvDlg::ReleaseSettingsSlot()
+{
+    if (!m_hSettingsMap)
+        return;
+    if (!m_bSecondInstance)
+        ReleaseMapPrinter(m_hSettingsMap, m_strPrinterName, m_strPortName, MapKindSettings);
+    CloseHandle(m_hSettingsMap);
+    m_hSettingsMap = nullptr;
+}
+
 void CIkwEnvDlg::OnDestroy()
 {
     delete[] m_pNotifyItems;
     m_pNotifyItems = nullptr;
     m_nNotifyItems = 0;
-    if (!m_bSecondInstance && g_hSettingsMap) {
-        ReleaseMapPrinter(g_hSettingsMap, m_strPrinterName, m_strPortName, MapKindSettings);
-        CloseHandle(g_hSettingsMap);
-        g_hSettingsMap = nullptr;
-    }
+    ReleaseSettingsSlot();
     if (m_bHtmlHelpInitialized)
         SystemCalls().pfnHtmlHelpW(nullptr, nullptr, HH_UNINITIALIZE, m_dwHtmlHelpCookie);
     m_bHtmlHelpInitialized = FALSE;

@@ -122,6 +122,9 @@ protected:
     void OnIconSelected(int row);
     void OnSharedCheck();
     void OnDestroy();
+    // Gives the printer's settings slot back (unless this dialog only found
+    // another one's) and closes the registration.
+    void ReleaseSettingsSlot();
     void CreateNtfyList();
     void SetupSharedPrinter();
     void UpdatePreview();
@@ -174,8 +177,8 @@ protected:
     DWORD m_dwMinorVersion;
     CWideString m_strModelFile;
     int m_nQbApiVersion;
+    // The map-file registration of this dialog's printer, held while its
+    // window lives; owned.
+    HANDLE m_hSettingsMap;
 };
 
-// The settings dialog's map-file registration, held while it lives (one per
-// process: one settings dialog runs at a time).
-extern HANDLE g_hSettingsMap;

@@ -1,4 +1,5 @@
 #include "InkTankView.h"
+#include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "ControlLibrary.h"
 #include "InkNameInfo.h"
@@ -75,8 +76,8 @@ int CInkTankView::Initialize(HWND dialog, HMODULE module, const ViewInitData* da
 
     // The meters' marks are pictures: from the bitmap library when one is
     // loaded, else from the resource library.
-    SetInkMeterParamModule(m_param, kParamTankMarkModule, g_hBitmapModule ? g_hBitmapModule : module);
-    m_nInkColorNum = g_ModelSettings.INKCOLORNUM;
+    SetInkMeterParamModule(m_param, kParamTankMarkModule, BitmapModule() ? BitmapModule() : module);
+    m_nInkColorNum = CurrentModelSettings().INKCOLORNUM;
     memcpy(m_wCodes, kDefaultCodes, sizeof(m_wCodes));
     SetMeterStyle(dialog, m_wCodes);
     for (int k = 0; k < kMeterCount; ++k)
@@ -85,11 +86,6 @@ int CInkTankView::Initialize(HWND dialog, HMODULE module, const ViewInitData* da
         SetWindowTextW(remain, L"");
     WriteLabels();
     return 1;
-}
-
-void CInkTankView::Terminate()
-{
-    UnregisterControlClasses(m_hModule);
 }
 
 void CInkTankView::SendToMeter(int slot, int style, const InkMeterParam* param) const
@@ -117,8 +113,8 @@ void CInkTankView::SetMeterStyle(HWND dialog, const WORD* codes)
 
 void CInkTankView::WriteLabels() const
 {
-    CInkNameInfo names(g_BaseInfo.PrinterName.IsEmpty() ? nullptr : static_cast<LPCWSTR>(g_BaseInfo.PrinterName),
-                       m_hModule);
+    const CWideString& printer = CurrentBaseInfo().PrinterName;
+    CInkNameInfo names(printer.IsEmpty() ? nullptr : static_cast<LPCWSTR>(printer), m_hModule);
     for (int k = 0; k < kMeterCount; ++k) {
         HWND label = Item(kMeters[k].nLabel);
         if (!label)

@@ -27,9 +27,6 @@ public:
     // from its marker to the button band's marker, in the detail type to the
     // end of its detail row. 0 without those markers.
     int Initialize(HWND dialog, HMODULE module, const ViewInitData* data) override;
-    // Gives back the control library's registration of the module, which
-    // the window made before its dialog was created.
-    void Terminate() override;
     // 0: the meters get their mark style with the block, the note and the
     // names are disabled. 1 with valid levels enables the note and the names.
     int SetEnabled(int flag) override;

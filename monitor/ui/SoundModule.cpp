@@ -34,7 +34,7 @@ CSoundModule::CSoundModule(LPCWSTR modelId, const CBaseInfo& printer)
     // No sound library, or one that does not load: the resource library
     // holds the sounds.
     if (!m_hModule)
-        m_hModule = g_hResourceModule;
+        m_hModule = ResourceModule();
     m_bLoaded = m_hModule ? 1 : 0;
 }
 

@@ -15,7 +15,7 @@ class CSoundModule : public CObjectBase
 public:
     // The module of the printer that printer names (driver, printer) and of
     // the model: the sound library when the model names one and it loads,
-    // else the resource library (g_hResourceModule). Nothing is loaded
+    // else the resource library (ResourceModule()). Nothing is loaded
     // (IsLoaded 0) without a model data file, language section or install
     // folder.
     CSoundModule(LPCWSTR modelId, const CBaseInfo& printer);

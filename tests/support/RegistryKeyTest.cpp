@@ -251,6 +251,22 @@ TEST_F(RegistryKeyTest, DeleteKeyTreeRemovesEveryLevel)
     EXPECT_FALSE(key.DeleteKeyTree(L"Tree")) << "nothing left to delete";
 }
 
+// Every subkey goes, relative to the open key, whatever the key's own path.
+TEST_F(RegistryKeyTest, DeleteSubkeysEmptiesTheKeyAndKeepsIt)
+{
+    for (const wchar_t* sub : {L"\\Box\\A\\A1", L"\\Box\\B", L"\\Box\\C", L"\\Keep"})
+        CRegistryKey(HKEY_CURRENT_USER, (m_path + sub).c_str(), true);
+    CRegistryKey box(HKEY_CURRENT_USER, (m_path + L"\\Box").c_str(), false, KEY_ALL_ACCESS);
+    ASSERT_TRUE(box.SetDword(L"Initialize", 1));
+    EXPECT_TRUE(box.DeleteSubkeys());
+    EXPECT_TRUE(box.EnumKey(0).IsEmpty()) << "no subkey is left";
+    EXPECT_EQ(1u, box.GetDword(L"Initialize", 0)) << "the key and its values stay";
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, m_path + L"\\Keep")) << "nothing beside the key";
+    EXPECT_TRUE(box.DeleteSubkeys()) << "none to delete";
+    CRegistryKey closed;
+    EXPECT_TRUE(closed.DeleteSubkeys()) << "a closed key has none";
+}
+
 TEST_F(RegistryKeyTest, DeleteKeyTreeRefusesEmptyMalformedAndTopLevelPaths)
 {
     CRegistryKey(HKEY_CURRENT_USER, (m_path + L"\\Child").c_str(), true);

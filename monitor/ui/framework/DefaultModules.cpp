@@ -1,5 +1,4 @@
 #include "DefaultModules.h"
-#include "MonitorGlobals.h"
 #include "WideString.h"
 
 CDefaultModulesScope::CDefaultModulesScope(HMODULE resources, HMODULE bitmaps)
@@ -8,23 +7,21 @@ CDefaultModulesScope::CDefaultModulesScope(HMODULE resources, HMODULE bitmaps)
 }
 
 CDefaultModulesScope::CDefaultModulesScope(HMODULE resources, HMODULE strings, HMODULE bitmaps)
-    : m_previousResources(g_hResourceModule), m_previousStrings(g_hStringModule), m_previousBitmaps(g_hBitmapModule)
+    : m_modules{resources, bitmaps}, m_hStrings(strings), m_pPrevious(SetThreadModules(&m_modules)),
+      m_pPreviousStrings(SetThreadStringModule(&m_hStrings))
 {
-    g_hResourceModule = resources;
-    SetDefaultStringModule(strings);
-    g_hBitmapModule = bitmaps;
 }
 
 CDefaultModulesScope::~CDefaultModulesScope()
 {
-    g_hBitmapModule = m_previousBitmaps;
-    SetDefaultStringModule(m_previousStrings);
-    g_hResourceModule = m_previousResources;
+    SetThreadStringModule(m_pPreviousStrings);
+    SetThreadModules(m_pPrevious);
 }
 
 HMODULE PictureModule(HMODULE own)
 {
     if (own)
         return own;
-    return g_hBitmapModule ? g_hBitmapModule : g_hResourceModule;
+    const HMODULE bitmaps = BitmapModule();
+    return bitmaps ? bitmaps : ResourceModule();
 }

@@ -8,14 +8,20 @@
 // installs, so that the scope ends (and the previous modules are back) before
 // the libraries are freed. The scope restores the three handles on every
 // path out of it (returns and exceptions alike), so no later look-up reads a
-// freed module. Scopes nest like the stack objects they are; they must not
-// be ended out of order.
+// freed module. The defaults are the thread's: scopes nest like the stack
+// objects they are on the thread that opened them, and another thread's
+// scopes neither see nor end them.
+#include "MonitorGlobals.h"
 #include <windows.h>
 
-// Replaces g_hResourceModule (dialog templates, messages), g_hStringModule
-// (CWideString::LoadString) and g_hBitmapModule (pictures and icons) for the
-// life of the object and puts the previous three back in the destructor.
-// Not copyable; lives on the stack of the code that loaded the libraries.
+// Gives the calling thread its own resource module (dialog templates,
+// messages), string module (CWideString::LoadString) and bitmap module
+// (pictures and icons) for the life of the object, in place of what it read
+// before (ResourceModule, DefaultStringModule, BitmapModule), and puts those
+// back in the destructor. Other threads keep reading their own or the
+// process's: a check or window on one thread never changes what another
+// one reads, nor can one end a scope of another. Not copyable; lives on the
+// stack of the code that loaded the libraries, on the thread that uses them.
 class CDefaultModulesScope
 {
 public:
@@ -27,9 +33,10 @@ public:
     CDefaultModulesScope& operator=(const CDefaultModulesScope&) = delete;
 
 private:
-    HMODULE m_previousResources; // not owned
-    HMODULE m_previousStrings;   // not owned
-    HMODULE m_previousBitmaps;   // not owned
+    ThreadModules m_modules;
+    HMODULE m_hStrings; // not owned
+    const ThreadModules* m_pPrevious; // the thread's before, not owned
+    const HMODULE* m_pPreviousStrings;
 };
 
 // The module a picture or icon of a control is read from: the control's own

@@ -40,7 +40,7 @@ bool CDialogBase::ResolveTemplate()
     if (m_nTemplateId == 0)
         return false;
     if (!m_hTemplateModule)
-        m_hTemplateModule = g_hResourceModule;
+        m_hTemplateModule = ResourceModule();
     return m_hTemplateModule != nullptr;
 }
 

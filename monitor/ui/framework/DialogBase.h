@@ -5,7 +5,7 @@
 //
 // Decisions that hold for every window of the system:
 // - Templates come from a resource module: the object's own, else the
-//   resource library that the monitor library has loaded (g_hResourceModule).
+//   resource library that the monitor library has loaded (ResourceModule()).
 //   Code that loads a library for a dialog's lifetime installs it with
 //   CDefaultModulesScope (DefaultModules.h), which puts the previous default
 //   modules back on every path.

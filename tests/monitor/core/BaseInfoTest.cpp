@@ -187,19 +187,57 @@ TEST_F(BaseInfoTest, ThePrintersPerUserEntryIsCreatedOnceAndFoundAfterwards)
     EXPECT_EQ(0, DeleteTargetKeyTree(key.c_str()));
 }
 
-TEST_F(BaseInfoTest, WithoutModelDataFileTheLaterFieldsOfThePreviousCallStay)
+// Every field is set or cleared on every return: a call whose driver gives
+// no model data file keeps nothing of the printer named before, and the
+// resource library the caller names is the one kept.
+TEST_F(BaseInfoTest, WithoutModelDataFileNothingOfThePreviousPrinterStays)
+{
+    const struct
+    {
+        const char* name;
+        std::wstring resourceLibrary;
+    } cases[] = {
+        {"no library named", L""},
+        {"the caller names a library", L"C:\\given\\res.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBaseInfo info;
+        ASSERT_EQ(1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"FILE:",
+                                                s_main->ModelId().c_str(), L"", L""));
+        ASSERT_FALSE(info.UtilityDllName.IsEmpty());
+        const std::wstring mainKey = W(info.CurrentUserKey);
+        EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(),
+                                                L"LPT1:", s_noScript->ModelId().c_str(), L"",
+                                                c.resourceLibrary.c_str()));
+        EXPECT_EQ(0, info.IsEnablePrnInfo);
+        EXPECT_EQ(s_noScriptPrinter, W(info.PrinterName));
+        EXPECT_EQ(L"LPT1:", W(info.PortName));
+        EXPECT_TRUE(info.DatFileName.IsEmpty());
+        EXPECT_EQ(c.resourceLibrary, W(info.ResourceName));
+        EXPECT_EQ(L"", W(info.BmpResName));
+        EXPECT_EQ(L"", W(info.InstallPath));
+        EXPECT_EQ(L"", W(info.UtilityDllName));
+        EXPECT_EQ(L"Software\\Torva\\IKW3\\Driver\\" + s_noScript->DriverName(), W(info.IkwDriverKey));
+        EXPECT_NE(mainKey, W(info.CurrentUserKey)) << "not the other printer's entry";
+        WCHAR existing[kPathChars] = L"";
+        FindTargetEntry(s_noScriptPrinter.c_str(), false, existing, kPathChars);
+        EXPECT_EQ(std::wstring(existing), W(info.CurrentUserKey)) << "its own entry when it has one, else none";
+    }
+}
+
+// A refused call clears the names too: nothing of the printer before stays.
+TEST_F(BaseInfoTest, ARefusedCallKeepsNoNames)
 {
     CBaseInfo info;
     ASSERT_EQ(1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"FILE:",
                                             s_main->ModelId().c_str(), L"", L""));
-    EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(), L"LPT1:",
-                                            s_noScript->ModelId().c_str(), L"", L""));
-    EXPECT_EQ(0, info.IsEnablePrnInfo);
-    EXPECT_EQ(s_noScriptPrinter, W(info.PrinterName));
-    EXPECT_EQ(L"LPT1:", W(info.PortName));
-    EXPECT_TRUE(info.DatFileName.IsEmpty());
-    EXPECT_EQ(s_resourcePath, W(info.ResourceName)) << "kept from the previous call";
-    EXPECT_EQ(Dir(), W(info.InstallPath)) << "kept from the previous call";
+    EXPECT_EQ(-1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"",
+                                             s_main->ModelId().c_str(), L"", L""));
+    for (const CWideString* field : {&info.PrinterName, &info.DriverName, &info.DatFileName, &info.ResourceName,
+                                     &info.BmpResName, &info.CurrentUserKey, &info.InstallPath, &info.IkwDriverKey,
+                                     &info.UtilityDllName})
+        EXPECT_TRUE(field->IsEmpty()) << W(*field);
 }
 
 TEST_F(BaseInfoTest, HoldsOneEnableOfTheDriverRegistryModeHoweverOftenItIsFilled)

@@ -8,6 +8,7 @@
 #include "QbTestDriver.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -287,6 +288,38 @@ TEST_F(QbApiBaseTest, UsersOnSeveralThreadsNeverCallAFreedLibrary)
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(0, failures[t]) << "thread " << t;
     EXPECT_EQ(1u, Sim().Calls("QBInitialize").size());
+}
+
+// A query held inside the library on one thread (an unreachable network
+// printer's, on a worker) holds no other thread: the window's thread asks
+// for its own printer's channel list and device ID and has them while the
+// worker's calls are still inside.
+TEST_F(QbApiBaseTest, AQueryHeldInTheLibraryHoldsNoOtherThread)
+{
+    ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                  "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"
+                                  "delay QBGetAvailableChannel(1st) 6000 times=1\n"
+                                  "delay QBGetDeviceID(1st) 6000 times=1\n"));
+    CQbApi user;
+    ASSERT_TRUE(user.IsEnabled());
+    std::atomic<int> done(0);
+    std::thread channels([&done] {
+        g_QbApiBase.QBGetAvailableChannel(kQbNameKindPort, L"NETWORK_PORT_9");
+        ++done;
+    });
+    std::thread deviceId([&done] {
+        g_QbApiBase.QBGetDeviceID(kQbNameKindPort, L"NETWORK_PORT_9");
+        ++done;
+    });
+    // Both are inside the library, held by the printer.
+    Sleep(1500);
+    const std::wstring printer = s_driver->Printer();
+    EXPECT_EQ(2, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, printer.c_str()));
+    EXPECT_EQ(kDeviceId, Narrow(std::wstring(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, printer.c_str()))));
+    EXPECT_EQ(0, done.load()) << "the answers came only after the other thread's calls";
+    channels.join();
+    deviceId.join();
+    EXPECT_EQ(2, done.load());
 }
 
 TEST_F(QbApiBaseTest, UnloadReleasesAndFreesTheLibrary)

@@ -5,6 +5,7 @@
 // bound while the library hangs.
 #include "QbCmdChnl.h"
 #include "GuardedReply.h"
+#include "ProcessFootprint.h"
 #include "QbTestDriver.h"
 #include "ResultWindow.h"
 #include "SystemCalls.h"
@@ -224,7 +225,10 @@ TEST_F(QbCmdChnlTest, ChannelListTriesTheNetworkFirstAndChecksTheTunnel)
         const std::wstring name = L"Sim List " + std::to_wstring(++n);
         CQbCmdChnl channel(kQbNameKindPrinter, name.c_str(), 0);
         ASSERT_EQ(1, channel.StartBlockingThread(window.Handle(), kResetList, sizeof kResetList)) << c.name;
-        EXPECT_TRUE(Until(window, [&] { return channel.IsOpen(); })) << c.name;
+        // The owner reads the worker's choice once it is made.
+        EXPECT_TRUE(Until(window, [&] { return channel.ChosenState().bOpen; })) << c.name;
+        EXPECT_EQ(c.opened, channel.ChosenState().selected.dwChannel) << c.name;
+        EXPECT_EQ(c.type, channel.ChosenState().nPrintServerType) << c.name;
         channel.EndBlockingThread(1);
         EXPECT_EQ(c.opened, channel.SelectedEntry().dwChannel) << c.name;
         EXPECT_EQ(c.type, channel.GetPrintServerType()) << c.name;
@@ -286,6 +290,44 @@ TEST_F(QbCmdChnlTest, CommandsAreWrappedByWhatTheNetworkPrinterOffers)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(HexOf(expected[i], lengths[i]), sent[i]) << c.name << ", command " << i;
     }
+}
+
+// Commands queued before the worker has chosen its channel and asked the
+// printer for the tunnel: the worker wraps each by what it found when it
+// sends it, never by what the owner saw when it queued it.
+TEST_F(QbCmdChnlTest, CommandsQueuedBeforeTheChannelIsChosenAreWrappedWhenSent)
+{
+    // The printer's agent answers only what comes in a GetRequest.
+    Scenario("reply 4 \"st\" => snmp 00 \"st\"\nreply 4 \"ii\" => snmp 00 \"ii:01;\"\n"
+             "reply 4 \"ex\" => snmp 00 \"ex:OK;\"\nreply 4 \"rj\" => snmp 00 \"rj:OK;\"\n",
+             "MDL:SM-1;CMD:D4;");
+    CResultWindow window(WM_RESULT_QBSENDREV, WM_RESULT_QBSENDREV);
+    CQbCmdChnl channel(kQbNameKindPrinter, L"Sim Wrap early", 0);
+    ASSERT_EQ(1, channel.StartBlockingThread(window.Handle(), kResetList, sizeof kResetList));
+    // The worker waits a moment before its first cycle: nothing is chosen yet.
+    const BYTE name[] = {'d', 'o', 'c'};
+    ASSERT_EQ(1, channel.RequestInkInfo(0, 2));
+    channel.ZunaReplacementReset();
+    channel.ResetPrinterRJ(0x85, 1, name, 3);
+    ASSERT_TRUE(window.WaitFor(WM_RESULT_QBSENDREV, 3, 5000));
+    channel.EndBlockingThread(1);
+    EXPECT_EQ(1, channel.GetPrintServerType());
+    EXPECT_EQ(kNet, channel.SelectedEntry().dwChannel);
+
+    BYTE ii[6];
+    BuildInkInfoCommand(2, ii);
+    BYTE expected[3][kRemotePacketSize];
+    int lengths[3];
+    int rj = 0;
+    lengths[0] = CQbApiEx2::MakeSnmpPacket(ii, 6, expected[0]);
+    lengths[1] = CQbApiEx2::MakeSnmpPacket(kCommandZunaReset, 10, expected[1]);
+    lengths[2] = CQbApiEx2::BuildNetWkRJcommandMibD4(0x85, 1, name, 3, expected[2], &rj);
+    const std::vector<std::string> sent = SentData();
+    ASSERT_EQ(4u, sent.size()) << "the tunnel probe, then the three commands";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(HexOf(expected[i], lengths[i]), sent[i + 1]) << "command " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(0, static_cast<int>(window.Messages()[i].lParam)) << "command " << i << " was answered";
 }
 
 TEST_F(QbCmdChnlTest, NoChannelThatOpensKeepsCommandsQueued)
@@ -426,6 +468,37 @@ TEST_F(QbCmdChnlTest, EndKeepsItsBoundWhileTheLibraryHangs)
         << "the given-up worker let the library go once it came back";
     EXPECT_EQ(1u, Sim().Calls("QBReceive").size()) << "a given-up worker reads nothing more";
     EXPECT_TRUE(window.Messages().empty()) << "nor does it report";
+}
+
+// A worker given up while the library holds it (a receive that does not come
+// back in time) frees what it was sending and receiving when it comes back
+// and leaves: the command's copy and the block of a large reply.
+TEST_F(QbCmdChnlTest, AGivenUpWorkerFreesItsBuffersWhenItLeaves)
+{
+    const std::string large(64 * 1024, 'x');
+    Scenario("reply * \"pe\" => \"pe:01;" + large + "\"\ndelay QBReceive(2nd) 1500\n");
+    auto giveUpOnce = [] {
+        CResultWindow window(WM_RESULT_QBSENDREV, WM_RESULT_QBSENDREV);
+        CQbCmdChnl* channel = new CQbCmdChnl(kQbNameKindPrinter, L"Sim Given up", 0);
+        ASSERT_EQ(1, channel->StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
+        Sim().ClearLog();
+        ASSERT_TRUE(channel->AddSendData(kCommandInkReturn, 5));
+        // The size query came back: the worker holds the reply's block and
+        // waits in the second receive.
+        ASSERT_TRUE(Until(window, [] { return !Sim().Calls("QBReceive").empty(); }));
+        window.Pump(100);
+        channel->EndBlockingThread(1);
+        delete channel;
+        ASSERT_TRUE(Until(window, [] { return !s_driver->LibraryLoaded(); }, 10000)) << "the worker left";
+        EXPECT_TRUE(window.Messages().empty());
+    };
+    giveUpOnce();
+    const ProcessFootprint before = ProcessFootprint::Take();
+    for (int i = 0; i < 4 && !HasFailure(); ++i)
+        giveUpOnce();
+    const ProcessFootprint after = ProcessFootprint::Take();
+    const SIZE_T grown = after.heapBytes > before.heapBytes ? after.heapBytes - before.heapBytes : 0;
+    EXPECT_LT(grown, large.size()) << "left behind: " << grown << " bytes";
 }
 
 } // namespace

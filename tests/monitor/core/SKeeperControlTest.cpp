@@ -233,6 +233,42 @@ TEST_F(SKeeperControlTest, EndingLeavesAWorkerThatDoesNotComeBackToFinishAlone)
         Sleep(10);
 }
 
+// A request whose worker was given up (it did not come back within the
+// bound) is still inside the library: a new request, of this object or of
+// another one, and an inline call are refused until it has left, so an
+// install and start never interleaves with an uninstall.
+TEST_F(SKeeperControlTest, NothingGoesIntoTheLibraryBesideAGivenUpRequest)
+{
+    SystemCalls().waitDivisor = 1000; // the waits for the request inside: 30 ms
+    ASSERT_TRUE(m_sim.SetScenario("state 0\ndelay install 2000\n"));
+    CResultWindow window(kDoneMessage, kDoneMessage);
+    CSKeeperControl first;
+    ASSERT_EQ(1, first.Initialize(Driver().c_str(), Printer().c_str()));
+    ASSERT_EQ(0, first.RunAsync(kSKeeperInstallAndStart, window.Handle(), kDoneMessage));
+    Sleep(300); // the worker is inside InstallSKeeper
+    EXPECT_EQ(-1, first.RunAsync(kSKeeperUninstall, window.Handle(), kDoneMessage))
+        << "the object's next request, once its worker was given up";
+    {
+        CSKeeperControl second;
+        ASSERT_EQ(1, second.Initialize(Driver().c_str(), Printer().c_str()));
+        EXPECT_EQ(-1, second.RunAsync(kSKeeperUninstall, window.Handle(), kDoneMessage)) << "another object's";
+        EXPECT_EQ(-1, second.Install()) << "an inline call";
+        DWORD state = 9;
+        EXPECT_EQ(-1, second.Check(&state));
+        EXPECT_EQ(0u, state);
+    }
+    ASSERT_TRUE(window.WaitFor(kDoneMessage, 1, 10000)) << "the given-up request ends on its own";
+    EXPECT_EQ(static_cast<WPARAM>(kSKeeperInstallAndStart), window.Messages()[0].wParam);
+    // Once it has left, requests go in again, one after the other.
+    SystemCalls().waitDivisor = 1;
+    EXPECT_EQ(0, first.RunAsync(kSKeeperUninstall, window.Handle(), kDoneMessage));
+    ASSERT_TRUE(window.WaitFor(kDoneMessage, 2, 10000));
+    std::vector<std::string> expected = {"InstallSKeeper", "CheckSKeeper", "StartSKeeper", "UninstallSKeeper"};
+    EXPECT_EQ(expected, CalledFunctions());
+    for (const QbSimCall& call : m_sim.ReadLog())
+        EXPECT_EQ("0", call.Detail("busy")) << call.function << " ran while another call was in the library";
+}
+
 // The library gets the driver name in the system code page, however many
 // bytes that takes (also run under a Japanese locale).
 TEST_F(SKeeperControlTest, NarrowDriverNameIsSizedByItsConversion)

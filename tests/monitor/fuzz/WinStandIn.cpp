@@ -64,6 +64,58 @@ int WideCharToMultiByte(UINT, DWORD, LPCWSTR text, int count, LPSTR out, int out
     return chars;
 }
 
+namespace {
+
+constexpr DWORD kTlsSlots = 64;
+LPVOID g_tlsValues[kTlsSlots];
+bool g_tlsUsed[kTlsSlots];
+DWORD g_lastError;
+
+} // namespace
+
+DWORD TlsAlloc()
+{
+    for (DWORD slot = 0; slot < kTlsSlots; ++slot) {
+        if (!g_tlsUsed[slot]) {
+            g_tlsUsed[slot] = true;
+            g_tlsValues[slot] = nullptr;
+            return slot;
+        }
+    }
+    return TLS_OUT_OF_INDEXES;
+}
+
+BOOL TlsFree(DWORD slot)
+{
+    if (slot >= kTlsSlots || !g_tlsUsed[slot])
+        return FALSE;
+    g_tlsUsed[slot] = false;
+    return TRUE;
+}
+
+LPVOID TlsGetValue(DWORD slot)
+{
+    return slot < kTlsSlots ? g_tlsValues[slot] : nullptr;
+}
+
+BOOL TlsSetValue(DWORD slot, LPVOID value)
+{
+    if (slot >= kTlsSlots || !g_tlsUsed[slot])
+        return FALSE;
+    g_tlsValues[slot] = value;
+    return TRUE;
+}
+
+DWORD GetLastError()
+{
+    return g_lastError;
+}
+
+void SetLastError(DWORD error)
+{
+    g_lastError = error;
+}
+
 int LoadStringW(HINSTANCE, UINT, LPWSTR buffer, int chars)
 {
     if (buffer && chars > 0)

@@ -2,9 +2,9 @@
 // install folder holds the stand-in communication, resource and bitmap
 // libraries: its results with and without the warning (the user's answer
 // in the result record), the detail record, every failure code, the run
-// without a window, the caller's printer information, driver key,
-// registry mode and default modules as they were afterwards, and two checks
-// at once.
+// without a window, the caller's printer information, registry mode and
+// default modules as they were afterwards and, on other threads, all along,
+// and two checks at once.
 #include "CheckGenuineCartridge.h"
 #include "BaseInfo.h"
 #include "DefaultModules.h"
@@ -19,6 +19,7 @@
 #include "WindowTest.h"
 #include "ZunaTestPrinter.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -353,13 +354,13 @@ TEST_F(CheckGenuineCartridgeTest, WithoutTheWaitDialogTheCheckRunsUnseen)
     EXPECT_EQ(s_resources, fixture.AddDriverFile(L"R.DLL", LanguageLibrary(L"IKWRES_ENU.DLL")));
 }
 
-// The process-wide state a check must leave as it found it.
+// What the calling thread reads of the printer and the default modules.
 struct ProcessState
 {
     std::vector<std::wstring> names;
     int prnInfo = 0;
-    std::wstring driverKey;
-    HMODULE resources = nullptr, strings = nullptr, bitmaps = nullptr;
+    HMODULE pictures = nullptr;
+    std::wstring caption; // the warning's caption as the thread loads it by default
     bool regMode = false;
 
     static ProcessState Now()
@@ -371,22 +372,41 @@ struct ProcessState
               &g_BaseInfo.InstallPath, &g_BaseInfo.IkwDriverKey, &g_BaseInfo.UtilityDllName})
             state.names.push_back(std::wstring(*name));
         state.prnInfo = g_BaseInfo.IsEnablePrnInfo;
-        state.driverKey = std::wstring(g_strDriverKey);
-        state.resources = g_hResourceModule;
-        state.strings = g_hStringModule;
-        state.bitmaps = g_hBitmapModule;
+        state.pictures = PictureModule(nullptr);
+        CWideString caption;
+        caption.LoadString(IDS_ZUNAWARN_CAPTION);
+        state.caption = std::wstring(caption);
         state.regMode = IsDriverRegModeOn();
         return state;
     }
-    void ExpectEqual(const ProcessState& other, const char* when) const
+    void ExpectEqual(const ProcessState& other, const char* when, bool withRegMode = true) const
     {
         EXPECT_EQ(names, other.names) << when;
         EXPECT_EQ(prnInfo, other.prnInfo) << when;
-        EXPECT_EQ(driverKey, other.driverKey) << when;
-        EXPECT_EQ(resources, other.resources) << when;
-        EXPECT_EQ(strings, other.strings) << when;
-        EXPECT_EQ(bitmaps, other.bitmaps) << when;
-        EXPECT_EQ(regMode, other.regMode) << when;
+        EXPECT_EQ(pictures, other.pictures) << when;
+        EXPECT_EQ(caption, other.caption) << when;
+        if (withRegMode) {
+            EXPECT_EQ(regMode, other.regMode) << when;
+        }
+    }
+};
+
+// The record of another printer that a caller of the check holds.
+void SetCallersRecord()
+{
+    g_BaseInfo.PrinterName = L"Caller's printer";
+    g_BaseInfo.DriverName = L"Caller's driver";
+    g_BaseInfo.ResourceName = L"C:\\caller\\res.dll";
+    g_BaseInfo.IsEnablePrnInfo = 1;
+}
+
+// Modules of the caller's own, none of which holds the warning's texts.
+struct CCallersModules : CDefaultModulesScope
+{
+    CCallersModules()
+        : CDefaultModulesScope(GetModuleHandleW(nullptr), GetModuleHandleW(L"kernel32.dll"),
+                               GetModuleHandleW(L"user32.dll"))
+    {
     }
 };
 
@@ -414,14 +434,9 @@ TEST_F(CheckGenuineCartridgeTest, TheCallersStateIsBackOnEveryReturn)
             ASSERT_EQ(1, g_BaseInfo.SetPrinterInformation(Printer(), s_driver->Fixture().DriverName().c_str(),
                                                           L"FILE:", L"IKWTEST", nullptr, nullptr));
         } else {
-            g_BaseInfo.PrinterName = L"Caller's printer";
-            g_BaseInfo.DriverName = L"Caller's driver";
-            g_BaseInfo.ResourceName = L"C:\\caller\\res.dll";
-            g_BaseInfo.IsEnablePrnInfo = 1;
+            SetCallersRecord();
         }
-        g_strDriverKey = L"software\\Torva\\IKW3\\Driver\\Caller's driver";
-        const CDefaultModulesScope callerModules(GetModuleHandleW(nullptr), GetModuleHandleW(L"kernel32.dll"),
-                                                 GetModuleHandleW(L"user32.dll"));
+        const CCallersModules callerModules;
         const ProcessState before = ProcessState::Now();
         EXPECT_EQ(callerHoldsMode, before.regMode);
         for (const auto& run : runs) {
@@ -437,7 +452,63 @@ TEST_F(CheckGenuineCartridgeTest, TheCallersStateIsBackOnEveryReturn)
     s_driver->UseForBinding();
 }
 
-TEST_F(CheckGenuineCartridgeTest, TwoChecksAtOnceRunOneAfterTheOther)
+// The visible top-level dialog of a thread; null when it has none.
+HWND DialogOfThread(DWORD threadId)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        threadId,
+        [](HWND window, LPARAM result) -> BOOL {
+            WCHAR className[16] = L"";
+            GetClassNameW(window, className, 16);
+            if (!IsWindowVisible(window) || lstrcmpW(className, L"#32770") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A check on a thread of its own, held at its warning, while this thread
+// stands for another printer's window or polling run: this thread reads its
+// own printer information and modules all along, not the check's.
+TEST_F(CheckGenuineCartridgeTest, AnotherThreadReadsItsOwnStateWhileACheckRuns)
+{
+    Scenario(kLocal + Status(-1, 0x01));
+    CBaseInfo::SavedState start;
+    g_BaseInfo.Save(start);
+    SetCallersRecord();
+    {
+        const CCallersModules callerModules;
+        const ProcessState before = ProcessState::Now();
+        ASSERT_TRUE(before.caption.empty()) << "the caption is not this thread's text";
+        Outcome outcome;
+        std::atomic<DWORD> checkThread(0);
+        std::thread check([&] {
+            checkThread = GetCurrentThreadId();
+            Check(outcome, 1);
+        });
+        HWND warning = nullptr;
+        for (int i = 0; i < 400 && !warning; ++i) {
+            Sleep(25);
+            warning = checkThread ? DialogOfThread(checkThread) : nullptr;
+        }
+        EXPECT_NE(nullptr, warning) << "the warning came";
+        // The check holds its registry mode meanwhile: a counted switch of
+        // the process, which this thread does not rely on.
+        ProcessState::Now().ExpectEqual(before, "while the check's warning is up", false);
+        if (warning)
+            PostMessageW(warning, WM_COMMAND, IDC_ZUNAWARN_OK, 0);
+        check.join();
+        EXPECT_EQ(0, outcome.code);
+        EXPECT_EQ(1u, outcome.result.dwLogoError);
+        ProcessState::Now().ExpectEqual(before, "after the check");
+    }
+    g_BaseInfo.Restore(start);
+}
+
+TEST_F(CheckGenuineCartridgeTest, TwoChecksAtOnceEachGetTheirOwnAnswer)
 {
     Scenario(kLocal + Status(-1, 0x06));
     const ProcessState before = ProcessState::Now();

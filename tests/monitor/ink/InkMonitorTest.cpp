@@ -33,11 +33,10 @@ protected:
         WCHAR path[kPathChars];
         ASSERT_EQ(0, CreateTargetEntry(Printer().c_str(), false, path));
         m_entry = path;
-        g_BaseInfo.CurrentUserKey = path;
+        m_monitor.reset(new CInkMonitor(path));
     }
     void TearDown() override
     {
-        g_BaseInfo.CurrentUserKey = L"";
         DeleteTargetKeyTree(m_entry.c_str());
         CRecorderDriverSuite::TearDown();
     }
@@ -67,11 +66,11 @@ protected:
     }
     BOOL Exec(LPCWSTR kind, DWORD ink)
     {
-        return m_monitor.InkMonitorExec(Printer().c_str(), Driver(), kPort, Model(), kind, ink);
+        return m_monitor->InkMonitorExec(Printer().c_str(), Driver(), kPort, Model(), kind, ink);
     }
 
     std::wstring m_entry;
-    CInkMonitor m_monitor;
+    std::unique_ptr<CInkMonitor> m_monitor;
 };
 
 struct NoticeCase
@@ -108,7 +107,7 @@ TEST_F(InkMonitorTest, BookkeepingDecidesWhichNoticesAreGiven)
         CRegistryKey(HKEY_CURRENT_USER, m_entry.c_str(), false, KEY_ALL_ACCESS).DeleteKeyTree(L"IC_JP");
         Bookkeeping(ink, c.popup, c.isPopup);
         EXPECT_EQ(c.started ? TRUE : FALSE, Exec(c.kind, ink));
-        EXPECT_EQ(ink, m_monitor.PopupNumber());
+        EXPECT_EQ(ink, m_monitor->PopupNumber());
         EXPECT_EQ(c.popupAfter, Popup(ink) == kNoValue ? 0 : Popup(ink));
         const std::vector<RecorderRecord> records = s_driver->InkMonitorRecords(c.started ? 1 : 0);
         ASSERT_EQ(c.started ? 1u : 0u, records.size());
@@ -139,7 +138,7 @@ TEST_F(InkMonitorTest, ValueWithAQuoteKeepsItsLength)
 {
     Bookkeeping(12, 0, 0);
     const std::wstring port = L"FILE:\"x";
-    ASSERT_TRUE(m_monitor.InkMonitorExec(Printer().c_str(), Driver(), port.c_str(), Model(), L"E", 12));
+    ASSERT_TRUE(m_monitor->InkMonitorExec(Printer().c_str(), Driver(), port.c_str(), Model(), L"E", 12));
     const std::vector<RecorderRecord> records = s_driver->InkMonitorRecords(1);
     ASSERT_EQ(1u, records.size());
     const std::vector<std::wstring> lines = SplitLines(records[0].argText);
@@ -186,18 +185,42 @@ TEST_F(InkMonitorTest, NoticeIsNotRecordedWhenTheProgramDoesNotStart)
 TEST_F(InkMonitorTest, NothingWithoutNamesOrBookkeeping)
 {
     Bookkeeping(0, 0, 0);
-    EXPECT_FALSE(m_monitor.InkMonitorExec(Printer().c_str(), L"", kPort, Model(), L"L", 0));
-    EXPECT_FALSE(m_monitor.InkMonitorExec(Printer().c_str(), Driver(), L"", Model(), L"L", 0));
-    EXPECT_FALSE(m_monitor.InkMonitorExec(Printer().c_str(), Driver(), kPort, nullptr, L"L", 0));
-    EXPECT_FALSE(m_monitor.InkMonitorExec(L"", Driver(), kPort, Model(), L"L", 0));
+    EXPECT_FALSE(m_monitor->InkMonitorExec(Printer().c_str(), L"", kPort, Model(), L"L", 0));
+    EXPECT_FALSE(m_monitor->InkMonitorExec(Printer().c_str(), Driver(), L"", Model(), L"L", 0));
+    EXPECT_FALSE(m_monitor->InkMonitorExec(Printer().c_str(), Driver(), kPort, nullptr, L"L", 0));
+    EXPECT_FALSE(m_monitor->InkMonitorExec(L"", Driver(), kPort, Model(), L"L", 0));
     EXPECT_FALSE(Exec(L"L", 5)) << "ink 5 has no bookkeeping key";
-    EXPECT_FALSE(m_monitor.PopupCheck(Driver(), Printer().c_str(), L"L", 5));
-    EXPECT_TRUE(m_monitor.PopupCheck(Driver(), Printer().c_str(), L"", 0)) << "an empty kind passes the check";
-    g_BaseInfo.CurrentUserKey = L"";
-    EXPECT_FALSE(m_monitor.PopupCheck(Driver(), Printer().c_str(), L"L", 0)) << "no printer entry";
+    EXPECT_FALSE(m_monitor->PopupCheck(Driver(), Printer().c_str(), L"L", 5));
+    EXPECT_TRUE(m_monitor->PopupCheck(Driver(), Printer().c_str(), L"", 0)) << "an empty kind passes the check";
+    CInkMonitor withoutEntry(L"");
+    EXPECT_FALSE(withoutEntry.PopupCheck(Driver(), Printer().c_str(), L"L", 0)) << "no printer entry";
+    EXPECT_FALSE(withoutEntry.InkMonitorExec(Printer().c_str(), Driver(), kPort, Model(), L"L", 0));
+    EXPECT_EQ(kNoValue, CRegistryKey(HKEY_CURRENT_USER, L"IC_JP\\PopupInk00", false, KEY_READ).GetDword(L"Popup", kNoValue))
+        << "nothing below the root of the user's registry";
     EXPECT_EQ(0u, Popup(0));
     Sleep(300);
     EXPECT_TRUE(s_driver->InkMonitorRecords().empty());
+}
+
+// The bookkeeping is the one of the entry the owner gives (the status
+// window's printer key), whatever printer the process's information names
+// meanwhile (another export of the host, for another printer).
+TEST_F(InkMonitorTest, TheBookkeepingIsUnderTheGivenEntryOnly)
+{
+    WCHAR other[kPathChars];
+    ASSERT_EQ(0, CreateTargetEntry(L"Another printer", false, other));
+    const std::wstring otherSlot = std::wstring(other) + L"\\IC_JP\\PopupInk00";
+    CRegistryKey(HKEY_CURRENT_USER, otherSlot.c_str(), true).SetDword(L"Popup", 0);
+    const CWideString saved = g_BaseInfo.CurrentUserKey;
+    g_BaseInfo.CurrentUserKey = other;
+    Bookkeeping(0, 0, 0);
+    EXPECT_TRUE(Exec(L"L", 0));
+    g_BaseInfo.CurrentUserKey = saved;
+    EXPECT_EQ(1u, Popup(0)) << "recorded under the given entry";
+    EXPECT_EQ(0u, CRegistryKey(HKEY_CURRENT_USER, otherSlot.c_str(), false, KEY_READ).GetDword(L"Popup", kNoValue))
+        << "the other printer's bookkeeping is untouched";
+    EXPECT_EQ(1u, s_driver->InkMonitorRecords(1).size());
+    DeleteTargetKeyTree(other);
 }
 
 } // namespace

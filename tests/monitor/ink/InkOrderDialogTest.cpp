@@ -182,15 +182,15 @@ protected:
         SetModelValue(L"EnableStatUrl", nullptr);
         SetModelValue(L"ShutOffDefON", nullptr);
         RecordUserCalls();
-        m_resources = g_hResourceModule;
-        m_strings = g_hStringModule;
-        m_bitmaps = g_hBitmapModule;
+        m_resources = ResourceModule();
+        m_strings = DefaultStringModule();
+        m_bitmaps = BitmapModule();
     }
     void TearDown() override
     {
-        EXPECT_EQ(m_resources, g_hResourceModule) << "the default modules are back";
-        EXPECT_EQ(m_strings, g_hStringModule);
-        EXPECT_EQ(m_bitmaps, g_hBitmapModule);
+        EXPECT_EQ(m_resources, ResourceModule()) << "the default modules are back";
+        EXPECT_EQ(m_strings, DefaultStringModule());
+        EXPECT_EQ(m_bitmaps, BitmapModule());
         EXPECT_EQ(nullptr, GetModuleHandleW(s_driver->ResourcePath().c_str())) << "the resource library is freed";
         EXPECT_EQ(nullptr, GetModuleHandleW(s_driver->BitmapPath().c_str())) << "the bitmap library is freed";
         RestoreSystemCalls();

@@ -405,15 +405,15 @@ protected:
         g_shellCalls.clear();
         RegDeleteTreeW(HKEY_CURRENT_USER, (s_targetKey + L"\\IC_JP").c_str());
         SetIcJp(L"Disable", 0);
-        m_resourceModule = g_hResourceModule;
-        m_stringModule = g_hStringModule;
-        m_bitmapModule = g_hBitmapModule;
+        m_resourceModule = ResourceModule();
+        m_stringModule = DefaultStringModule();
+        m_bitmapModule = BitmapModule();
     }
     void TearDown() override
     {
-        EXPECT_EQ(m_resourceModule, g_hResourceModule) << "the default modules are back";
-        EXPECT_EQ(m_stringModule, g_hStringModule);
-        EXPECT_EQ(m_bitmapModule, g_hBitmapModule);
+        EXPECT_EQ(m_resourceModule, ResourceModule()) << "the default modules are back";
+        EXPECT_EQ(m_stringModule, DefaultStringModule());
+        EXPECT_EQ(m_bitmapModule, BitmapModule());
         EXPECT_EQ(nullptr, GetModuleHandleW(s_resources.c_str())) << "the resource library is freed";
         EXPECT_EQ(nullptr, GetModuleHandleW(s_bitmaps.c_str())) << "the bitmap library is freed";
         EXPECT_FALSE(IsDriverRegModeOn()) << "the registry-access mode is off again";

@@ -114,8 +114,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_fixture);
-        g_BaseInfo.PrinterName = s_printer.c_str();
-        g_strDriverKey = (L"software\\Torva\\IKW3\\Driver\\" + s_fixture->DriverName()).c_str();
         g_calls = ShellCalls();
         g_notice = NoticeLog();
         SystemCalls().pfnHtmlHelpW = FakeHtmlHelp;
@@ -125,6 +123,13 @@ protected:
         m_notify = CreateWindowW(L"ZunaWarnDlgTestNotice", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(nullptr, m_notify);
+    }
+    // The warning for the test's printer, with its driver's key.
+    static INT_PTR Warn(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount],
+                        CProgressMeter* meter)
+    {
+        const std::wstring driverKey = L"software\\Torva\\IKW3\\Driver\\" + s_fixture->DriverName();
+        return ShowZunaWarning(variant, notify, helpFlag, flags, meter, s_printer.c_str(), driverKey.c_str());
     }
     void TearDown() override
     {
@@ -223,7 +228,7 @@ TEST_F(ZunaWarnDlgTest, EachVariantShowsItsTextsAndEndsAsLeft)
         const bool english = lstrcmpW(c.library, L"IKWRES_JPN.DLL") != 0;
         const DialogRun run = RunDialog(
             c.screenshot ? c.screenshot : L"ZunaWarnCase",
-            [&] { return ShowZunaWarning(c.variant, m_notify, 0, c.flags, nullptr); },
+            [&] { return Warn(c.variant, m_notify, 0, c.flags, nullptr); },
             [&](CWindowProbe& probe) {
                 if (english) {
                     EXPECT_EQ(kCaption, probe.Text());
@@ -292,7 +297,7 @@ TEST_F(ZunaWarnDlgTest, IconAndColoursComeFromTheVariantsStrings)
         CStandInModules modules(c.library);
         ASSERT_TRUE(modules.Loaded());
         const DialogRun run = RunDialog(
-            L"ZunaWarnColours", [&] { return ShowZunaWarning(c.variant, m_notify, 0, flags, nullptr); },
+            L"ZunaWarnColours", [&] { return Warn(c.variant, m_notify, 0, flags, nullptr); },
             [&](CWindowProbe& probe) {
                 CCapturedImage client;
                 ASSERT_TRUE(probe.Capture(client));
@@ -349,7 +354,7 @@ TEST_F(ZunaWarnDlgTest, HelpIsOfferedOnlyWithTheFlagAndAnExistingFile)
         }
         g_calls = ShellCalls();
         const DialogRun run = RunDialog(
-            L"ZunaWarn4Help", [&] { return ShowZunaWarning(c.variant, m_notify, c.helpFlag, flags, nullptr); },
+            L"ZunaWarn4Help", [&] { return Warn(c.variant, m_notify, c.helpFlag, flags, nullptr); },
             [&](CWindowProbe& probe) {
                 EXPECT_EQ(c.shown, probe.IsVisible(IDC_ZUNAWARN_HELP));
                 // Every button of the last variant at once.
@@ -385,7 +390,7 @@ TEST_F(ZunaWarnDlgTest, ThePurchaseLinkOpensInTheBrowserAndTheWarningStays)
     const int flags[kZunaSlotCount] = {1, 1, 0, 0};
     HWND warning = nullptr;
     const DialogRun run = RunDialog(
-        L"ZunaWarnBuy", [&] { return ShowZunaWarning(3, m_notify, 0, flags, nullptr); },
+        L"ZunaWarnBuy", [&] { return Warn(3, m_notify, 0, flags, nullptr); },
         [&](CWindowProbe& probe) {
             warning = probe.Window();
             ASSERT_TRUE(probe.Click(IDC_ZUNAWARN_BUY));
@@ -410,7 +415,7 @@ TEST_F(ZunaWarnDlgTest, AMeterWhoseJobNoLongerWaitsEndsTheWarningUnseen)
     ASSERT_TRUE(meter.Start(s_printer, 0, m_notify));
     const int flags[kZunaSlotCount] = {1, 0, 0, 0};
     const DialogRun run = RunDialog(
-        L"ZunaWarnUnseen", [&] { return ShowZunaWarning(1, m_notify, 0, flags, meter.Meter()); },
+        L"ZunaWarnUnseen", [&] { return Warn(1, m_notify, 0, flags, meter.Meter()); },
         [&](CWindowProbe& probe) { ADD_FAILURE() << "shown: " << Narrow(probe.Text()); });
     EXPECT_FALSE(run.found);
     EXPECT_EQ(kZunaWarnJobChanged, run.result);
@@ -428,7 +433,7 @@ TEST_F(ZunaWarnDlgTest, TheMetersJobMessagesEndTheWarning)
         ASSERT_TRUE(meter.Start(s_printer, 1, m_notify));
         g_notice = NoticeLog();
         const DialogRun run = RunDialog(
-            L"ZunaWarnMeter", [&] { return ShowZunaWarning(2, m_notify, 0, flags, meter.Meter()); },
+            L"ZunaWarnMeter", [&] { return Warn(2, m_notify, 0, flags, meter.Meter()); },
             [&](CWindowProbe& probe) {
                 EXPECT_EQ(probe.Window(), meter.NoticeWindow()) << "the warning takes the meter's messages";
                 if (jobEnds)
@@ -455,7 +460,7 @@ TEST_F(ZunaWarnDlgTest, WithoutAResourceLibraryNothingIsShown)
 {
     const CDefaultModulesScope none(nullptr, nullptr);
     const int flags[kZunaSlotCount] = {1, 0, 0, 0};
-    EXPECT_EQ(-1, ShowZunaWarning(2, m_notify, 0, flags, nullptr));
+    EXPECT_EQ(-1, Warn(2, m_notify, 0, flags, nullptr));
 }
 
 } // namespace

@@ -55,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        UnregisterControlClasses(m_modules.Resources());
         g_BaseInfo.CurrentUserKey = L"";
         CPrinterTest::TearDown();
     }

@@ -5,12 +5,14 @@
 // before Windows XP (told through the version of the replaceable calls).
 #include "AgentSimControl.h"
 #include "CheckBid.h"
+#include "DriverFiles.h"
 #include "IkwEnvDlg.h"
 #include "MapFile.h"
 #include "MonitoringSettings.h"
 #include "ResourceIds.h"
 #include "SettingsTestSupport.h"
 #include "SystemCalls.h"
+#include "TargetEntry.h"
 #include "WindowTest.h"
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -417,6 +419,63 @@ TEST_F(SettingsDialogTest, SecondDialogOfThePrinterInAnotherProcessIsRefused)
     const std::vector<std::wstring> answers = after.Answers();
     ASSERT_EQ(1u, answers.size());
     EXPECT_EQ(0u, answers[0].find(L"multi 0 ")) << Narrow(answers[0]);
+}
+
+// The settings slot of a printer's record in this build's map (null when the
+// record or the map is not there).
+HWND SettingsSlot(const std::wstring& printer)
+{
+    WCHAR name[kPathChars] = L"";
+    GetMapFileName(printer.c_str(), name);
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+    if (!mapping)
+        return nullptr;
+    HWND window = nullptr;
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        const CMapRecords records(static_cast<BYTE*>(view), kMapLayout.mappingBytes, kMapLayout);
+        for (int i = 0; i < records.Count(); ++i)
+            if (std::wstring(static_cast<LPCWSTR>(records.Name(i))) == printer)
+                window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(records.Slot(i, 1)));
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return window;
+}
+
+// Two settings dialogs of two printers in one process, the second opened
+// while the first is up and closed first: each gives back its own printer's
+// slot when it ends.
+TEST_F(SettingsDialogTest, DialogsOfTwoPrintersEachGiveBackTheirOwnSlot)
+{
+    const std::wstring other = s_driver->Agent().Fixture().InstallPrinter(L"Q");
+    ASSERT_FALSE(other.empty()) << s_driver->Agent().Fixture().Error();
+    HWND first = nullptr, second = nullptr;
+    const DialogRun run = Run(L"IkwEnvDlg_TwoPrinters", [&](CWindowProbe& probe) {
+        first = probe.Window();
+        SettingsDialogOutcome outcome;
+        const std::wstring name = s_driver->Driver(), model = s_driver->ModelId(), file = s_driver->ModelFile();
+        const SettingsDialogRequest request = {
+            ChooseSettingsDialog(other.c_str(), name.c_str(), model.c_str(), file.c_str()),
+            other.c_str(), name.c_str(), L"FILE:", model.c_str(), file.c_str(), s_driver->Resources().c_str()};
+        const DialogRun inner = RunDialog(
+            L"IkwEnvDlg_SecondPrinter", [&] { return RunMonitoringSettingsDialog(request).result; },
+            [&](CWindowProbe& otherProbe) {
+                second = otherProbe.Window();
+                EXPECT_EQ(second, SettingsSlot(other));
+                EXPECT_EQ(first, SettingsSlot(s_driver->Printer()));
+                EXPECT_TRUE(otherProbe.Click(IDCANCEL));
+            });
+        EXPECT_TRUE(inner.found);
+        EXPECT_EQ(nullptr, SettingsSlot(other)) << "the second printer's slot is free";
+        EXPECT_EQ(first, SettingsSlot(s_driver->Printer())) << "the first dialog's slot stays";
+        EXPECT_TRUE(probe.Click(IDCANCEL));
+    });
+    EXPECT_TRUE(run.found);
+    EXPECT_NE(nullptr, second);
+    EXPECT_EQ(nullptr, SettingsSlot(s_driver->Printer())) << "the first printer's slot is free";
+    WCHAR entry[kPathChars];
+    if (FindTargetEntry(other.c_str(), false, entry, kPathChars) == 0)
+        DeleteTargetKeyTree(entry);
 }
 
 // The help calls since the last clear that have the command.

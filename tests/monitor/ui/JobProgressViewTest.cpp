@@ -25,7 +25,12 @@ protected:
         ASSERT_EQ(1, RegisterControlClasses(m_modules.Resources()));
         g_BaseInfo.PortName = L"FILE:";
     }
-    void TearDown() override { g_BaseInfo.PortName = L""; }
+    void TearDown() override
+    {
+        // The window is gone: the classes go with their registration.
+        UnregisterControlClasses(m_modules.Resources());
+        g_BaseInfo.PortName = L"";
+    }
 
     // The host in the progress type; the script inside its loop.
     void Run(const std::wstring& name, const std::function<void(CWindowProbe&, CDialogView&)>& script)

@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        UnregisterControlClasses(m_modules.Resources());
         RestoreSystemCalls();
         g_BaseInfo.PortName = L"";
     }

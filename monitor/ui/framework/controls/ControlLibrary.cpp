@@ -42,6 +42,8 @@ std::vector<Registration>& Registrations()
     return g_registrations;
 }
 
+bool g_bProcessEnding = false;
+
 class CRegistrationGuard
 {
 public:
@@ -86,6 +88,32 @@ void RetryRemovals()
             ++i;
     }
 }
+
+// Built after the registrations, so destroyed before them: when the library
+// is unloaded, the classes still registered go too. Their window procedures
+// are this library's code; a class left behind would send the next window
+// of that name into freed code, and a later registration in the same module
+// would fail.
+class CClassesAtUnload
+{
+public:
+    CClassesAtUnload() = default;
+    ~CClassesAtUnload()
+    {
+        // At process exit other libraries may be gone: nothing is called.
+        if (g_bProcessEnding)
+            return;
+        CRegistrationGuard guard;
+        for (Registration& entry : Registrations()) {
+            entry.count = 0;
+            RemoveClasses(entry);
+        }
+        Registrations().clear();
+    }
+    CClassesAtUnload(const CClassesAtUnload&) = delete;
+    CClassesAtUnload& operator=(const CClassesAtUnload&) = delete;
+};
+CClassesAtUnload g_classesAtUnload;
 
 bool RegisterOne(HINSTANCE module, const ClassInfo& info)
 {
@@ -146,6 +174,11 @@ void UnregisterControlClasses(HINSTANCE module)
             trace.Write(L"windows remain: the classes go later\n");
     }
     RetryRemovals();
+}
+
+void SetControlLibraryProcessEnding(bool ending)
+{
+    g_bProcessEnding = ending;
 }
 
 int ControlClassRegistrations(HINSTANCE module)

@@ -11,9 +11,11 @@
 // Registration is counted per module: every RegisterControlClasses of a
 // module needs its UnregisterControlClasses, and only the last one removes
 // the classes. The system refuses to remove a class while windows of it
-// exist; an owner calls UnregisterControlClasses after its dialog is gone. A
-// removal that could not be done then (windows still there) is done by the
-// next call of either function for any module once those windows are gone.
+// exist: an owner calls UnregisterControlClasses after its dialog is gone,
+// and before it frees the module. A removal that could not be done then
+// (windows still there) is done by the next call of either function for any
+// module once those windows are gone, and, at the latest, when the library
+// that holds the window procedures is unloaded.
 #include <windows.h>
 
 extern const char kInkMeterClassName[];  // "TVInkMeterLIB"
@@ -36,6 +38,9 @@ int RegisterControlClasses(HINSTANCE module);
 void UnregisterControlClasses(HINSTANCE module);
 // Registrations of module still counted (0 when none).
 int ControlClassRegistrations(HINSTANCE module);
+// Told by the library's attach handler when the process ends: the removal at
+// unload then calls nothing (other libraries may be gone).
+void SetControlLibraryProcessEnding(bool ending);
 
 // Helpers of the two window procedures.
 

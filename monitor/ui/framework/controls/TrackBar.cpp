@@ -2,13 +2,32 @@
 #include "ControlLibrary.h"
 #include "TrackBarPaint.h"
 #include <windowsx.h>
+#include <vector>
 
 namespace {
 
 // One hook per thread for all its track bars: with a hook per track bar,
-// every hook in the chain would forward the same key again.
-thread_local HHOOK t_hook = nullptr;
-thread_local int t_hookUsers = 0;
+// every hook in the chain would forward the same key again. Kept in a table
+// of the process under a lock, not in thread-local variables: the run-time
+// emulates those with a slot and handles that a library loaded and freed
+// many times would leave behind at every load.
+struct ThreadHook
+{
+    DWORD threadId;
+    HHOOK hook;
+    int users;
+};
+SRWLOCK g_hookLock = SRWLOCK_INIT;
+// Guarded by g_hookLock; at namespace scope, built when the library loads.
+std::vector<ThreadHook> g_threadHooks;
+
+ThreadHook* HookOfThread(DWORD threadId)
+{
+    for (ThreadHook& entry : g_threadHooks)
+        if (entry.threadId == threadId)
+            return &entry;
+    return nullptr;
+}
 
 bool IsArrowKey(WPARAM key)
 {
@@ -31,24 +50,36 @@ int Clamp(const TrackBarState& state, int position)
 
 void AddHookUser(TrackBarState& state)
 {
-    // The procedure is this module's code and the thread this process's
-    // own: the hook needs no module.
-    if (!t_hook)
-        t_hook = SetWindowsHookExA(WH_MSGFILTER, TrackBarMsgFilterHook, nullptr, GetCurrentThreadId());
-    if (t_hook)
-        ++t_hookUsers;
-    state.hHook = t_hook;
+    const DWORD thread = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&g_hookLock);
+    ThreadHook* entry = HookOfThread(thread);
+    if (!entry) {
+        // The procedure is this module's code and the thread this process's
+        // own: the hook needs no module.
+        const HHOOK hook = SetWindowsHookExA(WH_MSGFILTER, TrackBarMsgFilterHook, nullptr, thread);
+        if (hook) {
+            g_threadHooks.push_back(ThreadHook{thread, hook, 0});
+            entry = &g_threadHooks.back();
+        }
+    }
+    if (entry)
+        ++entry->users;
+    state.hHook = entry ? entry->hook : nullptr;
+    ReleaseSRWLockExclusive(&g_hookLock);
 }
 
 void RemoveHookUser(TrackBarState& state)
 {
-    if (!state.hHook || state.hHook != t_hook)
+    if (!state.hHook)
         return;
-    state.hHook = nullptr;
-    if (--t_hookUsers == 0) {
-        UnhookWindowsHookEx(t_hook);
-        t_hook = nullptr;
+    AcquireSRWLockExclusive(&g_hookLock);
+    ThreadHook* entry = HookOfThread(GetCurrentThreadId());
+    if (entry && entry->hook == state.hHook && --entry->users == 0) {
+        UnhookWindowsHookEx(entry->hook);
+        g_threadHooks.erase(g_threadHooks.begin() + (entry - g_threadHooks.data()));
     }
+    state.hHook = nullptr;
+    ReleaseSRWLockExclusive(&g_hookLock);
 }
 
 int ClientWidth(HWND window)
@@ -510,5 +541,9 @@ LRESULT CALLBACK TrackBarMsgFilterHook(int code, WPARAM wParam, LPARAM lParam)
             GetClassNameA(msg->hwnd, name, sizeof(name)) && lstrcmpiA(name, kTrackBarClassName) == 0)
             SendMessageA(msg->hwnd, WM_KEYDOWN, msg->wParam, msg->lParam);
     }
-    return CallNextHookEx(t_hook, code, wParam, lParam);
+    AcquireSRWLockShared(&g_hookLock);
+    const ThreadHook* entry = HookOfThread(GetCurrentThreadId());
+    const HHOOK hook = entry ? entry->hook : nullptr;
+    ReleaseSRWLockShared(&g_hookLock);
+    return CallNextHookEx(hook, code, wParam, lParam);
 }

@@ -179,6 +179,14 @@ int lstrlenA(LPCSTR text);
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, LPWSTR out, int outCount);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int count, LPSTR out, int outCount,
                         LPCSTR defaultChar, BOOL* usedDefault);
+// Thread-local slots of one thread (the fuzz targets run one).
+constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFF;
+DWORD TlsAlloc();
+BOOL TlsFree(DWORD slot);
+LPVOID TlsGetValue(DWORD slot);
+BOOL TlsSetValue(DWORD slot, LPVOID value);
+DWORD GetLastError();
+void SetLastError(DWORD error);
 // No resources natively: every string id is missing.
 int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int chars);
 LONG64 InterlockedIncrement64(volatile LONG64* value);
