@@ -1,4 +1,5 @@
 #include "TraceScope.h"
+#include "SrwExclusive.h"
 #include "SystemCalls.h"
 #include <share.h>
 #include <shlobj.h>
@@ -14,6 +15,24 @@ namespace {
 // Interlocked, so scopes closing on several threads cannot leave it off for
 // good; the indentation still adds up over all threads.
 LONG g_nTraceNesting = 0;
+
+// One line at a time within the process, so threads of one process never
+// lose each other's lines; a line of another process is waited for briefly.
+SRWLOCK g_traceWriteLock = SRWLOCK_INIT;
+const int kTraceOpenAttempts = 50;
+
+HANDLE OpenTraceFile(LPCWSTR path)
+{
+    for (int attempt = 1;; ++attempt) {
+        // Read sharing only: the line is written whole or not at all.
+        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            attempt >= kTraceOpenAttempts)
+            return file;
+        Sleep(1);
+    }
+}
 
 // " mmmmm:ss.mmm; " of the tick count; minutes do not wrap at 60.
 void AppendTickTime(CWideString& line)
@@ -198,9 +217,8 @@ void CTraceScope::WriteV(LPCWSTR format, va_list args)
 {
     if (!g_bTraceLog)
         return;
-    // Read sharing only: a writer elsewhere loses its line while we hold it.
-    HANDLE file = CreateFileW(m_strPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    CSrwExclusive one(g_traceWriteLock);
+    HANDLE file = OpenTraceFile(m_strPath);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;

@@ -276,6 +276,29 @@ TEST_F(TraceLogTest, ScopesOnManyThreadsLeaveTheNestingAtZero)
     EXPECT_EQ(0, GetTraceNesting());
 }
 
+// Threads of one process write one line at a time: none loses its lines.
+TEST_F(TraceLogTest, LinesOfManyThreadsAreAllWritten)
+{
+    g_bTraceLog = true;
+    const int kThreads = 6, kLines = 150;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([] {
+            CTraceScope scope(nullptr);
+            for (int i = 0; i < kLines; ++i)
+                scope.Write(L"line\n");
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    const std::string bytes = ReadBytes(m_traceFile);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    size_t count = 0;
+    for (size_t at = text.find(L"line\n"); at != std::wstring::npos; at = text.find(L"line\n", at + 1))
+        ++count;
+    EXPECT_EQ(static_cast<size_t>(kThreads * kLines), count);
+}
+
 TEST_F(TraceLogTest, AFileOfFourGibibytesIsNotNew)
 {
     // A sparse file of exactly 4 GiB, whose low size part is 0.
