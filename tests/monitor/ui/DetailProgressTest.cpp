@@ -16,6 +16,7 @@
 #include "ResourceIds.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 namespace {
@@ -94,6 +95,37 @@ DialogRun DriveWaitDialog(const std::wstring& name, const wchar_t* title, const 
                      options);
 }
 
+// Looks at the window after each of its thread's messages (a hook on the
+// thread's message retrieval): a state that lasts one timer period is seen
+// however late the test's own polling comes.
+class CAfterEachMessage
+{
+public:
+    explicit CAfterEachMessage(std::function<void()> look)
+    {
+        s_look = std::move(look);
+        m_hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~CAfterEachMessage()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+        s_look = nullptr;
+    }
+    bool Installed() const { return m_hook != nullptr; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code >= 0 && s_look)
+            s_look();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static std::function<void()> s_look;
+    HHOOK m_hook;
+};
+std::function<void()> CAfterEachMessage::s_look;
+
 const wchar_t kTwoSided[] = L"Two-Sided Printing";
 const wchar_t kPlatenGap[] = L"Paper Thickness Lever";
 
@@ -122,17 +154,16 @@ TEST_F(DetailProgressTest, ProgressWindowFollowsTheJobAndClosesAfterIt)
             SetScenario({DetailReply()});
             EXPECT_TRUE(probe.WaitFor([&] { return window.View().GetDialogType() == IKW_DLGTYPE_PROGRESS; }, 3000));
             // The job ends: shown complete once, then the window closes.
+            const CAfterEachMessage look([&] {
+                PMJobInfo job;
+                if (window.JobCompleted() && window.Progress().GetProgressData(&job, 1) &&
+                    job.dwProgress[0] == 100 && job.dwProgress[1] == 100)
+                    completeShown = true;
+            });
+            ASSERT_TRUE(look.Installed());
             CDetailRecorder::SetExistingJobs({});
             StartJob("job 7 0x21 gone\n");
-            EXPECT_TRUE(probe.WaitFor(
-                [&] {
-                    PMJobInfo job;
-                    if (window.JobCompleted() && window.Progress().GetProgressData(&job, 1) &&
-                        job.dwProgress[0] == 100 && job.dwProgress[1] == 100)
-                        completeShown = true;
-                    return window.IsEnding() != 0;
-                },
-                5000));
+            EXPECT_TRUE(probe.WaitFor([&] { return window.IsEnding() != 0; }, 5000));
         },
         false, JobBlock());
     EXPECT_TRUE(run.found);
