@@ -81,11 +81,11 @@ static_assert(std::is_same<decltype(&RegModQueryValue), RegModQueryValueProc>::v
 static_assert(std::is_same<decltype(&RegModCloseKey), RegModCloseKeyProc>::value, "close key");
 
 // The rest of the library's tables: present, never called by the product.
-#define REGMOD_UNUSED(n)                \
-    LONG WINAPI RegModUnused##n()       \
-    {                                   \
-        Count(n);                       \
-        return ERROR_CALL_NOT_IMPLEMENTED; \
+#define REGMOD_UNUSED(n)                                                                                               \
+    LONG WINAPI RegModUnused##n()                                                                                      \
+    {                                                                                                                  \
+        Count(n);                                                                                                      \
+        return ERROR_CALL_NOT_IMPLEMENTED;                                                                             \
     }
 REGMOD_UNUSED(1)
 REGMOD_UNUSED(2)

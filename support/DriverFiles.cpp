@@ -265,8 +265,8 @@ LPCWSTR CDriverFiles::BuildRegModulePath()
     if (!folder || !dataFile || !IsAbsolutePath(folder) || !FileExists(dataFile))
         return nullptr;
     WCHAR name[kRegModuleNameMax + 2] = {};
-    const DWORD length = GetPrivateProfileStringW(kDriverInfoSection, kRegModuleKey, L"", name,
-                                                  ARRAYSIZE(name), dataFile);
+    const DWORD length =
+        GetPrivateProfileStringW(kDriverInfoSection, kRegModuleKey, L"", name, ARRAYSIZE(name), dataFile);
     if (length == 0)
         lstrcpyW(name, kRegModuleDefaultName);
     else if (!IsPlainFileName(name))

@@ -8,7 +8,7 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 LONG g_enables = 0; // enables in force: the mode is on while above 0
 LONG g_holds = 0;   // keys open through the library
 
-bool g_bHeapSet = false;              // the tray program's mode
+bool g_bHeapSet = false;             // the tray program's mode
 CRegModuleSet* g_pHeapSet = nullptr; // its heap instance, owned by the tray program
 // The library's own binding (no function-local static: see SystemCalls.cpp).
 CRegModuleSet g_modules;
@@ -50,7 +50,8 @@ int EnableDriverRegModule(int type, LPCWSTR name)
         return -1;
     // Keys still open from an earlier enable keep their library loaded.
     if (!CRegModuleBase::IsLoaded()) {
-        const auto kind = type == kDriverRegByPrinter ? CRegModuleSet::NameKind::Printer : CRegModuleSet::NameKind::Driver;
+        const auto kind =
+            type == kDriverRegByPrinter ? CRegModuleSet::NameKind::Printer : CRegModuleSet::NameKind::Driver;
         if (!Modules() || !Modules()->Load(kind, name))
             return -1;
     }

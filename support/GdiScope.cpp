@@ -11,9 +11,7 @@ CScopedDC::~CScopedDC()
         ReleaseDC(m_window, m_dc);
 }
 
-CScopedMemoryDC::CScopedMemoryDC(HDC compatible) : m_dc(CreateCompatibleDC(compatible))
-{
-}
+CScopedMemoryDC::CScopedMemoryDC(HDC compatible) : m_dc(CreateCompatibleDC(compatible)) {}
 
 CScopedMemoryDC::~CScopedMemoryDC()
 {
@@ -21,9 +19,7 @@ CScopedMemoryDC::~CScopedMemoryDC()
         DeleteDC(m_dc);
 }
 
-CScopedPaint::CScopedPaint(HWND window) : m_window(window), m_paint(), m_dc(BeginPaint(window, &m_paint))
-{
-}
+CScopedPaint::CScopedPaint(HWND window) : m_window(window), m_paint(), m_dc(BeginPaint(window, &m_paint)) {}
 
 CScopedPaint::~CScopedPaint()
 {

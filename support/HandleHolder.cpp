@@ -35,9 +35,7 @@ void CMutexHolder::Release()
         ReleaseMutex(m_handle);
 }
 
-CScopedLock::CScopedLock(CHandleHolder& lock) : m_lock(lock), m_held(lock.Wait())
-{
-}
+CScopedLock::CScopedLock(CHandleHolder& lock) : m_lock(lock), m_held(lock.Wait()) {}
 
 CScopedLock::~CScopedLock()
 {

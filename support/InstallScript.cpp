@@ -209,8 +209,8 @@ bool ScriptPath(LPCWSTR folder, LPCWSTR dataFile, LPWSTR path)
     if (!IsAbsolutePath(folder))
         return false;
     WCHAR name[kInstallScriptNameMax + 2] = {};
-    const DWORD length = GetPrivateProfileStringW(kDriverInfoSection, kInstallScriptKey, L"", name,
-                                                  ARRAYSIZE(name), dataFile);
+    const DWORD length =
+        GetPrivateProfileStringW(kDriverInfoSection, kInstallScriptKey, L"", name, ARRAYSIZE(name), dataFile);
     if (length == 0 || length > static_cast<DWORD>(kInstallScriptNameMax) || !CDriverFiles::IsPlainFileName(name))
         return false;
     return JoinPath(path, folder, name);
@@ -276,9 +276,7 @@ void DeleteRegEnter(void* item)
 
 } // namespace
 
-CInstallScriptTable::CInstallScriptTable() : m_regPaths(DeleteRegPath), m_regEnters(DeleteRegEnter)
-{
-}
+CInstallScriptTable::CInstallScriptTable() : m_regPaths(DeleteRegPath), m_regEnters(DeleteRegEnter) {}
 
 CInstallScriptTable::~CInstallScriptTable()
 {
@@ -506,7 +504,7 @@ CWideString InstallScriptGetString(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR val
 {
     CInstallScriptTable table;
     return LoadForValue(table, printer, false, keyPath, valueName) ? LookupStringValue(table, keyPath, valueName)
-                                                                    : CWideString();
+                                                                   : CWideString();
 }
 
 LONG InstallScriptGetDword(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName)
@@ -519,7 +517,7 @@ CWideString InstallScriptGetStringByDriver(LPCWSTR driver, LPCWSTR keyPath, LPCW
 {
     CInstallScriptTable table;
     return LoadForValue(table, driver, true, keyPath, valueName) ? LookupStringValue(table, keyPath, valueName)
-                                                                  : CWideString();
+                                                                 : CWideString();
 }
 
 LONG InstallScriptGetDwordByDriver(LPCWSTR driver, LPCWSTR keyPath, LPCWSTR valueName)

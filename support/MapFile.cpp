@@ -285,8 +285,8 @@ HANDLE CreateMapFile(LPCWSTR mapName)
     if (!mapName || !mapName[0])
         return nullptr;
     SetLastError(ERROR_SUCCESS);
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapLayout.mappingBytes,
-                                        mapName);
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapLayout.mappingBytes, mapName);
     if (!mapping) {
         trace.Write(L"CreateFileMapping failed : %u\n", GetLastError());
         return nullptr;

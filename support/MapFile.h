@@ -78,11 +78,13 @@ struct MapLayout
     DWORD slotOffset[3]; // status window, settings dialog, tray program
 };
 
-constexpr MapLayout kMapLayout64 = {sizeof(MapPrinterEntry64), kMapRecordCount * sizeof(MapPrinterEntry64),
+constexpr MapLayout kMapLayout64 = {sizeof(MapPrinterEntry64),
+                                    kMapRecordCount * sizeof(MapPrinterEntry64),
                                     sizeof(UINT64),
                                     {offsetof(MapPrinterEntry64, hStatusWnd), offsetof(MapPrinterEntry64, hSettingsWnd),
                                      offsetof(MapPrinterEntry64, hTrayWnd)}};
-constexpr MapLayout kMapLayout32 = {sizeof(MapPrinterEntry32), kMapRecordCount * sizeof(MapPrinterEntry32),
+constexpr MapLayout kMapLayout32 = {sizeof(MapPrinterEntry32),
+                                    kMapRecordCount * sizeof(MapPrinterEntry32),
                                     sizeof(UINT32),
                                     {offsetof(MapPrinterEntry32, hStatusWnd), offsetof(MapPrinterEntry32, hSettingsWnd),
                                      offsetof(MapPrinterEntry32, hTrayWnd)}};

@@ -13,9 +13,7 @@ struct CPtrListBlock
     CPtrListNode nodes[CPtrList::kBlockNodes];
 };
 
-CPtrList::CPtrList(DeleteItemProc deleteItem) : m_deleteItem(deleteItem)
-{
-}
+CPtrList::CPtrList(DeleteItemProc deleteItem) : m_deleteItem(deleteItem) {}
 
 CPtrList::~CPtrList()
 {

@@ -42,7 +42,7 @@ private:
     DeleteItemProc m_deleteItem;
     CPtrListNode* m_head = nullptr;
     CPtrListNode* m_tail = nullptr;
-    CPtrListNode* m_free = nullptr; // unused nodes of the blocks
+    CPtrListNode* m_free = nullptr;           // unused nodes of the blocks
     struct CPtrListBlock* m_blocks = nullptr; // owned, process heap
     int m_count = 0;
 };

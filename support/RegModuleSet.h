@@ -94,7 +94,11 @@ class CRegModuleSet
 public:
     virtual ~CRegModuleSet();
 
-    enum class NameKind { Printer = 1, Driver = 2 };
+    enum class NameKind
+    {
+        Printer = 1,
+        Driver = 2
+    };
     // Loads and binds both tables; true when the library is loaded.
     bool Load(NameKind kind, LPCWSTR name);
     // Releases the binder, then the loader (which frees the library).

@@ -224,8 +224,8 @@ CWideString CRegistryKey::EnumValueData(DWORD index, CWideString& name) const
     WCHAR data[kEnumValueDataChars + 2] = {};
     DWORD bytes = sizeof(data) - sizeof(WCHAR);
     DWORD type = REG_NONE;
-    LONG result = RegEnumValueW(key, index, valueName, &nameLength, nullptr, &type,
-                                reinterpret_cast<BYTE*>(data), &bytes);
+    LONG result =
+        RegEnumValueW(key, index, valueName, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes);
     if (result == ERROR_MORE_DATA) {
         // The name alone, when only the data is too long.
         nameLength = ARRAYSIZE(valueName);
@@ -266,8 +266,7 @@ bool CRegistryKey::DeleteSubkeys()
     }
 }
 
-CWideString CRegistryKey::ReadString(ValueQueryProc query, HKEY key, LPCWSTR name, LPCWSTR defaultText,
-                                     DWORD sizeHint)
+CWideString CRegistryKey::ReadString(ValueQueryProc query, HKEY key, LPCWSTR name, LPCWSTR defaultText, DWORD sizeHint)
 {
     CValueBlock value;
     if (!value.Read(query, key, name, sizeHint))

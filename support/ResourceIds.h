@@ -66,15 +66,15 @@
 // and texts of the stand-in language libraries, pictures and icons of the
 // stand-in bitmap library (IKWBMP.DLL; IDB_FWT_PRINTER_24_1 also in the
 // language libraries). Not read by the product.
-#define IDD_FWT_BASIC 38000        // "MS Sans Serif" 8 points
-#define IDD_FWT_BASIC10 38001      // the same in "MS Sans Serif" 10 points
-#define IDD_FWT_TAHOMA 38002       // the same in "Tahoma" 8 points
-#define IDD_FWT_HELV 38003         // the same in "Helv" 8 points
+#define IDD_FWT_BASIC 38000   // "MS Sans Serif" 8 points
+#define IDD_FWT_BASIC10 38001 // the same in "MS Sans Serif" 10 points
+#define IDD_FWT_TAHOMA 38002  // the same in "Tahoma" 8 points
+#define IDD_FWT_HELV 38003    // the same in "Helv" 8 points
 #define IDD_FWT_LABELS 38004
 #define IDD_FWT_LEVELBARS 38005
 #define IDD_FWT_PICTURES 38006
 #define IDD_FWT_BUTTONS 38007
-#define IDD_FWT_MISSING 38099      // no such template
+#define IDD_FWT_MISSING 38099 // no such template
 
 #define IDB_FWT_PRINTER_24_1 38100 // 96 x 64, magenta = transparent; frames 1 to 3
 #define IDB_FWT_PRINTER_24_2 38101
@@ -145,13 +145,13 @@
 #define IDC_ZUNAINFO_ICON_1 421
 #define IDC_ZUNAINFO_ICON_2 422
 #define IDC_ZUNAINFO_ICON_3 423
-#define IDS_ZUNAINFO_NONE 30690        // a field that stays empty or cannot be read
-#define IDS_ZUNAINFO_DATE 30691        // production date: year mod 100 (%d), month (%d)
+#define IDS_ZUNAINFO_NONE 30690 // a field that stays empty or cannot be read
+#define IDS_ZUNAINFO_DATE 30691 // production date: year mod 100 (%d), month (%d)
 #define IDS_ZUNAINFO_GENUINE 30692
 #define IDS_ZUNAINFO_NOT_GENUINE 30694
-#define IDS_ZUNAINFO_AT_SIGN 30696     // stands for the code 0x40 in the model data's "ZUNA" names
-#define IDS_ZUNAINFO_BLACK_NAME 30780  // + n: colour name of the "ZUNA" entry BLACKnn
-#define IDS_ZUNAINFO_COLOR_NAME 30800  // + n: colour name of the "ZUNA" entry COLORnn
+#define IDS_ZUNAINFO_AT_SIGN 30696    // stands for the code 0x40 in the model data's "ZUNA" names
+#define IDS_ZUNAINFO_BLACK_NAME 30780 // + n: colour name of the "ZUNA" entry BLACKnn
+#define IDS_ZUNAINFO_COLOR_NAME 30800 // + n: colour name of the "ZUNA" entry COLORnn
 // Ink icons of the slots by the status reply's ink code (bitmap library).
 #define IDI_ZUNA_BLACK 779
 #define IDI_ZUNA_PHOTO_BLACK 780
@@ -178,7 +178,7 @@
 // the stand-in language libraries. Not read by the product.
 #define IDD_CTT_INKMETERS 38400
 #define IDD_CTT_TRACKBARS 38401
-#define IDC_CTT_TANK 38410        // style 9 / 10, click id IDC_CTT_CLICK
+#define IDC_CTT_TANK 38410 // style 9 / 10, click id IDC_CTT_CLICK
 #define IDC_CTT_CARTRIDGE 38411
 #define IDC_CTT_SCALED 38412
 #define IDC_CTT_TANK3D 38413
@@ -203,25 +203,25 @@
 // pop-up. Templates and texts of the language resource library, pictures of
 // the bitmap library, sounds of the sound library ("WAVRES", else the
 // language resource library).
-#define IDD_TROUBLESHOOT 103  // trouble-shooting guide
-#define IDC_TS_FINISH IDOK    // finish button of the last page
-#define IDC_TS_PICTURE 230    // the page's pictures (160 x 120)
+#define IDD_TROUBLESHOOT 103 // trouble-shooting guide
+#define IDC_TS_FINISH IDOK   // finish button of the last page
+#define IDC_TS_PICTURE 230   // the page's pictures (160 x 120)
 #define IDC_TS_TEXT 231
 #define IDC_TS_BACK 232
 #define IDC_TS_NEXT 233
 #define IDC_TS_CLOSE 234
-#define IDB_TS_INK_1 11210    // pictures of the trouble-shooting pages, 160 x 120
+#define IDB_TS_INK_1 11210 // pictures of the trouble-shooting pages, 160 x 120
 #define IDB_TS_INK_2 11211
 #define IDB_TS_INK_3 11212
 #define IDB_TS_PAPER_JAM 11213
 
-#define IDD_VERSION 104       // versions of the package's parts
-#define IDC_VER_MODEL 289     // model data ("TVWVER")
-#define IDC_VER_VIEWER 290    // status viewer program
-#define IDC_VER_LIBRARY 291   // the monitor library itself
-#define IDC_VER_QBAPI 292     // communication library
-#define IDC_VER_RECEIVER 293  // status receiver program
-#define IDC_VER_ENV_MARK 294  // notice: the communication library reports no environment
+#define IDD_VERSION 104      // versions of the package's parts
+#define IDC_VER_MODEL 289    // model data ("TVWVER")
+#define IDC_VER_VIEWER 290   // status viewer program
+#define IDC_VER_LIBRARY 291  // the monitor library itself
+#define IDC_VER_QBAPI 292    // communication library
+#define IDC_VER_RECEIVER 293 // status receiver program
+#define IDC_VER_ENV_MARK 294 // notice: the communication library reports no environment
 #define IDC_VER_ENV_TEXT 295
 #define IDC_VER_QBAPI_LABEL 296
 #define IDC_VER_RECEIVER_LABEL 297
@@ -289,11 +289,11 @@
 
 // Window tests of the small dialogs: trouble-shooting page tables of odd
 // shapes (language libraries). Not read by the product.
-#define IDR_TSG_ONE_PAGE 39000     // one page, finish only
-#define IDR_TSG_THREE_PAGES 39001  // three pages with pictures
-#define IDR_TSG_NO_PAGES 39002     // page count 0
-#define IDR_TSG_SHORT 39003        // says three pages, holds one and a half
-#define IDR_TSG_NO_TITLE_END 39004 // title without its terminator
+#define IDR_TSG_ONE_PAGE 39000      // one page, finish only
+#define IDR_TSG_THREE_PAGES 39001   // three pages with pictures
+#define IDR_TSG_NO_PAGES 39002      // page count 0
+#define IDR_TSG_SHORT 39003         // says three pages, holds one and a half
+#define IDR_TSG_NO_TITLE_END 39004  // title without its terminator
 #define IDR_TSG_DISABLED_NEXT 39005 // a first page that offers neither next nor finish
 #define IDS_TSG_PAGE_1 39010
 #define IDS_TSG_PAGE_2 39011
@@ -304,9 +304,9 @@
 // previews, the small icons and the three tray icons (32 x 32) of the bitmap
 // library, else of the language library. The tray program shows the same
 // three icons.
-#define IDD_IKWENV 100       // the settings dialog
-#define IDD_IKWENV2 101      // the same with the ink-order boxes
-#define IDD_WAIT_AGENT 111   // shown while the status agent is switched
+#define IDD_IKWENV 100     // the settings dialog
+#define IDD_IKWENV2 101    // the same with the ink-order boxes
+#define IDD_WAIT_AGENT 111 // shown while the status agent is switched
 #define IDC_ENV_NOTIFY_LIST 200
 #define IDC_ENV_SOUND_ICON 201
 #define IDC_ENV_SOUND 202
@@ -338,7 +338,7 @@
 #define IDS_WAIT_AGENT 3003
 #define IDB_ENV_ONOFF 400
 #define IDB_ENV_PREVIEW_NONE 500
-#define IDB_ENV_PREVIEW_FIRST 501  // 501 to 503: icons 0 to 2
+#define IDB_ENV_PREVIEW_FIRST 501 // 501 to 503: icons 0 to 2
 #define IDI_ENV_TRAY 611
 #define IDI_ENV_SOUND 612
 // Status window parts: the status window's dialog (one band of controls per
@@ -374,7 +374,7 @@
 #define IDC_INK_LABEL_1 360
 #define IDC_INK_LABEL_2 361
 #define IDC_INK_LABEL_3 362
-#define IDC_INK_NOTE 311          // other types than the detail window
+#define IDC_INK_NOTE 311 // other types than the detail window
 #define IDC_ZUNAINFO_BTN 30600
 #define IDC_INK_REMAIN 30601
 #define IDC_INK_DETAIL_NOTE 30602 // the detail window
@@ -443,16 +443,16 @@
 #define IDS_BUYNOW 31299
 #define IDS_PLATEN_GAP_RETURN 31305
 // Pictures (bitmap library; magenta is transparent) and icons.
-#define IDB_STATUS_LOGO 595         // 120 x 42
-#define IDB_PRINTING_1 589          // 111 x 88, frames of the printing animation
+#define IDB_STATUS_LOGO 595 // 120 x 42
+#define IDB_PRINTING_1 589  // 111 x 88, frames of the printing animation
 #define IDB_PRINTING_2 590
 #define IDB_PRINTING_3 591
 #define IDB_DOUBLE_SIDES 30500      // 418 x 102
 #define IDB_PLATEN_GAP 31303        // 111 x 88
 #define IDB_PLATEN_GAP_RETURN 31306 // 111 x 88
 #define IDI_STATUS_WINDOW 621
-#define IDI_TROUBLE 631             // trouble-shooting and tips
-#define IDI_PAUSED 640              // blinking over the printing animation
+#define IDI_TROUBLE 631 // trouble-shooting and tips
+#define IDI_PAUSED 640  // blinking over the printing animation
 // Status pictures of the status categories (111 x 88) and their blinking icons.
 #define IDB_STATUS_COMM_ERROR 750
 #define IDB_STATUS_PAPER 752
@@ -520,10 +520,10 @@
 // bar's two icons in the language resource library, its picture in the
 // bitmap library, and the texts of the buy buttons' confirmation.
 #define IDD_INK_ORDER 140
-#define IDC_INKORDER_TEXT 31000        // text of the shut-off layout
-#define IDC_INKORDER_MESSAGE 31001     // main message
-#define IDC_INKORDER_GAUGE 31002       // placeholder of the remaining-ink gauge
-#define IDC_INKORDER_GAUGE_LEFT 31003  // bold labels at the gauge's ends
+#define IDC_INKORDER_TEXT 31000       // text of the shut-off layout
+#define IDC_INKORDER_MESSAGE 31001    // main message
+#define IDC_INKORDER_GAUGE 31002      // placeholder of the remaining-ink gauge
+#define IDC_INKORDER_GAUGE_LEFT 31003 // bold labels at the gauge's ends
 #define IDC_INKORDER_GAUGE_RIGHT 31004
 #define IDC_INKORDER_LEVEL_BAR 31005   // shut-off layout
 #define IDC_INKORDER_METER_BLACK 31010 // meters of fixed kind
@@ -532,10 +532,10 @@
 #define IDC_INKORDER_BUY 31020         // owner-drawn
 #define IDC_INKORDER_REMIND 31021
 #define IDC_INKORDER_CANCEL 31023
-#define IDC_INKORDER_POPUP 31036       // check box: pop-ups on
+#define IDC_INKORDER_POPUP 31036 // check box: pop-ups on
 #define IDC_INKORDER_NAME_BLACK 31040
 #define IDC_INKORDER_NAME_COLOR 31041
-#define IDC_INKORDER_PICTURE 31083     // 120 x 42
+#define IDC_INKORDER_PICTURE 31083 // 120 x 42
 #define IDC_INKORDER_HEADING 31084
 #define IDC_INKORDER_CARTRIDGE_FIRST 31450 // names of inks 1 to 8
 #define IDC_INKORDER_DETAIL_FIRST 31470    // details of inks 1 to 8
@@ -566,17 +566,17 @@
 #define IDS_INKORDER_MSG_10_PLAIN 31602
 #define IDS_INKORDER_MSG_05_PLAIN 31603
 #define IDS_INKORDER_MSG_00_PLAIN 31604
-#define IDS_BUYINK_CONFIRM 31080       // asked before the ordering address opens
+#define IDS_BUYINK_CONFIRM 31080        // asked before the ordering address opens
 #define IDS_BUYINK_ADDRESS_PREFIX 31085 // put in front of the ordering address
 #define IDS_BUYINK_CAPTION 31090
-#define IDS_BUYINK_NO_ADDRESS 31091    // told when there is no ordering address to open
-#define IDI_INKORDER_BAR_FIRST 15110   // the level bar's icons, 32 x 32
+#define IDS_BUYINK_NO_ADDRESS 31091  // told when there is no ordering address to open
+#define IDI_INKORDER_BAR_FIRST 15110 // the level bar's icons, 32 x 32
 #define IDI_INKORDER_BAR_SECOND 15111
 // Window tests of the order dialog: templates of other shapes (language
 // libraries). Not read by the product.
-#define IDD_IOT_SHUTOFF 38500   // with the level bar (shut-off layout)
+#define IDD_IOT_SHUTOFF 38500     // with the level bar (shut-off layout)
 #define IDD_IOT_FIVE_METERS 38501 // five per-ink meters and the fixed meters
-#define IDD_IOT_BARE 38502      // buttons only
+#define IDD_IOT_BARE 38502        // buttons only
 
 // Tray menu: the extension items. Item n (920 to 998; the driver's "Menu"
 // value n says what it runs, from 950 on through the shell) takes string n

@@ -56,9 +56,9 @@ public:
 private:
     void WithdrawFromStrings();
 
-    HMODULE m_module = nullptr;         // owned
+    HMODULE m_module = nullptr; // owned
     bool m_servesStrings = false;
-    HMODULE m_previousDefault = nullptr; // the default this library replaced, not owned
+    HMODULE m_previousDefault = nullptr;  // the default this library replaced, not owned
     CResourceLibrary* m_pOlder = nullptr; // stack neighbours, not owned
     CResourceLibrary* m_pNewer = nullptr;
 };

@@ -85,8 +85,8 @@ int GetDriverValue(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCW
     return CopyIfFits(out, size, ScriptString(printer, driver, keyPath, valueName));
 }
 
-int GetDriverFilePath(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName, LPCWSTR driver,
-                      LPCWSTR modelId, LPCWSTR printer)
+int GetDriverFilePath(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName, LPCWSTR driver, LPCWSTR modelId,
+                      LPCWSTR printer)
 {
     WCHAR path[kPathChars];
     // Only a full path: a relative one would name a file of the current folder.

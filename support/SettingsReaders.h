@@ -21,8 +21,8 @@ int GetDriverValue(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCW
 // 1 with the value when it is a full path of an existing file; else with the
 // default name in the install folder when that file exists; else 0.
 // defaultName may be null (no default).
-int GetDriverFilePath(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName, LPCWSTR driver,
-                      LPCWSTR modelId, LPCWSTR printer);
+int GetDriverFilePath(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName, LPCWSTR driver, LPCWSTR modelId,
+                      LPCWSTR printer);
 // 1 with the value "InstallPath", ending in one backslash, when it is the full
 // path of an existing folder; else 0.
 int GetInstallPath(LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer);

@@ -52,8 +52,8 @@ BOOL CALLBACK LoadHtmlHelp(PINIT_ONCE, PVOID, PVOID*)
         return TRUE;
     lstrcpyW(path + length, kControl);
     if (HMODULE control = LoadLibraryW(path))
-        g_pfnHtmlHelpW = reinterpret_cast<PFN_HtmlHelpW>(
-            reinterpret_cast<void (*)()>(GetProcAddress(control, "HtmlHelpW")));
+        g_pfnHtmlHelpW =
+            reinterpret_cast<PFN_HtmlHelpW>(reinterpret_cast<void (*)()>(GetProcAddress(control, "HtmlHelpW")));
     return TRUE;
 }
 

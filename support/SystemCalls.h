@@ -14,15 +14,14 @@ struct CSystemCalls
     BOOL(WINAPI* pfnGetSpecialFolderPathW)(HWND owner, LPWSTR path, int folder, BOOL create);
     void(WINAPI* pfnOutputDebugStringW)(LPCWSTR text);
     int(WINAPI* pfnMessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-    BOOL(WINAPI* pfnCreateProcessW)(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
-                                    LPVOID environment, LPCWSTR directory, LPSTARTUPINFOW startup,
-                                    LPPROCESS_INFORMATION information);
+    BOOL(WINAPI* pfnCreateProcessW)
+    (LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment, LPCWSTR directory,
+     LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information);
     // Wine cannot be made to run out of memory for a critical section.
     BOOL(WINAPI* pfnInitializeCriticalSectionAndSpinCount)(LPCRITICAL_SECTION section, DWORD spinCount);
     // Opens a printer's queue window; Wine 8 ends the process in it.
-    BOOL(WINAPI* pfnSHInvokePrinterCommandW)(HWND owner, UINT action, LPCWSTR printer, LPCWSTR parameter,
-                                             BOOL modal);
+    BOOL(WINAPI* pfnSHInvokePrinterCommandW)(HWND owner, UINT action, LPCWSTR printer, LPCWSTR parameter, BOOL modal);
     // Wine fixes the user's language when a process starts; tests choose it.
     LANGID(WINAPI* pfnGetUserDefaultLangID)();
     // Wine's spooler cannot be stopped or made unreachable; tests choose the
@@ -45,8 +44,8 @@ struct CSystemCalls
     // which sound was asked for.
     BOOL(WINAPI* pfnPlaySoundW)(LPCWSTR sound, HMODULE module, DWORD flags);
     // Opens an address in the user's browser; tests never start one.
-    HINSTANCE(WINAPI* pfnShellExecuteW)(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters,
-                                        LPCWSTR directory, INT show);
+    HINSTANCE(WINAPI* pfnShellExecuteW)
+    (HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
     // Printing: Wine's printer driver writes PostScript that no test can
     // look at; tests print into a bitmap they read back.
     HDC(WINAPI* pfnCreateDCW)(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devMode);
@@ -62,15 +61,15 @@ struct CSystemCalls
     BOOL(WINAPI* pfnWinHelpW)(HWND caller, LPCWSTR file, UINT command, ULONG_PTR data);
     // Wine's spooler keeps no jobs: tests list the jobs the status window's
     // cancel finds and record which it cancels.
-    BOOL(WINAPI* pfnEnumJobsW)(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE jobs, DWORD size,
-                               LPDWORD needed, LPDWORD returned);
+    BOOL(WINAPI* pfnEnumJobsW)
+    (HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE jobs, DWORD size, LPDWORD needed, LPDWORD returned);
     BOOL(WINAPI* pfnSetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
     // The clock as a UTC date: tests set the day of the cartridge reminder.
     void(WINAPI* pfnGetSystemTime)(LPSYSTEMTIME time);
     // Shows the driver's own dialog (blocks a test) and fails on a driver Wine
     // cannot load; tests stand in for the driver.
-    LONG(WINAPI* pfnDocumentPropertiesW)(HWND owner, HANDLE printer, LPWSTR device, PDEVMODEW output,
-                                         PDEVMODEW input, DWORD mode);
+    LONG(WINAPI* pfnDocumentPropertiesW)
+    (HWND owner, HANDLE printer, LPWSTR device, PDEVMODEW output, PDEVMODEW input, DWORD mode);
     // Wine accepts every level on any handle; tests choose which levels fail.
     BOOL(WINAPI* pfnSetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
     // Stock icons (the tray menu's shield): Wine answers without an icon; tests give one. Null before Vista.

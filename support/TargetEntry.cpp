@@ -249,8 +249,7 @@ int CreateTargetEntry(LPCWSTR name, bool network, LPWSTR keyPath)
             result = 2;
         else if (!JoinKeyPath(keyPath, kPathChars, rootPath, subkey))
             result = 5;
-        else if (!entry.SetDword(L"Setting", 0) || !entry.SetDword(L"Timer", 10) ||
-                 entry.GetDword(L"Setting", 1) != 0)
+        else if (!entry.SetDword(L"Setting", 0) || !entry.SetDword(L"Timer", 10) || entry.GetDword(L"Setting", 1) != 0)
             result = 1;
         if (result != 0) {
             // An entry without its values would only wait to be purged.
@@ -312,8 +311,8 @@ int DeleteTargetKeyTree(LPCWSTR keyPath)
         return -1;
     for (const LPCWSTR rootPath : {kLocalTargetRoot, kNetworkTargetRoot}) {
         const int length = lstrlenW(rootPath);
-        if (CompareStringOrdinal(keyPath, length, rootPath, length, TRUE) != CSTR_EQUAL ||
-            keyPath[length] != L'\\' || !IsEntryName(keyPath + length + 1))
+        if (CompareStringOrdinal(keyPath, length, rootPath, length, TRUE) != CSTR_EQUAL || keyPath[length] != L'\\' ||
+            !IsEntryName(keyPath + length + 1))
             continue;
         CRegistryKey root(HKEY_CURRENT_USER, rootPath, false, KEY_ALL_ACCESS);
         return root.IsOpen() && root.DeleteKeyTree(keyPath + length + 1) ? 0 : -1;

@@ -100,8 +100,8 @@ bool CTempFile::Write(const void* buffer, DWORD bytes, DWORD* written)
     Close();
     if (!CreateName())
         return false;
-    m_hFile = CreateFileW(m_pszName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    m_hFile = CreateFileW(m_pszName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
+                          nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE) {
         trace.Write(L"CreateFile error %u\n", GetLastError());
         DeleteFileW(m_pszName);
@@ -131,8 +131,8 @@ bool CTempFile::Read(LPCWSTR fileName, const BYTE** content)
     Cleanup();
     if (!fileName || !*fileName)
         return false;
-    m_hFile = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    m_hFile =
+        CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;

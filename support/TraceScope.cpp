@@ -27,8 +27,7 @@ HANDLE OpenTraceFile(LPCWSTR path)
         // Read sharing only: the line is written whole or not at all.
         HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
-            attempt >= kTraceOpenAttempts)
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt >= kTraceOpenAttempts)
             return file;
         Sleep(1);
     }
@@ -180,9 +179,7 @@ int GetTraceNesting()
     return g_nTraceNesting;
 }
 
-CTraceScope::CTraceScope(LPCWSTR name)
-    : m_dwProcessId(0)
-    , m_dwThreadId(0)
+CTraceScope::CTraceScope(LPCWSTR name) : m_dwProcessId(0), m_dwThreadId(0)
 {
     if (!g_bTraceLog)
         return;

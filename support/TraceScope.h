@@ -59,5 +59,4 @@ private:
 // the file cannot be opened or the line did not go out whole.
 int AppendLog(LPCWSTR text);
 int AppendLogPair(LPCWSTR label, LPCWSTR text);
-int AppendLogQbApiVersion(int version,
-                          LPCWSTR label = L"CCheckBid::JudgementBiDirectionalModule : QBAPI Version");
+int AppendLogQbApiVersion(int version, LPCWSTR label = L"CCheckBid::JudgementBiDirectionalModule : QBAPI Version");

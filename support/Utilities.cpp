@@ -85,8 +85,8 @@ int RunProgram(LPCWSTR commandLine)
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!SystemCalls().pfnCreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                         &startup, &process)) {
+    if (!SystemCalls().pfnCreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                         &process)) {
         trace.Write(L"CreateProcess failed : %u\n", GetLastError());
         return 0;
     }

@@ -87,7 +87,13 @@ LONG64 ReadNumber(LPCWSTR& p)
 // arguments as it goes.
 LONG64 EstimateFormatLength(LPCWSTR format, va_list args)
 {
-    enum Size { kDefault, kNarrow, kWide, k64Bit };
+    enum Size
+    {
+        kDefault,
+        kNarrow,
+        kWide,
+        k64Bit
+    };
     LONG64 total = 0;
     LPCWSTR p = format;
     while (*p) {
@@ -218,13 +224,9 @@ LONG64 EstimateFormatLength(LPCWSTR format, va_list args)
 
 } // namespace
 
-CWideString::CWideString()
-    : m_pchData(EmptyChars())
-{
-}
+CWideString::CWideString() : m_pchData(EmptyChars()) {}
 
-CWideString::CWideString(const CWideString& source)
-    : m_pchData(EmptyChars())
+CWideString::CWideString(const CWideString& source) : m_pchData(EmptyChars())
 {
     CWideStringData* data = source.Data();
     if (data->nRefs < 0) {
@@ -235,8 +237,7 @@ CWideString::CWideString(const CWideString& source)
     }
 }
 
-CWideString::CWideString(LPCWSTR text)
-    : m_pchData(EmptyChars())
+CWideString::CWideString(LPCWSTR text) : m_pchData(EmptyChars())
 {
     if (!text)
         return;
@@ -252,8 +253,7 @@ CWideString::CWideString(LPCWSTR text)
     CopyFrom(text, lstrlenW(text));
 }
 
-CWideString::CWideString(LPCSTR text)
-    : m_pchData(EmptyChars())
+CWideString::CWideString(LPCSTR text) : m_pchData(EmptyChars())
 {
     const int narrowLength = text ? lstrlenA(text) : 0;
     if (narrowLength == 0)

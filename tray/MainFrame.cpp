@@ -219,8 +219,8 @@ int CMainFrame::LoadResDll(LPCWSTR path)
         return 0;
     }
     m_resLib.UseForStrings();
-    m_hImageModule = m_imageLib.LoadBitmapLibrary(m_szDriverName, m_szModelID, m_szPrinterName) ? m_imageLib.Get()
-                                                                                                 : m_resLib.Get();
+    m_hImageModule =
+        m_imageLib.LoadBitmapLibrary(m_szDriverName, m_szModelID, m_szPrinterName) ? m_imageLib.Get() : m_resLib.Get();
     return 1;
 }
 

@@ -56,8 +56,8 @@ public:
     CExMenuItem() = default;
     virtual ~CExMenuItem() = default;
 
-    int m_nId = 0;                       // command id
-    HBITMAP m_hBitmap = nullptr;         // owned; deleted by the frame's destructor
+    int m_nId = 0;               // command id
+    HBITMAP m_hBitmap = nullptr; // owned; deleted by the frame's destructor
     WCHAR m_szText[kPathChars] = L"";
 };
 
@@ -210,7 +210,7 @@ private:
 
     CExMenuItem* m_pExMenuItems = nullptr; // owned array of kExMenuItemCount
     WCHAR m_szPortName[kPathChars] = L"";
-    WCHAR m_szModelID[kPathChars] = L"";   // section of the model data file
+    WCHAR m_szModelID[kPathChars] = L"";     // section of the model data file
     WCHAR m_szPrinterName[kPathChars] = L""; // empty for a port-only instance
     WCHAR m_szDriverName[kPathChars] = L"";
     WCHAR m_szTargetKey[kPathChars] = L""; // the printer's target entry below HKEY_CURRENT_USER
@@ -219,22 +219,22 @@ private:
     HANDLE m_hMap = nullptr;               // owned; the shared map, held while the program runs
     bool m_bRemove = false;
     bool m_bIconInstall = false;
-    HICON m_hIcons[kTrayIconCount] = {};   // owned; loaded unshared, kept after the image library is freed
-    DWORD m_dwIconIndex = 0;               // "TrayIconSelected"
+    HICON m_hIcons[kTrayIconCount] = {}; // owned; loaded unshared, kept after the image library is freed
+    DWORD m_dwIconIndex = 0;             // "TrayIconSelected"
     NOTIFYICONDATAW m_nid = {};
     bool m_bIconAdded = false;
-    CResourceLibrary m_resLib;             // during start-up only
-    CResourceLibrary m_imageLib;           // during start-up only; when not loaded the resource library serves
-    HMODULE m_hImageModule = nullptr;      // not owned: one of the two above
+    CResourceLibrary m_resLib;        // during start-up only
+    CResourceLibrary m_imageLib;      // during start-up only; when not loaded the resource library serves
+    HMODULE m_hImageModule = nullptr; // not owned: one of the two above
     WCHAR m_szResDllPath[kPathChars] = L"";
     CUtyCall m_utyCall;
-    bool m_bRtl = false;                   // the menu's texts read right to left
-    WCHAR m_szDatPath[kPathChars] = L"";   // the model data file
-    UINT_PTR m_uPrinterTimer = 0;          // kPrinterTimerId while it runs
-    int m_nPrinterPeriod = 0;              // "TrayIconEndTime" ms; 0: no printer timer
-    int m_nExMenuItems = 0;                // kExMenuItemCount, or 0 when the array could not be made
-    UINT_PTR m_uSwitchTimer = 0;           // kSwitchTimerId while it runs
-    bool m_bPrinterGoneHandled = false;    // the clean-up after the printer's removal has run
+    bool m_bRtl = false;                 // the menu's texts read right to left
+    WCHAR m_szDatPath[kPathChars] = L""; // the model data file
+    UINT_PTR m_uPrinterTimer = 0;        // kPrinterTimerId while it runs
+    int m_nPrinterPeriod = 0;            // "TrayIconEndTime" ms; 0: no printer timer
+    int m_nExMenuItems = 0;              // kExMenuItemCount, or 0 when the array could not be made
+    UINT_PTR m_uSwitchTimer = 0;         // kSwitchTimerId while it runs
+    bool m_bPrinterGoneHandled = false;  // the clean-up after the printer's removal has run
 };
 
 // The program's one frame (owned by the program; not deleted at exit).

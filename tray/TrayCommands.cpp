@@ -119,8 +119,7 @@ bool CMainFrame::StartWithArgFile(LPCWSTR program, const CWideString& text)
 {
     // The terminator goes into the file too.
     CTempFile file;
-    if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)),
-                    nullptr))
+    if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)), nullptr))
         return false;
     if (StartExe(program, CWideString(L"/FU \"") + file.GetName() + L"\"", file.GetName()))
         return true;

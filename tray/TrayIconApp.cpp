@@ -127,8 +127,7 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR commandLine, HINSTANCE instance)
     g_pMainFrame = frame;
     if (!frame->Create(kTrayWindowClass, kTrayWindowTitle, WS_MINIMIZE | WS_OVERLAPPEDWINDOW, instance))
         return FALSE;
-    if (!frame->SetNames(cmdInfo.m_szModelID, cmdInfo.m_szPrinterName, cmdInfo.m_szPortName,
-                         cmdInfo.m_szDriverName))
+    if (!frame->SetNames(cmdInfo.m_szModelID, cmdInfo.m_szPrinterName, cmdInfo.m_szPortName, cmdInfo.m_szDriverName))
         return FALSE;
     frame->SetFlags(cmdInfo.m_fRemove != 0, cmdInfo.m_fIconInstall != 0);
 

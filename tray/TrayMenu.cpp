@@ -118,8 +118,8 @@ int CMainFrame::AddExMenu(HMENU popup)
         if (text.GetLength() >= kPathChars)
             return 0;
         lstrcpyW(item.m_szText, text);
-        const BOOL added = AppendMenuW(popup, MF_OWNERDRAW, static_cast<UINT_PTR>(id),
-                                       reinterpret_cast<LPCWSTR>(&item));
+        const BOOL added =
+            AppendMenuW(popup, MF_OWNERDRAW, static_cast<UINT_PTR>(id), reinterpret_cast<LPCWSTR>(&item));
         AppendLogNumber(L"AppendMenu", added);
         ++appended;
     }
@@ -219,9 +219,8 @@ int Tv_SHGetStockSmallIconInfo(HDC dc, const RECT& picture)
     AppendLogHandle(L"hiconShield", info.hIcon);
     if (!info.hIcon)
         return -1;
-    const BOOL drawn = DrawIconEx(dc, picture.left + 5, picture.top + 5, info.hIcon,
-                                  picture.right - picture.left - 4, picture.bottom - picture.top - 4, 0, nullptr,
-                                  DI_NORMAL);
+    const BOOL drawn = DrawIconEx(dc, picture.left + 5, picture.top + 5, info.hIcon, picture.right - picture.left - 4,
+                                  picture.bottom - picture.top - 4, 0, nullptr, DI_NORMAL);
     AppendLogNumber(L"LastError", static_cast<int>(GetLastError()));
     AppendLogNumber(L"bDraw", drawn);
     // The icon is the caller's to destroy.

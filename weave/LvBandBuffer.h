@@ -21,8 +21,7 @@ int LvCallerPlane(int colourMode, int plane);
 bool LvCopyForward(uint8_t* dest, int32_t rowBytes, const uint8_t* source, int32_t left, int32_t n, int32_t bits,
                    int32_t* leading, int32_t* trailing, int32_t* blank);
 bool LvCopyMirrored(uint8_t* dest, int32_t rowBytes, int32_t rightPadding, const uint8_t* source, int32_t left,
-                    int32_t n, int32_t bits, int32_t bitsPerPixel, int32_t* leading, int32_t* trailing,
-                    int32_t* blank);
+                    int32_t n, int32_t bits, int32_t bitsPerPixel, int32_t* leading, int32_t* trailing, int32_t* blank);
 
 // Takes the rows of one band; may run passes to free slots when mayEmit.
 bool LvAddBand(LvContext* lv, const LvRaster2* band, int mayEmit, int blank);

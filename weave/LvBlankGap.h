@@ -24,26 +24,27 @@ bool LvPreparePassLimits(LvContext* lv);
 int64_t LvPassBudget(const LvContext* lv, int64_t rows);
 
 // Watches the rows of one long blank gap and skips whole periods of it.
-class CLvGapSkipper {
- public:
-  CLvGapSkipper(LvContext* lv, int32_t gapFirst, int32_t gapEnd);
-  // Called after each gap row was taken (the row is the last row written);
-  // may move the instance on by whole periods.
-  void AfterRow();
+class CLvGapSkipper
+{
+public:
+    CLvGapSkipper(LvContext* lv, int32_t gapFirst, int32_t gapEnd);
+    // Called after each gap row was taken (the row is the last row written);
+    // may move the instance on by whole periods.
+    void AfterRow();
 
- private:
-  bool Matches(int32_t rows, int32_t* passes) const;
-  void Save();
-  int64_t JumpLimit(int32_t rows, int32_t passes) const;
-  void Move(int32_t rows, int32_t passes);
+private:
+    bool Matches(int32_t rows, int32_t* passes) const;
+    void Save();
+    int64_t JumpLimit(int32_t rows, int32_t passes) const;
+    void Move(int32_t rows, int32_t passes);
 
-  LvContext* m_lv;         // not owned
-  int32_t m_gapFirst;
-  int32_t m_gapEnd;        // the first row after the gap
-  bool m_saved = false;
-  int32_t m_savedRow = 0;  // last row written when the state was saved
-  LvScheduler m_sched{};
-  int32_t m_firstRow = 0;
-  int32_t m_cutFirstRow = 0;
-  int32_t m_lastUsed[kLvMaxInterleave] = {};
+    LvContext* m_lv; // not owned
+    int32_t m_gapFirst;
+    int32_t m_gapEnd; // the first row after the gap
+    bool m_saved = false;
+    int32_t m_savedRow = 0; // last row written when the state was saved
+    LvScheduler m_sched{};
+    int32_t m_firstRow = 0;
+    int32_t m_cutFirstRow = 0;
+    int32_t m_lastUsed[kLvMaxInterleave] = {};
 };

@@ -7,12 +7,24 @@
 
 struct LvHost;
 
-enum : int {
-  kLvTableModes = 1, kLvTableFeedSeq = 101, kLvTableMaskSeq = 102, kLvTableDotMask1 = 103,
-  kLvTableDotMask2 = 104, kLvTablePhaseModes = 105, kLvTableNozzleLayouts = 106,
-  kLvTablePlaneOffsets = 107, kLvTablePlaneCorrections = 108, kLvTablePageStart = 109,
-  kLvTableModelParams = 1001, kLvTableCommandOptions = 1014, kLvTableModeMap = 1015,
-  kLvTableLeadOutMap = 1016, kLvTableSelectorModes = 1106, kLvTableSelectorPageStart = 1107,
+enum : int
+{
+    kLvTableModes = 1,
+    kLvTableFeedSeq = 101,
+    kLvTableMaskSeq = 102,
+    kLvTableDotMask1 = 103,
+    kLvTableDotMask2 = 104,
+    kLvTablePhaseModes = 105,
+    kLvTableNozzleLayouts = 106,
+    kLvTablePlaneOffsets = 107,
+    kLvTablePlaneCorrections = 108,
+    kLvTablePageStart = 109,
+    kLvTableModelParams = 1001,
+    kLvTableCommandOptions = 1014,
+    kLvTableModeMap = 1015,
+    kLvTableLeadOutMap = 1016,
+    kLvTableSelectorModes = 1106,
+    kLvTableSelectorPageStart = 1107,
 };
 
 constexpr int kLvModelParams = 17;
@@ -35,5 +47,4 @@ bool LvReadSequence(const LvHost* host, int id, int table, LvSequence* seq);
 void LvFreeSequence(LvSequence* seq);
 // Table 1015 (which 0) or 1016 (which 1). subIndex: the extension value; a -1
 // is replaced by the default and the replacement kept for the next look-up.
-bool LvMapModeId(const LvHost* host, int modeId, int16_t* subIndex, const LvJob* job, int which,
-                 int* mapped);
+bool LvMapModeId(const LvHost* host, int modeId, int16_t* subIndex, const LvJob* job, int which, int* mapped);

@@ -16,9 +16,13 @@ bool LvBuildPassRows(LvContext* lv);
 bool LvLayoutPass(LvContext* lv);
 // The slot of pass row j's own row, and of its plane p's row (row + plane
 // offset), as looked up when the pass was laid out (null: none).
-inline RowSlot* LvPassSlot(const LvContext* lv, int32_t j) { return lv->passSlots[j * (1 + lv->job.planes)]; }
-inline RowSlot* LvPassPlaneSlot(const LvContext* lv, int32_t j, int p) {
-  return lv->passSlots[j * (1 + lv->job.planes) + 1 + p];
+inline RowSlot* LvPassSlot(const LvContext* lv, int32_t j)
+{
+    return lv->passSlots[j * (1 + lv->job.planes)];
+}
+inline RowSlot* LvPassPlaneSlot(const LvContext* lv, int32_t j, int p)
+{
+    return lv->passSlots[j * (1 + lv->job.planes) + 1 + p];
 }
 // Whether every row the pass needs is written; *hasData when some row prints.
 bool LvPassReady(LvContext* lv, bool* hasData);

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-struct LvTableBytes {
-  const uint8_t* data;  // null when the table is missing
-  size_t size;          // bytes the resource really has
+struct LvTableBytes
+{
+    const uint8_t* data; // null when the table is missing
+    size_t size;         // bytes the resource really has
 };
 
 // Looks a table up in the host's module; false (and data null) when missing.

@@ -13,8 +13,7 @@ bool LvWeaveRowMatches(const int16_t* row, int rowFlag, const LvJob* job, const 
 // Passes per group P and working count H of a phase from its groups and table values.
 void LvDerivePasses(PhaseParams* phase, int selector);
 // Fills the six PhaseParams and the first PhaseState values of lv from the tables.
-bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeRecord* mode,
-                       LvOptions* options);
+bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeRecord* mode, LvOptions* options);
 // Construction steps 5 to 8 and 10: model parameters, command options, the
 // weave mode, plane offsets and order, page-start bytes. False on any missing
 // or short table.

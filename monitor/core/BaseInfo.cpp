@@ -37,8 +37,8 @@ void CBaseInfo::EndDriverRegMode()
     m_bRegModeOn = false;
 }
 
-int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                                     LPCWSTR dataFile, LPCWSTR resourceLibrary, BOOL* created)
+int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
+                                     LPCWSTR resourceLibrary, BOOL* created)
 {
     CTraceScope trace(L"CBaseInfo::SetPrinterInformation");
     // Every field is set or cleared on every return: nothing of the printer
@@ -136,8 +136,8 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR printer, LPCWSTR driver, LPCWSTR po
 
 void CBaseInfo::ClearFields()
 {
-    for (CWideString* field : {&PrinterName, &DriverName, &PortName, &ModelID, &DatFileName, &ResourceName,
-                               &BmpResName, &CurrentUserKey, &InstallPath, &IkwDriverKey, &UtilityDllName})
+    for (CWideString* field : {&PrinterName, &DriverName, &PortName, &ModelID, &DatFileName, &ResourceName, &BmpResName,
+                               &CurrentUserKey, &InstallPath, &IkwDriverKey, &UtilityDllName})
         field->Empty();
     IsEnablePrnInfo = -1;
 }
@@ -145,12 +145,13 @@ void CBaseInfo::ClearFields()
 namespace {
 
 // The fields in one order for saving and restoring.
-template <class Info, class Action> void ForEachName(Info& info, Action action)
+template <class Info, class Action>
+void ForEachName(Info& info, Action action)
 {
     using Name = std::conditional_t<std::is_const_v<Info>, const CWideString, CWideString>;
-    Name* names[] = {&info.PrinterName,  &info.DriverName,     &info.PortName,    &info.ModelID,
-                     &info.DatFileName,  &info.ResourceName,   &info.BmpResName,  &info.CurrentUserKey,
-                     &info.InstallPath,  &info.IkwDriverKey,   &info.UtilityDllName};
+    Name* names[] = {&info.PrinterName, &info.DriverName,   &info.PortName,      &info.ModelID,
+                     &info.DatFileName, &info.ResourceName, &info.BmpResName,    &info.CurrentUserKey,
+                     &info.InstallPath, &info.IkwDriverKey, &info.UtilityDllName};
     for (int i = 0; i < 11; ++i)
         action(i, *names[i]);
 }

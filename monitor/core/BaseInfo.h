@@ -41,7 +41,7 @@ public:
     CWideString ResourceName;
     CWideString BmpResName;
     CWideString CurrentUserKey; // below HKEY_CURRENT_USER; empty when there is no entry
-    CWideString InstallPath; // with a trailing backslash, or empty
+    CWideString InstallPath;    // with a trailing backslash, or empty
     CWideString IkwDriverKey;
     CWideString UtilityDllName;
     int IsEnablePrnInfo = -1; // -1 not set or failed, 0 names set, 1 resource library known too

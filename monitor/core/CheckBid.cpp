@@ -73,8 +73,7 @@ BOOL CCheckBid::IsSharedPort() const
     for (DWORD index = 0;; ++index) {
         WCHAR name[kRouterNameChars + 1] = L"";
         DWORD nameChars = kRouterNameChars + 1;
-        const LONG result = RegEnumValueW(router.Handle(), index, name, &nameChars, nullptr, nullptr, nullptr,
-                                          nullptr);
+        const LONG result = RegEnumValueW(router.Handle(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
         // A longer name is no port value; the walk goes on past it.
         if (result == ERROR_MORE_DATA)
             continue;

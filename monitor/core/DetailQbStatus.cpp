@@ -9,9 +9,7 @@
 #include "TraceScope.h"
 #include <memory>
 
-CDetailQbStatus::CDetailQbStatus(int kind, LPCWSTR name) : CQbStatChannel(kind, name)
-{
-}
+CDetailQbStatus::CDetailQbStatus(int kind, LPCWSTR name) : CQbStatChannel(kind, name) {}
 
 CDetailQbStatus::~CDetailQbStatus()
 {

@@ -124,8 +124,7 @@ public:
 CGuardTeardown g_guardTeardown __attribute__((init_priority(101)));
 
 // Its own frame, so that everything below the marker is the guarded call's.
-__attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExceptionGuard::PFN_GUARDED pfn,
-                                                      void* context)
+__attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExceptionGuard::PFN_GUARDED pfn, void* context)
 {
     volatile char marker = 0;
     frame->deadStack = const_cast<char*>(&marker);
@@ -134,8 +133,7 @@ __attribute__((noinline, noclone)) int InvokeGuarded(GuardFrame* frame, CExcepti
     return pfn(context);
 }
 
-int GuardedCall(CTraceScope& trace, LPCWSTR name, CExceptionGuard::PFN_GUARDED pfn, void* context,
-                bool statusCodes)
+int GuardedCall(CTraceScope& trace, LPCWSTR name, CExceptionGuard::PFN_GUARDED pfn, void* context, bool statusCodes)
 {
     if (!InitOnceExecuteOnce(&g_setupOnce, Setup, nullptr, nullptr))
         return pfn(context); // no handler could be installed: nothing to catch with

@@ -219,9 +219,9 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR printer)
     int blockSize = 0;
     // An empty list is asked for like any other: the library then has no
     // list to give (0), or one without a status channel.
-    const int count = QueryTwoCalls(trace, m_functions.pfnGetAvailableChannel, name.get(),
-                                    L"QBGetAvailableChannel(1st)", L"QBGetAvailableChannel(2nd)",
-                                    EmptySize::AskAgain, &block, &blockSize);
+    const int count =
+        QueryTwoCalls(trace, m_functions.pfnGetAvailableChannel, name.get(), L"QBGetAvailableChannel(1st)",
+                      L"QBGetAvailableChannel(2nd)", EmptySize::AskAgain, &block, &blockSize);
     const std::unique_ptr<BYTE[]> list(block);
     if (!block || count <= 0)
         return count;

@@ -95,8 +95,8 @@ CWideString ReadInkStatusPart(LPCWSTR printer, BOOL header)
     if (length > 0 && reply) {
         CStatusInfo decoder;
         decoder.Initialize(CurrentBaseInfo().DatFileName);
-        std::unique_ptr<CPrinterStatus> status(decoder.CreateStatusObject(
-            reader.ChannelId(), static_cast<const BYTE*>(reply), length, 0, FALSE, 0));
+        std::unique_ptr<CPrinterStatus> status(
+            decoder.CreateStatusObject(reader.ChannelId(), static_cast<const BYTE*>(reply), length, 0, FALSE, 0));
         StatusBuffer buffer;
         if (status && status->GetStatusBuffer(&buffer))
             part = CPrinterStatus::GetInkStatusURL(&buffer, header);
@@ -221,8 +221,7 @@ int WINAPI PrCheckGenuineCartridgeW(LPCWSTR printer, GenuineResult* result, BYTE
     return code;
 }
 
-int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                         const SorvinPopUpParam* param)
+int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, const SorvinPopUpParam* param)
 {
     CTraceScope trace(L"PrSorvinPopUp");
     if (!param) {

@@ -9,8 +9,7 @@ namespace {
 const wchar_t kInkInfoSection[] = L"InkInfo";
 
 const wchar_t* const kInkInfoKeys[kCartridgeColorCount] = {
-    L"BK", L"CL", L"CY", L"MA", L"YE", L"LC", L"LM", L"DY",
-    L"PK", L"LK", L"MK", L"RD", L"BL", L"LLK", L"CB", L"OR",
+    L"BK", L"CL", L"CY", L"MA", L"YE", L"LC", L"LM", L"DY", L"PK", L"LK", L"MK", L"RD", L"BL", L"LLK", L"CB", L"OR",
 };
 
 // Capacity of a joined name (name and type text), terminator included.
@@ -24,27 +23,18 @@ LPCWSTR Shown(LPCWSTR text)
 } // namespace
 
 const CartridgeNameEntry CartridgeTypeNameTable[] = {
-    {30665, kCartridgeCY, 3, 0, 0},
-    {30666, kCartridgeMA, 4, 0, 1},
-    {30667, kCartridgeYE, 5, 0, 2},
-    {30668, kCartridgeBK, 1, 0, 3},
-    {0, kCartridgeColorCount, 0, 0, -1},
+    {30665, kCartridgeCY, 3, 0, 0}, {30666, kCartridgeMA, 4, 0, 1},      {30667, kCartridgeYE, 5, 0, 2},
+    {30668, kCartridgeBK, 1, 0, 3}, {0, kCartridgeColorCount, 0, 0, -1},
 };
 
 const CartridgeNameEntry CartridgeVerticalNameTable[] = {
-    {31400, kCartridgeCY, 3, 0, 0},
-    {31401, kCartridgeMA, 4, 0, 1},
-    {31402, kCartridgeYE, 5, 0, 2},
-    {31403, kCartridgeBK, 1, 0, 3},
-    {0, kCartridgeColorCount, 0, 0, -1},
+    {31400, kCartridgeCY, 3, 0, 0}, {31401, kCartridgeMA, 4, 0, 1},      {31402, kCartridgeYE, 5, 0, 2},
+    {31403, kCartridgeBK, 1, 0, 3}, {0, kCartridgeColorCount, 0, 0, -1},
 };
 
 const CartridgeNameEntry CartridgeDetailNameTable[] = {
-    {4150, kCartridgeCY, 3, 0, 0},
-    {4151, kCartridgeMA, 4, 0, 1},
-    {4152, kCartridgeYE, 5, 0, 2},
-    {4153, kCartridgeBK, 1, 0, 3},
-    {0, kCartridgeColorCount, 0, 0, -1},
+    {4150, kCartridgeCY, 3, 0, 0}, {4151, kCartridgeMA, 4, 0, 1},       {4152, kCartridgeYE, 5, 0, 2},
+    {4153, kCartridgeBK, 1, 0, 3}, {0, kCartridgeColorCount, 0, 0, -1},
 };
 
 LPCWSTR InkInfoKey(int colorIndex)
@@ -64,9 +54,7 @@ const CartridgeNameEntry* FindCartridgeName(const CartridgeNameEntry* table, int
     return nullptr;
 }
 
-CPrnInkInfo::CPrnInkInfo(HMODULE module) : m_hModule(module)
-{
-}
+CPrnInkInfo::CPrnInkInfo(HMODULE module) : m_hModule(module) {}
 
 CPrnInkInfo::~CPrnInkInfo()
 {

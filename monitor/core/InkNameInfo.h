@@ -37,11 +37,11 @@ LPCWSTR InkInfoKey(int colorIndex);
 // ends with a row whose slot is -1.
 struct CartridgeNameEntry
 {
-    UINT uStringId;    // the cartridge's name in the language resource library
-    UINT uColorIndex;  // ECartridgeColor
-    WORD wInkCode;     // the status buffer's cartridge ink code of the slot
+    UINT uStringId;   // the cartridge's name in the language resource library
+    UINT uColorIndex; // ECartridgeColor
+    WORD wInkCode;    // the status buffer's cartridge ink code of the slot
     WORD wZero;
-    int nSlot;         // -1 ends the table
+    int nSlot; // -1 ends the table
 };
 extern const CartridgeNameEntry CartridgeTypeNameTable[];     // names followed by the type text
 extern const CartridgeNameEntry CartridgeVerticalNameTable[]; // the ink-order features read their ids

@@ -84,9 +84,9 @@ int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId)
     const HMODULE pinned =
         PinCodeLibrary(reinterpret_cast<const void*>(reinterpret_cast<ULONG_PTR>(&FollowPrintToFileJob)));
     CFileJobFollow* follow = new (std::nothrow) CFileJobFollow{meter.get(), pinned};
-    HANDLE thread = follow ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FollowPrintToFileJob, follow, 0,
-                                                                     nullptr))
-                           : nullptr;
+    HANDLE thread = follow
+                        ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FollowPrintToFileJob, follow, 0, nullptr))
+                        : nullptr;
     if (!thread) {
         // Nothing can stay with the job: the meter ends with the call.
         trace.Write(L"The job cannot be followed\n");

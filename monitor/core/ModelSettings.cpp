@@ -1,9 +1,7 @@
 #include "ModelSettings.h"
 #include "Utilities.h"
 
-CModelSettings::CModelSettings() : IsNT(IsWindowsNT() ? 1 : 0)
-{
-}
+CModelSettings::CModelSettings() : IsNT(IsWindowsNT() ? 1 : 0) {}
 
 void CModelSettings::ReadModelSettings(LPCWSTR section, LPCWSTR file)
 {

@@ -13,11 +13,11 @@ public:
     // missing take their defaults.
     void ReadModelSettings(LPCWSTR section, LPCWSTR file);
 
-    int LastRealStatusNo = -1;   // real status number of the last status PrGetStatus reported
-    int INKCOLORNUM = 4;         // number of inks
-    int SetupUtility = 0;        // the setup utility replaces the ink-replacement utility
+    int LastRealStatusNo = -1; // real status number of the last status PrGetStatus reported
+    int INKCOLORNUM = 4;       // number of inks
+    int SetupUtility = 0;      // the setup utility replaces the ink-replacement utility
     int CommErrDisableTime = 0;
-    int IsNT;                    // 1 on an NT-family system
+    int IsNT; // 1 on an NT-family system
 };
 
 extern CModelSettings g_ModelSettings;

@@ -34,9 +34,8 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
 // library held loaded until PrMonitoringEnd. 0 started; 1 failure.
 int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
                              LPCWSTR modelFile, LPCWSTR resourceLibrary, void* jobBlock);
-typedef int(WINAPI* PFN_PrMonitoringStart)(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port,
-                                           LPCWSTR modelId, LPCWSTR modelFile, LPCWSTR resourceLibrary,
-                                           void* jobBlock);
+typedef int(WINAPI* PFN_PrMonitoringStart)(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                           LPCWSTR modelFile, LPCWSTR resourceLibrary, void* jobBlock);
 
 // Selects and opens the printer's status channel (a channel of an earlier
 // call is closed first); its id in *channel (0 when none). 0 ok; 1 failure.
@@ -89,11 +88,10 @@ typedef int(WINAPI* PFN_PrGetPrinterStatus2)(LPCWSTR printer, void** status, BYT
 // has no start-up entry, the runner program is started to offer the
 // registration prompt. 0 after the window; 1 when monitoring is switched off
 // for the printer, a name is missing or the resource library does not load.
-int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                       LPCWSTR modelFile, LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize);
+int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
+                       LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize);
 typedef int(WINAPI* PFN_PrStartView)(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                                     LPCWSTR modelFile, LPCWSTR resourceLibrary, void* viewData,
-                                     DWORD viewDataSize);
+                                     LPCWSTR modelFile, LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize);
 
 // The printer's monitoring settings dialog; after OK the tray program's
 // start-up entry and the tray program follow the dialog's tray-icon switch.
@@ -139,8 +137,8 @@ typedef int(WINAPI* PFN_PrDocumentProperties)(LPCWSTR printer);
 // answers give its code.
 int WINAPI PrGetGoTorvaUrl(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, int category,
                            LPCWSTR additional, int* byteCount, LPWSTR out);
-typedef int(WINAPI* PFN_PrGetGoTorvaUrl)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                                         int category, LPCWSTR additional, int* byteCount, LPWSTR out);
+typedef int(WINAPI* PFN_PrGetGoTorvaUrl)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, int category,
+                                         LPCWSTR additional, int* byteCount, LPWSTR out);
 
 // The genuine-cartridge check with its warning (CheckGenuineCartridge.h):
 // the check's code; the printer name in the system code page (A) or wide (W).
@@ -153,8 +151,7 @@ typedef int(WINAPI* PFN_PrCheckGenuineCartridgeW)(LPCWSTR printer, GenuineResult
 
 // The ink-order dialog for the ink-order program of the printer's driver
 // (param required). Always 1.
-int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                         const SorvinPopUpParam* param);
+int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, const SorvinPopUpParam* param);
 typedef int(WINAPI* PFN_PrSorvinPopUp)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
                                        const SorvinPopUpParam* param);
 

@@ -50,7 +50,6 @@ const ThreadModules* SetThreadModules(const ThreadModules* modules)
     return static_cast<const ThreadModules*>(g_threadModules.Exchange(const_cast<ThreadModules*>(modules)));
 }
 
-
 void SetProcessEnding(bool ending)
 {
     CQbApiBase::SetProcessEnding(ending);

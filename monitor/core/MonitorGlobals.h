@@ -43,7 +43,6 @@ HMODULE BitmapModule();
 const ThreadModules* SetThreadModules(const ThreadModules* modules);
 extern CDetail* g_pDetail; // the status window while PrStartView runs it, not owned
 
-
 // Called by DllMain at DLL_PROCESS_DETACH: when the process is ending, the
 // globals' clean-up neither calls nor frees other libraries.
 void SetProcessEnding(bool ending);

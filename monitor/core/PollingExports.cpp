@@ -76,8 +76,8 @@ int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWS
 {
     CTraceScope trace(L"PrMonitoringStart");
     // Every early end says why: the caller sees only 1.
-    const int information = g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile,
-                                                             resourceLibrary);
+    const int information =
+        g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, modelFile, resourceLibrary);
     const bool informed = information >= 0;
     if (!informed)
         trace.Write(L"Error : SetPrinterInformation() : %d (names refused, no run)\n", information);

@@ -25,9 +25,7 @@ CModelSettings& CurrentModelSettings()
     return own ? own->Settings : g_ModelSettings;
 }
 
-CPrinterContext::CPrinterContext() : m_pPrevious(static_cast<CPrinterContext*>(g_threadContext.Exchange(this)))
-{
-}
+CPrinterContext::CPrinterContext() : m_pPrevious(static_cast<CPrinterContext*>(g_threadContext.Exchange(this))) {}
 
 CPrinterContext::~CPrinterContext()
 {

@@ -76,8 +76,8 @@ BOOL IsWow64()
     if (!kernel)
         return FALSE;
     // Through the one function type the compiler accepts as generic.
-    const auto isWow64Process = reinterpret_cast<PFN_IsWow64Process>(
-        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
+    const auto isWow64Process =
+        reinterpret_cast<PFN_IsWow64Process>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
     BOOL wow64 = FALSE;
     return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64 ? TRUE : FALSE;
 }

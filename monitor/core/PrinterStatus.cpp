@@ -17,8 +17,7 @@ void InitStatusBuffer(StatusBuffer& buffer)
 }
 
 CPrinterStatus::CPrinterStatus(const StatusBuffer* buffer, const StatusInfoEntry& statusInfo,
-                               const StatusCategoryEntry& category, const TroubleDialogInfo& troubleInfo,
-                               DWORD option)
+                               const StatusCategoryEntry& category, const TroubleDialogInfo& troubleInfo, DWORD option)
     : m_bHasBuffer(buffer ? 1 : 0), m_statusInfo(statusInfo), m_category(category), m_troubleInfo(troubleInfo),
       m_dwOption(option)
 {

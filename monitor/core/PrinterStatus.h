@@ -13,35 +13,35 @@ struct StatusBuffer
 {
     static constexpr int MaxInks = 10;
     static constexpr int MaxWarnings = 31;
-    static constexpr int JobNameBytes = 33;   // 32 kept, always terminated
+    static constexpr int JobNameBytes = 33; // 32 kept, always terminated
     static constexpr int ChipFieldBytes = 20;
 
-    BYTE bStatusCode;                     // 0xFF none
-    BYTE bErrorCode;                      // 0xFF none reported
+    BYTE bStatusCode; // 0xFF none
+    BYTE bErrorCode;  // 0xFF none reported
     BYTE bInkCount;
-    BYTE bInkLevel[MaxInks];              // percent; 0xFD, 0xFE, 0xFF special states
-    BYTE bCartridgeCount;                 // the "@BDC ST" form may report up to 20 codes:
-    WORD wCartridgeInkCode[MaxInks];      // the eleventh onwards go to the colour codes
+    BYTE bInkLevel[MaxInks];         // percent; 0xFD, 0xFE, 0xFF special states
+    BYTE bCartridgeCount;            // the "@BDC ST" form may report up to 20 codes:
+    WORD wCartridgeInkCode[MaxInks]; // the eleventh onwards go to the colour codes
     WORD wCartridgeColorCode[MaxInks];
-    DWORD dwInkConditionMask;             // CStatusInfo::GetInkConditionBits
-    DWORD dwWarningMask;                  // CStatusInfo::GetWarningBits
+    DWORD dwInkConditionMask; // CStatusInfo::GetInkConditionBits
+    DWORD dwWarningMask;      // CStatusInfo::GetWarningBits
     BYTE bWarningCount;
-    BYTE bWarningCode[MaxWarnings];       // in reply order
+    BYTE bWarningCode[MaxWarnings]; // in reply order
     BYTE bReserved1;
-    WORD wReserved2;                      // 0xFFFF
-    BYTE bRcByte;                         // 0xFF none
-    DWORD dwCancelRequest;                // 1: the printer asks to cancel the print data
+    WORD wReserved2;       // 0xFFFF
+    BYTE bRcByte;          // 0xFF none
+    DWORD dwCancelRequest; // 1: the printer asks to cancel the print data
     DWORD dwJobID;
     BYTE szJobName[JobNameBytes];
     DWORD dwReserved3;
-    DWORD dwReserved4;                    // 2
-    int nLogoResult;                      // -1 none
-    int nRcCode;                          // -1 none
-    DWORD dwChipFieldLength;              // length as the reply declares it
-    BYTE bChipField[ChipFieldBytes];      // its first 20 bytes; 0xFF each when none
-    BYTE bExtra[MaxInks];                 // fourth byte of 4-byte ink entries; 0xFF none
+    DWORD dwReserved4;               // 2
+    int nLogoResult;                 // -1 none
+    int nRcCode;                     // -1 none
+    DWORD dwChipFieldLength;         // length as the reply declares it
+    BYTE bChipField[ChipFieldBytes]; // its first 20 bytes; 0xFF each when none
+    BYTE bExtra[MaxInks];            // fourth byte of 4-byte ink entries; 0xFF none
     BYTE bReserved5;
-    BYTE bReserved6[MaxInks];             // 0xFF each
+    BYTE bReserved6[MaxInks]; // 0xFF each
 };
 
 // Sets every field to its "not reported" value.
@@ -64,9 +64,9 @@ constexpr int kTroubleShootPageBase = 11010;
 // What the status window offers for trouble-shooting a status.
 struct TroubleDialogInfo
 {
-    DWORD dwType = 0;            // ETroubleShootType
+    DWORD dwType = 0; // ETroubleShootType
     CWideString strText;
-    HRSRC hResource = nullptr;   // the page's resource for type 2
+    HRSRC hResource = nullptr; // the page's resource for type 2
     WORD wParameter = 0;
 };
 
@@ -75,7 +75,7 @@ struct InkColorEntry
 {
     DWORD dwSlot;
     DWORD dwColorCode;
-    WORD wInkCode;      // the status buffer's cartridge ink code
+    WORD wInkCode; // the status buffer's cartridge ink code
     WORD wColorCode;
     DWORD dwColorNumber; // what the ink meters and the ink-order features show
 };
@@ -138,8 +138,8 @@ public:
 private:
     friend class CStatusInfo;
     // buffer: null when the status has none.
-    CPrinterStatus(const StatusBuffer* buffer, const StatusInfoEntry& statusInfo,
-                   const StatusCategoryEntry& category, const TroubleDialogInfo& troubleInfo, DWORD option);
+    CPrinterStatus(const StatusBuffer* buffer, const StatusInfoEntry& statusInfo, const StatusCategoryEntry& category,
+                   const TroubleDialogInfo& troubleInfo, DWORD option);
 
     DWORD m_bHasBuffer;
     StatusBuffer m_buffer;

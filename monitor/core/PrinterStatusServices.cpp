@@ -57,8 +57,7 @@ bool FlaggedSlots(int messageId, DWORD inkMask, DWORD warningMask, unsigned& slo
                 slots |= 1u << i;
         return true;
     case kDetailInkLow:
-    case kDetailInkLowSecond:
-    {
+    case kDetailInkLowSecond: {
         const int bit = messageId == kDetailInkLow ? 0 : 1;
         for (int i = 0; i < kSlots; ++i)
             if ((warningMask >> (4 * i + bit)) & 1)
@@ -73,11 +72,7 @@ bool FlaggedSlots(int messageId, DWORD inkMask, DWORD warningMask, unsigned& slo
 } // namespace
 
 const InkColorEntry InkColorTable[] = {
-    {0, 1, 3, 1, 2},
-    {1, 2, 4, 2, 3},
-    {2, 3, 5, 3, 4},
-    {3, 0, 1, 0, 1},
-    {0, 0, 0xFF, 0, 0},
+    {0, 1, 3, 1, 2}, {1, 2, 4, 2, 3}, {2, 3, 5, 3, 4}, {3, 0, 1, 0, 1}, {0, 0, 0xFF, 0, 0},
 };
 
 DWORD ConvertInkColorCode(WORD inkCode)
@@ -183,8 +178,7 @@ CWideString CPrinterStatus::GetInkStatusURL(const int levels[4], int count, BOOL
 BOOL CPrinterStatus::IsEMFSpool(DWORD jobId, LPCWSTR printer, LPCWSTR port)
 {
     CTraceScope trace(L"CPrinterStatus::IsEMFSpool");
-    trace.Write(L"JobID : %d, PrinterName : %s, PortName : %s\n", jobId, printer ? printer : L"",
-                port ? port : L"");
+    trace.Write(L"JobID : %d, PrinterName : %s, PortName : %s\n", jobId, printer ? printer : L"", port ? port : L"");
     HANDLE handle = nullptr;
     if (!OpenPrinterForUse(printer && printer[0] ? printer : port, &handle))
         return FALSE;

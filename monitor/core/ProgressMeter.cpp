@@ -40,13 +40,20 @@ bool CopyJobText(WCHAR* field, const WCHAR* text)
 LPCWSTR CommandName(DWORD command)
 {
     switch (command) {
-    case TVM_COMMAND_BKSAVE: return L"TVM_COMMAND_BKSAVE";
-    case TVM_COMMAND_CONTIN_MSGON: return L"TVM_COMMAND_CONTIN_MSGON";
-    case TVM_COMMAND_CONTIN_MSGOFF: return L"TVM_COMMAND_CONTIN_MSGOFF";
-    case TVM_COMMAND_CLSAVE: return L"TVM_COMMAND_CLSAVE";
-    case TVM_COMMAND_CLCONT_MSGON: return L"TVM_COMMAND_CLCONT_MSGON";
-    case TVM_COMMAND_CLCONT_MSGOFF: return L"TVM_COMMAND_CLCONT_MSGOFF";
-    default: return L"";
+    case TVM_COMMAND_BKSAVE:
+        return L"TVM_COMMAND_BKSAVE";
+    case TVM_COMMAND_CONTIN_MSGON:
+        return L"TVM_COMMAND_CONTIN_MSGON";
+    case TVM_COMMAND_CONTIN_MSGOFF:
+        return L"TVM_COMMAND_CONTIN_MSGOFF";
+    case TVM_COMMAND_CLSAVE:
+        return L"TVM_COMMAND_CLSAVE";
+    case TVM_COMMAND_CLCONT_MSGON:
+        return L"TVM_COMMAND_CLCONT_MSGON";
+    case TVM_COMMAND_CLCONT_MSGOFF:
+        return L"TVM_COMMAND_CLCONT_MSGOFF";
+    default:
+        return L"";
     }
 }
 
@@ -275,8 +282,8 @@ void CProgressMeterCore::SetJobCommand(DWORD jobId, DWORD command)
 
 DWORD CProgressMeter::ChooseWaitReason(DWORD flags)
 {
-    static const DWORD kPriority[] = {0x1,    0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
-                                      0x10,   0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
+    static const DWORD kPriority[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
+                                      0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
     for (DWORD bit : kPriority)
         if (flags & bit)
             return bit;
@@ -407,8 +414,7 @@ bool CProgressMeterCore::IsJobRemaining(bool endsWorker)
                 SetLastError(ERROR_SUCCESS);
                 SystemCalls().pfnGetJobW(printer, jobId, 1, probe, sizeof(probe), &needed);
                 const DWORD error = GetLastError();
-                trace.Write(L"m_JobArray[%d].dwJobId = 0x%x, Needed = %d, dwLastError = %d\n", i, jobId, needed,
-                            error);
+                trace.Write(L"m_JobArray[%d].dwJobId = 0x%x, Needed = %d, dwLastError = %d\n", i, jobId, needed, error);
                 if (needed == 0 || error == ERROR_INVALID_PARAMETER)
                     m_jobs.RemoveAt(i);
                 else
@@ -839,10 +845,7 @@ int CProgressMeterCore::SendJobCommand(DWORD winJobId)
 
 // ---------------------------------------------------------------- the owner's meter
 
-CProgressMeter::CProgressMeter()
-    : m_pCore(new (std::nothrow) CProgressMeterCore)
-{
-}
+CProgressMeter::CProgressMeter() : m_pCore(new (std::nothrow) CProgressMeterCore) {}
 
 CProgressMeter::~CProgressMeter()
 {

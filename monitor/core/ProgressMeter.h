@@ -26,7 +26,7 @@ class CTraceScope;
 // The library used when the driver names none, at interface level 1.
 extern const wchar_t kDefaultProgressLibrary[];
 
-constexpr int kPMTextChars = 64;   // text fields of the record, terminator included
+constexpr int kPMTextChars = 64;    // text fields of the record, terminator included
 constexpr int kPMHostInfoSize = 34; // length, type, 32 name bytes
 
 // Wait flags that the meter handles itself.
@@ -47,8 +47,8 @@ struct PMJobInfo
     DWORD dwJobStatus; // 0x10 paused, 0x8 the job takes no pause or resume
     DWORD dwSheets[2];
     DWORD dwProgress[2];
-    int nInfo104Result; // non-zero when information 104 could be read
-    DWORD dwInfo104;    // 0 when it could not
+    int nInfo104Result;             // non-zero when information 104 could be read
+    DWORD dwInfo104;                // 0 when it could not
     BYTE HostInfo[kPMHostInfoSize]; // byte 0 name length (at most 32), byte 1 type, name bytes
     int nHostInfoResult;
 };
@@ -193,7 +193,7 @@ private:
     struct WorkerStart
     {
         CProgressMeterCore* pCore; // a reference of the worker's own
-        HMODULE hPinned;          // this library, held while the worker runs; null in a program
+        HMODULE hPinned;           // this library, held while the worker runs; null in a program
     };
     static unsigned __stdcall ThreadProc(void* start);
     // Waits without limit for a started worker and closes its handle.

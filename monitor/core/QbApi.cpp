@@ -39,8 +39,7 @@ void CQbApi::CopyFunctions()
     m_functions = m_pBase->m_functions;
     const QbApiFunctions& f = m_functions;
     if (!f.pfnInitialize || !f.pfnRelease || !f.pfnGetDeviceID || !f.pfnOpenChannel || !f.pfnCloseChannel ||
-        !f.pfnSetOption || !f.pfnGetOption || !f.pfnReceiveCancel || !f.pfnGetStatus || !f.pfnReceive ||
-        !f.pfnSend)
+        !f.pfnSetOption || !f.pfnGetOption || !f.pfnReceiveCancel || !f.pfnGetStatus || !f.pfnReceive || !f.pfnSend)
         m_pBase->m_bEnabled = 0;
 }
 

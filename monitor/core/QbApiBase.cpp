@@ -334,9 +334,9 @@ CWideString CQbApiBase::QBGetDeviceID(int kind, LPCWSTR name, int* result)
         const int blockSize = size + 1;
         char* block = new (std::nothrow) char[blockSize]();
         if (block) {
-            answer = CExceptionGuard::Run(
-                trace, L"QBGetDeviceID(2nd)",
-                [query, kind, ansi, block, pSize] { return query(kind, ansi, reinterpret_cast<BYTE*>(block), pSize); });
+            answer = CExceptionGuard::Run(trace, L"QBGetDeviceID(2nd)", [query, kind, ansi, block, pSize] {
+                return query(kind, ansi, reinterpret_cast<BYTE*>(block), pSize);
+            });
             // A size written back beyond the block is a failed read.
             if (answer >= 0 && size > blockSize) {
                 trace.Write(L"QBGetDeviceID : size %d, buffer %d\n", size, blockSize);
@@ -374,8 +374,8 @@ int CQbApiBase::QBOpenChannel(int kind, LPCWSTR name, DWORD channel)
     if (!ansi)
         return kQbNotEnabled;
     PFN_QBOPEN open = m_functions.pfnOpenChannel;
-    const int handle =
-        CExceptionGuard::Run(trace, L"QBOpenChannel", [open, kind, ansi, channel] { return open(kind, ansi, channel); });
+    const int handle = CExceptionGuard::Run(trace, L"QBOpenChannel",
+                                            [open, kind, ansi, channel] { return open(kind, ansi, channel); });
     delete[] ansi;
     trace.Write(L"After:QBOpenChannel, result(ChannelHandle) : %d\n", handle);
     return handle;

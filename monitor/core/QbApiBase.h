@@ -29,13 +29,13 @@ constexpr int kQbNameKindPort = 0;
 constexpr int kQbNameKindPrinter = 1;
 
 // Results of the library that callers test, and the binding's own.
-constexpr int kQbNotEnabled = -1;    // binding not enabled, bad argument, channel open
-constexpr int kQbBufferNeeded = -4;  // the library's: size written back
-constexpr int kQbNoReply = -10;      // the library's QBReceive: nothing in time
-constexpr int kQbNotBound = -15;     // no binding behind a CQbApi
+constexpr int kQbNotEnabled = -1;   // binding not enabled, bad argument, channel open
+constexpr int kQbBufferNeeded = -4; // the library's: size written back
+constexpr int kQbNoReply = -10;     // the library's QBReceive: nothing in time
+constexpr int kQbNotBound = -15;    // no binding behind a CQbApi
 constexpr int kQbChannelClosed = -16;
-constexpr int kQbBusy = -17;         // the library's QBGetStatus
-constexpr int kQbException = -99;    // the call raised
+constexpr int kQbBusy = -17;      // the library's QBGetStatus
+constexpr int kQbException = -99; // the call raised
 
 class CQbApiBase
 {

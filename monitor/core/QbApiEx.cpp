@@ -36,7 +36,8 @@ int WriteEnterpriseArcs(const SnmpTunnelSettings& settings, BYTE* out)
 {
     static const BYTE kPrivateArcs[] = {0x2B, 0x06, 0x01, 0x04, 0x01};
     CopyMemory(out, kPrivateArcs, sizeof kPrivateArcs);
-    return static_cast<int>(sizeof kPrivateArcs) + EncodeSubIdentifier(settings.dwEnterprise, out + sizeof kPrivateArcs);
+    return static_cast<int>(sizeof kPrivateArcs) +
+           EncodeSubIdentifier(settings.dwEnterprise, out + sizeof kPrivateArcs);
 }
 
 // A GetRequest (version 0, request id 1) for the object identifier made of
@@ -253,10 +254,7 @@ int CQbApiEx::GetZunaReplacementReset(BYTE** reply)
 
 // ---------------------------------------------------------------------------
 
-CQbApiEx2::CQbApiEx2(int kind, LPCWSTR name, DWORD channel, WORD modeMask)
-    : CQbApiEx(kind, name, channel, modeMask)
-{
-}
+CQbApiEx2::CQbApiEx2(int kind, LPCWSTR name, DWORD channel, WORD modeMask) : CQbApiEx(kind, name, channel, modeMask) {}
 
 int CQbApiEx2::GetPrinterReply(BYTE** reply)
 {
@@ -360,7 +358,8 @@ int CQbApiEx2::MakeSnmpPacket(const BYTE* command, int count, BYTE* out, const S
     int prefixCount = WriteEnterpriseArcs(settings, prefix);
     CopyMemory(prefix + prefixCount, kTunnelArcs, sizeof kTunnelArcs);
     prefixCount += sizeof kTunnelArcs;
-    const int length = (count > 0 && !command) ? 0 : WriteGetRequest(settings, prefix, prefixCount, command, count, out);
+    const int length =
+        (count > 0 && !command) ? 0 : WriteGetRequest(settings, prefix, prefixCount, command, count, out);
     trace.Write(L"packet length = %d\n", length);
     trace.WriteHex(out, length, L"SNMP packet:");
     return length;

@@ -24,9 +24,9 @@ struct CmdSendRevData
 {
     BYTE* pRequest = nullptr; // owned: the bytes as sent (wrapped for the tunnel where that applies)
     int nRequestLength = 0;
-    BYTE* pReply = nullptr;   // owned: none when the result was 0 or less
+    BYTE* pReply = nullptr; // owned: none when the result was 0 or less
     int nReplyLength = 0;
-    int nResult = 0;          // CommonQBSend's: reply count, 0 no reply, negative error (-16 closed)
+    int nResult = 0; // CommonQBSend's: reply count, 0 no reply, negative error (-16 closed)
 };
 
 // Frees both buffers; lengths and result 0.

@@ -9,9 +9,7 @@ constexpr WORD kStatusModeMask = 0x0003;
 
 } // namespace
 
-CQbStatChannel::CQbStatChannel(int kind, LPCWSTR name) : CQbWorkerChannel(kind, name, 0, kStatusModeMask)
-{
-}
+CQbStatChannel::CQbStatChannel(int kind, LPCWSTR name) : CQbWorkerChannel(kind, name, 0, kStatusModeMask) {}
 
 CQbStatChannel::~CQbStatChannel()
 {

@@ -267,8 +267,8 @@ int StartCallingIcon(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId)
         if (attempt)
             Sleep(ScaledWait(kEnumRetryWait));
         listed = printers.Fetch([&](BYTE* data, DWORD size, DWORD* needed) {
-            const BOOL ok = EnumPrintersW(PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_LOCAL, nullptr, 2, data, size,
-                                          needed, &returned);
+            const BOOL ok =
+                EnumPrintersW(PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_LOCAL, nullptr, 2, data, size, needed, &returned);
             const bool sizeQuery = data == nullptr;
             trace.Write(sizeQuery ? L"EnumPrinters[1st] dwNeeded = %d\n" : L"EnumPrinters[2nd] dwNeeded = %d\n",
                         *needed);
@@ -503,8 +503,8 @@ BOOL GetTargetPrinterKey(LPCWSTR printer, LPWSTR subkey)
             return FALSE;
         CRegistryKey entry(root.Handle(), name, false, KEY_READ);
         // Case counts here: the ink-order side keeps its values per exact name.
-        if (CompareStringOrdinal(entry.QueryString(L"Name", L"", kPathChars * sizeof(WCHAR)), -1, printer, -1,
-                                 FALSE) != CSTR_EQUAL)
+        if (CompareStringOrdinal(entry.QueryString(L"Name", L"", kPathChars * sizeof(WCHAR)), -1, printer, -1, FALSE) !=
+            CSTR_EQUAL)
             continue;
         if (name.GetLength() >= kPathChars)
             return FALSE;

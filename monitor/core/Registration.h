@@ -14,7 +14,7 @@
 
 // Driver value naming the tray program, and its file in the install folder
 // when the value gives no existing full path.
-extern const wchar_t kTrayProgramValue[]; // "T_SICN"
+extern const wchar_t kTrayProgramValue[];   // "T_SICN"
 extern const wchar_t kTrayProgramDefault[]; // "IKWICON.EXE"
 
 // Starts the tray program for the printer with an argument file (/P, /D, /O,

@@ -38,10 +38,7 @@ public:
     CRequestGate& operator=(const CRequestGate&) = delete;
 
     // True when the caller may go into the library (it calls Leave after).
-    bool Enter()
-    {
-        return m_hSemaphore && WaitHandlingSentMessages(m_hSemaphore, ScaledWait(kSKeeperWorkerWaitMs));
-    }
+    bool Enter() { return m_hSemaphore && WaitHandlingSentMessages(m_hSemaphore, ScaledWait(kSKeeperWorkerWaitMs)); }
     void Leave() { ReleaseSemaphore(m_hSemaphore, 1, nullptr); }
 
 private:
@@ -200,8 +197,8 @@ unsigned __stdcall SKeeperWorker(void* argument)
 } // namespace
 
 CSKeeperControl::CSKeeperControl()
-    : m_szDriverName(), m_bReady(0), m_hWorker(nullptr), m_nRequestType(0), m_hRequestWnd(nullptr),
-      m_uRequestMsg(0), m_pLibrary(nullptr)
+    : m_szDriverName(), m_bReady(0), m_hWorker(nullptr), m_nRequestType(0), m_hRequestWnd(nullptr), m_uRequestMsg(0),
+      m_pLibrary(nullptr)
 {
 }
 
@@ -271,8 +268,8 @@ int CSKeeperControl::RunAsync(int type, HWND window, UINT message)
     m_nRequestType = type;
     m_hRequestWnd = window;
     m_uRequestMsg = message;
-    CSKeeperWork* work = new (std::nothrow)
-        CSKeeperWork{m_pLibrary, NarrowDriverName(m_szDriverName), type, window, message, nullptr};
+    CSKeeperWork* work =
+        new (std::nothrow) CSKeeperWork{m_pLibrary, NarrowDriverName(m_szDriverName), type, window, message, nullptr};
     if (!work) {
         g_requestGate.Leave();
         return -1;

@@ -78,9 +78,9 @@ private:
 
     WCHAR m_szDriverName[MAX_PATH]; // empty until Initialize succeeds
     int m_bReady;
-    HANDLE m_hWorker;          // owned; the last asynchronous request's thread
-    int m_nRequestType;        // the pending asynchronous request
-    HWND m_hRequestWnd;        // not owned
+    HANDLE m_hWorker;   // owned; the last asynchronous request's thread
+    int m_nRequestType; // the pending asynchronous request
+    HWND m_hRequestWnd; // not owned
     UINT m_uRequestMsg;
     CSKeeperLibrary* m_pLibrary; // one reference; null until loaded
 };

@@ -40,7 +40,7 @@ SettingsDialogKind ChooseSettingsDialog(LPCWSTR printer, LPCWSTR driver, LPCWSTR
     if (library[0])
         return FileExists(library) ? SettingsDialogKind::InkOrder : SettingsDialogKind::Monitoring;
     return HasSorvinSite(printer, driver, modelId, modelFile) ? SettingsDialogKind::InkOrder
-                                                               : SettingsDialogKind::Monitoring;
+                                                              : SettingsDialogKind::Monitoring;
 }
 
 int InkwatchSetting(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,

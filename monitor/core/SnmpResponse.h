@@ -21,9 +21,9 @@ struct BerElement
     BerElement& operator=(const BerElement&) = delete;
 
     BYTE bTag = 0;
-    int nLengthFieldSize = 0;   // length-field bytes, the first one included (1 to 5)
-    BYTE LengthBytes[4] = {};   // the long form's length bytes, most significant first
-    DWORD dwLength = 0;         // decoded length of the contents
+    int nLengthFieldSize = 0;     // length-field bytes, the first one included (1 to 5)
+    BYTE LengthBytes[4] = {};     // the long form's length bytes, most significant first
+    DWORD dwLength = 0;           // decoded length of the contents
     const BYTE* pValue = nullptr; // the contents (not owned)
     int nValueSize = 0;
     const BYTE* pRaw = nullptr; // tag to end of contents (not owned)

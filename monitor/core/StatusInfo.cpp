@@ -26,8 +26,7 @@ bool StartsWith(const BYTE* reply, int length, const char* header, int count)
 // Level byte of an "@BDC ST2" ink entry.
 BYTE BinaryInkLevel(BYTE level)
 {
-    switch (level)
-    {
+    switch (level) {
     case 'n':
         return 0xFF;
     case 'r':
@@ -47,14 +46,12 @@ bool CartridgeInkCode(BYTE ink, BYTE colour, WORD& code)
     static const BYTE inkCodes[] = {3, 5, 4, 1};
     static const BYTE colourCodes[] = {1, 3, 2, 0};
     for (BYTE known : inkCodes)
-        if (ink == known)
-        {
+        if (ink == known) {
             code = ink;
             return true;
         }
     for (int i = 0; i < 4; ++i)
-        if (colour == colourCodes[i])
-        {
+        if (colour == colourCodes[i]) {
             code = inkCodes[i];
             return true;
         }
@@ -79,8 +76,7 @@ bool DecodeInkField(const BYTE* data, int count, StatusBuffer& buffer)
     // A partial entry means the field was cut: none of it can be trusted.
     if ((count - 1) % entryBytes != 0)
         return false;
-    for (int at = 1; at < count; at += entryBytes)
-    {
+    for (int at = 1; at < count; at += entryBytes) {
         const int i = buffer.bInkCount;
         if (i >= StatusBuffer::MaxInks || buffer.bCartridgeCount >= StatusBuffer::MaxInks)
             return false;
@@ -137,8 +133,7 @@ public:
         const int count = static_cast<int>(strlen(tag));
         if (m_length - m_pos < count)
             return false;
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             BYTE c = m_reply[m_pos + i];
             if (c >= 'a' && c <= 'z')
                 c = static_cast<BYTE>(c - 'a' + 'A');
@@ -198,8 +193,7 @@ bool ScanByteTag(CAsciiScanner& scan, BYTE& value)
 bool ScanInkLevels(CAsciiScanner& scan, StatusBuffer& buffer)
 {
     buffer.bInkCount = 0;
-    while (!scan.Take(';'))
-    {
+    while (!scan.Take(';')) {
         if (buffer.bInkCount >= StatusBuffer::MaxInks)
             return false;
         BYTE level;
@@ -222,8 +216,7 @@ bool ScanInkLevels(CAsciiScanner& scan, StatusBuffer& buffer)
 bool ScanWarnings(CAsciiScanner& scan, StatusBuffer& buffer)
 {
     buffer.bWarningCount = 0;
-    while (!scan.Take(';'))
-    {
+    while (!scan.Take(';')) {
         // Room for 30: a 31st code fails the reply.
         BYTE code;
         if (buffer.bWarningCount >= StatusBuffer::MaxWarnings - 1 || !scan.TakeHexByte(code))
@@ -239,11 +232,9 @@ bool ScanWarnings(CAsciiScanner& scan, StatusBuffer& buffer)
 bool ScanCartridges(CAsciiScanner& scan, StatusBuffer& buffer)
 {
     buffer.bCartridgeCount = 0;
-    while (!scan.Take(';'))
-    {
+    while (!scan.Take(';')) {
         BYTE high, low;
-        if (buffer.bCartridgeCount >= 2 * StatusBuffer::MaxInks || !scan.TakeHexByte(high) ||
-            !scan.TakeHexByte(low))
+        if (buffer.bCartridgeCount >= 2 * StatusBuffer::MaxInks || !scan.TakeHexByte(high) || !scan.TakeHexByte(low))
             return false;
         const WORD code = static_cast<WORD>(high << 8 | low);
         const int i = buffer.bCartridgeCount++;
@@ -281,26 +272,21 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channel, const BYTE* reply
     memset(&buffer, 0, sizeof(buffer));
     bool hasBuffer = false;
 
-    if (reply)
-    {
-        if (kind == REPLY_KIND_BDC)
-        {
+    if (reply) {
+        if (kind == REPLY_KIND_BDC) {
             if (!ConvertStatusInfo(reply, length, buffer))
                 return nullptr;
             statusNo = GetStatusNo(buffer);
             buffer.dwWarningMask = GetWarningBits(buffer);
             buffer.dwInkConditionMask = GetInkConditionBits(buffer, CurrentModelSettings().INKCOLORNUM);
             hasBuffer = true;
-        }
-        else if (kind == REPLY_KIND_HBM)
-        {
+        } else if (kind == REPLY_KIND_HBM) {
             if (!ConvertHbmStatus(reply, length, statusNo))
                 return nullptr;
         }
     }
 
-    if (forcedStatusNo != 0)
-    {
+    if (forcedStatusNo != 0) {
         statusNo = forcedStatusNo;
         trace.Write(L"StatusNo : %d\n", statusNo);
     }
@@ -312,18 +298,14 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD channel, const BYTE* reply
         return nullptr;
     StatusInfoEntry statusInfo = StatusInfoTable[row];
 
-    if (statusInfo.nSubButtonId == STATUS_BUTTON_INK_OFFLINE_CANCEL)
-    {
+    if (statusInfo.nSubButtonId == STATUS_BUTTON_INK_OFFLINE_CANCEL) {
         trace.Write(L"Status is Offline\n");
-        if (!HasQueuedJobs())
-        {
+        if (!HasQueuedJobs()) {
             trace.Write(L"Job Not found\n");
             statusInfo.nSubButtonId = 0;
         }
-    }
-    else if ((forceButtons || (channel != 0 && channel != kLocalChannel)) &&
-             !(statusInfo.nMainButtonId == STATUS_BUTTON_NONE && statusInfo.nSubButtonId == 0))
-    {
+    } else if ((forceButtons || (channel != 0 && channel != kLocalChannel)) &&
+               !(statusInfo.nMainButtonId == STATUS_BUTTON_NONE && statusInfo.nSubButtonId == 0)) {
         trace.Write(L"Button info changing\n");
         if (option == 0 || statusInfo.nMainButtonId == STATUS_BUTTON_DISCHARGE_PAPER)
             statusInfo.nMainButtonId = STATUS_BUTTON_STOP;
@@ -377,13 +359,11 @@ BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR printer)
     if (!block)
         return FALSE;
     BOOL offline = FALSE;
-    if (GetPrinterW(handle.Get(), 2, block, needed, &needed))
-    {
+    if (GetPrinterW(handle.Get(), 2, block, needed, &needed)) {
         const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
         trace.Write(L"Printer Attributes : %08X\n", info->Attributes);
         trace.Write(L"Printer Status : %08X\n", info->Status);
-        if (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE)
-        {
+        if (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) {
             trace.Write(L"Printer is Offline !!\n");
             offline = TRUE;
         }
@@ -395,12 +375,10 @@ BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR printer)
 int CStatusInfo::SearchStatusInfo(int kind, int statusNo)
 {
     CTraceScope trace(L"CStatusInfo::SearchStatusInfo");
-    for (int row = 0;; ++row)
-    {
+    for (int row = 0;; ++row) {
         const StatusInfoEntry& entry = StatusInfoTable[row];
         const bool endRow = entry.nReplyKind == REPLY_KIND_NONE && entry.nStatusNo == -1;
-        if (entry.nReplyKind == kind && entry.nStatusNo == statusNo)
-        {
+        if (entry.nReplyKind == kind && entry.nStatusNo == statusNo) {
             trace.Write(L"StatusInfo Table index : %d\n", row);
             return row;
         }
@@ -416,11 +394,9 @@ int CStatusInfo::GetStatusNo(const StatusBuffer& buffer)
     if (warningCount > StatusBuffer::MaxWarnings)
         warningCount = StatusBuffer::MaxWarnings;
     int selected = -1;
-    if (warningCount > 0)
-    {
+    if (warningCount > 0) {
         static const int priorities[] = {2, 4, 3, 1};
-        for (int priority : priorities)
-        {
+        for (int priority : priorities) {
             for (int i = 0; i < warningCount && selected < 0; ++i)
                 if (buffer.bWarningCode[i] >> 4 == priority)
                     selected = buffer.bWarningCode[i];
@@ -432,8 +408,7 @@ int CStatusInfo::GetStatusNo(const StatusBuffer& buffer)
     }
     const DWORD inkMask = GetInkConditionBits(buffer, CurrentModelSettings().INKCOLORNUM);
 
-    for (int row = 0; row < StatusCodeTableRows; ++row)
-    {
+    for (int row = 0; row < StatusCodeTableRows; ++row) {
         const StatusCodeEntry& entry = StatusCodeTable[row];
         if (entry.nStatus != -2 && static_cast<BYTE>(entry.nStatus) != buffer.bStatusCode)
             continue;
@@ -477,8 +452,7 @@ int CStatusInfo::ConvertBinaryStatus(const BYTE* reply, int length, StatusBuffer
     const BYTE* area = reply + kBinaryHeaderBytes + 2;
     const int areaBytes = length - (kBinaryHeaderBytes + 2);
     bool statusSeen = false;
-    for (int index = 0; index < declared;)
-    {
+    for (int index = 0; index < declared;) {
         if (areaBytes - index < 2)
             return 0;
         const BYTE type = area[index];
@@ -488,8 +462,7 @@ int CStatusInfo::ConvertBinaryStatus(const BYTE* reply, int length, StatusBuffer
         const BYTE* data = area + index + 2;
         index += 2 + count;
 
-        switch (type)
-        {
+        switch (type) {
         case 0x01:
             if (count < 1)
                 return 0;
@@ -501,8 +474,7 @@ int CStatusInfo::ConvertBinaryStatus(const BYTE* reply, int length, StatusBuffer
                 return 0;
             buffer.bErrorCode = data[0];
             break;
-        case 0x04:
-        {
+        case 0x04: {
             const int stored = count < StatusBuffer::MaxWarnings ? count : StatusBuffer::MaxWarnings;
             memcpy(buffer.bWarningCode, data, stored);
             buffer.bWarningCount = static_cast<BYTE>(stored);
@@ -546,51 +518,35 @@ int CStatusInfo::ConvertAsciiStatus(const BYTE* reply, int length, StatusBuffer&
         return 0;
     CAsciiScanner scan(reply, length);
     bool statusSeen = false;
-    while (!scan.AtEnd())
-    {
+    while (!scan.AtEnd()) {
         const BYTE c = scan.Current();
         if (c == 0x0C || c == 0xFF)
             return statusSeen ? 1 : 0;
         BYTE value;
-        if (scan.TakeTag("ST:"))
-        {
+        if (scan.TakeTag("ST:")) {
             if (!ScanByteTag(scan, buffer.bStatusCode))
                 return 0;
             statusSeen = true;
-        }
-        else if (scan.TakeTag("ER:"))
-        {
+        } else if (scan.TakeTag("ER:")) {
             if (!ScanByteTag(scan, buffer.bErrorCode))
                 return 0;
-        }
-        else if (scan.TakeTag("IQ:"))
-        {
+        } else if (scan.TakeTag("IQ:")) {
             if (!ScanInkLevels(scan, buffer))
                 return 0;
-        }
-        else if (scan.TakeTag("WR:"))
-        {
+        } else if (scan.TakeTag("WR:")) {
             if (!ScanWarnings(scan, buffer))
                 return 0;
-        }
-        else if (scan.TakeTag("RC:"))
-        {
+        } else if (scan.TakeTag("RC:")) {
             if (!ScanByteTag(scan, buffer.bRcByte))
                 return 0;
-        }
-        else if (scan.TakeTag("INK:"))
-        {
+        } else if (scan.TakeTag("INK:")) {
             if (!ScanCartridges(scan, buffer))
                 return 0;
-        }
-        else if (scan.TakeTag("CA:"))
-        {
+        } else if (scan.TakeTag("CA:")) {
             if (!ScanByteTag(scan, value))
                 return 0;
             buffer.dwCancelRequest = value == 0x81 ? 1 : 0;
-        }
-        else
-        {
+        } else {
             scan.Skip();
         }
     }
@@ -606,16 +562,14 @@ int CStatusInfo::ConvertHbmStatus(const BYTE* reply, int length, int& statusNo)
     for (int i = 0; i < 3; ++i)
         if ((reply[i] | 0x20) != letters[i])
             return 0;
-    for (int at = 3;;)
-    {
+    for (int at = 3;;) {
         if (length - at < 2)
             return 0;
         const BYTE type = reply[at];
         const int count = reply[at + 1];
         if (length - at - 2 < count || type == 0xFF)
             return 0;
-        if (type == 0xFE)
-        {
+        if (type == 0xFE) {
             if (count < 1)
                 return 0;
             statusNo = reply[at + 2];
@@ -633,10 +587,8 @@ DWORD CStatusInfo::GetInkConditionBits(const StatusBuffer& buffer, int inkColorN
     if (inks > buffer.bInkCount)
         inks = buffer.bInkCount;
     DWORD mask = 0;
-    for (int i = 0; i < inks; ++i)
-    {
-        switch (buffer.bInkLevel[i])
-        {
+    for (int i = 0; i < inks; ++i) {
+        switch (buffer.bInkLevel[i]) {
         case 0:
             mask |= 1u << (4 * i);
             break;

@@ -105,8 +105,7 @@ int WINAPI PrGetPrinterStatus2(LPCWSTR printer, void** status, BYTE* genuine)
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&g_moduleAnchor),
                        &block->hModule);
 
-    const HANDLE thread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ExGetStatus2, block, 0, nullptr));
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ExGetStatus2, block, 0, nullptr));
     if (!thread) {
         trace.Write(L"Error _beginthreadex\n");
         if (block->hModule)

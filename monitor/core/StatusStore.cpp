@@ -113,8 +113,8 @@ int WriteStatusValue(LPCWSTR printer, LPCWSTR port, const BYTE* reply, DWORD siz
         return 2;
     const auto setValue = SystemCalls().pfnRegSetValueExW;
     if (setValue(entry.Handle(), L"Status", 0, REG_BINARY, reply, size) != ERROR_SUCCESS ||
-        setValue(entry.Handle(), L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&channel),
-                 sizeof(channel)) != ERROR_SUCCESS)
+        setValue(entry.Handle(), L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&channel), sizeof(channel)) !=
+            ERROR_SUCCESS)
         return 3;
     return 0;
 }

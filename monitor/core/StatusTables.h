@@ -8,15 +8,15 @@
 // Reply forms by channel.
 enum EReplyKind
 {
-    REPLY_KIND_NONE = 0,  // not decoded
-    REPLY_KIND_BDC = 1,   // "@BDC ST2" and "@BDC ST" replies
-    REPLY_KIND_HBM = 2,   // "hbm" replies
+    REPLY_KIND_NONE = 0, // not decoded
+    REPLY_KIND_BDC = 1,  // "@BDC ST2" and "@BDC ST" replies
+    REPLY_KIND_HBM = 2,  // "hbm" replies
 };
 
 struct ChannelKindEntry
 {
-    WORD wReplyKind;  // EReplyKind; 0 ends the table
-    DWORD dwChannel;  // channel id
+    WORD wReplyKind; // EReplyKind; 0 ends the table
+    DWORD dwChannel; // channel id
 };
 extern const ChannelKindEntry ChannelKindTable[];
 extern const int ChannelKindTableRows;
@@ -27,11 +27,11 @@ int GetChannelReplyKind(DWORD channel);
 // Decoded reply → status number; the first matching row wins.
 struct StatusCodeEntry
 {
-    short nStatus;    // status code; -2 any
-    short nError;     // error code; -2 any, -1 none reported (0xFF)
-    short nWarning;   // selected warning code; -2 any, -1 no warning codes
+    short nStatus;  // status code; -2 any
+    short nError;   // error code; -2 any, -1 none reported (0xFF)
+    short nWarning; // selected warning code; -2 any, -1 no warning codes
     short nReserved;
-    DWORD dwInkMask;  // 0 no condition, else one of its bits in the ink-condition mask
+    DWORD dwInkMask; // 0 no condition, else one of its bits in the ink-condition mask
     WORD wStatusNo;
     WORD wReserved;
 };
@@ -43,13 +43,13 @@ extern const int StatusCodeTableRows;
 struct StatusInfoEntry
 {
     int nReplyKind;
-    int nStatusNo;        // -1: default row of the reply kind
+    int nStatusNo; // -1: default row of the reply kind
     int nSimpleStatusNo;
     int nNotifyClass;
     int nMainMsgId;
     int nDetailMsgId;
-    int nCategory;        // row of StatusCategoryTable
-    int nUtilityParam;    // 16-bit; -1 no utility
+    int nCategory;     // row of StatusCategoryTable
+    int nUtilityParam; // 16-bit; -1 no utility
     int nTroubleShootNo;
     int nReserved;
     int nSoundId;
@@ -62,11 +62,11 @@ extern const int StatusInfoTableRows; // the last row (kind 0, number -1) ends t
 // Picture of a status category in the status window.
 struct StatusCategoryEntry
 {
-    int nCategory;        // 0 ends the table
+    int nCategory; // 0 ends the table
     int nImageKind;
-    int nReserved;        // always 1
+    int nReserved; // always 1
     int nPictureId;
-    int nIconId;          // 0 none
+    int nIconId; // 0 none
     int nTwoPictures;
 };
 extern const StatusCategoryEntry StatusCategoryTable[];
@@ -75,7 +75,7 @@ extern const int StatusCategoryTableRows;
 // Notification items and their notify class.
 struct NotifyItemEntry
 {
-    int nStringId;        // 0 ends the table; -1 an item the list does not show
+    int nStringId; // 0 ends the table; -1 an item the list does not show
     int nNotifyClass;
 };
 extern const NotifyItemEntry NotifyItemTable[];
@@ -84,7 +84,7 @@ extern const int NotifyItemTableRows;
 // Warning code → bit of the warning mask; codes not in the table set nothing.
 struct WarningBitEntry
 {
-    BYTE bWarningCode;    // 0 ends the table
+    BYTE bWarningCode; // 0 ends the table
     BYTE bBit;
 };
 extern const WarningBitEntry WarningBitTable[];

@@ -121,8 +121,8 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& statusInfo, Troubl
         const bool local = IsLocalPrinter();
         const HMODULE library = LoadUtilityLibrary();
         if (library) {
-            CUtilityChoice(library, trace, info).Choose(statusInfo.nStatusNo, local,
-                                                        static_cast<WORD>(statusInfo.nUtilityParam));
+            CUtilityChoice(library, trace, info)
+                .Choose(statusInfo.nStatusNo, local, static_cast<WORD>(statusInfo.nUtilityParam));
             FreeLibrary(library);
             if (info.dwType != TROUBLESHOOT_TYPE_NONE)
                 return;

@@ -126,8 +126,7 @@ DWORD TVMA_GetCurrentJob(TvmaContext* context, TVMA_HANDLE handle)
 {
     if (IsService(context))
         return TvmaServiceGetCurrentJob(context);
-    PFN_TVMA_GETCURRENTJOB get =
-        LibraryExport<PFN_TVMA_GETCURRENTJOB>(context, kTvmaOrdGetCurrentJob);
+    PFN_TVMA_GETCURRENTJOB get = LibraryExport<PFN_TVMA_GETCURRENTJOB>(context, kTvmaOrdGetCurrentJob);
     return get ? get(handle) : 0;
 }
 

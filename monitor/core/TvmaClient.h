@@ -17,7 +17,7 @@ enum TvmaMode : int
 // One per progress worker; TvmaContextInit before the first use.
 struct TvmaContext
 {
-    RpcBinding* pBinding;     // service mode only, owned
+    RpcBinding* pBinding; // service mode only, owned
     void* pReserved;
     TVMA_HANDLE hServiceOpen; // result of the service's open, for clean-up
     ULONG_PTR hInstance;      // library module, or the service's instance

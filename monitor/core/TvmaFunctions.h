@@ -32,21 +32,21 @@ typedef BOOL(WINAPI* PFN_TVMA_GETJOBINFO)(TVMA_HANDLE handle, DWORD job, DWORD i
 // Job information ids.
 enum TvmaJobInfo : DWORD
 {
-    kTvmJobInfoWinJobId = 3,      // get, 4 bytes
-    kTvmJobInfoHostInfo = 4,      // get, 34 bytes
-    kTvmJobInfoProperties = 21,   // get, 6 bytes
-    kTvmJobInfoInkSet = 22,       // get, 64 bytes
-    kTvmJobInfoDocument = 23,     // get, 130 bytes
-    kTvmJobInfoPaperSource = 24,  // get, 130 bytes
-    kTvmJobInfoMediaType = 25,    // get, 130 bytes
-    kTvmJobInfoPaperSize = 26,    // get, 130 bytes
-    TVM_JOBINFO_JOBSTATUS = 101,  // get, 4 bytes
-    TVM_JOBINFO_SHEETS = 102,     // get, 8 bytes
-    TVM_JOBINFO_PROGRESS = 103,   // get, 8 bytes
-    kTvmJobInfo104 = 104,         // get, 4 bytes
-    TVM_JOBINFO_COMMAND = 201,    // set, 4 bytes
-    TVM_JOBINFO_DELREASON = 202,  // set, 4 bytes
-    kTvmJobInfoWaitFlags = 203,   // get / set, 4 bytes
+    kTvmJobInfoWinJobId = 3,     // get, 4 bytes
+    kTvmJobInfoHostInfo = 4,     // get, 34 bytes
+    kTvmJobInfoProperties = 21,  // get, 6 bytes
+    kTvmJobInfoInkSet = 22,      // get, 64 bytes
+    kTvmJobInfoDocument = 23,    // get, 130 bytes
+    kTvmJobInfoPaperSource = 24, // get, 130 bytes
+    kTvmJobInfoMediaType = 25,   // get, 130 bytes
+    kTvmJobInfoPaperSize = 26,   // get, 130 bytes
+    TVM_JOBINFO_JOBSTATUS = 101, // get, 4 bytes
+    TVM_JOBINFO_SHEETS = 102,    // get, 8 bytes
+    TVM_JOBINFO_PROGRESS = 103,  // get, 8 bytes
+    kTvmJobInfo104 = 104,        // get, 4 bytes
+    TVM_JOBINFO_COMMAND = 201,   // set, 4 bytes
+    TVM_JOBINFO_DELREASON = 202, // set, 4 bytes
+    kTvmJobInfoWaitFlags = 203,  // get / set, 4 bytes
 };
 
 // Job commands (information 201).

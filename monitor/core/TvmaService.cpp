@@ -212,8 +212,7 @@ ULONG_PTR TvmaServiceLoad(TvmaContext* context, LPCWSTR library, LPCWSTR printer
     context->bServiceLost = FALSE;
     context->pBinding = new (std::nothrow) RpcBinding;
     ULONG_PTR instance = 0;
-    if (context->pBinding &&
-        context->pBinding->Bind(server, service && service[0] ? service : kDefaultServiceName) &&
+    if (context->pBinding && context->pBinding->Bind(server, service && service[0] ? service : kDefaultServiceName) &&
         CallRemote(context, L"TvmaRpcLoad", &instance,
                    [context, printer, library] {
                        return TvmaRpcLoad(context->pBinding->Handle(), RpcContext(context), printer, library);
@@ -273,14 +272,16 @@ int TvmaServiceTest(TvmaContext* context)
 DWORD TvmaServiceGetCurrentJob(TvmaContext* context)
 {
     DWORD job = 0;
-    return CallRemote(context, L"TvmaRpcGetCurrentJob", &job, [context] { return TvmaRpcGetCurrentJob(RpcContext(context)); })
+    return CallRemote(context, L"TvmaRpcGetCurrentJob", &job,
+                      [context] { return TvmaRpcGetCurrentJob(RpcContext(context)); })
                ? job
                : 0;
 }
 
 int TvmaServiceTestJob(TvmaContext* context, DWORD job)
 {
-    return RemoteResult(context, L"TvmaRpcTestJob", [context, job] { return TvmaRpcTestJob(RpcContext(context), job); });
+    return RemoteResult(context, L"TvmaRpcTestJob",
+                        [context, job] { return TvmaRpcTestJob(RpcContext(context), job); });
 }
 
 int TvmaServiceSetJobInfo(TvmaContext* context, DWORD job, DWORD info, const void* data)
@@ -332,7 +333,8 @@ int TvmaServiceStartProgress(TvmaContext* context, DWORD job)
 
 int TvmaServiceEndProgress(TvmaContext* context, DWORD job)
 {
-    return RemoteResult(context, L"TvmaRpcEndProgress", [context, job] { return TvmaRpcEndProgress(RpcContext(context), job); });
+    return RemoteResult(context, L"TvmaRpcEndProgress",
+                        [context, job] { return TvmaRpcEndProgress(RpcContext(context), job); });
 }
 
 void TvmaServiceRelease(TvmaContext* context)

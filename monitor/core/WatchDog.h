@@ -53,7 +53,7 @@ private:
     CWorkerThread m_worker;
     HANDLE m_hEvent = nullptr; // owned
     volatile LONG m_lPeriod = 180;
-    volatile LONG m_lSeconds = 0;  // seconds slept in the event-less mode
+    volatile LONG m_lSeconds = 0; // seconds slept in the event-less mode
     volatile LONG m_lKicks = 0;
     volatile LONG m_lRestarts = 0; // period changes: a wake that is no missing kick
     // Keeps a kick (count and event) apart from the thread's reset and

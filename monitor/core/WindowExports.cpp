@@ -84,8 +84,8 @@ void OfferTrayIconRegistration(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId,
 
 extern "C" {
 
-int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                       LPCWSTR modelFile, LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize)
+int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
+                       LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize)
 {
     CTraceScope trace(L"PrStartView");
     if (!CBaseInfo::FitsPathBuffer(printer) || IsMonitorDisabled(printer)) {

@@ -123,8 +123,8 @@ bool CWorkerThread::Start(void (*main)(void* owner), void* owner, bool keepLibra
     }
     link->AddRef(); // the worker's reference
     unsigned threadId = 0;
-    const HANDLE thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, CWorkerLink::Entry, link, CREATE_SUSPENDED, &threadId));
+    const HANDLE thread =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CWorkerLink::Entry, link, CREATE_SUSPENDED, &threadId));
     if (!thread) {
         if (link->m_hModule)
             FreeLibrary(link->m_hModule);

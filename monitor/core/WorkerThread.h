@@ -81,10 +81,10 @@ private:
     CCritSecLock m_lock;
     volatile LONG m_lStop = 0;
     volatile LONG m_lAbandoned = 0;
-    bool m_bHeld = false; // the worker holds the lock (written by the worker only)
+    bool m_bHeld = false;          // the worker holds the lock (written by the worker only)
     HANDLE m_hStopEvent = nullptr; // owned, manual reset
     DWORD m_dwThreadId = 0;
-    HMODULE m_hModule = nullptr;   // the worker's reference to the module it runs in
+    HMODULE m_hModule = nullptr;      // the worker's reference to the module it runs in
     CQbApi* m_pLibraryUser = nullptr; // owned: keeps the communication library loaded
     void (*m_pfnMain)(void* owner) = nullptr;
     void* m_pOwner = nullptr; // not owned; touched only under the lock

@@ -128,9 +128,7 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     return 0;
 }
 
-CArdelWaitDlg::CArdelWaitDlg() : CModelessDlgBase(IDD_ZUNA_CHECK)
-{
-}
+CArdelWaitDlg::CArdelWaitDlg() : CModelessDlgBase(IDD_ZUNA_CHECK) {}
 
 CArdelWaitDlg::~CArdelWaitDlg() = default;
 

@@ -19,15 +19,15 @@
 // The result record (filled on success only).
 struct GenuineResult
 {
-    DWORD dwLogoError;      // 1: at least one slot is flagged
-    DWORD dwWarningResult;  // 1: no warning, or the user went on; 2: the user cancelled
+    DWORD dwLogoError;     // 1: at least one slot is flagged
+    DWORD dwWarningResult; // 1: no warning, or the user went on; 2: the user cancelled
 };
 
 #pragma pack(push, 1)
 struct GenuineDetailEntry
 {
-    BYTE bInkCode;    // low byte of the status reply's ink code of the slot
-    BYTE bColorCode;  // low byte of its ink colour code
+    BYTE bInkCode;   // low byte of the status reply's ink code of the slot
+    BYTE bColorCode; // low byte of its ink colour code
     WORD wZero;
     DWORD dwLogoError; // 1 flagged
 };

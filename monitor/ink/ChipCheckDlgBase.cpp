@@ -23,9 +23,7 @@ DWORD Now()
 
 } // namespace
 
-CChipCheckDlgBase::CChipCheckDlgBase() : CModelessDlgBase(IDD_ZUNA_CHECK)
-{
-}
+CChipCheckDlgBase::CChipCheckDlgBase() : CModelessDlgBase(IDD_ZUNA_CHECK) {}
 
 CChipCheckDlgBase::~CChipCheckDlgBase() = default;
 

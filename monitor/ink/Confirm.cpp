@@ -2,9 +2,7 @@
 #include "ResourceIds.h"
 #include "TraceScope.h"
 
-CConfirm::CConfirm() : CDialogBase(IDD_PACKAGE_CONFIRM)
-{
-}
+CConfirm::CConfirm() : CDialogBase(IDD_PACKAGE_CONFIRM) {}
 
 CConfirm::~CConfirm() = default;
 

@@ -30,14 +30,29 @@ struct InkIconEntry
     int nIconId;
 };
 const InkIconEntry kInkIcons[] = {
-    {1, IDI_ZUNA_BLACK},        {11, IDI_ZUNA_BLACK},       {0x1101, IDI_ZUNA_BLACK},
-    {0x1140, IDI_ZUNA_BLACK},   {0xB101, IDI_ZUNA_BLACK},   {10, IDI_ZUNA_PHOTO_BLACK},
-    {0xA140, IDI_ZUNA_PHOTO_BLACK}, {3, IDI_ZUNA_CYAN},     {0x3202, IDI_ZUNA_CYAN},
-    {4, IDI_ZUNA_MAGENTA},      {0x4304, IDI_ZUNA_MAGENTA}, {6, IDI_ZUNA_LIGHT_CYAN},
-    {0x6210, IDI_ZUNA_LIGHT_CYAN}, {7, IDI_ZUNA_LIGHT_MAGENTA}, {0x7320, IDI_ZUNA_LIGHT_MAGENTA},
-    {5, IDI_ZUNA_YELLOW},       {0x5408, IDI_ZUNA_YELLOW},  {9, IDI_ZUNA_RED},
-    {12, IDI_ZUNA_ORANGE},      {13, IDI_ZUNA_GREEN},       {14, IDI_ZUNA_BLUE},
-    {15, IDI_ZUNA_GREY},        {16, IDI_ZUNA_LIGHT_GREY},
+    {1, IDI_ZUNA_BLACK},
+    {11, IDI_ZUNA_BLACK},
+    {0x1101, IDI_ZUNA_BLACK},
+    {0x1140, IDI_ZUNA_BLACK},
+    {0xB101, IDI_ZUNA_BLACK},
+    {10, IDI_ZUNA_PHOTO_BLACK},
+    {0xA140, IDI_ZUNA_PHOTO_BLACK},
+    {3, IDI_ZUNA_CYAN},
+    {0x3202, IDI_ZUNA_CYAN},
+    {4, IDI_ZUNA_MAGENTA},
+    {0x4304, IDI_ZUNA_MAGENTA},
+    {6, IDI_ZUNA_LIGHT_CYAN},
+    {0x6210, IDI_ZUNA_LIGHT_CYAN},
+    {7, IDI_ZUNA_LIGHT_MAGENTA},
+    {0x7320, IDI_ZUNA_LIGHT_MAGENTA},
+    {5, IDI_ZUNA_YELLOW},
+    {0x5408, IDI_ZUNA_YELLOW},
+    {9, IDI_ZUNA_RED},
+    {12, IDI_ZUNA_ORANGE},
+    {13, IDI_ZUNA_GREEN},
+    {14, IDI_ZUNA_BLUE},
+    {15, IDI_ZUNA_GREY},
+    {16, IDI_ZUNA_LIGHT_GREY},
 };
 
 // Leading decimal digits, truncated to 16 bits.
@@ -79,9 +94,7 @@ CWideString DecodeZunaValue(LPCWSTR value)
 
 } // namespace
 
-CInkInfoDlg::CInkInfoDlg() : CDialogBase(IDD_INK_INFO)
-{
-}
+CInkInfoDlg::CInkInfoDlg() : CDialogBase(IDD_INK_INFO) {}
 
 CInkInfoDlg::~CInkInfoDlg()
 {
@@ -322,7 +335,8 @@ void CInkInfoDlg::CheckLOGOflagErr(int mode)
     CWideString none;
     none.LoadString(IDS_ZUNAINFO_NONE);
     for (int field = 0; field < kFieldCount; ++field)
-        SetRowText(m_nCurrentSlot, field, fields[field].IsEmpty() ? static_cast<LPCWSTR>(none) : static_cast<LPCWSTR>(fields[field]));
+        SetRowText(m_nCurrentSlot, field,
+                   fields[field].IsEmpty() ? static_cast<LPCWSTR>(none) : static_cast<LPCWSTR>(fields[field]));
 }
 
 int CInkInfoDlg::InkIconId(WORD inkCode)

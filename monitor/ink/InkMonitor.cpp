@@ -60,9 +60,7 @@ bool PackagePopUpIsOpen(LPCWSTR printer, DWORD popupNumber)
 
 } // namespace
 
-CInkMonitor::CInkMonitor(LPCWSTR printerKey) : m_strPrinterKey(printerKey ? printerKey : L"")
-{
-}
+CInkMonitor::CInkMonitor(LPCWSTR printerKey) : m_strPrinterKey(printerKey ? printerKey : L"") {}
 
 CWideString CInkMonitor::BookkeepingKey(DWORD popupNumber) const
 {

@@ -247,8 +247,7 @@ int CInkOrder::CallInkOrder(const StatusBuffer& status, int border)
     const CWideString text = BuildInkOrderArguments(status, border, m_nBorders, info.PrinterName, info.DriverName,
                                                     info.ModelID, info.PortName);
     CTempFile file;
-    if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)),
-                    nullptr)) {
+    if (!file.Write(static_cast<LPCWSTR>(text), static_cast<DWORD>((text.GetLength() + 1) * sizeof(WCHAR)), nullptr)) {
         trace.Write(L"argument file not written\n");
         return 0;
     }

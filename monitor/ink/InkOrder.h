@@ -28,9 +28,9 @@ constexpr int kInkOrderBorderCount = 4;
 extern const int kDefaultInkOrderBorders[kInkOrderBorderCount];
 
 // Values of the printer's per-user entry.
-extern const wchar_t kIoEnablePopupValue[];    // "IoEnablePopup"
-extern const wchar_t kInkOrderDisableValue[];  // "InkOrderDisable"
-extern const wchar_t kInkOrderOfferValue[];    // "InkOrderOffer"
+extern const wchar_t kIoEnablePopupValue[];   // "IoEnablePopup"
+extern const wchar_t kInkOrderDisableValue[]; // "InkOrderDisable"
+extern const wchar_t kInkOrderOfferValue[];   // "InkOrderOffer"
 // "InkOrderLevel_<n>" and "InkOrderLast_<n>" for ink n = 1 to 4.
 CWideString InkOrderLevelValue(int ink);
 CWideString InkOrderLastValue(int ink);

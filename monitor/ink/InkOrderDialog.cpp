@@ -191,7 +191,8 @@ INT_PTR CInkOrderDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<INT_PTR>(OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+        return reinterpret_cast<INT_PTR>(
+            OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     default:
         return 0;
     }
@@ -247,13 +248,12 @@ BOOL CInkOrderDialog::OnInitDialog()
     trace.Write(L"data present : %d\n", m_bDataPresent ? 1 : 0);
 
     const int shutOff = m_info.GetShutOff();
-    trace.Write(L"InkOrder ShutOFF value = %s\n",
-                shutOff == 1 ? L"ENABLE" : (shutOff == 0 ? L"DISABLE" : L"UNKNOWN"));
+    trace.Write(L"InkOrder ShutOFF value = %s\n", shutOff == 1 ? L"ENABLE" : (shutOff == 0 ? L"DISABLE" : L"UNKNOWN"));
     if (shutOff == 2) {
         WCHAR profile[kPathChars] = L"";
-        const bool on = GetProfilePath(profile, kPathChars, m_info.GetDriverName(), m_info.GetModelID(),
-                                       m_info.GetPrinterName()) &&
-                        GetPrivateProfileIntW(m_info.GetModelID(), L"ShutOffDefON", 0, profile) == 1;
+        const bool on =
+            GetProfilePath(profile, kPathChars, m_info.GetDriverName(), m_info.GetModelID(), m_info.GetPrinterName()) &&
+            GetPrivateProfileIntW(m_info.GetModelID(), L"ShutOffDefON", 0, profile) == 1;
         m_info.SetShutOff(on ? 1 : 0);
     }
     for (int i = 0; i < kInkOrderInks; ++i)
@@ -567,6 +567,5 @@ void CInkOrderDialog::SaveCheckBox()
         return;
     CRegistryKey entry(HKEY_CURRENT_USER, CurrentBaseInfo().CurrentUserKey, false, KEY_ALL_ACCESS);
     if (entry.IsOpen())
-        entry.SetDword(kIoEnablePopupValue,
-                       IsDlgButtonChecked(m_hWnd, IDC_INKORDER_POPUP) == BST_CHECKED ? 1 : 0);
+        entry.SetDword(kIoEnablePopupValue, IsDlgButtonChecked(m_hWnd, IDC_INKORDER_POPUP) == BST_CHECKED ? 1 : 0);
 }

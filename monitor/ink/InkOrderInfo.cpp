@@ -337,7 +337,8 @@ int CInkOrderInfo::GetMainMessage(HMODULE module, const int* flags, CWideString&
         if (m_nShutOff == 1)
             args = layout1 ? std::vector<CWideString>{buy, list} : std::vector<CWideString>{list, buy};
         else
-            args = layout1 ? std::vector<CWideString>{list, buy, m_strPrinterName} : std::vector<CWideString>{list, buy};
+            args =
+                layout1 ? std::vector<CWideString>{list, buy, m_strPrinterName} : std::vector<CWideString>{list, buy};
     } else if (m_nShutOff == 1) {
         args = layout1 ? std::vector<CWideString>{buy, list, remind} : std::vector<CWideString>{list, buy, remind};
     } else {

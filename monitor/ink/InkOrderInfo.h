@@ -34,8 +34,8 @@ struct InkOrderDlgInfo
     LPCWSTR driver;
     LPCWSTR port;
     LPCWSTR modelID;
-    int orderType;      // EInkOrderType
-    LPCWSTR inkRemain;  // two characters per ink
+    int orderType;     // EInkOrderType
+    LPCWSTR inkRemain; // two characters per ink
     LPCWSTR orderURL;
     LPCWSTR inkTankType;
     LPCWSTR notifyCode; // two decimal digits per ink

@@ -231,8 +231,7 @@ EInkOrderLaunch CallInkOrder2(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPC
     return kLaunchShown;
 }
 
-int SorvinPopUpBackEnd(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                       const SorvinPopUpParam* param)
+int SorvinPopUpBackEnd(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, const SorvinPopUpParam* param)
 {
     const int mode = EnableDriverRegModule(kDriverRegByDriver, driver);
     SorvinPopUpParam copy = {};
@@ -273,8 +272,7 @@ bool IsWebAddress(LPCWSTR address)
         return false;
     for (LPCWSTR scheme : {L"http://", L"https://"}) {
         const int length = lstrlenW(scheme);
-        if (lstrlenW(address) > length &&
-            CompareStringOrdinal(address, length, scheme, length, TRUE) == CSTR_EQUAL)
+        if (lstrlenW(address) > length && CompareStringOrdinal(address, length, scheme, length, TRUE) == CSTR_EQUAL)
             return true;
     }
     return false;

@@ -32,18 +32,18 @@ int InkOrderTypeOfMode(LPCWSTR mode);
 // Where CallInkOrder2 ended.
 enum EInkOrderLaunch
 {
-    kLaunchShown = 0,          // the dialog ran
-    kLaunchMissingName,        // a name or the parameters are missing
-    kLaunchNotOrderProgram,    // the calling program is not the printer's "DepExe"
-    kLaunchNoProgramPath,      // the calling program's path cannot be read
-    kLaunchNoEntry,            // the printer's per-user entry cannot be had
-    kLaunchEntryOtherCase,     // the printer's entry is named in another letter case
-    kLaunchAlreadyOpen,        // the printer's dialog is open already
-    kLaunchNoMutex,            // the mutex cannot be made
+    kLaunchShown = 0,       // the dialog ran
+    kLaunchMissingName,     // a name or the parameters are missing
+    kLaunchNotOrderProgram, // the calling program is not the printer's "DepExe"
+    kLaunchNoProgramPath,   // the calling program's path cannot be read
+    kLaunchNoEntry,         // the printer's per-user entry cannot be had
+    kLaunchEntryOtherCase,  // the printer's entry is named in another letter case
+    kLaunchAlreadyOpen,     // the printer's dialog is open already
+    kLaunchNoMutex,         // the mutex cannot be made
     kLaunchUnknownMode,
-    kLaunchNoAddress,          // no "INK_OrderURL"
+    kLaunchNoAddress, // no "INK_OrderURL"
     kLaunchNoInkTankType,
-    kLaunchNoResources,        // no resource library
+    kLaunchNoResources, // no resource library
 };
 
 // Shows the ink-order dialog for the printer when every check passes (see
@@ -55,8 +55,7 @@ EInkOrderLaunch CallInkOrder2(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPC
 // The back ends of the exports: PrSorvinPopUp runs CallInkOrder2 with the
 // driver's registry-access library in force and the parameters copied;
 // PrSorvSameDrvs runs ExecuteInkOrderWithSameDrivers the same way. Both 1.
-int SorvinPopUpBackEnd(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                       const SorvinPopUpParam* param);
+int SorvinPopUpBackEnd(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, const SorvinPopUpParam* param);
 int SorvSameDrvsBackEnd(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode);
 
 class CInkOrderDlgCall

@@ -3,9 +3,7 @@
 #include "ResourceIds.h"
 #include "TraceScope.h"
 
-CMainFrame::CMainFrame(const PackagePopUpParams& params) : CMainFrameBase(IDD_PACKAGE_POPUP, params)
-{
-}
+CMainFrame::CMainFrame(const PackagePopUpParams& params) : CMainFrameBase(IDD_PACKAGE_POPUP, params) {}
 
 CMainFrame::~CMainFrame() = default;
 

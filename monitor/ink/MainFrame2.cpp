@@ -3,9 +3,7 @@
 #include "ResourceIds.h"
 #include "TraceScope.h"
 
-CMainFrame2::CMainFrame2(const PackagePopUpParams& params) : CMainFrameBase(IDD_PACKAGE_POPUP2, params)
-{
-}
+CMainFrame2::CMainFrame2(const PackagePopUpParams& params) : CMainFrameBase(IDD_PACKAGE_POPUP2, params) {}
 
 CMainFrame2::~CMainFrame2() = default;
 

@@ -81,10 +81,10 @@ std::vector<BYTE> ReadDevMode(LPCWSTR printer)
 } // namespace
 
 CMainFrameBase::CMainFrameBase(int templateId, const PackagePopUpParams& params)
-    : CModelessDlgBase(templateId), m_strPrinter(params.printer), m_strDriver(params.driver),
-      m_strPort(params.port), m_strInkNumber(params.inkNumber), m_strState(params.state),
-      m_strModelId(params.modelId), m_strSiteNo(params.siteNo), m_strUrlFormat(params.urlFormat), m_wBitmapId(0),
-      m_nPictureY(0), m_nPictureX(0), m_strTargetKey(params.targetKey)
+    : CModelessDlgBase(templateId), m_strPrinter(params.printer), m_strDriver(params.driver), m_strPort(params.port),
+      m_strInkNumber(params.inkNumber), m_strState(params.state), m_strModelId(params.modelId),
+      m_strSiteNo(params.siteNo), m_strUrlFormat(params.urlFormat), m_wBitmapId(0), m_nPictureY(0), m_nPictureX(0),
+      m_strTargetKey(params.targetKey)
 {
 }
 
@@ -95,9 +95,7 @@ INT_PTR CMainFrameBase::DialogProc(HWND, UINT, WPARAM, LPARAM)
     return TRUE;
 }
 
-void CMainFrameBase::OnAttach(HWND)
-{
-}
+void CMainFrameBase::OnAttach(HWND) {}
 
 BOOL CMainFrameBase::PreTranslateMessage(MSG*)
 {
@@ -109,9 +107,7 @@ BOOL CMainFrameBase::OnInitDialog()
     return TRUE;
 }
 
-void CMainFrameBase::OnPaint()
-{
-}
+void CMainFrameBase::OnPaint() {}
 
 CWideString CMainFrameBase::InkKeyPath() const
 {
@@ -341,8 +337,8 @@ void CMainFrameBase::OnPrintImageType1_2(HWND dialog)
         trace.Write(L"Failed to get DEVMODE\n");
         return;
     }
-    HDC printer = SystemCalls().pfnCreateDCW(nullptr, m_strPrinter, nullptr,
-                                              reinterpret_cast<const DEVMODEW*>(devMode.data()));
+    HDC printer =
+        SystemCalls().pfnCreateDCW(nullptr, m_strPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devMode.data()));
     if (!printer) {
         trace.Write(L"::CreateDC failed\n");
         return;

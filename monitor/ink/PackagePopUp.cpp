@@ -28,10 +28,10 @@ struct ColorRow
 };
 
 const ColorRow kColors[] = {
-    {L"BK", {IDB_PACKAGE_BK, 0}},  {L"C", {IDB_PACKAGE_C, 1}},     {L"M", {IDB_PACKAGE_M, 2}},
-    {L"Y", {IDB_PACKAGE_Y, 3}},    {L"LC", {IDB_PACKAGE_LC, 4}},   {L"LM", {IDB_PACKAGE_LM, 5}},
-    {L"DY", {IDB_PACKAGE_DY, 6}},  {L"GR", {IDB_PACKAGE_GR, 7}},   {L"PH", {IDB_PACKAGE_PH, 8}},
-    {L"MB", {IDB_PACKAGE_MB, 9}},  {L"RD", {IDB_PACKAGE_RD, 10}},  {L"BL", {IDB_PACKAGE_BL, 11}},
+    {L"BK", {IDB_PACKAGE_BK, 0}},    {L"C", {IDB_PACKAGE_C, 1}},    {L"M", {IDB_PACKAGE_M, 2}},
+    {L"Y", {IDB_PACKAGE_Y, 3}},      {L"LC", {IDB_PACKAGE_LC, 4}},  {L"LM", {IDB_PACKAGE_LM, 5}},
+    {L"DY", {IDB_PACKAGE_DY, 6}},    {L"GR", {IDB_PACKAGE_GR, 7}},  {L"PH", {IDB_PACKAGE_PH, 8}},
+    {L"MB", {IDB_PACKAGE_MB, 9}},    {L"RD", {IDB_PACKAGE_RD, 10}}, {L"BL", {IDB_PACKAGE_BL, 11}},
     {L"CLR", {IDB_PACKAGE_CLR, 12}}, {L"CL", {IDB_PACKAGE_CL, 99}}, {L"OR", {IDB_PACKAGE_BL, 11}},
 };
 
@@ -287,8 +287,7 @@ int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR mode
 
     WCHAR name[kPathChars];
     CResourceLibrary resources;
-    if (GetLanguageResDll(name, sizeof(name), modelFile) != 0 ||
-        !resources.Load(CWideString(installPath) + name))
+    if (GetLanguageResDll(name, sizeof(name), modelFile) != 0 || !resources.Load(CWideString(installPath) + name))
         return 0;
     const CWideString bitmapName = ReadIni(driverModel, L"BmpDll", modelFile);
     CResourceLibrary bitmaps;

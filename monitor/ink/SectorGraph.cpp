@@ -27,8 +27,7 @@ CRemainInkWnd::~CRemainInkWnd()
     m_hWnd = nullptr;
 }
 
-BOOL CRemainInkWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent,
-                           UINT id)
+BOOL CRemainInkWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent, UINT id)
 {
     m_hWnd = CreateWindowExW(0, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
                              rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
@@ -45,9 +44,7 @@ BOOL CRemainInkWnd::RegisterClass()
     return FALSE;
 }
 
-void CRemainInkWnd::OnDefault()
-{
-}
+void CRemainInkWnd::OnDefault() {}
 
 CSectorGraph::CSectorGraph()
 {
@@ -105,7 +102,8 @@ bool CSectorGraph::Attach(HWND dialog, int controlId, HINSTANCE module)
     GetWindowRect(placeholder, &place);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
     const RECT rect = {place.left, place.top, place.left + client.right, place.top + client.bottom};
-    if (!RegisterClass() || !Create(kClassName, L"CSectorGraph", WS_CHILD, rect, dialog, static_cast<UINT>(controlId))) {
+    if (!RegisterClass() ||
+        !Create(kClassName, L"CSectorGraph", WS_CHILD, rect, dialog, static_cast<UINT>(controlId))) {
         m_rcClient = RECT();
         m_rcWindow = RECT();
         m_hParent = nullptr;
@@ -161,7 +159,8 @@ SectorGeometry CSectorGraph::ComputeGeometry(const RECT& client, int level)
     geometry.box.bottom = geometry.centre.y + geometry.radiusY + 1;
     geometry.left = PointAt(geometry.centre, -180.0, geometry.radiusX, geometry.radiusY);
     geometry.right = PointAt(geometry.centre, 180.0, geometry.radiusX, geometry.radiusY);
-    geometry.tip = PointAt(geometry.centre, LevelAngle(level), geometry.radiusX * 85 / 100, geometry.radiusY * 85 / 100);
+    geometry.tip =
+        PointAt(geometry.centre, LevelAngle(level), geometry.radiusX * 85 / 100, geometry.radiusY * 85 / 100);
     return geometry;
 }
 
@@ -207,8 +206,8 @@ void CSectorGraph::Paint(HDC dc)
         CGdiObjectHolder brush(CreateSolidBrush(kNeedleColor));
         CScopedSelect selectPen(dc, pen.Get());
         CScopedSelect selectBrush(dc, brush.Get());
-        Ellipse(dc, geometry.centre.x - kKnobRadius, geometry.centre.y - kKnobRadius,
-                geometry.centre.x + kKnobRadius, geometry.centre.y + kKnobRadius);
+        Ellipse(dc, geometry.centre.x - kKnobRadius, geometry.centre.y - kKnobRadius, geometry.centre.x + kKnobRadius,
+                geometry.centre.y + kKnobRadius);
     }
     m_nLastLevel = m_nLevel;
 }

@@ -43,8 +43,8 @@ public:
     const RECT& GetWindowRectangle() const { return m_rcWindow; }
 
 protected:
-    HWND m_hWnd = nullptr;       // owned: destroyed with the object when still there
-    HWND m_hParent = nullptr;    // not owned
+    HWND m_hWnd = nullptr;    // owned: destroyed with the object when still there
+    HWND m_hParent = nullptr; // not owned
     UINT m_nId = 0;
     HINSTANCE m_hModule = nullptr; // module of the class, not owned
     RECT m_rcClient = {};

@@ -193,10 +193,10 @@ void ZunaIIStatusCheck::OnResultCmdSendRev(WPARAM wParam, LPARAM lParam)
 
     CmdSendRevData record;
     m_pChannel->GetReceiveData(&record);
-    trace.Write(L"reply : %hs, length : %d\n",
-                record.pReply ? reinterpret_cast<const char*>(record.pReply) : "NULL", record.nReplyLength);
-    const int analyzed = CInkInfoDlg::AnalyzeInfomationData(record.pReply, record.nReplyLength, m_chips,
-                                                             m_nCurrentSlot);
+    trace.Write(L"reply : %hs, length : %d\n", record.pReply ? reinterpret_cast<const char*>(record.pReply) : "NULL",
+                record.nReplyLength);
+    const int analyzed =
+        CInkInfoDlg::AnalyzeInfomationData(record.pReply, record.nReplyLength, m_chips, m_nCurrentSlot);
     m_replyResults[m_nCurrentSlot] = analyzed;
     m_pChannel->RemoveReceiveData();
     FreeCmdSendRevData(&record);

@@ -2,11 +2,7 @@
 #include <cwchar>
 
 const ZunaSlotEntry ZunaSlotTable[] = {
-    {0x1, 0, 0},
-    {0x2, 1, 1},
-    {0x4, 2, 2},
-    {0x8, 3, 3},
-    {-1, -2, 0},
+    {0x1, 0, 0}, {0x2, 1, 1}, {0x4, 2, 2}, {0x8, 3, 3}, {-1, -2, 0},
 };
 
 const wchar_t kZunaGenuineLogoShort[] = L"TORVA";

@@ -55,8 +55,8 @@ private:
     int m_nUseRc = 0;
     int m_nState = 0; // 0 waiting for the status, 2 a status was taken
     CStatusInfo m_decoder;
-    CPrinterStatus* m_pStatus = nullptr;     // owned
+    CPrinterStatus* m_pStatus = nullptr; // owned
     CWideString m_strPrinter;
-    CQbStatChannel* m_pChannel = nullptr;    // owned
+    CQbStatChannel* m_pChannel = nullptr; // owned
     int m_flags[kZunaSlotCount] = {};
 };

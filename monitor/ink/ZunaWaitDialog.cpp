@@ -13,9 +13,7 @@
 
 const wchar_t kZunaLastCheckValue[] = L"ZunaLastCheck";
 
-CZunaWaitDialog::CZunaWaitDialog(HWND parent) : CModelessDlgBase(IDD_ZUNA_CHECK), m_hParent(parent)
-{
-}
+CZunaWaitDialog::CZunaWaitDialog(HWND parent) : CModelessDlgBase(IDD_ZUNA_CHECK), m_hParent(parent) {}
 
 CZunaWaitDialog::~CZunaWaitDialog() = default;
 
@@ -179,8 +177,8 @@ void CZunaWaitDialog::DispErrorAndSendEXCmd(const int flags[kZunaSlotCount])
         End(IDOK);
         return;
     }
-    const INT_PTR result = ShowZunaWarning(m_nVariant, m_hParent, m_nHelp, flags, m_pMeter, m_strPrinter,
-                                           CurrentBaseInfo().IkwDriverKey);
+    const INT_PTR result =
+        ShowZunaWarning(m_nVariant, m_hParent, m_nHelp, flags, m_pMeter, m_strPrinter, CurrentBaseInfo().IkwDriverKey);
     trace.Write(L"Warning result : iRet = %s\n", ZunaWarnResultName(result));
     if (m_pRun && m_pRun->HasEnded()) {
         // Ended from outside while the warning was open: nothing is stored.

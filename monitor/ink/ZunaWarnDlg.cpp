@@ -16,12 +16,12 @@ const ZunaWarnVariant ZunaWarnVariants[kZunaWarnVariantCount] = {
     // link: its help file name and icon position come one string later.
     {L"CZunaFY06WrDlg", IDD_ZUNA_WARN, IDS_ZUNAWARN_BLOCK1, IDS_ZUNAWARN_BLOCK1 + 13, IDS_ZUNAWARN_BLOCK1 + 14, false,
      false},
-    {L"CZunaFY06WrDlg2", IDD_ZUNA_WARN2, IDS_ZUNAWARN_BLOCK2, IDS_ZUNAWARN_BLOCK2 + 12, IDS_ZUNAWARN_BLOCK2 + 13,
-     false, false},
-    {L"CZunaFY06WrDlg3", IDD_ZUNA_WARN3, IDS_ZUNAWARN_BLOCK3, IDS_ZUNAWARN_BLOCK3 + 12, IDS_ZUNAWARN_BLOCK3 + 13,
-     true, false},
-    {L"CZunaFY06WrDlg4", IDD_ZUNA_WARN4, IDS_ZUNAWARN_BLOCK4, IDS_ZUNAWARN_BLOCK4 + 12, IDS_ZUNAWARN_BLOCK4 + 13,
-     true, true},
+    {L"CZunaFY06WrDlg2", IDD_ZUNA_WARN2, IDS_ZUNAWARN_BLOCK2, IDS_ZUNAWARN_BLOCK2 + 12, IDS_ZUNAWARN_BLOCK2 + 13, false,
+     false},
+    {L"CZunaFY06WrDlg3", IDD_ZUNA_WARN3, IDS_ZUNAWARN_BLOCK3, IDS_ZUNAWARN_BLOCK3 + 12, IDS_ZUNAWARN_BLOCK3 + 13, true,
+     false},
+    {L"CZunaFY06WrDlg4", IDD_ZUNA_WARN4, IDS_ZUNAWARN_BLOCK4, IDS_ZUNAWARN_BLOCK4 + 12, IDS_ZUNAWARN_BLOCK4 + 13, true,
+     true},
 };
 
 namespace {
@@ -33,8 +33,7 @@ constexpr UINT kIconSize = 10;
 constexpr UINT kBackColor = 11;
 constexpr UINT kFirstAttributeGroup = 100; // + 10 per group: size, weight, face, colour
 
-const int kLineIds[kZunaSlotCount] = {IDC_ZUNAWARN_LINE0, IDC_ZUNAWARN_LINE1, IDC_ZUNAWARN_LINE2,
-                                      IDC_ZUNAWARN_LINE3};
+const int kLineIds[kZunaSlotCount] = {IDC_ZUNAWARN_LINE0, IDC_ZUNAWARN_LINE1, IDC_ZUNAWARN_LINE2, IDC_ZUNAWARN_LINE3};
 const int kTextIds[] = {IDC_ZUNAWARN_TEXT1, IDC_ZUNAWARN_TEXT2, IDC_ZUNAWARN_TEXT3, IDC_ZUNAWARN_TEXT4};
 
 // Unsigned number of text in base 16 or 10: leading blanks, in base 16 an
@@ -438,8 +437,8 @@ INT_PTR RunWarning(int variant, HWND notify, int helpFlag, const int flags[kZuna
 
 } // namespace
 
-INT_PTR ShowZunaWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount],
-                        CProgressMeter* meter, LPCWSTR printer, LPCWSTR driverKey)
+INT_PTR ShowZunaWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount], CProgressMeter* meter,
+                        LPCWSTR printer, LPCWSTR driverKey)
 {
     if (variant >= 1 && variant < kZunaWarnVariantCount && ResourceModule() &&
         FindResourceW(ResourceModule(), MAKEINTRESOURCEW(ZunaWarnVariants[variant].nTemplateId), RT_DIALOG)) {

@@ -109,8 +109,8 @@ private:
     CWideString m_strDriverKey;
     int m_nHelpFlag = 0;
     int m_flags[kZunaSlotCount] = {};
-    HWND m_hSavedNotice = nullptr;     // the meter's notice window before this dialog, not owned
-    bool m_bNoticeTaken = false;       // this dialog is the meter's notice window
+    HWND m_hSavedNotice = nullptr;      // the meter's notice window before this dialog, not owned
+    bool m_bNoticeTaken = false;        // this dialog is the meter's notice window
     CProgressMeter* m_pMeter = nullptr; // not owned
 
     CStaticLabel m_title;
@@ -135,8 +135,8 @@ private:
 // language resource library holds it (variants 1 to 3), else, and when that
 // dialog cannot be shown, the default variant. printer and driverKey as for
 // SetPrinterNames. Returns the dialog's result.
-INT_PTR ShowZunaWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount],
-                        CProgressMeter* meter, LPCWSTR printer, LPCWSTR driverKey);
+INT_PTR ShowZunaWarning(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount], CProgressMeter* meter,
+                        LPCWSTR printer, LPCWSTR driverKey);
 
 // "IDOK", "IDCANCEL" or "OtherID", for the callers' traces of the result.
 LPCWSTR ZunaWarnResultName(INT_PTR result);

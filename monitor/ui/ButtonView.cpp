@@ -8,8 +8,8 @@ const int kControls[] = {IDC_SUB_BTN, IDOK, IDC_BUYNOW_BTN, IDC_RUNNER_BTN};
 
 } // namespace
 
-CButtonView::CButtonView() : m_nType(0), m_nConditions{0, 0}, m_bCaption{false, false}, m_bHeld{false, false},
-                             m_bBuyNow(0)
+CButtonView::CButtonView()
+    : m_nType(0), m_nConditions{0, 0}, m_bCaption{false, false}, m_bHeld{false, false}, m_bBuyNow(0)
 {
 }
 

@@ -54,9 +54,9 @@ private:
     bool InButtonTypes() const { return m_nType == 1 || m_nType == 2; }
 
     int m_nType;
-    int m_nConditions[2];     // caption ids of the main and sub buttons
-    bool m_bCaption[2];       // the caption id has a string
-    bool m_bHeld[2];          // held disabled by the window
+    int m_nConditions[2]; // caption ids of the main and sub buttons
+    bool m_bCaption[2];   // the caption id has a string
+    bool m_bHeld[2];      // held disabled by the window
     int m_bBuyNow;
     COwnerDrawButton m_buyNow;
 };

@@ -39,10 +39,25 @@ const DWORD kJobIdEntry = 10;
 const DWORD kJobOptionEntry = 11;
 const COLORREF kHighlight = RGB(255, 204, 0);
 // Controls drawn on the window's white.
-const int kWhiteStatics[] = {IDC_MAIN_MESSAGE, IDC_STATUS_DOCUMENT, IDC_DETAIL_MESSAGE, IDC_INK_NOTE,
-                             IDC_INK_DETAIL_NOTE, 359, 360, 361, 362, 363, 364, IDC_INK_REMAIN,
-                             IDC_JOB_DOCUMENT, IDC_JOB_PAGES, IDC_JOB_TIME, IDC_JOB_PAPER, IDC_TIP_TEXT,
-                             IDC_TROUBLE_ICON, IDC_TIP_ICON};
+const int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
+                             IDC_STATUS_DOCUMENT,
+                             IDC_DETAIL_MESSAGE,
+                             IDC_INK_NOTE,
+                             IDC_INK_DETAIL_NOTE,
+                             359,
+                             360,
+                             361,
+                             362,
+                             363,
+                             364,
+                             IDC_INK_REMAIN,
+                             IDC_JOB_DOCUMENT,
+                             IDC_JOB_PAGES,
+                             IDC_JOB_TIME,
+                             IDC_JOB_PAPER,
+                             IDC_TIP_TEXT,
+                             IDC_TROUBLE_ICON,
+                             IDC_TIP_ICON};
 
 // The running status window of the process and the lock that keeps the
 // watchdog's look at it apart from the window's end.
@@ -78,14 +93,13 @@ HICON LoadWindowIcon(int size)
 } // namespace
 
 const DetailConditionRow ConditionTable[] = {
-    {2, 0x10401, 4},   {3, 0x10401, 4},  {4, 0x401, 4},   {4, 0x20402, 4}, {4, 0x402, 1},
-    {1, 0x402, 1},     {-1, 0x110101, 4}, {-1, 0x10101, 0}, {-1, 0x101, 2},  {-1, 0x102, 2},
-    {-1, 0x201, 3},    {-1, 0x202, 1},   {-1, 0x401, 2},  {-1, 0x402, 2},  {0, 0, 0},
+    {2, 0x10401, 4}, {3, 0x10401, 4},   {4, 0x401, 4},    {4, 0x20402, 4}, {4, 0x402, 1},
+    {1, 0x402, 1},   {-1, 0x110101, 4}, {-1, 0x10101, 0}, {-1, 0x101, 2},  {-1, 0x102, 2},
+    {-1, 0x201, 3},  {-1, 0x202, 1},    {-1, 0x401, 2},   {-1, 0x402, 2},  {0, 0, 0},
 };
 const int ConditionTableRows = CountOf(ConditionTable);
 
-int FindConditionRow(int currentType, DWORD conditionWord, bool openedAutomatically, bool helpWindow,
-                     bool sameStatus)
+int FindConditionRow(int currentType, DWORD conditionWord, bool openedAutomatically, bool helpWindow, bool sameStatus)
 {
     for (int row = 0; row < ConditionTableRows && ConditionTable[row].nCurrentType != 0; ++row) {
         const DetailConditionRow& r = ConditionTable[row];
@@ -109,8 +123,8 @@ const wchar_t CDetail::kFixmateFirstSubkey[] = L"T";
 CDetail::CDetail()
     : CModelessDlgBase(IDD_STATUS_WINDOW), m_hHelpWnd(nullptr), m_bEnding(0), m_pStatus(nullptr),
       m_pStatusThread(nullptr), m_pCmdChannel(nullptr), m_pRemainChannel(nullptr), m_pResetChannel(nullptr),
-      m_dwPopupMode(0), m_bOpenedAuto(0), m_bInSizeMove(0), m_uWaitTimer(0), m_dwPendingWaitJob(0),
-      m_hWaitDlg(nullptr), m_bJobCompleted(0), m_bJobSeen(1), m_nSupportKind(0), m_hResourceModule(nullptr),
+      m_dwPopupMode(0), m_bOpenedAuto(0), m_bInSizeMove(0), m_uWaitTimer(0), m_dwPendingWaitJob(0), m_hWaitDlg(nullptr),
+      m_bJobCompleted(0), m_bJobSeen(1), m_nSupportKind(0), m_hResourceModule(nullptr),
       m_nRequestedType(IKW_DLGTYPE_DETAIL), m_pJobBlock(nullptr), m_dwJobBlockSize(0), m_bProgressTimerRunning(0),
       m_uProgressTimer(0), m_bInProgressTimer(0), m_bUsePort(0), m_pSound(nullptr), m_nLastSoundStatus(-1),
       m_nStatusErrorSetting(-1), m_bCommonErrorsShown(0), m_uGraceTimer(0), m_bGraceOver(1), m_bWaitDlgRunning(0),
@@ -831,9 +845,8 @@ INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR mod
         g_pDetail = window;
     }
     const bool keepData = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= sizeof(DWORD);
-    const INT_PTR result = window->DoModal(printer, port, modelId, dataFile, 0, viewType,
-                                           keepData ? viewData : nullptr, keepData ? viewDataSize : 0,
-                                           resourceModule);
+    const INT_PTR result = window->DoModal(printer, port, modelId, dataFile, 0, viewType, keepData ? viewData : nullptr,
+                                           keepData ? viewDataSize : 0, resourceModule);
     {
         const CSrwExclusive running(g_runningLock);
         g_pDetail = nullptr;

@@ -31,9 +31,9 @@ class CQbCmdChnl;
 class CSoundModule;
 
 // Between status windows of one printer (and from the printing side).
-#define WM_USERADDJOB (WM_USER + 5)  // wParam option, lParam Windows job id
-#define WM_USERDETAIL (WM_USER + 6)  // show the detail window
-#define WM_USERPOPUP (WM_USER + 7)   // a starting pop-up found this window (no action)
+#define WM_USERADDJOB (WM_USER + 5) // wParam option, lParam Windows job id
+#define WM_USERDETAIL (WM_USER + 6) // show the detail window
+#define WM_USERPOPUP (WM_USER + 7)  // a starting pop-up found this window (no action)
 // The watchdog's emergency update, posted to the window's own thread.
 #define WM_USEREMERGENCY (WM_USER + 90)
 
@@ -63,8 +63,7 @@ extern const DetailConditionRow ConditionTable[];
 extern const int ConditionTableRows; // the end row included
 // The first row that applies; -1 when none does (rows 8 to 13 cover every
 // condition word, so that happens only for a word outside them).
-int FindConditionRow(int currentType, DWORD conditionWord, bool openedAutomatically, bool helpWindow,
-                     bool sameStatus);
+int FindConditionRow(int currentType, DWORD conditionWord, bool openedAutomatically, bool helpWindow, bool sameStatus);
 
 class CDetail : public CModelessDlgBase
 {
@@ -269,21 +268,21 @@ private:
     CWideString LoadText(UINT id) const;
     LPCWSTR DisplayName() const;
 
-    HWND m_hHelpWnd;               // HTML Help's window of the last help request, not owned
+    HWND m_hHelpWnd; // HTML Help's window of the last help request, not owned
     int m_bEnding;
     CStatusInfo m_statusInfo;
-    CPrinterStatus* m_pStatus;     // owned
+    CPrinterStatus* m_pStatus; // owned
     CDialogView m_view;
-    CDetailQbStatus* m_pStatusThread;   // owned
-    CQbCmdChnl* m_pCmdChannel;          // owned: commands of the buttons
-    CQbCmdChnl* m_pRemainChannel;       // owned: remaining-ink requests
-    CQbCmdChnl* m_pResetChannel;        // owned: job and chip resets
+    CDetailQbStatus* m_pStatusThread; // owned
+    CQbCmdChnl* m_pCmdChannel;        // owned: commands of the buttons
+    CQbCmdChnl* m_pRemainChannel;     // owned: remaining-ink requests
+    CQbCmdChnl* m_pResetChannel;      // owned: job and chip resets
     DWORD m_dwPopupMode;
     int m_bOpenedAuto;
     DWORD m_bInSizeMove;
     UINT_PTR m_uWaitTimer;
     DWORD m_dwPendingWaitJob;
-    HWND m_hWaitDlg;               // the registered wait dialog, not owned
+    HWND m_hWaitDlg; // the registered wait dialog, not owned
     CProgressMeter m_meter;
     CProgressInfo m_progress;
     DWORD m_bJobCompleted;
@@ -291,9 +290,9 @@ private:
     CWideString m_strSupportTarget;
     int m_nSupportKind;
     CWatchDog m_watchDog;
-    HMODULE m_hResourceModule;     // not owned
+    HMODULE m_hResourceModule; // not owned
     DWORD m_nRequestedType;
-    const void* m_pJobBlock;       // borrowed for the run
+    const void* m_pJobBlock; // borrowed for the run
     DWORD m_dwJobBlockSize;
     DWORD m_bProgressTimerRunning;
     UINT_PTR m_uProgressTimer;
@@ -304,7 +303,7 @@ private:
     CWideString m_strModelId;
     CWideString m_strPort;
     CWideString m_strDataFile;
-    CSoundModule* m_pSound;        // owned; null when its library did not load
+    CSoundModule* m_pSound; // owned; null when its library did not load
     int m_nLastSoundStatus;
     int m_nStatusErrorSetting;
     DWORD m_bCommonErrorsShown;
@@ -314,18 +313,18 @@ private:
     DWORD m_dwLastJob;
     DWORD m_bTroubleShooting;
     int m_nResetResends;
-    HBRUSH m_hHighlightBrush;      // owned
+    HBRUSH m_hHighlightBrush; // owned
     DWORD m_bOtherInstance;
 
     // Besides the members above.
-    HANDLE m_hMapping;             // owned: the shared map while registered there
-    bool m_bRegistered;            // this window is stored in the shared map
+    HANDLE m_hMapping;  // owned: the shared map while registered there
+    bool m_bRegistered; // this window is stored in the shared map
     int m_nNestedLoops;
-    DWORD m_dwDeferredWaitJob;     // a wait notice kept during a nested loop
-    HICON m_hSmallIcon;            // owned
-    HICON m_hBigIcon;              // owned
+    DWORD m_dwDeferredWaitJob; // a wait notice kept during a nested loop
+    HICON m_hSmallIcon;        // owned
+    HICON m_hBigIcon;          // owned
     bool m_bEndProcDone;
-    CQbCmdChnl* m_pHoldChannel;    // not owned: the channel whose reply gives the buttons back
+    CQbCmdChnl* m_pHoldChannel; // not owned: the channel whose reply gives the buttons back
     UINT_PTR m_uHoldTimer;
 };
 

@@ -50,8 +50,8 @@ int RunCartridgeWaitCheck(HWND window, LPCWSTR printer, LPCWSTR dataFile, CProgr
     return dialog.DoModal(printer, dataFile, meter);
 }
 
-void StartInkMonitor(LPCWSTR printerKey, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                     LPCWSTR kind, int slot)
+void StartInkMonitor(LPCWSTR printerKey, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR kind,
+                     int slot)
 {
     CInkMonitor monitor(printerKey);
     monitor.InkMonitorExec(printer, driver, port, modelId, kind, static_cast<DWORD>(slot));

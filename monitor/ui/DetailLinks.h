@@ -32,5 +32,5 @@ int RunCartridgeWaitCheck(HWND window, LPCWSTR printer, LPCWSTR dataFile, CProgr
 
 // Starts the ink-monitor program for a cartridge slot: kind "E" (empty) or
 // "L" (low), with the bookkeeping under the window's printer key.
-void StartInkMonitor(LPCWSTR printerKey, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
-                     LPCWSTR kind, int slot);
+void StartInkMonitor(LPCWSTR printerKey, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR kind,
+                     int slot);

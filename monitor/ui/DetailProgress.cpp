@@ -383,8 +383,8 @@ int CDetail::SendResetCommand(int force)
             if (entry.dwChannel == kQbNetworkChannel)
                 checkName = true;
             else
-                checkName = !CPrinterStatus::IsEMFSpool(jobId, m_bUsePort ? nullptr : static_cast<LPCWSTR>(m_strPrinter),
-                                                        m_strPort);
+                checkName = !CPrinterStatus::IsEMFSpool(
+                    jobId, m_bUsePort ? nullptr : static_cast<LPCWSTR>(m_strPrinter), m_strPort);
         }
         if (checkName) {
             const bool same = nameType == 1

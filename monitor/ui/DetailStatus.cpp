@@ -269,8 +269,8 @@ int CDetail::GetStatus(int result)
 {
     CTraceScope trace(L"CDetail::GetStatus");
     if (m_nStatusErrorSetting == -1)
-        m_nStatusErrorSetting = static_cast<int>(
-            GetPrivateProfileIntW(m_strModelId, L"EnableGetStatusErr", 0, m_strDataFile));
+        m_nStatusErrorSetting =
+            static_cast<int>(GetPrivateProfileIntW(m_strModelId, L"EnableGetStatusErr", 0, m_strDataFile));
     if (result == 1) {
         BYTE* reply = nullptr;
         DWORD size = 0;
@@ -293,8 +293,8 @@ int CDetail::GetStatus(int result)
             const CQbCmdChnl::State reset = m_pResetChannel ? m_pResetChannel->ChosenState() : CQbCmdChnl::State();
             const DWORD option =
                 reset.bOpen && reset.selected.dwChannel == kQbNetworkChannel && reset.nPrintServerType == 1 ? 1 : 0;
-            CPrinterStatus* status = m_statusInfo.CreateStatusObject(channel, reply, static_cast<int>(size), 0,
-                                                                     forceButtons, option);
+            CPrinterStatus* status =
+                m_statusInfo.CreateStatusObject(channel, reply, static_cast<int>(size), 0, forceButtons, option);
             delete[] reply;
             if (!status)
                 status = m_statusInfo.CreateStatusObject(channel, nullptr, 0, kSearchingStatus, FALSE, 0);
@@ -365,8 +365,8 @@ int CDetail::SetDefStatus()
             statusNo = kStatusOffline;
             break;
         default:
-            statusNo = CStatusInfo::CheckPrinterOffline(m_strPrinter) ? kStatusOffline
-                                                                      : CStatusInfo::COMMUNICATION_ERROR;
+            statusNo =
+                CStatusInfo::CheckPrinterOffline(m_strPrinter) ? kStatusOffline : CStatusInfo::COMMUNICATION_ERROR;
             break;
         }
     }
@@ -648,8 +648,8 @@ void CDetail::PopupInkMonitor()
             if (buffer.bInkLevel[i] == 0)
                 StartInkMonitor(m_strPrinterKey, m_strPrinter, driver, m_strPort, m_strModelId, L"E", i);
     }
-    const int warnings = buffer.bWarningCount < StatusBuffer::MaxWarnings ? buffer.bWarningCount
-                                                                          : StatusBuffer::MaxWarnings;
+    const int warnings =
+        buffer.bWarningCount < StatusBuffer::MaxWarnings ? buffer.bWarningCount : StatusBuffer::MaxWarnings;
     for (int w = 0; w < warnings; ++w)
         for (int i = 0; i < slots; ++i)
             if (buffer.bWarningCode[w] == kLowInkWarningFirst + i)

@@ -40,8 +40,7 @@ int NonClientHeight(HWND window)
 
 CDialogView::CDialogView()
     : m_panes{&m_message, &m_job, &m_support, &m_ink, &m_buttons, &m_tips}, m_hWnd(nullptr), m_hModule(nullptr),
-      m_bShowAllowed(1), m_nType(0), m_nWidth(0), m_nHeight(0), m_nMainCondition(kConditionNone),
-      m_nSubCondition(0)
+      m_bShowAllowed(1), m_nType(0), m_nWidth(0), m_nHeight(0), m_nMainCondition(kConditionNone), m_nSubCondition(0)
 {
 }
 
@@ -235,8 +234,7 @@ void CDialogView::ChangeDialogSize()
     RECT rect = {};
     GetWindowRect(m_hWnd, &rect);
     const int height = y + NonClientHeight(m_hWnd);
-    SetWindowPos(m_hWnd, nullptr, 0, 0, rect.right - rect.left, height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, rect.right - rect.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_nWidth = rect.right - rect.left;
     m_nHeight = height;
     InvalidateRect(m_hWnd, nullptr, TRUE);

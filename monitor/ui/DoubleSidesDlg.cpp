@@ -168,8 +168,8 @@ BOOL CDoubleSidesDlg::JudgeRtlRightReading()
 {
     CTraceScope trace(L"CDoubleSidesDlg::JudgeRtlRightReading");
     HWND text = GetDlgItem(m_hWnd, IDC_DS_TEXT);
-    const bool rtl = (GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_RTLREADING) != 0 ||
-                     IsRtlText(LoadText(IDS_DOUBLE_SIDES_TEXT));
+    const bool rtl =
+        (GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_RTLREADING) != 0 || IsRtlText(LoadText(IDS_DOUBLE_SIDES_TEXT));
     m_bRtl = rtl ? 1 : 0;
     m_hText = text;
     if (!rtl) {
@@ -180,8 +180,7 @@ BOOL CDoubleSidesDlg::JudgeRtlRightReading()
     HWND rich = nullptr;
     if (text) {
         const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(text, GWL_STYLE));
-        const DWORD exStyle =
-            static_cast<DWORD>(GetWindowLongPtrW(text, GWL_EXSTYLE)) | WS_EX_RTLREADING | WS_EX_RIGHT;
+        const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(text, GWL_EXSTYLE)) | WS_EX_RTLREADING | WS_EX_RIGHT;
         RECT client = {};
         GetClientRect(text, &client);
         RECT area = {};
@@ -289,8 +288,7 @@ INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         if (m_bInitialized && m_hOwner && !IsWindowVisible(m_hOwner)) {
             RECT rect;
             if (GetWindowRect(window, &rect))
-                SetWindowPos(m_hOwner, nullptr, rect.left, rect.top, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(m_hOwner, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return FALSE;
     case WM_CLOSE:

@@ -64,8 +64,8 @@ private:
     int m_bInitialized;
     CAnimBitmap m_picture;
     int m_bRtl;
-    HWND m_hText;        // the rich-edit window or control 390, not owned
-    bool m_bRegistered;  // the owner was told this window
+    HWND m_hText;       // the rich-edit window or control 390, not owned
+    bool m_bRegistered; // the owner was told this window
     bool m_bCloseEnabled;
     UINT_PTR m_uCloseTimer;
 };

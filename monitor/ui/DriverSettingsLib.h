@@ -57,5 +57,5 @@ private:
     CWideString m_strModelId;
     CWideString m_strPrinter;
     CWideString m_strPort;
-    HMODULE m_hModule;  // owned
+    HMODULE m_hModule; // owned
 };

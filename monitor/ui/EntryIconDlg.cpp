@@ -9,9 +9,7 @@ const wchar_t kMutexPrefix[] = L"ENTRY_ICON_DLG_MUOBJNAME_";
 
 } // namespace
 
-CEntryIconDlg::CEntryIconDlg() : CDialogBase(IDD_ENTRY_ICON)
-{
-}
+CEntryIconDlg::CEntryIconDlg() : CDialogBase(IDD_ENTRY_ICON) {}
 
 CEntryIconDlg::~CEntryIconDlg() = default;
 

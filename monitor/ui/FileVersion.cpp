@@ -31,12 +31,10 @@ int GetFileProductVersion(LPCWSTR path, CWideString& version)
         !translations || translationBytes < sizeof(Translation))
         return 0;
     CWideString subBlock;
-    subBlock.Format(L"\\StringFileInfo\\%04X%04X\\ProductVersion", translations[0].language,
-                    translations[0].codePage);
+    subBlock.Format(L"\\StringFileInfo\\%04X%04X\\ProductVersion", translations[0].language, translations[0].codePage);
     LPCWSTR text = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), subBlock, reinterpret_cast<void**>(const_cast<LPWSTR*>(&text)), &length) ||
-        !text)
+    if (!VerQueryValueW(block.data(), subBlock, reinterpret_cast<void**>(const_cast<LPWSTR*>(&text)), &length) || !text)
         return 0;
     const int count = lstrlenW(text);
     if (count == 0 || count > kVersionChars)

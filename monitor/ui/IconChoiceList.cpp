@@ -12,8 +12,7 @@ constexpr int kOuterFrames = 2;
 
 COLORREF Halfway(COLORREF a, COLORREF b)
 {
-    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
-               (GetBValue(a) + GetBValue(b)) / 2);
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
 }
 
 } // namespace
@@ -34,8 +33,8 @@ bool CIconChoiceList::Attach(HWND list, HMODULE icons)
     m_hList = list;
     const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
     SetWindowLongPtrW(list, GWL_STYLE,
-                      (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | LVS_ICON | LVS_SINGLESEL |
-                          LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS | LVS_NOSCROLL);
+                      (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | LVS_ICON | LVS_SINGLESEL | LVS_SHAREIMAGELISTS |
+                          LVS_SHOWSELALWAYS | LVS_NOSCROLL);
     if (!m_hImages) {
         m_hImages = ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, kIconCount, 0);
         for (int i = 0; m_hImages && i < kIconCount; ++i) {
@@ -47,8 +46,8 @@ bool CIconChoiceList::Attach(HWND list, HMODULE icons)
                 DestroyIcon(icon);
             } else {
                 // A missing icon keeps the indices of the others.
-                HICON blank = static_cast<HICON>(LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON,
-                                                            kIconSize, kIconSize, LR_SHARED));
+                HICON blank = static_cast<HICON>(
+                    LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, kIconSize, kIconSize, LR_SHARED));
                 ImageList_AddIcon(m_hImages, blank);
             }
         }

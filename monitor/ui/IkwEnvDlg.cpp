@@ -34,19 +34,28 @@ const wchar_t kNwLinkKey[] = L"Enum\\Network\\NWLINK";
 // Controls and help contexts of the settings dialog; the first row is the
 // dialog itself. The help functions take it as pairs of DWORDs.
 static_assert(sizeof(HelpContextEntry) == 2 * sizeof(DWORD), "help id pairs");
-const HelpContextEntry kHelpContexts[] = {
-    {IDD_IKWENV, 0x3000},          {IDC_ENV_NOTIFY_FRAME, 0x3005}, {IDC_ENV_NOTIFY_LIST, 0x3005},
-    {IDC_ENV_SOUND_ICON, 0x3005},  {IDC_ENV_SOUND, 0x3005},        {IDC_ENV_DEFAULTS, 0x3005},
-    {IDC_ENV_TRAY_FRAME, 0x3010},  {IDC_ENV_TRAY_ICON, 0x3010},    {IDC_ENV_TRAY, 0x3010},
-    {IDC_ENV_ICON_LIST, 0x3010},   {IDC_ENV_PREVIEW, 0x3010},      {IDC_ENV_ICON_LABEL, 0x3010},
-    {IDC_ENV_PREVIEW_LABEL, 0x3010}, {IDC_ENV_SHARED, 0x3015},     {0, 0}};
+const HelpContextEntry kHelpContexts[] = {{IDD_IKWENV, 0x3000},
+                                          {IDC_ENV_NOTIFY_FRAME, 0x3005},
+                                          {IDC_ENV_NOTIFY_LIST, 0x3005},
+                                          {IDC_ENV_SOUND_ICON, 0x3005},
+                                          {IDC_ENV_SOUND, 0x3005},
+                                          {IDC_ENV_DEFAULTS, 0x3005},
+                                          {IDC_ENV_TRAY_FRAME, 0x3010},
+                                          {IDC_ENV_TRAY_ICON, 0x3010},
+                                          {IDC_ENV_TRAY, 0x3010},
+                                          {IDC_ENV_ICON_LIST, 0x3010},
+                                          {IDC_ENV_PREVIEW, 0x3010},
+                                          {IDC_ENV_ICON_LABEL, 0x3010},
+                                          {IDC_ENV_PREVIEW_LABEL, 0x3010},
+                                          {IDC_ENV_SHARED, 0x3015},
+                                          {0, 0}};
 
 // A DWORD value of an open key; false when it is missing or not a DWORD.
 bool ReadDword(const CRegistryKey& key, LPCWSTR name, DWORD& value)
 {
     DWORD type = 0, data = 0, size = sizeof(data);
-    if (!key.IsOpen() || RegQueryValueExW(key.Handle(), name, nullptr, &type, reinterpret_cast<LPBYTE>(&data),
-                                          &size) != ERROR_SUCCESS ||
+    if (!key.IsOpen() ||
+        RegQueryValueExW(key.Handle(), name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(data))
         return false;
     value = data;
@@ -67,12 +76,12 @@ bool IsOkCancelOrHelp(int id)
 } // namespace
 
 CIkwEnvDlg::CIkwEnvDlg()
-    : m_pNotifyItems(nullptr), m_nNotifyItems(0), m_bSharedCheckDisabled(FALSE), m_hPreview(),
-      m_hTrayIcon(nullptr), m_hSoundIcon(nullptr), m_dwTrayIconSelected(0), m_bAgentStart(FALSE),
-      m_bSmartModel(FALSE), m_bSharedCheckAllowed(FALSE), m_dwHtmlHelpCookie(0), m_bHtmlHelpInitialized(FALSE), m_bSharedCheckShown(TRUE),
-      m_hWnd(nullptr), m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0),
-      m_bAgentCheck(FALSE), m_dwSoundNotifyEnable(0), m_bSecondInstance(FALSE), m_dwPlatformId(0),
-      m_dwMajorVersion(0), m_dwMinorVersion(0), m_nQbApiVersion(1), m_hSettingsMap(nullptr)
+    : m_pNotifyItems(nullptr), m_nNotifyItems(0), m_bSharedCheckDisabled(FALSE), m_hPreview(), m_hTrayIcon(nullptr),
+      m_hSoundIcon(nullptr), m_dwTrayIconSelected(0), m_bAgentStart(FALSE), m_bSmartModel(FALSE),
+      m_bSharedCheckAllowed(FALSE), m_dwHtmlHelpCookie(0), m_bHtmlHelpInitialized(FALSE), m_bSharedCheckShown(TRUE),
+      m_hWnd(nullptr), m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0), m_bAgentCheck(FALSE),
+      m_dwSoundNotifyEnable(0), m_bSecondInstance(FALSE), m_dwPlatformId(0), m_dwMajorVersion(0), m_dwMinorVersion(0),
+      m_nQbApiVersion(1), m_hSettingsMap(nullptr)
 {
 }
 
@@ -437,8 +446,8 @@ void CIkwEnvDlg::UpdateData(int toMembers)
 
 void CIkwEnvDlg::UpdatePreview()
 {
-    const HBITMAP preview = m_dwTrayIconEnable == 1 && m_dwTrayIconSelected < 3 ? m_hPreview[m_dwTrayIconSelected]
-                                                                                 : m_hPreview[3];
+    const HBITMAP preview =
+        m_dwTrayIconEnable == 1 && m_dwTrayIconSelected < 3 ? m_hPreview[m_dwTrayIconSelected] : m_hPreview[3];
     SendDlgItemMessageW(m_hWnd, IDC_ENV_PREVIEW, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(preview));
 }
 
@@ -543,8 +552,8 @@ BOOL CIkwEnvDlg::IsUserAdmin() const
 {
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &administrators))
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &administrators))
         return FALSE;
     BOOL member = FALSE;
     if (!CheckTokenMembership(nullptr, administrators, &member))

@@ -22,8 +22,8 @@
 
 struct NotifyItemRecord
 {
-    int id = 0;           // the notification class number
-    DWORD value = 0;      // 1: pop-up on
+    int id = 0;              // the notification class number
+    DWORD value = 0;         // 1: pop-up on
     WCHAR valueName[8] = {}; // "%03d" of the id
     CWideString text;
 };
@@ -181,4 +181,3 @@ protected:
     // window lives; owned.
     HANDLE m_hSettingsMap;
 };
-

@@ -8,12 +8,12 @@
 namespace {
 
 const HelpContextEntry kHelpContexts2[] = {
-    {IDD_IKWENV2, 12288},          {IDC_ENV_NOTIFY_FRAME, 12293}, {IDC_ENV_NOTIFY_LIST, 12293},
-    {IDC_ENV_SOUND_ICON, 12293},   {IDC_ENV_SOUND, 12293},        {IDC_ENV_DEFAULTS, 12293},
-    {IDC_ENV_TRAY_FRAME, 12304},   {IDC_ENV_TRAY_ICON, 12304},    {IDC_ENV_TRAY, 12304},
-    {IDC_ENV_ICON_LIST, 12304},    {IDC_ENV_PREVIEW, 12304},      {IDC_ENV_ICON_LABEL, 12304},
-    {IDC_ENV_PREVIEW_LABEL, 12304}, {IDC_ENV_SHARED, 12309},      {IDC_ENV_IO_POPUP, 12320},
-    {IDC_ENV_IO_BANNER, 12325},    {IDC_ENV_PACKAGE, 12320},      {0, 0}};
+    {IDD_IKWENV2, 12288},           {IDC_ENV_NOTIFY_FRAME, 12293}, {IDC_ENV_NOTIFY_LIST, 12293},
+    {IDC_ENV_SOUND_ICON, 12293},    {IDC_ENV_SOUND, 12293},        {IDC_ENV_DEFAULTS, 12293},
+    {IDC_ENV_TRAY_FRAME, 12304},    {IDC_ENV_TRAY_ICON, 12304},    {IDC_ENV_TRAY, 12304},
+    {IDC_ENV_ICON_LIST, 12304},     {IDC_ENV_PREVIEW, 12304},      {IDC_ENV_ICON_LABEL, 12304},
+    {IDC_ENV_PREVIEW_LABEL, 12304}, {IDC_ENV_SHARED, 12309},       {IDC_ENV_IO_POPUP, 12320},
+    {IDC_ENV_IO_BANNER, 12325},     {IDC_ENV_PACKAGE, 12320},      {0, 0}};
 
 void ShowItem(HWND dialog, int id, bool show)
 {
@@ -110,9 +110,8 @@ void CIkwEnvDlg2::UpdateData(int toMembers)
         int id;
         int* member;
     };
-    const Box boxes[] = {{IDC_ENV_IO_POPUP, &m_nIoEnablePopup},
-                         {IDC_ENV_IO_BANNER, &m_nGetBanner},
-                         {IDC_ENV_PACKAGE, &m_nEnvCheck}};
+    const Box boxes[] = {
+        {IDC_ENV_IO_POPUP, &m_nIoEnablePopup}, {IDC_ENV_IO_BANNER, &m_nGetBanner}, {IDC_ENV_PACKAGE, &m_nEnvCheck}};
     for (const Box& box : boxes) {
         if (!GetDlgItem(m_hWnd, box.id))
             continue;

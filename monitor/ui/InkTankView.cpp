@@ -54,9 +54,9 @@ const int kDetailType = 2;
 const int kLevelUnknown = 253; // 253 to 255: no level reported
 const int kStatusInUse = 16;   // the printer is used by another program
 
-const int kControls[] = {IDC_INK_METER_0, IDC_INK_METER_1, IDC_INK_METER_2,  IDC_INK_METER_3,
-                         IDC_INK_LABEL_0, IDC_INK_LABEL_1, IDC_INK_LABEL_2,  IDC_INK_LABEL_3,
-                         IDC_INK_NOTE,    IDC_ZUNAINFO_BTN, IDC_INK_REMAIN, IDC_INK_DETAIL_NOTE};
+const int kControls[] = {IDC_INK_METER_0, IDC_INK_METER_1,  IDC_INK_METER_2, IDC_INK_METER_3,
+                         IDC_INK_LABEL_0, IDC_INK_LABEL_1,  IDC_INK_LABEL_2, IDC_INK_LABEL_3,
+                         IDC_INK_NOTE,    IDC_ZUNAINFO_BTN, IDC_INK_REMAIN,  IDC_INK_DETAIL_NOTE};
 
 } // namespace
 

@@ -7,12 +7,11 @@
 
 namespace {
 
-const int kControls[] = {IDC_JOB_LOGO,     IDC_JOB_DOCUMENT, IDC_JOB_PAGES,      IDC_JOB_TIME,
-                         IDC_JOB_ANIMATION, IDC_JOB_PROGRESS, IDC_JOB_PAPER,     IDC_PRNSTOP_BTN,
-                         IDC_PRNPAUSE_BTN, IDC_PRNCANCEL_BTN, IDC_JOB_BUYNOW_BTN, IDC_JOB_RUNNER_BTN};
-const int kStateControls[] = {IDC_JOB_DOCUMENT, IDC_JOB_PAGES,   IDC_JOB_TIME,     IDC_JOB_ANIMATION,
-                              IDC_JOB_PROGRESS, IDC_JOB_PAPER,   IDC_PRNSTOP_BTN,  IDC_PRNPAUSE_BTN,
-                              IDC_PRNCANCEL_BTN};
+const int kControls[] = {IDC_JOB_LOGO,      IDC_JOB_DOCUMENT,  IDC_JOB_PAGES,      IDC_JOB_TIME,
+                         IDC_JOB_ANIMATION, IDC_JOB_PROGRESS,  IDC_JOB_PAPER,      IDC_PRNSTOP_BTN,
+                         IDC_PRNPAUSE_BTN,  IDC_PRNCANCEL_BTN, IDC_JOB_BUYNOW_BTN, IDC_JOB_RUNNER_BTN};
+const int kStateControls[] = {IDC_JOB_DOCUMENT, IDC_JOB_PAGES,   IDC_JOB_TIME,     IDC_JOB_ANIMATION, IDC_JOB_PROGRESS,
+                              IDC_JOB_PAPER,    IDC_PRNSTOP_BTN, IDC_PRNPAUSE_BTN, IDC_PRNCANCEL_BTN};
 const int kJobButtons[] = {IDC_PRNSTOP_BTN, IDC_PRNPAUSE_BTN, IDC_PRNCANCEL_BTN};
 const int kFrames[] = {IDB_PRINTING_1, IDB_PRINTING_2, IDB_PRINTING_3};
 const int kLogoWidth = 120;
@@ -33,9 +32,7 @@ bool Contains(const int* ids, int count, int id)
 
 } // namespace
 
-CJobProgressView::CJobProgressView() : m_bBuyNow(0), m_bProperties(false), m_wProperty{0, 0, 0}, m_nPauseCaption(0)
-{
-}
+CJobProgressView::CJobProgressView() : m_bBuyNow(0), m_bProperties(false), m_wProperty{0, 0, 0}, m_nPauseCaption(0) {}
 
 int CJobProgressView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
 {

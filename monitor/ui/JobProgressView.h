@@ -55,8 +55,8 @@ private:
     CLevelBar m_bar;
     COwnerDrawButton m_buyNow;
     int m_bBuyNow;
-    bool m_bProperties;    // property codes seen
+    bool m_bProperties; // property codes seen
     WORD m_wProperty[3];
     CWideString m_strPaper;
-    int m_nPauseCaption;   // string id shown on the pause button, 0 before the first job
+    int m_nPauseCaption; // string id shown on the pause button, 0 before the first job
 };

@@ -4,16 +4,14 @@
 #include "TraceScope.h"
 
 CJobWaitDlg::CJobWaitDlg(int templateId)
-    : CModelessDlgBase(templateId), m_hPrevNotice(nullptr), m_bNoticeTaken(false), m_dwWaitReason(0),
-      m_pMeter(nullptr), m_dwJobId(0), m_bWatchPrinter(0), m_nNameKind(0), m_bEnded(false), m_nResult(0)
+    : CModelessDlgBase(templateId), m_hPrevNotice(nullptr), m_bNoticeTaken(false), m_dwWaitReason(0), m_pMeter(nullptr),
+      m_dwJobId(0), m_bWatchPrinter(0), m_nNameKind(0), m_bEnded(false), m_nResult(0)
 {
 }
 
 CJobWaitDlg::~CJobWaitDlg() = default;
 
-void CJobWaitDlg::ReleaseStatusChannel()
-{
-}
+void CJobWaitDlg::ReleaseStatusChannel() {}
 
 INT_PTR CJobWaitDlg::DoModal(DWORD reason, CProgressMeter* meter, int nameKind, LPCWSTR name, DWORD jobId)
 {
@@ -129,9 +127,7 @@ void CJobWaitDlg::OnStatusChannelFailure(WPARAM, LPARAM)
     End(kWaitGoOn);
 }
 
-void CJobWaitDlg::OnStatusResult(WPARAM, LPARAM)
-{
-}
+void CJobWaitDlg::OnStatusResult(WPARAM, LPARAM) {}
 
 BOOL CJobWaitDlg::OnCommand(int)
 {

@@ -87,12 +87,12 @@ protected:
     void PassWaitToOwner(WPARAM wParam, LPARAM lParam) const;
     CWideString LoadText(UINT id) const;
 
-    HWND m_hPrevNotice;        // the meter's notice window before, not owned
+    HWND m_hPrevNotice; // the meter's notice window before, not owned
     bool m_bNoticeTaken;
     DWORD m_dwWaitReason;
-    CProgressMeter* m_pMeter;  // borrowed for one DoModal
+    CProgressMeter* m_pMeter; // borrowed for one DoModal
     DWORD m_dwJobId;
-    int m_bWatchPrinter;       // 0: no status channel is opened
+    int m_bWatchPrinter; // 0: no status channel is opened
     int m_nNameKind;
     CWideString m_strName;
 

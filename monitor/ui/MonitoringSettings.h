@@ -7,9 +7,9 @@
 
 struct SettingsDialogOutcome
 {
-    bool ready = false;        // false: the language resource library did not load (a message was shown)
-    INT_PTR result = -1;       // the dialog's result: IDOK, IDCANCEL, or -1 when it could not be shown
-    DWORD trayIconEnable = 0;  // the tray-icon switch after the dialog
+    bool ready = false;       // false: the language resource library did not load (a message was shown)
+    INT_PTR result = -1;      // the dialog's result: IDOK, IDCANCEL, or -1 when it could not be shown
+    DWORD trayIconEnable = 0; // the tray-icon switch after the dialog
 };
 
 // Runs the settings dialog of the request's kind for the printer (or its

@@ -146,7 +146,8 @@ void CNotifyList::FitColumns()
     CScopedSelect font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(m_hList, WM_GETFONT, 0, 0)));
     const int margin = TextWidth(dc.Get(), L"HH");
     const int second = std::max({TextWidth(dc.Get(), m_strOn), TextWidth(dc.Get(), m_strOff),
-                                 TextWidth(dc.Get(), m_strSecondHeader)}) + margin;
+                                 TextWidth(dc.Get(), m_strSecondHeader)}) +
+                       margin;
     int first = TextWidth(dc.Get(), m_strFirstHeader);
     WCHAR text[260];
     for (int row = 0; row < RowCount(); ++row) {

@@ -23,8 +23,7 @@ public:
 
     // Sets the list up: style, the pictures of bitmaps, two columns with the
     // header texts. On and off are the texts of the second column.
-    void Attach(HWND list, HMODULE bitmaps, LPCWSTR firstHeader, LPCWSTR secondHeader, LPCWSTR onText,
-                LPCWSTR offText);
+    void Attach(HWND list, HMODULE bitmaps, LPCWSTR firstHeader, LPCWSTR secondHeader, LPCWSTR onText, LPCWSTR offText);
     HWND Handle() const { return m_hList; }
 
     // Appends a row; its index, -1 on failure.

@@ -9,9 +9,7 @@ const DWORD kReturnReason = 2048;
 
 } // namespace
 
-CPGapDlg::CPGapDlg() : CJobWaitDlg(IDD_PLATEN_GAP)
-{
-}
+CPGapDlg::CPGapDlg() : CJobWaitDlg(IDD_PLATEN_GAP) {}
 
 INT_PTR CPGapDlg::DoModal(DWORD reason, CProgressMeter* meter, int nameKind, LPCWSTR name, DWORD jobId)
 {

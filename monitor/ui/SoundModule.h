@@ -44,7 +44,7 @@ public:
 private:
     CWideString m_strModelFile;
     CWideString m_strLanguageSection;
-    HMODULE m_hModule;  // owned when m_bOwnsModule
+    HMODULE m_hModule; // owned when m_bOwnsModule
     int m_bLoaded;
     int m_bPlaying;
     CWideString m_strInstallPath;

@@ -51,7 +51,7 @@ private:
     CAnimBitmap m_picture;
     HFONT m_hMainFont; // owned
     bool m_bDetailRect;
-    RECT m_rcDetail;   // as in the template, client coordinates
+    RECT m_rcDetail;    // as in the template, client coordinates
     RECT m_rcDetailAlt; // the same reaching up to the picture's top
     DWORD m_dwTroubleType;
     bool m_bDetailShown;

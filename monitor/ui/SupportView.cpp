@@ -1,9 +1,7 @@
 #include "SupportView.h"
 #include "ResourceIds.h"
 
-CSupportView::CSupportView() : m_bHtm(0), m_bTarget(0)
-{
-}
+CSupportView::CSupportView() : m_bHtm(0), m_bTarget(0) {}
 
 int CSupportView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
 {

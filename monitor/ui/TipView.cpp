@@ -33,8 +33,8 @@ bool StringExists(HMODULE module, UINT id)
 
 CTipView::CTipView()
     : m_nIndex(-1), m_nCountdown(kTipTicks), m_bErrorPair(false), m_bErrorTipPresent(0), m_dwLastJob(0),
-      m_bJobSeen(false), m_nInfo104Result(0), m_dwRemaining(0), m_bTipsShown(1), m_nShortBottom(0),
-      m_hTipText(nullptr), m_uTimer(0), m_pfnPrevious(nullptr)
+      m_bJobSeen(false), m_nInfo104Result(0), m_dwRemaining(0), m_bTipsShown(1), m_nShortBottom(0), m_hTipText(nullptr),
+      m_uTimer(0), m_pfnPrevious(nullptr)
 {
 }
 

@@ -79,15 +79,15 @@ private:
     std::vector<Tip> m_tips;
     int m_nIndex;
     int m_nCountdown;
-    bool m_bErrorPair;        // the error tip's strings exist
+    bool m_bErrorPair; // the error tip's strings exist
     int m_bErrorTipPresent;
     DWORD m_dwLastJob;
     bool m_bJobSeen;
     int m_nInfo104Result;
     DWORD m_dwRemaining;
     int m_bTipsShown;
-    int m_nShortBottom;       // the band's end with the tips hidden
-    HWND m_hTipText;          // not owned
+    int m_nShortBottom; // the band's end with the tips hidden
+    HWND m_hTipText;    // not owned
     UINT_PTR m_uTimer;
     WNDPROC m_pfnPrevious;
 };

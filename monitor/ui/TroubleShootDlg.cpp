@@ -93,9 +93,7 @@ TroubleShootButtons GetTroubleShootButtons(WORD flags, int pageIndex)
     return buttons;
 }
 
-CTroubleShootDlg::CTroubleShootDlg() : CDialogBase(IDD_TROUBLESHOOT), m_nPage(0), m_hResource(nullptr)
-{
-}
+CTroubleShootDlg::CTroubleShootDlg() : CDialogBase(IDD_TROUBLESHOOT), m_nPage(0), m_hResource(nullptr) {}
 
 CTroubleShootDlg::~CTroubleShootDlg() = default;
 

@@ -46,9 +46,9 @@ bool ParseTroubleShootTable(const void* data, DWORD size, TroubleShootTable& tab
 // What the buttons of a page look like.
 struct TroubleShootButtons
 {
-    bool closeShown;   // close (234) shown and enabled, else hidden
-    bool backEnabled;  // back (232)
-    bool nextShown;    // next (233)
+    bool closeShown;  // close (234) shown and enabled, else hidden
+    bool backEnabled; // back (232)
+    bool nextShown;   // next (233)
     bool nextEnabled;
     bool finishShown;  // finish (1) shown and enabled, else hidden
     int defaultButton; // the default push button: IDC_TS_FINISH, IDC_TS_NEXT, or 0 (as it was)

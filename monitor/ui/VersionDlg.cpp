@@ -181,8 +181,7 @@ void CVersionDlg::ShowQbApiVersion(LPCWSTR fileName)
     facts.fileName = fileName;
     facts.keeperType = DriverDword(L"SKeeperType");
     facts.addNetworkName = HasAddNetworkName();
-    if (IsQbApiVersionShown(facts.version, fileName, facts.keeperType, facts.addNetworkName,
-                            &m_bShowWithoutVersion)) {
+    if (IsQbApiVersionShown(facts.version, fileName, facts.keeperType, facts.addNetworkName, &m_bShowWithoutVersion)) {
         CHklmRegistryKey info(kQbApiInfoKey);
         if (info.IsOpen()) {
             const DWORD bytes = kPathChars * sizeof(WCHAR);
@@ -193,8 +192,7 @@ void CVersionDlg::ShowQbApiVersion(LPCWSTR fileName)
         }
     }
     const CWideString text = ComposeQbApiVersionText(facts);
-    trace.Write(L"QBAPI_VERSION = %u, file = %s, text = %s\n", facts.version, fileName,
-                static_cast<LPCWSTR>(text));
+    trace.Write(L"QBAPI_VERSION = %u, file = %s, text = %s\n", facts.version, fileName, static_cast<LPCWSTR>(text));
     ShowLine(IDC_VER_QBAPI, IDC_VER_QBAPI_LABEL, text);
 }
 

@@ -13,14 +13,14 @@
 // values of HKLM "Software\Torva\QBAPIInfo" (empty when missing).
 struct QbApiVersionFacts
 {
-    DWORD version = 0;            // driver value QBAPI_VERSION, 0 when missing
-    CWideString fileName;         // the library's file (driver value QBAPI32, else "QBAPI.DLL")
-    DWORD keeperType = 0;         // driver value SKeeperType
-    bool addNetworkName = false;  // driver value ADDNETWORK_NAME is not empty
-    CWideString qbapiVersion;     // "QBAPIVersion"
-    CWideString versionValue;     // "Version"
-    CWideString qbapi4Version;    // "QBAPI4Version"
-    CWideString qbapi2Version;    // "QBAPI2Version"
+    DWORD version = 0;           // driver value QBAPI_VERSION, 0 when missing
+    CWideString fileName;        // the library's file (driver value QBAPI32, else "QBAPI.DLL")
+    DWORD keeperType = 0;        // driver value SKeeperType
+    bool addNetworkName = false; // driver value ADDNETWORK_NAME is not empty
+    CWideString qbapiVersion;    // "QBAPIVersion"
+    CWideString versionValue;    // "Version"
+    CWideString qbapi4Version;   // "QBAPI4Version"
+    CWideString qbapi2Version;   // "QBAPI2Version"
 };
 
 class CVersionDlg : public CModelessDlgBase

@@ -25,9 +25,7 @@ int CViewPart::Initialize(HWND dialog, HMODULE module, const ViewInitData*)
     return 1;
 }
 
-void CViewPart::Terminate()
-{
-}
+void CViewPart::Terminate() {}
 
 int CViewPart::IsEnabled() const
 {
@@ -77,9 +75,7 @@ int CViewPart::SetViewStatus(const CPrinterStatus*, CProgressInfo*)
     return 1;
 }
 
-void CViewPart::OnDrawItem(int, const DRAWITEMSTRUCT*)
-{
-}
+void CViewPart::OnDrawItem(int, const DRAWITEMSTRUCT*) {}
 
 void CViewPart::MoveChild(HWND control, int dx, int dy)
 {
@@ -89,8 +85,7 @@ void CViewPart::MoveChild(HWND control, int dx, int dy)
     if (!GetWindowRect(control, &rect))
         return;
     MapWindowPoints(nullptr, m_hDlg, reinterpret_cast<POINT*>(&rect), 2);
-    SetWindowPos(control, nullptr, rect.left + dx, rect.top + dy, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(control, nullptr, rect.left + dx, rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CViewPart::ControlTop(int id, int* top) const

@@ -99,7 +99,7 @@ protected:
     // control of the pane.
     void SetSmallIcon(int id, int iconId) const;
 
-    HWND m_hDlg;       // the status window, not owned
+    HWND m_hDlg; // the status window, not owned
     int m_bEnabled;
     int m_bVisible;
     HMODULE m_hModule; // the resource library, not owned
@@ -107,12 +107,13 @@ protected:
     int m_nTop;
     int m_nRight;
     int m_nBottom;
-    int m_nX;          // current position
+    int m_nX; // current position
     int m_nY;
 };
 
 // Number of elements of a constant array.
-template <class T, int N> constexpr int CountOf(const T (&)[N])
+template <class T, int N>
+constexpr int CountOf(const T (&)[N])
 {
     return N;
 }

@@ -63,8 +63,8 @@ private:
     // Starts qbapiset.exe with the option; its result.
     int RunSetupProgram(LPCWSTR option);
 
-    HWND m_hWnd;                 // not owned
-    HWND m_hOwner;               // not owned
+    HWND m_hWnd;   // not owned
+    HWND m_hOwner; // not owned
     CResourceLibrary m_library;
     UINT_PTR m_uTimer;
     BOOL m_bPending;

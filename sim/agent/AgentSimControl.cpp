@@ -1,9 +1,6 @@
 #include "AgentSimControl.h"
 
-CAgentSimControl::CAgentSimControl(const std::wstring& scenarioPath)
-    : m_files(scenarioPath)
-{
-}
+CAgentSimControl::CAgentSimControl(const std::wstring& scenarioPath) : m_files(scenarioPath) {}
 
 CAgentSimControl CAgentSimControl::ForThisProcess(const std::wstring& name)
 {

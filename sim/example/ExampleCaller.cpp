@@ -21,7 +21,8 @@
 namespace {
 
 // An export bound by name; its type is the declaration's.
-template <class Function> Function* Bind(HMODULE library, const char* name)
+template <class Function>
+Function* Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -185,8 +186,8 @@ int wmain(int argc, wchar_t** argv)
     WCHAR path[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring library = path;
-    library = library.substr(0, library.find_last_of(L'\\') + 1) +
-              (sizeof(void*) == 8 ? L"ikwmon64.dll" : L"ikwmon32.dll");
+    library =
+        library.substr(0, library.find_last_of(L'\\') + 1) + (sizeof(void*) == 8 ? L"ikwmon64.dll" : L"ikwmon32.dll");
     const HMODULE monitor = LoadLibraryW(library.c_str());
     if (!monitor) {
         printf("cannot load %s\n", Narrow(library.c_str()).c_str());
@@ -224,8 +225,7 @@ int wmain(int argc, wchar_t** argv)
 
     // One monitoring run: start, channel, model check, period, polls, end.
     // An empty model data file and resource library are found from the driver.
-    const int started = start(nullptr, printer.c_str(), driver.c_str(), port.c_str(), model.c_str(), L"", L"",
-                              nullptr);
+    const int started = start(nullptr, printer.c_str(), driver.c_str(), port.c_str(), model.c_str(), L"", L"", nullptr);
     printf("PrMonitoringStart -> %d\n", started);
     if (started != 0) {
         FreeLibrary(monitor);
@@ -251,8 +251,7 @@ int wmain(int argc, wchar_t** argv)
         int popUp = 0, sound = 0, printing = 0, real = 0, simple = 0;
         // 1: a failed read of an open channel is reported as status 22.
         const int result = getStatus(1, &popUp, &sound, &printing, &real, &simple);
-        printf("%4d  %6d  %4d  %6d  %8d  %6s  %5s\n", poll, result, real, simple, printing, YesNo(popUp),
-               YesNo(sound));
+        printf("%4d  %6d  %4d  %6d  %8d  %6s  %5s\n", poll, result, real, simple, printing, YesNo(popUp), YesNo(sound));
         failures += result != 1;
     }
     printf("PrMonitoringEnd -> %d\n", end());
@@ -280,8 +279,7 @@ int wmain(int argc, wchar_t** argv)
     } else {
         printf("PrStartView: the status window opens; close it to end\n");
     }
-    const int shown = startView(2, printer.c_str(), driver.c_str(), port.c_str(), model.c_str(), L"", L"", nullptr,
-                                0);
+    const int shown = startView(2, printer.c_str(), driver.c_str(), port.c_str(), model.c_str(), L"", L"", nullptr, 0);
     printf("PrStartView -> %d\n", shown);
     failures += shown != 0;
     FreeLibrary(monitor);

@@ -60,8 +60,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     if (GetRecorderDword(settings, kInkOrderSimCallBackValue, 0) == 1) {
         const SorvinPopUpParam param = {options.m_szT, options.m_szL, options.m_szN, options.m_szIC};
         AppendRecorderEvent(g_logPath, L"callback");
-        SorvinPopUpBackEnd(options.m_szPrinterName, options.m_szDriverName, options.m_szPortName,
-                           options.m_szModelID, &param);
+        SorvinPopUpBackEnd(options.m_szPrinterName, options.m_szDriverName, options.m_szPortName, options.m_szModelID,
+                           &param);
     }
     AppendRecorderEvent(g_logPath, L"done");
     return static_cast<int>(GetRecorderDword(settings, kRecorderExitCodeValue, 0));

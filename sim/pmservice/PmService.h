@@ -20,9 +20,9 @@
 #include <windows.h>
 
 // Answers of the stand-in.
-constexpr ULONG_PTR kPmInstance = 0x1001;       // load, for any non-empty library name
-constexpr ULONG_PTR kPmOpenHandle = 0x2002;     // open
-constexpr DWORD kPmJobStatus = 0x10;            // information 101
+constexpr ULONG_PTR kPmInstance = 0x1001;   // load, for any non-empty library name
+constexpr ULONG_PTR kPmOpenHandle = 0x2002; // open
+constexpr DWORD kPmJobStatus = 0x10;        // information 101
 // Information 3 (the Windows job id of an interface job): the job that the
 // client's open named.
 const wchar_t kPmDocument[] = L"Stand-in document"; // information 23, with its terminator

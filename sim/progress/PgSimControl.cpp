@@ -1,10 +1,7 @@
 #include "PgSimControl.h"
 #include "QbSimStore.h"
 
-CPgSimControl::CPgSimControl(const std::wstring& scenarioPath)
-    : m_files(scenarioPath)
-{
-}
+CPgSimControl::CPgSimControl(const std::wstring& scenarioPath) : m_files(scenarioPath) {}
 
 CPgSimControl CPgSimControl::ForThisProcess(const std::wstring& name)
 {

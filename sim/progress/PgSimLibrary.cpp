@@ -27,7 +27,8 @@ typedef std::map<std::string, int> State;
 
 // The frame of every call: the body answers from the scenario and the state,
 // adding details for the log; a broken scenario answers 0.
-template <class Body> ULONG_PTR Run(const char* function, const std::string& args, Body body)
+template <class Body>
+ULONG_PTR Run(const char* function, const std::string& args, Body body)
 {
     CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_PGSIM_ENV, IKW_PGSIM_DEFAULT_PATH));
     CQbSimLock lock(store);
@@ -82,8 +83,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 TVMA_HANDLE WINAPI PgSimOpen(LPCWSTR printer, LPCWSTR port, DWORD level, DWORD* jobId)
 {
-    const std::string args = "lib=" + Quote(g_fileName) + " printer=" + QuoteWide(printer) + " port=" +
-                             QuoteWide(port) + " level=" + std::to_string(level) +
+    const std::string args = "lib=" + Quote(g_fileName) + " printer=" + QuoteWide(printer) +
+                             " port=" + QuoteWide(port) + " level=" + std::to_string(level) +
                              " winjob=" + (jobId ? Hex32(*jobId) : std::string("null"));
     return Run("TVMA_Open", args, [&](const CPgSimScenario& s, State&, std::string&) -> ULONG_PTR {
         if (!printer || !port || !jobId || s.OpenFails(*jobId))
@@ -108,10 +109,9 @@ BOOL WINAPI PgSimTest(TVMA_HANDLE handle)
 
 DWORD WINAPI PgSimGetCurrentJob(TVMA_HANDLE handle)
 {
-    return static_cast<DWORD>(Run("TVMA_GetCurrentJob", HandleArg(handle),
-                                  [](const CPgSimScenario& s, State&, std::string&) {
-                                      return static_cast<ULONG_PTR>(s.CurrentJob());
-                                  }));
+    return static_cast<DWORD>(
+        Run("TVMA_GetCurrentJob", HandleArg(handle),
+            [](const CPgSimScenario& s, State&, std::string&) { return static_cast<ULONG_PTR>(s.CurrentJob()); }));
 }
 
 BOOL WINAPI PgSimTestJob(TVMA_HANDLE handle, DWORD job)
@@ -127,8 +127,8 @@ BOOL WINAPI PgSimSetJobInfo(TVMA_HANDLE handle, DWORD job, DWORD info, void* dat
     DWORD value = 0;
     if (data)
         std::memcpy(&value, data, sizeof(value));
-    const std::string args = JobArgs(handle, job) + " info=" + std::to_string(info) +
-                             " data=" + (data ? Hex32(value) : std::string("null"));
+    const std::string args =
+        JobArgs(handle, job) + " info=" + std::to_string(info) + " data=" + (data ? Hex32(value) : std::string("null"));
     return Run("TVMA_SetJobInfo", args, [&](const CPgSimScenario& s, State& state, std::string&) -> ULONG_PTR {
                if (!data || !s.FindJob(job) || s.SetFails(info))
                    return 0;

@@ -2,7 +2,8 @@
 
 namespace {
 
-template <class T> void Bind(HMODULE module, const char* name, T& function)
+template <class T>
+void Bind(HMODULE module, const char* name, T& function)
 {
     function = reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }

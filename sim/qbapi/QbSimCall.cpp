@@ -25,7 +25,8 @@ void PrintBytes(const char* op, int result, const std::vector<BYTE>& bytes)
 }
 
 // The two-call size protocol: size first, then a zeroed buffer of size + 1.
-template <class Call> int TwoCalls(Call call, std::vector<BYTE>& bytes)
+template <class Call>
+int TwoCalls(Call call, std::vector<BYTE>& bytes)
 {
     int size = 0;
     int r = call(nullptr, &size);

@@ -22,7 +22,7 @@ struct QbSimInk
 struct QbSimCartridgeStatus
 {
     BYTE statusCode = 4;
-    int errorCode = -1;        // -1: no error field (4 paper jam, 6 paper out, 0x12 cover open...)
+    int errorCode = -1;         // -1: no error field (4 paper jam, 6 paper out, 0x12 cover open...)
     std::vector<BYTE> warnings; // warning field codes (0x10 + slot: ink low); none: no field
     std::vector<QbSimInk> inks = {{1, 0, 80}, {3, 1, 70}, {4, 2, 60}, {5, 3, 50}};
     long long rcCode = -1;     // -1: no RC field
@@ -38,16 +38,16 @@ std::string QbSimStatusReply(const QbSimCartridgeStatus& status);
 // not in the reply.
 struct QbSimChip
 {
-    int version = 1;        // two hexadecimal digits after "ii:"
-    int year = -1;          // "PDY:"
-    int month = -1;         // "PDM:"
-    int ic1 = -1;           // "IC1:", four hexadecimal digits
-    int ic2 = -1;           // "IC2:"
-    int ik1 = -1;           // "IK1:"
-    int ik2 = -1;           // "IK2:"
-    bool hasLogo = false;   // "LOG:" with logo
+    int version = 1;      // two hexadecimal digits after "ii:"
+    int year = -1;        // "PDY:"
+    int month = -1;       // "PDM:"
+    int ic1 = -1;         // "IC1:", four hexadecimal digits
+    int ic2 = -1;         // "IC2:"
+    int ik1 = -1;         // "IK1:"
+    int ik2 = -1;         // "IK2:"
+    bool hasLogo = false; // "LOG:" with logo
     std::string logo;
-    int terminator = 0x0C;  // the last byte; -1: none
+    int terminator = 0x0C; // the last byte; -1: none
 };
 
 // "@BDC PS\r\n" "ii:" version ";" fields terminator.

@@ -26,7 +26,10 @@ std::vector<std::string> SplitOutsideQuotes(const std::string& line)
 
 int HexValue(char c)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : 0;
 }
 
 // A quoted log value back to its bytes.
@@ -71,10 +74,7 @@ int QbSimCall::Result() const
     return std::atoi(result.c_str());
 }
 
-CQbSimControl::CQbSimControl(const std::wstring& scenarioPath)
-    : m_store(scenarioPath)
-{
-}
+CQbSimControl::CQbSimControl(const std::wstring& scenarioPath) : m_store(scenarioPath) {}
 
 std::wstring CQbSimControl::ProcessScenarioPath(const std::wstring& name, LPCWSTR fileName, LPCWSTR variable)
 {

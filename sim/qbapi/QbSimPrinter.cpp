@@ -82,10 +82,7 @@ void RaiseNow(const QbSimAction& action)
 
 } // namespace
 
-CQbSimPrinter::CQbSimPrinter(int initializeResult)
-    : m_initializeResult(initializeResult)
-{
-}
+CQbSimPrinter::CQbSimPrinter(int initializeResult) : m_initializeResult(initializeResult) {}
 
 bool CQbSimPrinter::NameAccepted(const CQbSimScenario& scenario, int kind, const char* name) const
 {
@@ -138,14 +135,16 @@ int CQbSimPrinter::Run(const char* function, int stage, const std::string& args,
         CQbSimLock lock(store);
         const std::string text = store.ReadScenario();
         if (!scenario.Parse(text)) {
-            store.AppendLog(prefix + std::to_string(QBSIM_BAD_SCENARIO) + " scenario=" + Quote(scenario.Error().c_str()));
+            store.AppendLog(prefix + std::to_string(QBSIM_BAD_SCENARIO) +
+                            " scenario=" + Quote(scenario.Error().c_str()));
             return QBSIM_BAD_SCENARIO;
         }
         std::map<std::string, int> state = store.ReadState(text);
         std::string line;
         raise = TakeAction(scenario.Actions(QbSimAction::Raise, function, stage), state);
         if (raise) {
-            line = prefix + (raise->access ? std::string("raise access") : "raise exception " + Hex32(raise->exceptionCode));
+            line = prefix +
+                   (raise->access ? std::string("raise access") : "raise exception " + Hex32(raise->exceptionCode));
         } else if (const QbSimAction* ret = TakeAction(scenario.Actions(QbSimAction::Return, function, stage), state)) {
             result = ret->code;
             if (ret->hasSize && size)
@@ -196,8 +195,8 @@ int CQbSimPrinter::GetDeviceID(int kind, const char* name, BYTE* buffer, int* si
         if (!size || !NameAccepted(*c.scenario, kind, name) || !c.scenario->HasDeviceId())
             return static_cast<int>(QBSIM_BAD_ARGUMENT);
         bool delivered = false;
-        const int r = Answer(c.scenario->DeviceId(), buffer, size, static_cast<int>(c.scenario->DeviceId().size()),
-                             delivered);
+        const int r =
+            Answer(c.scenario->DeviceId(), buffer, size, static_cast<int>(c.scenario->DeviceId().size()), delivered);
         c.details = " size=" + std::to_string(*size);
         return r;
     });
@@ -218,9 +217,9 @@ int CQbSimPrinter::GetAvailableChannel(int kind, const char* name, BYTE* buffer,
         std::string list;
         for (const QbSimChannel& ch : channels) {
             const unsigned char entry[8] = {
-                static_cast<unsigned char>(ch.id), static_cast<unsigned char>(ch.id >> 8),
+                static_cast<unsigned char>(ch.id),       static_cast<unsigned char>(ch.id >> 8),
                 static_cast<unsigned char>(ch.id >> 16), static_cast<unsigned char>(ch.id >> 24),
-                static_cast<unsigned char>(ch.mode), static_cast<unsigned char>(ch.mode >> 8),
+                static_cast<unsigned char>(ch.mode),     static_cast<unsigned char>(ch.mode >> 8),
                 static_cast<unsigned char>(ch.reserved), static_cast<unsigned char>(ch.reserved >> 8)};
             list.append(reinterpret_cast<const char*>(entry), sizeof entry);
         }
@@ -280,9 +279,15 @@ int CQbSimPrinter::GetStatus(int handle, BYTE* buffer, int* size)
         bool delivered = true;
         int r = 0;
         switch (entry.kind) {
-        case QbSimStatus::Busy: r = -17; break;
-        case QbSimStatus::None: r = 0; break;
-        case QbSimStatus::Error: r = entry.code; break;
+        case QbSimStatus::Busy:
+            r = -17;
+            break;
+        case QbSimStatus::None:
+            r = 0;
+            break;
+        case QbSimStatus::Error:
+            r = entry.code;
+            break;
         case QbSimStatus::Bytes:
             r = Answer(entry.bytes, buffer, size, static_cast<int>(entry.bytes.size()), delivered);
             c.details += " size=" + std::to_string(*size);
@@ -351,8 +356,8 @@ int CQbSimPrinter::Receive(int handle, BYTE* buffer, int* size, int timeout)
 int CQbSimPrinter::Send(int handle, const BYTE* bytes, int length)
 {
     const std::string data = bytes && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
-    const std::string args =
-        "handle=" + std::to_string(handle) + " length=" + std::to_string(length) + " data=" + HexBytes(data.data(), data.size());
+    const std::string args = "handle=" + std::to_string(handle) + " length=" + std::to_string(length) +
+                             " data=" + HexBytes(data.data(), data.size());
     return Run("QBSend", 0, args, nullptr, true, [&](CallContext& c) {
         OpenChannelState* open = FindHandle(handle);
         if (!open || !bytes || length <= 0)
@@ -386,8 +391,7 @@ int CQbSimPrinter::Send(int handle, const BYTE* bytes, int length)
                 c.details += " reply=ignored";
                 return length;
             }
-            open->reply =
-                BuildGetResponse(request, rule->reply, rule->errorStatus, rule->errorIndex, rule->bindings);
+            open->reply = BuildGetResponse(request, rule->reply, rule->errorStatus, rule->errorIndex, rule->bindings);
         } else {
             open->reply = rule->reply;
         }

@@ -37,8 +37,8 @@ private:
         DWORD channel = 0;
         bool pending = false; // a reply to the last sent command waits
         std::string reply;
-        DWORD readyTick = 0;  // when the pending reply is there (GetTickCount)
-        bool cancelled = false; // QBReceiveCancel since the last send
+        DWORD readyTick = 0;        // when the pending reply is there (GetTickCount)
+        bool cancelled = false;     // QBReceiveCancel since the last send
         std::shared_ptr<void> wake; // event: set by QBReceiveCancel and QBCloseChannel
     };
     struct CallContext

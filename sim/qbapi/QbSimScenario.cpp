@@ -5,9 +5,9 @@
 namespace {
 
 const char* const g_functions[] = {
-    "QBInitialize",  "QBRelease",        "QBGetDeviceID", "QBGetAvailableChannel", "QBOpenChannel",
-    "QBCloseChannel", "QBSetOption",     "QBGetOption",   "QBReceiveCancel",       "QBGetStatus",
-    "QBReceive",     "QBSend",           "QBGetEnvInfo",
+    "QBInitialize",   "QBRelease",   "QBGetDeviceID", "QBGetAvailableChannel", "QBOpenChannel",
+    "QBCloseChannel", "QBSetOption", "QBGetOption",   "QBReceiveCancel",       "QBGetStatus",
+    "QBReceive",      "QBSend",      "QBGetEnvInfo",
 };
 
 int HexDigit(char c)
@@ -131,12 +131,11 @@ bool CQbSimScenario::IsFunction(const std::string& name)
 
 bool CQbSimScenario::HasStages(const std::string& name)
 {
-    return name == "QBGetDeviceID" || name == "QBGetAvailableChannel" || name == "QBGetStatus" ||
-           name == "QBReceive";
+    return name == "QBGetDeviceID" || name == "QBGetAvailableChannel" || name == "QBGetStatus" || name == "QBReceive";
 }
 
-bool CQbSimScenario::ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last,
-                                std::string& bytes, std::string& error)
+bool CQbSimScenario::ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last, std::string& bytes,
+                                std::string& error)
 {
     bytes.clear();
     for (size_t t = first; t < last; ++t) {
@@ -154,12 +153,24 @@ bool CQbSimScenario::ParseBytes(const std::vector<std::string>& tokens, size_t f
                 }
                 c = tok[++i];
                 switch (c) {
-                case 'r': bytes += '\r'; break;
-                case 'n': bytes += '\n'; break;
-                case 't': bytes += '\t'; break;
-                case '0': bytes += '\0'; break;
-                case '\\': bytes += '\\'; break;
-                case '"': bytes += '"'; break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case 'n':
+                    bytes += '\n';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case '0':
+                    bytes += '\0';
+                    break;
+                case '\\':
+                    bytes += '\\';
+                    break;
+                case '"':
+                    bytes += '"';
+                    break;
                 case 'x': {
                     const int hi = i + 1 < tok.size() ? HexDigit(tok[i + 1]) : -1;
                     const int lo = i + 2 < tok.size() ? HexDigit(tok[i + 2]) : -1;
@@ -206,7 +217,8 @@ bool CQbSimScenario::ForEachLine(const std::string& text, const LineParser& pars
         ++lineNo;
         std::vector<std::string> tokens;
         std::string reason;
-        if (!Tokenize(text.substr(pos, end - pos), tokens, reason) || (!tokens.empty() && !parse(tokens, lineNo, reason))) {
+        if (!Tokenize(text.substr(pos, end - pos), tokens, reason) ||
+            (!tokens.empty() && !parse(tokens, lineNo, reason))) {
             error = "line " + std::to_string(lineNo) + ": " + reason;
             return false;
         }

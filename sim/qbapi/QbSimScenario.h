@@ -11,7 +11,13 @@
 // One status reply of a channel's queue.
 struct QbSimStatus
 {
-    enum EKind { Bytes, Busy, None, Error };
+    enum EKind
+    {
+        Bytes,
+        Busy,
+        None,
+        Error
+    };
     EKind kind = Bytes;
     std::string bytes; // Bytes: the reply as the printer sends it
     int code = 0;      // Error: the result QBGetStatus gives
@@ -38,22 +44,27 @@ struct QbSimReplyRule
     bool snmp = false;    // answer a GetRequest with a GetResponse (nothing else)
     int errorStatus = 0;  // snmp: the response's error status and index
     int errorIndex = 0;
-    int bindings = 1;     // snmp: copies of the variable binding
-    int times = 0;        // 0 always, else only the first n matching sends
-    int line = 0;         // 1-based line number, the key of its use count
+    int bindings = 1; // snmp: copies of the variable binding
+    int times = 0;    // 0 always, else only the first n matching sends
+    int line = 0;     // 1-based line number, the key of its use count
 };
 
 // A "return", "raise" or "delay" line for one function (and stage).
 struct QbSimAction
 {
-    enum EKind { Return, Raise, Delay };
+    enum EKind
+    {
+        Return,
+        Raise,
+        Delay
+    };
     EKind kind = Return;
     std::string function;
-    int stage = 0;       // 0 every call; 1 without buffer, 2 with buffer
-    int code = 0;        // Return: the result
+    int stage = 0;        // 0 every call; 1 without buffer, 2 with buffer
+    int code = 0;         // Return: the result
     bool hasSize = false; // Return: size written back
     int size = 0;
-    bool access = false;  // Raise: access violation instead of RaiseException
+    bool access = false; // Raise: access violation instead of RaiseException
     DWORD exceptionCode = 0;
     bool noncontinuable = false;
     DWORD milliseconds = 0; // Delay
@@ -88,8 +99,7 @@ public:
     // Every rule for this channel whose pattern occurs in the bytes, in file order.
     std::vector<const QbSimReplyRule*> FindReplies(DWORD channel, const std::string& sent) const;
     // Actions of one kind for a call of the function at a stage, in file order.
-    std::vector<const QbSimAction*> Actions(QbSimAction::EKind kind, const std::string& function,
-                                            int stage) const;
+    std::vector<const QbSimAction*> Actions(QbSimAction::EKind kind, const std::string& function, int stage) const;
 
     // Splits a line into tokens; quoted strings stay one token with their
     // quotes, "#" outside quotes ends the line. False for an open quote.
@@ -100,8 +110,8 @@ public:
     static bool ForEachLine(const std::string& text, const LineParser& parse, std::string& error);
     // Bytes from tokens: quoted strings with \r \n \t \0 \\ \" \xHH escapes,
     // and hexadecimal digit groups of even length. Exposed for the tests.
-    static bool ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last,
-                           std::string& bytes, std::string& error);
+    static bool ParseBytes(const std::vector<std::string>& tokens, size_t first, size_t last, std::string& bytes,
+                           std::string& error);
     // A 32-bit number, decimal or 0x-hexadecimal, optionally negative, the
     // whole token (up to 0xFFFFFFFF, kept as its bits). For other stand-ins.
     static bool ParseInteger(const std::string& token, int& value);

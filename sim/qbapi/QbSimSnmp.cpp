@@ -85,8 +85,8 @@ bool ParseGetRequest(const std::string& packet, QbSimGetRequest& request)
            tag == 0x05 && null.empty() && pos == binding.size();
 }
 
-std::string BuildGetResponse(const QbSimGetRequest& request, const std::string& value, int errorStatus,
-                             int errorIndex, int bindings)
+std::string BuildGetResponse(const QbSimGetRequest& request, const std::string& value, int errorStatus, int errorIndex,
+                             int bindings)
 {
     const std::string binding = Element(0x30, Element(0x06, request.oid) + Element(0x04, value));
     std::string list;

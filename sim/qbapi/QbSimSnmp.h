@@ -21,5 +21,5 @@ bool ParseGetRequest(const std::string& packet, QbSimGetRequest& request);
 // request id and object identifier, the error status and index given, and
 // bindings copies of the binding whose value is an OCTET STRING of value.
 // Lengths take the long form where they need it.
-std::string BuildGetResponse(const QbSimGetRequest& request, const std::string& value, int errorStatus,
-                             int errorIndex, int bindings);
+std::string BuildGetResponse(const QbSimGetRequest& request, const std::string& value, int errorStatus, int errorIndex,
+                             int bindings);

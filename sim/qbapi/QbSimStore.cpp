@@ -30,10 +30,7 @@ std::string HashText(const std::string& text)
 
 } // namespace
 
-CQbSimStore::CQbSimStore(const std::wstring& scenarioPath)
-    : m_scenario(scenarioPath)
-{
-}
+CQbSimStore::CQbSimStore(const std::wstring& scenarioPath) : m_scenario(scenarioPath) {}
 
 std::wstring CQbSimStore::PathFromEnvironment()
 {
@@ -52,8 +49,8 @@ std::wstring CQbSimStore::PathFromEnvironment(LPCWSTR variable, LPCWSTR defaultP
 bool CQbSimStore::ReadFileBytes(const std::wstring& path, std::string& bytes)
 {
     bytes.clear();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     char buf[4096];
@@ -79,8 +76,8 @@ bool CQbSimStore::WriteFileBytes(const std::wstring& path, const std::string& by
     if (h == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
+    const bool ok =
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
     CloseHandle(h);
     return ok;
 }

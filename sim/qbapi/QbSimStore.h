@@ -15,8 +15,8 @@
 // Sim-specific results besides the contract's codes.
 enum
 {
-    QBSIM_BAD_ARGUMENT = -1,  // unknown kind, handle, no name or another name
-    QBSIM_NO_CHANNEL = -2,    // channel id not in the scenario's list
+    QBSIM_BAD_ARGUMENT = -1, // unknown kind, handle, no name or another name
+    QBSIM_NO_CHANNEL = -2,   // channel id not in the scenario's list
     QBSIM_NOT_INITIALIZED = -3,
     QBSIM_BAD_SCENARIO = -90, // the scenario cannot be parsed (reason in the log)
 };

@@ -199,8 +199,8 @@ bool AppendRecorderLog(const std::wstring& logPath, const std::string& lines)
                               nullptr, OPEN_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         DWORD done = 0;
-        written = WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &done, nullptr) &&
-                  done == lines.size();
+        written =
+            WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &done, nullptr) && done == lines.size();
         CloseHandle(file);
     }
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
@@ -280,8 +280,8 @@ std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size
     return WaitForRecorderLog(logPath, count, std::wstring(), timeoutMs);
 }
 
-std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size_t count,
-                                               const std::wstring& lastEvent, DWORD timeoutMs)
+std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size_t count, const std::wstring& lastEvent,
+                                               DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -309,8 +309,8 @@ bool SetRecorderDword(const std::wstring& fileName, const wchar_t* name, DWORD v
     if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey(fileName).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return false;
-    const bool ok = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
-                    ERROR_SUCCESS;
+    const bool ok =
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }

@@ -29,12 +29,12 @@ extern const wchar_t kRecorderLogMutex[];
 struct RecorderRecord
 {
     DWORD pid = 0;
-    std::wstring program;  // the copy's own path
-    std::wstring command;  // GetCommandLineW, as the copy received it
-    std::wstring argFile;  // the value of /FU; empty when none
-    std::wstring argPath;  // the path that was read; empty when none could be
+    std::wstring program;    // the copy's own path
+    std::wstring command;    // GetCommandLineW, as the copy received it
+    std::wstring argFile;    // the value of /FU; empty when none
+    std::wstring argPath;    // the path that was read; empty when none could be
     long long argBytes = -1; // bytes of the argument file; -1 when not read
-    std::wstring argText;  // its content as UTF-16 units (terminators included)
+    std::wstring argText;    // its content as UTF-16 units (terminators included)
     bool argDeleted = false; // the copy deleted the file after reading it ("DeleteArgFile")
     // What the process logged after its record, in order (the ink-order
     // stand-in's "mutex=...", "callback", "message=...", "shell=...", "done").
@@ -80,8 +80,8 @@ std::vector<RecorderRecord> ReadRecorderLog(const std::wstring& logPath);
 std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size_t count, DWORD timeoutMs);
 // The same, and the last record must hold an event that starts with
 // lastEvent (none: any).
-std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size_t count,
-                                               const std::wstring& lastEvent, DWORD timeoutMs);
+std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size_t count, const std::wstring& lastEvent,
+                                               DWORD timeoutMs);
 // True when the record holds an event that starts with prefix.
 bool HasRecorderEvent(const RecorderRecord& record, const std::wstring& prefix);
 

@@ -90,13 +90,13 @@ bool Fail(const std::string& what)
 
 bool WriteText(const std::wstring& path, const std::string& text)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Fail("cannot write " + Ascii(path));
     DWORD written = 0;
-    const bool done = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                      written == text.size();
+    const bool done =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     CloseHandle(file);
     return done || Fail("cannot write " + Ascii(path));
 }
@@ -106,8 +106,11 @@ std::string DriverDataFile(const Names& names)
 {
     return "; Driver data file: names the install script and the registry-access library.\r\n"
            "[User Mode Printer Driver Information]\r\n"
-           "SADatI=" + names.file + ".INF\r\n"
-           "TVAUDF0164=" + names.file + "REG.DLL\r\n";
+           "SADatI=" +
+           names.file +
+           ".INF\r\n"
+           "TVAUDF0164=" +
+           names.file + "REG.DLL\r\n";
 }
 
 std::string InstallScript(const Names& names)
@@ -115,12 +118,22 @@ std::string InstallScript(const Names& names)
     const std::string driver = Ascii(names.driver);
     return "; Install script: the driver's values, answered from here instead of the registry.\r\n"
            "[Install]\r\n"
-           "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\" + driver + "\"\r\n"
+           "REGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\" +
+           driver +
+           "\"\r\n"
            "REGENTER=DRV,\"InstallPath\",DRIVERDIR\r\n"
-           "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\" + names.file + ".INI\"\r\n"
-           "REGENTER=DRV,\"ModelID\",\"" + kModelId + "\"\r\n"
-           "REGENTER=DRV,\"QBAPI32\",\"" + names.file + "QB.DLL\"\r\n"
-           "REGENTER=DRV,\"T_SICN\",DRIVERDIR+\"\\" + names.file + "TRAY.EXE\"\r\n"
+           "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\" +
+           names.file +
+           ".INI\"\r\n"
+           "REGENTER=DRV,\"ModelID\",\"" +
+           kModelId +
+           "\"\r\n"
+           "REGENTER=DRV,\"QBAPI32\",\"" +
+           names.file +
+           "QB.DLL\"\r\n"
+           "REGENTER=DRV,\"T_SICN\",DRIVERDIR+\"\\" +
+           names.file +
+           "TRAY.EXE\"\r\n"
            "REGENTER=DRV,\"LocalMonitoringTimer\",\"2\"\r\n";
 }
 
@@ -131,11 +144,19 @@ std::string ModelDataFile(const Names& names)
            "ENU=09,01\r\n"
            "\r\n"
            "[ENU]\r\n"
-           "ResDll=" + names.file + "RES.DLL\r\n"
+           "ResDll=" +
+           names.file +
+           "RES.DLL\r\n"
            "\r\n"
-           "[" + kModelId + "]\r\n"
-           "PrnDll=" + names.file + "MON.DLL\r\n"
-           "BmpDll=" + names.file + "BMP.DLL\r\n"
+           "[" +
+           kModelId +
+           "]\r\n"
+           "PrnDll=" +
+           names.file +
+           "MON.DLL\r\n"
+           "BmpDll=" +
+           names.file +
+           "BMP.DLL\r\n"
            "INKCOLORNUM=4\r\n"
            "TrayIconEnable=1\r\n"
            "TrayIconSelected=0\r\n"
@@ -224,9 +245,9 @@ struct PrinterState
 {
     const char* name;
     const char* meaning;
-    int statusCode;              // field 0x01
-    int errorCode;               // field 0x02; -1: none
-    int warning;                 // field 0x04; -1: none
+    int statusCode;                   // field 0x01
+    int errorCode;                    // field 0x02; -1: none
+    int warning;                      // field 0x04; -1: none
     int black, cyan, magenta, yellow; // field 0x0F levels; -1: no status reply at all
 };
 
@@ -272,8 +293,8 @@ std::string StatusLine(const PrinterState& state)
     if (state.warning >= 0)
         fields.push_back("04 01 " + Hex(state.warning));
     // Entries of 3 bytes: ink code, colour code, level (black, cyan, magenta, yellow).
-    fields.push_back("0F 0D 03 0100" + Hex(state.black) + " 0301" + Hex(state.cyan) + " 0402" +
-                     Hex(state.magenta) + " 0503" + Hex(state.yellow));
+    fields.push_back("0F 0D 03 0100" + Hex(state.black) + " 0301" + Hex(state.cyan) + " 0402" + Hex(state.magenta) +
+                     " 0503" + Hex(state.yellow));
     int length = 0;
     for (const std::string& field : fields)
         for (char c : field)
@@ -287,11 +308,12 @@ std::string StatusLine(const PrinterState& state)
 
 std::string Scenario(const Names& names, const std::vector<const PrinterState*>& states)
 {
-    std::string text =
-        "# The simulated printer of \"" + Ascii(names.printer) + "\" (written by simprinter.exe; the format is in\n"
-        "# sim/qbapi/README.md). The stand-in reads this file at every call. Each read\n"
-        "# of the status takes the next \"status\" line; the last one stays.\n"
-        "deviceid \"MFG:Sim;MDL:" + std::string(kModelId) + ";CMD:BDC;\"\n" + kChannelLine;
+    std::string text = "# The simulated printer of \"" + Ascii(names.printer) +
+                       "\" (written by simprinter.exe; the format is in\n"
+                       "# sim/qbapi/README.md). The stand-in reads this file at every call. Each read\n"
+                       "# of the status takes the next \"status\" line; the last one stays.\n"
+                       "deviceid \"MFG:Sim;MDL:" +
+                       std::string(kModelId) + ";CMD:BDC;\"\n" + kChannelLine;
     for (const PrinterState* state : states)
         text += "# " + std::string(state->name) + ": " + state->meaning + "\n" + StatusLine(*state);
     text += "# Other states (\"simprinter.exe state <name> <state>...\" sets them):\n";

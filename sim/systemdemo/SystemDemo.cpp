@@ -32,7 +32,8 @@ constexpr int kProgressJob = 7;
 // The window reads the printer's status every 5 s: a new reply shows within this.
 constexpr DWORD kStatusPeriodMs = 6500;
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -40,8 +41,8 @@ template <class PFN> PFN Bind(HMODULE library, const char* name)
 // The model's cartridges by the codes their chips report (chip IC1, IC2, name).
 std::string CartridgeNames()
 {
-    return "\r\n[ZUNA]\r\nBLACK00=" + QbSimBytes("6699,1,TX-711 Black") + "\r\nCOLOR00=" +
-           QbSimBytes("8192,3,TX-712 Cyan") + "\r\nCOLOR01=" + QbSimBytes("8192,4,TX-713 Magenta") +
+    return "\r\n[ZUNA]\r\nBLACK00=" + QbSimBytes("6699,1,TX-711 Black") +
+           "\r\nCOLOR00=" + QbSimBytes("8192,3,TX-712 Cyan") + "\r\nCOLOR01=" + QbSimBytes("8192,4,TX-713 Magenta") +
            "\r\nCOLOR02=" + QbSimBytes("8192,5,TX-714 Yellow") + "\r\n";
 }
 
@@ -51,8 +52,8 @@ const int kChipCodes[4][2] = {{8192, 3}, {8192, 4}, {8192, 5}, {6699, 1}};
 // A reply of the simulated printer: status code (4 idle, 3 printing), error
 // field (-1 none, 6 paper out), warnings and the four levels (black, cyan,
 // magenta, yellow).
-std::string Scenario(const std::wstring& model, BYTE status, int error, const std::vector<BYTE>& warnings,
-                     BYTE black, BYTE cyan, BYTE magenta, BYTE yellow)
+std::string Scenario(const std::wstring& model, BYTE status, int error, const std::vector<BYTE>& warnings, BYTE black,
+                     BYTE cyan, BYTE magenta, BYTE yellow)
 {
     QbSimCartridgeStatus reply;
     reply.statusCode = status;
@@ -149,9 +150,9 @@ struct StatusWindowRun
 DWORD WINAPI RunStatusWindow(void* parameter)
 {
     StatusWindowRun& run = *static_cast<StatusWindowRun*>(parameter);
-    run.result = run.startView(run.viewType, run.printer.c_str(), run.driver.c_str(), kPort, run.model.c_str(), L"",
-                               L"", run.jobBlock.empty() ? nullptr : run.jobBlock.data(),
-                               static_cast<DWORD>(run.jobBlock.size()));
+    run.result =
+        run.startView(run.viewType, run.printer.c_str(), run.driver.c_str(), kPort, run.model.c_str(), L"", L"",
+                      run.jobBlock.empty() ? nullptr : run.jobBlock.data(), static_cast<DWORD>(run.jobBlock.size()));
     return 0;
 }
 
@@ -194,8 +195,7 @@ int wmain(int argc, wchar_t** argv)
                                    "ITEMNUM=2\r\nITEM012=1\r\nITEM009=1\r\nINKCOLORNUM=4\r\n" +
                                        CartridgeNames());
     const std::wstring bin = CDriverFixture::ProgramDir();
-    if (!driver.Install() ||
-        driver.Fixture().AddDriverFile(L"Q.DLL", ReadWholeFile(bin + L"\\QBAPI.DLL")).empty() ||
+    if (!driver.Install() || driver.Fixture().AddDriverFile(L"Q.DLL", ReadWholeFile(bin + L"\\QBAPI.DLL")).empty() ||
         !driver.SetInstallLines("", "REGENTER=DRV,\"QBAPI32\",\"" + driver.FileName("Q.DLL") + "\"\r\n")) {
         printf("cannot install the simulated driver: %s\n", driver.Error().c_str());
         return 1;
@@ -253,8 +253,7 @@ int wmain(int argc, wchar_t** argv)
         wchar_t title[512] = L"";
         GetWindowTextW(window, title, 512);
         const bool progressShown = IsWindowVisible(window) && std::wstring(title) == printer + L" - " + kPort;
-        demo.Step("printing with the job's progress", progressShown,
-                  L"system-status-printing.png");
+        demo.Step("printing with the job's progress", progressShown, L"system-status-printing.png");
 
         // Paper out while the window is in the background: it pops up.
         ShowWindow(window, SW_MINIMIZE);

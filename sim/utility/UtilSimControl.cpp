@@ -1,9 +1,6 @@
 #include "UtilSimControl.h"
 
-CUtilSimControl::CUtilSimControl(const std::wstring& scenarioPath)
-    : m_files(scenarioPath)
-{
-}
+CUtilSimControl::CUtilSimControl(const std::wstring& scenarioPath) : m_files(scenarioPath) {}
 
 CUtilSimControl CUtilSimControl::ForThisProcess(const std::wstring& name)
 {

@@ -71,7 +71,8 @@ int SendToOwnWindows()
 // (see SendToOwnWindows) sends, without the lock, and logs a "Sent" line;
 // then the body answers and the call is logged. A broken scenario answers
 // -90.
-template <class Body> int Run(const char* function, const std::string& args, Body body)
+template <class Body>
+int Run(const char* function, const std::string& args, Body body)
 {
     CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_UTILSIM_ENV, IKW_UTILSIM_DEFAULT_PATH));
     const std::string ids = std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetCurrentThreadId()) + " ";
@@ -136,8 +137,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 WORD WINAPI UtIsSupportTypeW(LPCWSTR printer, LPCWSTR driver, int type)
 {
-    const std::string args = "printer=" + QuoteWide(printer) + " driver=" + QuoteWide(driver) +
-                             " type=" + std::to_string(type);
+    const std::string args =
+        "printer=" + QuoteWide(printer) + " driver=" + QuoteWide(driver) + " type=" + std::to_string(type);
     return static_cast<WORD>(Run("UtIsSupportTypeW", args, [type](const CUtilSimScenario& s) {
         return static_cast<int>(static_cast<WORD>(s.SupportAnswer(type)));
     }));

@@ -4,9 +4,8 @@
 namespace {
 
 const char* const kFunctions[] = {
-    "UtIsSupportTypeW",  "UtInkReplacementW", "UtSetupfromIkwW",          "WndInkReplacementW",
-    "WndMethodPaperJamW", "UtPrintNozzleTestPatternW", "UtCleanHeadW", "UtAlignGapW",
-    "UtAutoCleanHeadW",
+    "UtIsSupportTypeW",          "UtInkReplacementW", "UtSetupfromIkwW", "WndInkReplacementW", "WndMethodPaperJamW",
+    "UtPrintNozzleTestPatternW", "UtCleanHeadW",      "UtAlignGapW",     "UtAutoCleanHeadW",
 };
 
 } // namespace
@@ -30,12 +29,12 @@ bool CUtilSimScenario::Parse(const std::string& text)
         m_error);
 }
 
-bool CUtilSimScenario::ParseLine(const std::string& word, const std::string* args, size_t count,
-                                 std::string& error)
+bool CUtilSimScenario::ParseLine(const std::string& word, const std::string* args, size_t count, std::string& error)
 {
     if (word == "support") {
         int type = 0, answer = 0;
-        if (count != 2 || !CQbSimScenario::ParseInteger(args[0], type) || !CQbSimScenario::ParseInteger(args[1], answer)) {
+        if (count != 2 || !CQbSimScenario::ParseInteger(args[0], type) ||
+            !CQbSimScenario::ParseInteger(args[1], answer)) {
             error = "support <type> <answer>";
             return false;
         }
@@ -44,7 +43,8 @@ bool CUtilSimScenario::ParseLine(const std::string& word, const std::string* arg
     }
     if (word == "return") {
         int result = 0;
-        if (count != 2 || !IsFunction(args[0]) || args[0] == "UtIsSupportTypeW" || !CQbSimScenario::ParseInteger(args[1], result)) {
+        if (count != 2 || !IsFunction(args[0]) || args[0] == "UtIsSupportTypeW" ||
+            !CQbSimScenario::ParseInteger(args[1], result)) {
             error = "return <function other than UtIsSupportTypeW> <result>";
             return false;
         }

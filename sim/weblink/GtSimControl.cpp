@@ -1,9 +1,6 @@
 #include "GtSimControl.h"
 
-CGtSimControl::CGtSimControl(const std::wstring& scenarioPath)
-    : m_files(scenarioPath)
-{
-}
+CGtSimControl::CGtSimControl(const std::wstring& scenarioPath) : m_files(scenarioPath) {}
 
 CGtSimControl CGtSimControl::ForThisProcess(const std::wstring& name)
 {

@@ -29,9 +29,8 @@ std::string Pointer(const void* p)
 // The address as a new GlobalAlloc block with terminator; null without memory.
 LPWSTR NewText(const std::string& utf8)
 {
-    const int count = utf8.empty() ? 0
-                                   : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                         nullptr, 0);
+    const int count =
+        utf8.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     LPWSTR text = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, (count + 1) * sizeof(WCHAR)));
     if (text && count > 0)
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text, count);

@@ -9,9 +9,11 @@ namespace {
 uint8_t Pixel(int kind, int x, int y, int c)
 {
     switch (kind) {
-    case 0: return static_cast<uint8_t>((x * 7 + y * 13 + c * 50) & 0xFF);   // gradients
-    case 1: return static_cast<uint8_t>(((x / 8 + y / 8) & 1) ? 255 : c * 40); // blocks: long matches
-    default: {                                                               // noise: literals
+    case 0:
+        return static_cast<uint8_t>((x * 7 + y * 13 + c * 50) & 0xFF); // gradients
+    case 1:
+        return static_cast<uint8_t>(((x / 8 + y / 8) & 1) ? 255 : c * 40); // blocks: long matches
+    default: {                                                             // noise: literals
         unsigned v = static_cast<unsigned>(x * 1103515245u + y * 12345u + c * 2654435761u);
         v ^= v >> 13;
         v *= 0x5bd1e995u;

@@ -7,9 +7,9 @@
 
 struct ProcessFootprint
 {
-    DWORD nextTlsSlot;     // the slot TlsAlloc would give now
-    ULONG_PTR nextHandle;  // the handle value a new kernel object would get now
-    SIZE_T heapBytes;      // bytes in use in all heaps of the process
+    DWORD nextTlsSlot;    // the slot TlsAlloc would give now
+    ULONG_PTR nextHandle; // the handle value a new kernel object would get now
+    SIZE_T heapBytes;     // bytes in use in all heaps of the process
 
     static ProcessFootprint Take();
 };

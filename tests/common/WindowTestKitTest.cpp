@@ -56,8 +56,8 @@ TEST(WindowTestKitTest, CaptureReadsTheWindowItselfEvenWhenCovered)
     CRedWindow red;
     RECT rect = {};
     GetWindowRect(red.Get(), &rect);
-    HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE | WS_BORDER,
-                                 rect.left + 20, rect.top + 30, 120, 60, nullptr, nullptr, nullptr, nullptr);
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE | WS_BORDER, rect.left + 20,
+                                 rect.top + 30, 120, 60, nullptr, nullptr, nullptr, nullptr);
     UpdateWindow(cover);
     CCapturedImage client;
     ASSERT_TRUE(CaptureWindow(red.Get(), client, true));
@@ -173,23 +173,24 @@ TEST(WindowTestKitTest, RunDialogDrivesADialogThroughMessages)
     CMemoryTemplate dialogTemplate;
     g_commands.clear();
     g_endOnOk = true;
-    const DialogRun run = RunDialog(L"WindowTestKit_Helper", [&] {
-        return DialogBoxIndirectParamW(nullptr, dialogTemplate.Get(), nullptr, HelperDialogProc, 0);
-    }, [&](CWindowProbe& probe) {
-        EXPECT_EQ(L"Helper test", probe.Text());
-        EXPECT_EQ(L"Check me", probe.Text(101));
-        EXPECT_EQ(BST_UNCHECKED, probe.Checked(101));
-        EXPECT_TRUE(probe.Click(101));
-        EXPECT_EQ(BST_CHECKED, probe.Checked(101));
-        EXPECT_FALSE(probe.IsEnabled(102));
-        EXPECT_FALSE(probe.Click(102));
-        EXPECT_FALSE(probe.IsVisible(103));
-        EXPECT_FALSE(probe.Click(103));
-        EXPECT_EQ(-1, probe.Checked(999));
-        EXPECT_EQ(L"", probe.Text(999));
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+    const DialogRun run = RunDialog(
+        L"WindowTestKit_Helper",
+        [&] { return DialogBoxIndirectParamW(nullptr, dialogTemplate.Get(), nullptr, HelperDialogProc, 0); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(L"Helper test", probe.Text());
+            EXPECT_EQ(L"Check me", probe.Text(101));
+            EXPECT_EQ(BST_UNCHECKED, probe.Checked(101));
+            EXPECT_TRUE(probe.Click(101));
+            EXPECT_EQ(BST_CHECKED, probe.Checked(101));
+            EXPECT_FALSE(probe.IsEnabled(102));
+            EXPECT_FALSE(probe.Click(102));
+            EXPECT_FALSE(probe.IsVisible(103));
+            EXPECT_FALSE(probe.Click(103));
+            EXPECT_EQ(-1, probe.Checked(999));
+            EXPECT_EQ(L"", probe.Text(999));
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(77, run.result);
@@ -202,9 +203,10 @@ TEST(WindowTestKitTest, RunDialogEndsADialogLeftOpenAtItsDeadline)
     g_endOnOk = false;
     DialogRunOptions options;
     options.timeoutMs = 300;
-    const DialogRun run = RunDialog(L"WindowTestKit_LeftOpen", [&] {
-        return DialogBoxIndirectParamW(nullptr, dialogTemplate.Get(), nullptr, HelperDialogProc, 0);
-    }, [&](CWindowProbe& probe) { probe.Click(IDOK); }, options);
+    const DialogRun run = RunDialog(
+        L"WindowTestKit_LeftOpen",
+        [&] { return DialogBoxIndirectParamW(nullptr, dialogTemplate.Get(), nullptr, HelperDialogProc, 0); },
+        [&](CWindowProbe& probe) { probe.Click(IDOK); }, options);
     EXPECT_TRUE(run.found);
     EXPECT_TRUE(run.forced);
     EXPECT_EQ(kForcedEndCode, run.result);
@@ -215,8 +217,8 @@ TEST(WindowTestKitTest, RunDialogEndsADialogLeftOpenAtItsDeadline)
 TEST(WindowTestKitTest, RunDialogWithoutAWindowJustReturns)
 {
     bool scriptRan = false;
-    const DialogRun run = RunDialog(L"WindowTestKit_None", [] { return INT_PTR(5); },
-                                    [&](CWindowProbe&) { scriptRan = true; });
+    const DialogRun run = RunDialog(
+        L"WindowTestKit_None", [] { return INT_PTR(5); }, [&](CWindowProbe&) { scriptRan = true; });
     EXPECT_FALSE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(5, run.result);

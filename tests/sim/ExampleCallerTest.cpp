@@ -193,7 +193,8 @@ TEST_F(ExampleCallerTest, PollsEachStateReadsOneReplyAndOpensTheStatusWindow)
     // Six polls two seconds apart, then the window.
     HWND window = nullptr;
     const DWORD start = GetTickCount();
-    while (!(window = FindWindowByTitleEnd(std::wstring(L" : ") + kPrinter, caller.Pid())) && GetTickCount() - start < 90000 && !caller.Ended())
+    while (!(window = FindWindowByTitleEnd(std::wstring(L" : ") + kPrinter, caller.Pid())) &&
+           GetTickCount() - start < 90000 && !caller.Ended())
         PumpMessages(100);
     ASSERT_NE(nullptr, window) << "no status window; the caller wrote:\n" << caller.Output();
     CWindowProbe probe(window, L"ExampleCaller");

@@ -27,7 +27,8 @@ std::string Bytes(const std::vector<BYTE>& v)
 
 // The two-call size protocol as the monitor runs it; the bytes read, and the
 // results of both calls.
-template <class Call> int TwoCalls(Call call, std::vector<BYTE>& bytes, int* first = nullptr)
+template <class Call>
+int TwoCalls(Call call, std::vector<BYTE>& bytes, int* first = nullptr)
 {
     bytes.clear();
     int size = 0;
@@ -147,7 +148,11 @@ protected:
 
 TEST(QbApiSimBuilds, EachBuildExportsItsFunctionsByName)
 {
-    struct Case { const wchar_t* file; const char* missing; };
+    struct Case
+    {
+        const wchar_t* file;
+        const char* missing;
+    };
     const Case cases[] = {
         {L"QBAPI.DLL", nullptr},
         {L"qbapi_nosend.dll", "QBSend"},
@@ -215,7 +220,13 @@ TEST_F(QbApiSim, BufferThatIsTooSmallOrDirty)
 TEST_F(QbApiSim, NamesAndKinds)
 {
     UseAndInitialize("printer \"Sim A\"\ndeviceid \"MDL:SM-1;\"\n");
-    struct Case { const char* name; int kind; const char* printer; int expected; };
+    struct Case
+    {
+        const char* name;
+        int kind;
+        const char* printer;
+        int expected;
+    };
     const Case cases[] = {
         {"the scenario's printer", 1, "Sim A", -4},
         {"another printer", 1, "Sim B", QBSIM_BAD_ARGUMENT},
@@ -289,7 +300,13 @@ TEST_F(QbApiSim, StatusQueuePerChannel)
                      "status 4 \"@BDC ST\\r\\nST:00;ER:05;IQ:00505050;\" 0C\n");
     const int usb = Open(g_usb);
     const int net = Open(g_net);
-    struct Step { const char* name; int handle; int result; std::string bytes; };
+    struct Step
+    {
+        const char* name;
+        int handle;
+        int result;
+        std::string bytes;
+    };
     const Step steps[] = {
         {"first reply", usb, 15, g_st2Idle},
         {"other channel, own queue", net, 34, g_stInkOut},
@@ -342,11 +359,18 @@ TEST_F(QbApiSim, CommandsAndReplies)
     const int usb = Open(g_usb);
     const int net = Open(g_net);
     const std::string ii("ii\x02\x00\x01\x03", 6);
-    struct Case { const char* name; int handle; std::string sent; int result; std::string reply; };
+    struct Case
+    {
+        const char* name;
+        int handle;
+        std::string sent;
+        int result;
+        std::string reply;
+    };
     const Case cases[] = {
         {"ii for slot 3", usb, ii, 16, std::string("@BDC PS\r\nii:01;\x0C", 16)},
-        {"ii inside a tunnel packet", net, std::string("\x30\x33\x02\x01\x00", 5) + ii + std::string("\x05\x00", 2),
-         16, std::string("@BDC PS\r\nii:01;\x0C", 16)},
+        {"ii inside a tunnel packet", net, std::string("\x30\x33\x02\x01\x00", 5) + ii + std::string("\x05\x00", 2), 16,
+         std::string("@BDC PS\r\nii:01;\x0C", 16)},
         {"rule of the network channel", net, std::string("pe\x01\x00\x01", 5), 2, "\x01\x02"},
         {"that rule is not the USB channel's", usb, std::string("pe\x01\x00\x01", 5), -10, ""},
         {"printer stays silent", usb, std::string("rs\x01\x00\x01", 5), -10, ""},
@@ -376,11 +400,13 @@ std::string Tlv(unsigned char tag, const std::string& contents)
 
 // The tunnel's GetRequest for "ii" slot 3 (community "zokmar", enterprise
 // number 129).
-const std::string g_iiOid("\x2B\x06\x01\x04\x01\x81\x01\x01\x02\x02\x2C\x01\x01\x02\x01" "ii\x02\x00\x01\x03", 21);
-const std::string g_iiRequest = Tlv(0x30, Tlv(0x02, std::string(1, '\0')) + Tlv(0x04, "zokmar") +
-                                              Tlv(0xA0, Tlv(0x02, "\x01") + Tlv(0x02, std::string(1, '\0')) +
-                                                            Tlv(0x02, std::string(1, '\0')) +
-                                                            Tlv(0x30, Tlv(0x30, Tlv(0x06, g_iiOid) + Tlv(0x05, "")))));
+const std::string g_iiOid("\x2B\x06\x01\x04\x01\x81\x01\x01\x02\x02\x2C\x01\x01\x02\x01"
+                          "ii\x02\x00\x01\x03",
+                          21);
+const std::string g_iiRequest =
+    Tlv(0x30, Tlv(0x02, std::string(1, '\0')) + Tlv(0x04, "zokmar") +
+                  Tlv(0xA0, Tlv(0x02, "\x01") + Tlv(0x02, std::string(1, '\0')) + Tlv(0x02, std::string(1, '\0')) +
+                                Tlv(0x30, Tlv(0x30, Tlv(0x06, g_iiOid) + Tlv(0x05, "")))));
 
 std::string Response(int status, int index, int bindings, const std::string& value)
 {
@@ -401,7 +427,11 @@ TEST_F(QbApiSim, SnmpRulesAnswerAGetRequestWithAGetResponse)
                      "reply 4 \"ii\" => times=1 snmp bindings=2 00\n"
                      "reply 4 \"ii\" => snmp\n");
     const int net = Open(g_net);
-    struct Case { const char* name; std::string reply; };
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+    };
     const Case cases[] = {
         {"value", Response(0, 0, 1, std::string("\0ii:01;", 7))},
         {"error status and index", Response(2, 1, 1, std::string("\0ii:01;", 7))},
@@ -569,10 +599,16 @@ TEST_F(QbApiSim, SecondProcessSharesThePrinter)
     const std::string output =
         RunSecondProcess("--name \"Sim A\" init deviceid open 0x10000005 status send 706a010001 close release");
     const std::string expected = "init 0\n"
-                                 "deviceid 9 " + HexText("MDL:SM-1;") + "\n"
+                                 "deviceid 9 " +
+                                 HexText("MDL:SM-1;") +
+                                 "\n"
                                  "open 1\n"
-                                 "status 6 " + HexText("second") + "\n"
-                                 "send 4 " + HexText("done") + "\n"
+                                 "status 6 " +
+                                 HexText("second") +
+                                 "\n"
+                                 "send 4 " +
+                                 HexText("done") +
+                                 "\n"
                                  "close 0\n"
                                  "release 0\n";
     EXPECT_EQ(expected, output);

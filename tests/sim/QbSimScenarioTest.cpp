@@ -11,7 +11,12 @@ std::vector<std::string> Tokens(std::initializer_list<const char*> list)
 
 TEST(QbSimScenario, BytesFromQuotedTextAndHexGroups)
 {
-    struct Case { const char* name; std::vector<std::string> tokens; std::string expected; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> tokens;
+        std::string expected;
+    };
     const Case cases[] = {
         {"ST2 header and fields", Tokens({"\"@BDC ST2\\r\\n\"", "0300", "01", "01", "04"}),
          std::string("@BDC ST2\r\n\x03\x00\x01\x01\x04", 15)},
@@ -29,7 +34,11 @@ TEST(QbSimScenario, BytesFromQuotedTextAndHexGroups)
 
 TEST(QbSimScenario, BadBytesAreRefused)
 {
-    struct Case { const char* name; std::vector<std::string> tokens; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> tokens;
+    };
     const Case cases[] = {
         {"odd hex group", Tokens({"123"})},
         {"not hex", Tokens({"0G"})},
@@ -115,7 +124,12 @@ TEST(QbSimScenario, ReadsEveryDirective)
 
 TEST(QbSimScenario, BadLinesNameTheirLine)
 {
-    struct Case { const char* name; const char* text; const char* error; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* error;
+    };
     const Case cases[] = {
         {"unknown directive", "deviceid \"x\"\nprinters \"A\"\n", "line 2: unknown directive"},
         {"unknown function", "return QBOpen 1\n", "line 1: unknown function"},
@@ -173,7 +187,12 @@ TEST(QbSimScenario, ReplyOptions)
 
 TEST(QbSimScenario, BadReplyOptionsNameTheirLine)
 {
-    struct Case { const char* name; const char* text; const char* error; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* error;
+    };
     const Case cases[] = {
         {"snmp option without snmp", "reply * \"ii\" => error=2 \"x\"\n", "line 1: bad snmp option"},
         {"error too big", "reply * \"ii\" => snmp error=128 \"x\"\n", "line 1: bad snmp option"},
@@ -202,7 +221,13 @@ TEST(QbSimScenario, EmptyTextIsAPrinterWithNothing)
 
 TEST(QbSimControl, LogLinesParse)
 {
-    struct Case { const char* name; const char* line; const char* function; const char* result; };
+    struct Case
+    {
+        const char* name;
+        const char* line;
+        const char* function;
+        const char* result;
+    };
     const Case cases[] = {
         {"no arguments", "12 34 QBInitialize -> 0", "QBInitialize", "0"},
         {"name with blank", "12 34 QBGetDeviceID kind=1 name=\"Sim A\\x22\" buffer=null size=0 -> -4 size=27",

@@ -90,11 +90,17 @@ TEST(CmdLineParamsTest, TokenGrammar)
     const std::wstring key79(79, L'K');
     const std::wstring key80(80, L'K');
     const std::wstring nonAscii = L"\u30d7\u30ea\u30f3\u30bf \U0001F5A8"; // a surrogate pair last
-    struct Case { const char* name; std::wstring text; std::vector<Tok> expected; };
+    struct Case
+    {
+        const char* name;
+        std::wstring text;
+        std::vector<Tok> expected;
+    };
     const Case cases[] = {
         {"quoted value", L"/P \"Printer A\"", {{L"P", L"Printer A", 9}}},
         {"key keeps its letter case", L"/p \"x\"", {{L"p", L"x", 1}}},
-        {"length: eight characters with two quotes", L"/P8 \"a\"b\"cdef\" /R",
+        {"length: eight characters with two quotes",
+         L"/P8 \"a\"b\"cdef\" /R",
          {{L"P", L"a\"b\"cdef", 8}, {L"R", L"", 0}}},
         {"length with blanks around it", L"/P 3 \"abc\"/O \"d\"", {{L"P", L"abc", 3}, {L"O", L"d", 1}}},
         {"length: slash and line end inside", L"/P4 \"a/\nb\"\n/O \"c\"", {{L"P", L"a/\nb", 4}, {L"O", L"c", 1}}},
@@ -250,9 +256,9 @@ void RoundTrip(const std::wstring& text, const char* name)
                       writer.m_szX,           writer.m_szPS,         writer.m_szRP};
     for (WCHAR* field : texts)
         lstrcpyW(field, text.c_str());
-    int* numbers[] = {&writer.m_fRemove, &writer.m_fS,   &writer.m_fE,    &writer.m_fC,    &writer.m_fU,
+    int* numbers[] = {&writer.m_fRemove,      &writer.m_fS,   &writer.m_fE,  &writer.m_fC, &writer.m_fU,
                       &writer.m_fIconInstall, &writer.m_fSPL, &writer.m_fDP, &writer.m_fA, &writer.m_fASMRT,
-                      &writer.m_fPPOP, &writer.m_fBSR, &writer.m_fTD};
+                      &writer.m_fPPOP,        &writer.m_fBSR, &writer.m_fTD};
     for (int* field : numbers)
         *field = 1;
     writer.m_hWnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7FFFFFFF));
@@ -268,9 +274,9 @@ void RoundTrip(const std::wstring& text, const char* name)
                            reader.m_szX,           reader.m_szPS,         reader.m_szRP};
     for (size_t i = 0; i < sizeof(read) / sizeof(read[0]); ++i)
         EXPECT_EQ(text, std::wstring(read[i])) << name << ", text option " << i;
-    const int readNumbers[] = {reader.m_fRemove, reader.m_fS,   reader.m_fE,    reader.m_fC,    reader.m_fU,
+    const int readNumbers[] = {reader.m_fRemove,      reader.m_fS,   reader.m_fE,  reader.m_fC, reader.m_fU,
                                reader.m_fIconInstall, reader.m_fSPL, reader.m_fDP, reader.m_fA, reader.m_fASMRT,
-                               reader.m_fPPOP, reader.m_fBSR, reader.m_fTD};
+                               reader.m_fPPOP,        reader.m_fBSR, reader.m_fTD};
     for (size_t i = 0; i < sizeof(readNumbers) / sizeof(readNumbers[0]); ++i)
         EXPECT_EQ(1, readNumbers[i]) << name << ", switch " << i;
     EXPECT_EQ(static_cast<UINT_PTR>(0x7FFFFFFF), reinterpret_cast<UINT_PTR>(reader.m_hWnd)) << name;
@@ -282,7 +288,11 @@ void RoundTrip(const std::wstring& text, const char* name)
 
 TEST(CmdLineParamsTest, EveryKindOfValueRoundTrips)
 {
-    struct Case { const char* name; std::wstring text; };
+    struct Case
+    {
+        const char* name;
+        std::wstring text;
+    };
     const Case cases[] = {
         {"plain", L"Printer"},
         {"blanks", L"  Printer  with   blanks "},
@@ -305,7 +315,11 @@ TEST(CmdLineParamsTest, EveryKindOfValueRoundTrips)
 
 TEST(CmdLineParamsTest, ArgumentFileInTheTempFolderIsReadAndDeleted)
 {
-    struct Case { const char* name; bool bareName; };
+    struct Case
+    {
+        const char* name;
+        bool bareName;
+    };
     const Case cases[] = {
         {"bare name", true},
         {"full path", false},
@@ -323,7 +337,13 @@ TEST(CmdLineParamsTest, ArgumentFileInTheTempFolderIsReadAndDeleted)
 
 TEST(CmdLineParamsTest, OriginKeepsTheArgumentFile)
 {
-    struct Case { const char* name; const wchar_t* origin; int iconFrom; bool kept; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* origin;
+        int iconFrom;
+        bool kept;
+    };
     const Case cases[] = {
         {"HKCU", L"HKCU", 1, true},
         {"HKLM", L"HKLM", 2, true},
@@ -353,7 +373,11 @@ TEST(CmdLineParamsTest, FilesTheSystemDidNotWriteAreReadButNeverDeleted)
     const std::wstring folder = temp + L"CmdLineParamsTest";
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring text = L"/P \"p\"\n";
-    struct Case { const char* name; std::wstring path; };
+    struct Case
+    {
+        const char* name;
+        std::wstring path;
+    };
     const Case cases[] = {
         {"other name in the temporary folder", temp + L"CmdLineParamsTest.ini"},
         {"own name in another folder", folder + L"\\T_S1234.tmp"},

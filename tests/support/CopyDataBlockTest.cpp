@@ -19,7 +19,12 @@ std::vector<BYTE> Block(DWORD ownSize, DWORD bytes)
 
 TEST(CopyDataBlock, SizeFieldMustLieBetweenHeaderAndReceivedBytes)
 {
-    struct Case { const char* name; DWORD ownSize, cbData; bool copied; };
+    struct Case
+    {
+        const char* name;
+        DWORD ownSize, cbData;
+        bool copied;
+    };
     const Case cases[] = {
         {"header only", 24, 24, true},
         {"whole block", 64, 64, true},

@@ -60,11 +60,10 @@ TEST_P(DllRuntimeRelease, LoadAndFreeLeaveNothingBehind)
 INSTANTIATE_TEST_SUITE_P(
     Libraries, DllRuntimeRelease,
     ::testing::Values(Library{kMonitor, 1100}, Library{L"lvcore.dll", 200}, Library{L"lvres.dll", 200},
-                      Library{L"QBAPI.DLL", 200}, Library{L"qbapi_nosend.dll", 200},
-                      Library{L"qbapi_noenv.dll", 200}, Library{L"qbapi_initfail.dll", 200},
-                      Library{kRegModule, 200}, Library{L"RMNO20.DLL", 200}, Library{L"RMNO11.DLL", 200},
-                      Library{L"tvipgi10.dll", 200}, Library{L"pgsim2.dll", 200}, Library{L"PRNSIM.DLL", 200},
-                      Library{L"IKWRES_ENU.DLL", 200}, Library{L"IKWRES_JPN.DLL", 200},
+                      Library{L"QBAPI.DLL", 200}, Library{L"qbapi_nosend.dll", 200}, Library{L"qbapi_noenv.dll", 200},
+                      Library{L"qbapi_initfail.dll", 200}, Library{kRegModule, 200}, Library{L"RMNO20.DLL", 200},
+                      Library{L"RMNO11.DLL", 200}, Library{L"tvipgi10.dll", 200}, Library{L"pgsim2.dll", 200},
+                      Library{L"PRNSIM.DLL", 200}, Library{L"IKWRES_ENU.DLL", 200}, Library{L"IKWRES_JPN.DLL", 200},
                       Library{L"IKWBMP.DLL", 200}, Library{L"UTILSIM.DLL", 200}, Library{L"UTILNOWND.DLL", 200},
                       Library{L"UTILNONE.DLL", 200}, Library{L"GTSIM.DLL", 200}, Library{L"GTSIMNOFREE.DLL", 200}),
     [](const ::testing::TestParamInfo<Library>& info) {

@@ -46,7 +46,12 @@ TEST(DriverFiles, UnknownOrEmptyNamesGiveNothing)
 
 TEST(DriverFiles, LibraryKeyDecidesTheFileInTheDriverFolder)
 {
-    struct Case { const char* name; std::string keyLine; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        std::string keyLine;
+        const wchar_t* expected;
+    };
     const std::string longest(kRegModuleNameMax, 'a');
     const std::wstring longestPath = std::wstring(longest.begin(), longest.end());
     const Case cases[] = {
@@ -139,7 +144,12 @@ TEST(DriverFiles, BothRuleSetsFindTheInstalledDriver)
     ASSERT_FALSE(printer.empty()) << fixture.Error();
     std::wstring upper = fixture.DriverName();
     CharUpperW(&upper[0]);
-    struct Case { const char* name; const DriverFileRules* rules; bool upperFound; };
+    struct Case
+    {
+        const char* name;
+        const DriverFileRules* rules;
+        bool upperFound;
+    };
     const Case cases[] = {
         {"registry-access library", &kRegModuleFileRules, true},
         {"install script", &kInstallScriptFileRules, false},
@@ -187,11 +197,15 @@ TEST(DriverFiles, FilesFoldersAndJoinedPaths)
 
 TEST(DriverFiles, PlainFileNames)
 {
-    struct Case { const wchar_t* name; bool plain; };
+    struct Case
+    {
+        const wchar_t* name;
+        bool plain;
+    };
     const Case cases[] = {
-        {L"TVREGMOD.DLL", true}, {L"a b.dll", true}, {L"", false}, {L".", false}, {L"..", false},
-        {L"a\\b", false}, {L"a/b", false}, {L"c:b", false}, {L"a?b", false}, {L"a\"b", false},
-        {L"a<b", false}, {L"a>b", false}, {L"a|b", false}, {L"a\tb", false},
+        {L"TVREGMOD.DLL", true}, {L"a b.dll", true}, {L"", false},    {L".", false},    {L"..", false},
+        {L"a\\b", false},        {L"a/b", false},    {L"c:b", false}, {L"a?b", false},  {L"a\"b", false},
+        {L"a<b", false},         {L"a>b", false},    {L"a|b", false}, {L"a\tb", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.plain, CDriverFiles::IsPlainFileName(c.name)) << Narrow(c.name);

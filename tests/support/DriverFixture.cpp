@@ -170,8 +170,8 @@ std::wstring CDriverFixture::ProgramDir()
 
 std::wstring CDriverFixture::TemplateDir()
 {
-    std::wstring dir = L"Z:" + std::wstring(IKW_SOURCE_DIR, IKW_SOURCE_DIR + sizeof(IKW_SOURCE_DIR) - 1) +
-                       L"/tests/support/driver";
+    std::wstring dir =
+        L"Z:" + std::wstring(IKW_SOURCE_DIR, IKW_SOURCE_DIR + sizeof(IKW_SOURCE_DIR) - 1) + L"/tests/support/driver";
     for (wchar_t& c : dir)
         if (c == L'/')
             c = L'\\';

@@ -16,8 +16,8 @@
 // Which stand-in of the registry-access library the driver brings.
 enum class RegModuleKind
 {
-    None,          // no library file at all
-    Full,          // ordinals 1 to 20
+    None,           // no library file at all
+    Full,           // ordinals 1 to 20
     LacksOrdinal20, // the second table (close) cannot be bound
     LacksOrdinal11, // the first table (open, query) cannot be bound
 };

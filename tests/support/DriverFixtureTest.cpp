@@ -56,8 +56,8 @@ TEST(DriverFixture, InstallsDriverAndPrinterThatTheSpoolerAnswersFor)
     SetLastError(0xdeadbeef);
     EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());
-    for (const std::wstring& file : {fixture.DataFilePath(), fixture.InstallScriptPath(), fixture.ModelFilePath(),
-                                     fixture.RegModulePath()})
+    for (const std::wstring& file :
+         {fixture.DataFilePath(), fixture.InstallScriptPath(), fixture.ModelFilePath(), fixture.RegModulePath()})
         EXPECT_FALSE(Exists(file)) << Narrow(file);
 }
 

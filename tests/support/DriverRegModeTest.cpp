@@ -80,7 +80,12 @@ TEST_F(DriverRegModeTest, ByPrinterName)
 
 TEST_F(DriverRegModeTest, FailuresLeaveTheModeOff)
 {
-    struct Case { const char* name; int type; const wchar_t* text; };
+    struct Case
+    {
+        const char* name;
+        int type;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {"unknown type", 3, L"IKW Test RegModeMain"},
         {"null name", kDriverRegByDriver, nullptr},

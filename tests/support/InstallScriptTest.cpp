@@ -71,21 +71,22 @@ struct ValueCase
     const char* name;
     std::string lines; // after the head; the whole script when it begins with '['
     const wchar_t* value;
-    std::wstring text;  // the string look-up
-    LONG number;        // the number look-up
-    bool loads;         // the table loads (the anchor answers)
+    std::wstring text; // the string look-up
+    LONG number;       // the number look-up
+    bool loads;        // the table loads (the anchor answers)
 };
 
 TEST_F(InstallScriptTest, LinesGiveTextsAndNumbers)
 {
-    const std::string withoutEnter = "[Install]\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\n";
+    const std::string withoutEnter =
+        "[Install]\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\n";
     const ValueCase cases[] = {
         {"driver folder, name asked in small letters", "REGENTER=DRV,\"InstallPath\",DRIVERDIR", L"installpath",
          L"<DIR>", -1, true},
-        {"driver folder and a quoted text", "REGENTER=DRV,\"Res\",DRIVERDIR+\"\\res.dll\"", L"Res",
-         L"<DIR>\\res.dll", -1, true},
-        {"blanks around the added text", "REGENTER=DRV,\"Res\",DRIVERDIR+ \" \\res.dll \"", L"Res",
-         L"<DIR>\\res.dll", -1, true},
+        {"driver folder and a quoted text", "REGENTER=DRV,\"Res\",DRIVERDIR+\"\\res.dll\"", L"Res", L"<DIR>\\res.dll",
+         -1, true},
+        {"blanks around the added text", "REGENTER=DRV,\"Res\",DRIVERDIR+ \" \\res.dll \"", L"Res", L"<DIR>\\res.dll",
+         -1, true},
         {"folder name in small letters alone", "REGENTER=DRV,\"Dir\",driverdir", L"Dir", L"<DIR>", -1, true},
         {"small letters with a plus give no text", "REGENTER=DRV,\"Res\",driverdir+\"\\res.dll\"", L"Res", L"", -1,
          true},
@@ -152,8 +153,9 @@ TEST_F(InstallScriptTest, LinesGiveTextsAndNumbers)
          "[Install]\nREGPATH=,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\n"
          "REGENTER=DRV,\"Anchor\",\"here\"",
          L"Anchor", L"", -1, false},
-        {"no [Install] section", "[Setup]\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\n"
-                                 "REGENTER=DRV,\"Anchor\",\"here\"",
+        {"no [Install] section",
+         "[Setup]\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\Torva\\IKW3\\Driver\\@DRIVER@\"\n"
+         "REGENTER=DRV,\"Anchor\",\"here\"",
          L"Anchor", L"", -1, false},
     };
     for (const ValueCase& c : cases) {
@@ -189,9 +191,9 @@ TEST_F(InstallScriptTest, PrinterAndDriverNameGiveTheSameValues)
     EXPECT_EQ(-1, InstallScriptGetDword(printer.c_str(), key.c_str(), L"T_SICN"));
     EXPECT_EQ(L"", std::wstring(InstallScriptGetString(printer.c_str(), key.c_str(), L"QBAPI_VERSION")));
     // The Profile key is a second name of the same script.
-    EXPECT_EQ(Fixture().ModelFilePath(), std::wstring(InstallScriptGetString(printer.c_str(),
-                                                                              L"Software\\Torva\\IKW3\\Profile",
-                                                                              Fixture().ModelId().c_str())));
+    EXPECT_EQ(Fixture().ModelFilePath(),
+              std::wstring(InstallScriptGetString(printer.c_str(), L"Software\\Torva\\IKW3\\Profile",
+                                                  Fixture().ModelId().c_str())));
 }
 
 TEST_F(InstallScriptTest, EmptyOrUnknownArgumentsAnswerAbsent)
@@ -199,7 +201,13 @@ TEST_F(InstallScriptTest, EmptyOrUnknownArgumentsAnswerAbsent)
     const std::wstring printer = Fixture().InstallPrinter(L"P");
     ASSERT_FALSE(printer.empty()) << Fixture().Error();
     const std::wstring key = DriverKey(Fixture());
-    struct Case { const char* name; LPCWSTR printer; LPCWSTR key; LPCWSTR value; };
+    struct Case
+    {
+        const char* name;
+        LPCWSTR printer;
+        LPCWSTR key;
+        LPCWSTR value;
+    };
     const Case cases[] = {
         {"no printer", nullptr, key.c_str(), L"T_SICN"},
         {"empty printer", L"", key.c_str(), L"T_SICN"},
@@ -226,8 +234,8 @@ TEST_F(InstallScriptTest, DriverNameMustMatchInCase)
     CharUpperW(&upper[0]);
     CDriverFiles files;
     EXPECT_NE(nullptr, files.GetRegModulePathByDriver(upper.c_str()));
-    EXPECT_EQ(L"", std::wstring(InstallScriptGetStringByDriver(upper.c_str(), DriverKey(Fixture()).c_str(),
-                                                               L"T_SICN")));
+    EXPECT_EQ(L"",
+              std::wstring(InstallScriptGetStringByDriver(upper.c_str(), DriverKey(Fixture()).c_str(), L"T_SICN")));
     WCHAR path[kPathChars];
     EXPECT_FALSE(GetInstallScriptPathByDriver(upper.c_str(), path));
     EXPECT_TRUE(GetInstallScriptPathByDriver(Fixture().DriverName().c_str(), path));
@@ -252,8 +260,7 @@ TEST_F(InstallScriptTest, TableLoadsOnlyWithBothKindsOfLines)
     // The template: REGPATH DRV and PRF, seven values.
     EXPECT_EQ(2, table.RegPathCount());
     EXPECT_EQ(7, table.RegEnterCount());
-    EXPECT_EQ(L"IKWVIEW.EXE",
-              std::wstring(LookupStringValue(table, DriverKey(Fixture()).c_str(), L"T_SRUN")));
+    EXPECT_EQ(L"IKWVIEW.EXE", std::wstring(LookupStringValue(table, DriverKey(Fixture()).c_str(), L"T_SRUN")));
     EXPECT_EQ(0x200, LookupDwordValue(table, DriverKey(Fixture()).c_str(), L"QBAPI_VERSION"));
 
     ASSERT_TRUE(Fixture().WriteInstallScript(
@@ -273,7 +280,12 @@ TEST_F(InstallScriptTest, TableLoadsOnlyWithBothKindsOfLines)
 TEST(InstallScript, ScriptNameMustBeAFileOfTheDriverFolder)
 {
     auto padded = [](size_t length) { return "IKWTScriptName" + std::string(length - 18, 'S') + ".INF"; };
-    struct Case { const char* name; std::string scriptName; bool found; };
+    struct Case
+    {
+        const char* name;
+        std::string scriptName;
+        bool found;
+    };
     const Case cases[] = {
         {"plain name", "IKWTScriptNameS.INF", true},
         {"longest name", padded(kInstallScriptNameMax), true},
@@ -314,13 +326,18 @@ TEST(InstallScript, ScriptNameMustBeAFileOfTheDriverFolder)
     ASSERT_TRUE(none.Install()) << none.Error();
     WCHAR path[kPathChars];
     EXPECT_FALSE(GetInstallScriptPathByDriver(none.DriverName().c_str(), path));
-    EXPECT_EQ(L"", std::wstring(InstallScriptGetStringByDriver(none.DriverName().c_str(), DriverKey(none).c_str(),
-                                                               L"T_SICN")));
+    EXPECT_EQ(L"", std::wstring(
+                       InstallScriptGetStringByDriver(none.DriverName().c_str(), DriverKey(none).c_str(), L"T_SICN")));
 }
 
 TEST(InstallScript, FieldsAreSplitAtCommasOutsideQuotes)
 {
-    struct Case { const char* name; const wchar_t* value; std::vector<std::wstring> fields; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* value;
+        std::vector<std::wstring> fields;
+    };
     const Case cases[] = {
         {"plain", L"a,b,c", {L"a", L"b", L"c"}},
         {"trimmed", L" a , b ", {L"a", L"b"}},
@@ -345,10 +362,14 @@ TEST(InstallScript, FieldsAreSplitAtCommasOutsideQuotes)
 
 TEST(InstallScript, UnquotingRemovesExactlyTheOuterPair)
 {
-    struct Case { const wchar_t* field; const wchar_t* text; };
+    struct Case
+    {
+        const wchar_t* field;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {L"\"a\"", L"a"}, {L"\" a \"", L" a "}, {L"\"\"", L""}, {L"\"", L""},
-        {L"a", L""},      {L"\"a", L""},         {L"a\"", L""}, {L"\"\"a\"\"", L"\"a\""},
+        {L"a", L""},      {L"\"a", L""},        {L"a\"", L""},  {L"\"\"a\"\"", L"\"a\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::wstring(c.text), std::wstring(UnquoteField(c.field))) << Narrow(c.field);

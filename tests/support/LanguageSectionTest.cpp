@@ -48,7 +48,13 @@ protected:
 
 TEST_F(LanguageSectionTest, EntryChosenForALanguage)
 {
-    struct Case { const char* name; const char* section; LANGID language; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        const char* section;
+        LANGID language;
+        const wchar_t* expected;
+    };
     const char threeEntries[] = "[Language]\nJPN=11,01\nENU=09,01\nENG=09,02\n";
     const char noEnglish[] = "[Language]\nJPN=11,01\nDEU=07,01\n";
     const Case cases[] = {
@@ -92,7 +98,11 @@ TEST_F(LanguageSectionTest, LongSectionIsReadWhole)
 
 TEST_F(LanguageSectionTest, MissingOrEmptySectionFails)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
     const Case cases[] = {
         {"no [Language]", "[ENU]\nResDll=a.dll\n"},
         {"empty [Language]", "[Language]\n[ENU]\nResDll=a.dll\n"},
@@ -127,10 +137,17 @@ TEST_F(LanguageSectionTest, NameMustFitTheBuffer)
 TEST_F(LanguageSectionTest, SectionWhoseLibraryExistsBesideTheModelData)
 {
     const std::string text = "[Language]\nJPN=11,01\nENU=09,01\nDEU=07,01\nFRA=0C,01\n"
-                             "[JPN]\nResDll=" + FileName("J.DLL") + "\n[ENU]\nResDll=" + FileName("E.DLL") +
+                             "[JPN]\nResDll=" +
+                             FileName("J.DLL") + "\n[ENU]\nResDll=" + FileName("E.DLL") +
                              "\n[DEU]\nResDll=" + FileName("D.DLL") + "\n[FRA]\n";
     WriteModelData(text);
-    struct Case { const char* name; LANGID user; std::vector<const wchar_t*> files; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        LANGID user;
+        std::vector<const wchar_t*> files;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
         {"user's language", 0x0411, {L"J.DLL", L"E.DLL", L"D.DLL"}, L"JPN"},
         {"English when the user's library is missing", 0x0411, {L"E.DLL", L"D.DLL"}, L"ENU"},
@@ -156,10 +173,17 @@ TEST_F(LanguageSectionTest, SectionWhoseLibraryExistsBesideTheModelData)
 TEST_F(LanguageSectionTest, ValuesOfTheLanguageSection)
 {
     const std::string library = FileName("R.DLL");
-    WriteModelData("[Language]\nENU=09,01\n[ENU]\nResDll=" + library + "\nHelp=help.chm\nEmpty=\nLong=" +
-                   std::string(20, 'x') + "\n");
+    WriteModelData("[Language]\nENU=09,01\n[ENU]\nResDll=" + library +
+                   "\nHelp=help.chm\nEmpty=\nLong=" + std::string(20, 'x') + "\n");
     m_fixture->AddDriverFile(L"R.DLL", "MZ");
-    struct Case { const char* name; const wchar_t* key; DWORD size; int result; std::wstring value; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* key;
+        DWORD size;
+        int result;
+        std::wstring value;
+    };
     const Case cases[] = {
         {"a value", L"Help", 40, 0, L"help.chm"},
         {"missing key", L"Nothing", 40, -2, L""},
@@ -188,7 +212,11 @@ TEST_F(LanguageSectionTest, ValuesOfTheLanguageSection)
 
 TEST(LanguageSection, HexadecimalDigitsSkipEverythingElse)
 {
-    struct Case { const wchar_t* text; DWORD value; };
+    struct Case
+    {
+        const wchar_t* text;
+        DWORD value;
+    };
     const Case cases[] = {
         {L"09", 9}, {L"0x09", 9}, {L"1A", 26}, {L"1a", 26}, {L" 1 - 2 ", 0x12}, {L"", 0}, {L"xyz", 0}, {L"G1", 1},
     };

@@ -175,8 +175,7 @@ protected:
     int Check(LPCWSTR name, int kind, HWND mine, HWND* live = nullptr)
     {
         HANDLE mapping = nullptr;
-        DuplicateHandle(GetCurrentProcess(), m_mapping, GetCurrentProcess(), &mapping, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
+        DuplicateHandle(GetCurrentProcess(), m_mapping, GetCurrentProcess(), &mapping, 0, FALSE, DUPLICATE_SAME_ACCESS);
         const int result = CheckMapPrinter(mapping, name, kind, mine, live);
         if (mapping)
             CloseHandle(mapping);
@@ -191,7 +190,12 @@ protected:
 
 TEST(MapFileLayout, RecordsOfBothBuilds)
 {
-    struct Case { const char* name; const MapLayout& layout; DWORD record, mapping, handle, status, settings, tray; };
+    struct Case
+    {
+        const char* name;
+        const MapLayout& layout;
+        DWORD record, mapping, handle, status, settings, tray;
+    };
     const Case cases[] = {
         {"64-bit", kMapLayout64, 1066, 533000, 8, 1042, 1050, 1058},
         {"32-bit", kMapLayout32, 1054, 527000, 4, 1042, 1046, 1050},
@@ -301,7 +305,13 @@ TEST_F(MapFileTest, NamesAndKindsThatCannotBeStored)
     const std::wstring tooLong(520, L'L');
     const WCHAR markerLike[] = {kMapEndMarker, L'x', 0};
     const WCHAR claimingLike[] = {0xFFFF, L'x', 0};
-    struct Case { const char* name; LPCWSTR printer; int kind; int expected; };
+    struct Case
+    {
+        const char* name;
+        LPCWSTR printer;
+        int kind;
+        int expected;
+    };
     const Case cases[] = {
         {"519 characters", longest.c_str(), MapKindStatus, MapCheckStored},
         {"520 characters", tooLong.c_str(), MapKindStatus, MapCheckFailed},
@@ -378,7 +388,11 @@ TEST_F(MapFileTest, MapWhoseCreatorHasNotWrittenTheMarkerYet)
 
 TEST(MapFileForeign, MapOfAnotherSizeIsNeverWalked)
 {
-    struct Case { const char* name; DWORD bytes; };
+    struct Case
+    {
+        const char* name;
+        DWORD bytes;
+    };
     const Case cases[] = {
         {"other build's layout", sizeof(void*) == 8 ? kMapLayout32.mappingBytes : kMapLayout64.mappingBytes},
         {"one page", 4096},
@@ -423,7 +437,12 @@ TEST(MapFileLayout, RecordsOf32BitBuildHold32BitHandlesAtTheirBytes)
     EXPECT_EQ(MapCheckStored, records.Check(L"SECOND", MapKindTray, windows[2], nullptr));
     const BYTE* second = map.data() + 1054;
     EXPECT_EQ(0, memcmp(second, L"Second", 7 * sizeof(WCHAR)));
-    struct Case { const char* name; DWORD offset; HWND window; };
+    struct Case
+    {
+        const char* name;
+        DWORD offset;
+        HWND window;
+    };
     const Case cases[] = {
         {"status window", 1042, windows[0]},
         {"settings dialog", 1046, windows[1]},
@@ -523,10 +542,12 @@ TEST_F(MapFileTest, ManyPrintersFromTwoProcessesAtOnce)
     CTestEvent go(L"IkwMapFileTest_Go"), quit(L"IkwMapFileTest_ManyQuit");
     CTestEvent done1(L"IkwMapFileTest_Done1"), done2(L"IkwMapFileTest_Done2");
     const std::wstring tail = std::to_wstring(perPeer) + L" 1 signal ";
-    CPeer first(m_name, L"create window wait " + go.Name() + L" many One- 0 " + tail + done1.Name() + L" wait " + quit.Name(),
+    CPeer first(m_name,
+                L"create window wait " + go.Name() + L" many One- 0 " + tail + done1.Name() + L" wait " + quit.Name(),
                 TestName() + L"1");
-    CPeer second(m_name, L"create window wait " + go.Name() + L" many Two- 0 " + tail + done2.Name() + L" wait " +
-                 quit.Name(), TestName() + L"2");
+    CPeer second(m_name,
+                 L"create window wait " + go.Name() + L" many Two- 0 " + tail + done2.Name() + L" wait " + quit.Name(),
+                 TestName() + L"2");
     ASSERT_TRUE(first.Started() && second.Started());
     go.Set();
     ASSERT_TRUE(done1.Wait());
@@ -608,7 +629,13 @@ std::wstring MapFileDriverTest::s_namedPrinter, MapFileDriverTest::s_tooLongPrin
 
 TEST_F(MapFileDriverTest, MapNameIsTheDriverValueElseTheDefault)
 {
-    struct Case { const char* name; std::wstring printer; const wchar_t* value; const wchar_t* map; };
+    struct Case
+    {
+        const char* name;
+        std::wstring printer;
+        const wchar_t* value;
+        const wchar_t* map;
+    };
     const Case cases[] = {
         {"driver names its map", s_namedPrinter, kDriverMapName, kDriverMapName},
         {"driver names none", s_plainPrinter, L"", kDefaultMapFileName},
@@ -632,8 +659,8 @@ TEST_F(MapFileDriverTest, MultiExecuteCheckUsesTheDriversMapAcrossProcesses)
 {
     HWND live = m_window;
     HANDLE mapping = nullptr;
-    ASSERT_EQ(MapCheckStored, MultiExecuteCheck(s_namedPrinter.c_str(), L"FILE:", MapKindStatus, m_window, &live,
-                                                &mapping));
+    ASSERT_EQ(MapCheckStored,
+              MultiExecuteCheck(s_namedPrinter.c_str(), L"FILE:", MapKindStatus, m_window, &live, &mapping));
     EXPECT_EQ(nullptr, live);
     ASSERT_NE(nullptr, mapping);
     HANDLE byName = OpenFileMappingW(FILE_MAP_READ, FALSE, kDriverMapName);

@@ -108,7 +108,8 @@ TEST(RegModuleSet, BinderNeverLoads)
 
 TEST(RegModuleSet, LibrariesLackingAnOrdinalOrMissing)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         RegModuleKind kind;
         bool loaded, loaderBound, binderBound;
@@ -138,8 +139,7 @@ TEST(RegModuleSet, LibrariesLackingAnOrdinalOrMissing)
         const LONG opened = loader.OpenKey(fixture.DriverKeyPath().c_str(), KEY_READ, &key);
         EXPECT_EQ(c.loaderBound ? ERROR_SUCCESS : 12, opened) << c.name;
         DWORD size = 0;
-        EXPECT_EQ(c.loaderBound ? ERROR_SUCCESS : 12, loader.QueryValue(key, L"Profile", nullptr, &size))
-            << c.name;
+        EXPECT_EQ(c.loaderBound ? ERROR_SUCCESS : 12, loader.QueryValue(key, L"Profile", nullptr, &size)) << c.name;
         EXPECT_EQ(c.binderBound, binder.CloseKey(key)) << c.name;
         if (opened == ERROR_SUCCESS && !c.binderBound)
             RegCloseKey(key); // the library could not close it

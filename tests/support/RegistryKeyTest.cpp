@@ -29,8 +29,7 @@ LONG StandInCalls(const std::wstring& path, UINT ordinal)
 void SetRaw(HKEY root, const std::wstring& path, LPCWSTR name, DWORD type, const void* data, DWORD size)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size));
     RegCloseKey(key);
 }
@@ -87,7 +86,8 @@ TEST_F(RegistryKeyTest, ConstructorAccessDefaultsAndOutcome)
 
 TEST_F(RegistryKeyTest, QueryStringReadsWholeValuesOrGivesTheDefault)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         DWORD type;
         std::vector<BYTE> data; // empty with type 0: no value at all
@@ -123,7 +123,13 @@ TEST_F(RegistryKeyTest, QueryStringReadsWholeValuesOrGivesTheDefault)
 
 TEST_F(RegistryKeyTest, GetDwordTakesOnlyFourByteValues)
 {
-    struct Case { const char* name; DWORD type; std::vector<BYTE> data; DWORD expected; };
+    struct Case
+    {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> data;
+        DWORD expected;
+    };
     const Case cases[] = {
         {"missing", 0, {}, 77},
         {"number", REG_DWORD, {0x78, 0x56, 0x34, 0x12}, 0x12345678},
@@ -191,7 +197,15 @@ TEST_F(RegistryKeyTest, EnumValueDataGivesNameAndTextOfEachValue)
     const std::wstring text200(200, L'a'), text255(255, L'b'), text256(256, L'c');
     const std::wstring unterminated = L"no end";
     const DWORD number = 7;
-    struct Case { const char* name; const wchar_t* value; DWORD type; const void* data; DWORD bytes; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* value;
+        DWORD type;
+        const void* data;
+        DWORD bytes;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
         {"200 characters complete", L"V200", REG_SZ, text200.c_str(), 201 * sizeof(WCHAR), text200.c_str()},
         {"255 characters complete", L"V255", REG_SZ, text255.c_str(), 256 * sizeof(WCHAR), text255.c_str()},
@@ -203,8 +217,9 @@ TEST_F(RegistryKeyTest, EnumValueDataGivesNameAndTextOfEachValue)
         {"expandable text is not plain text", L"Expand", REG_EXPAND_SZ, L"%TEMP%", 7 * sizeof(WCHAR), L""},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Handle(), c.value, 0, c.type, static_cast<const BYTE*>(c.data),
-                                                c.bytes)) << c.name;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(key.Handle(), c.value, 0, c.type, static_cast<const BYTE*>(c.data), c.bytes))
+            << c.name;
         DWORD index = 0;
         CWideString name;
         for (;; ++index) {
@@ -386,8 +401,8 @@ TEST_F(HklmRegistryKeyTest, ValueRewrittenBetweenTheTwoReads)
     ASSERT_EQ(1, Enable());
     CHklmRegistryKey key(Key().c_str());
     ASSERT_TRUE(key.IsThroughLibrary());
-    const auto change = StandInHook<SimRegModChangeBeforeReadProc>(m_fixture->RegModulePath(),
-                                                                   SIM_REGMOD_CHANGE_BEFORE_READ);
+    const auto change =
+        StandInHook<SimRegModChangeBeforeReadProc>(m_fixture->RegModulePath(), SIM_REGMOD_CHANGE_BEFORE_READ);
     ASSERT_NE(nullptr, change);
 
     // Grown: asked again at the new size, never cut.

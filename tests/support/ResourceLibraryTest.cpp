@@ -28,8 +28,8 @@ std::string ReadProgramFile(const wchar_t* name)
         return std::string();
     std::string bytes(GetFileSize(file, nullptr), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size()))
+    if (!bytes.empty() &&
+        (!ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
         bytes.clear();
     CloseHandle(file);
     return bytes;
@@ -67,7 +67,12 @@ protected:
     // Installs the stand-ins as "IKWT<variant>E.DLL" and "...J.DLL".
     void AddLibraries(bool english = true, bool japanese = true)
     {
-        const struct { bool wanted; const wchar_t* suffix; const wchar_t* standIn; } libraries[] = {
+        const struct
+        {
+            bool wanted;
+            const wchar_t* suffix;
+            const wchar_t* standIn;
+        } libraries[] = {
             {english, L"E.DLL", L"IKWRES_ENU.DLL"},
             {japanese, L"J.DLL", L"IKWRES_JPN.DLL"},
         };
@@ -84,8 +89,8 @@ protected:
     // own; the model's section names the Japanese library as BmpDll.
     void WriteModelData(const std::string& languages, const std::string& sections)
     {
-        ASSERT_TRUE(m_fixture->WriteModelData("[Language]\n" + languages + sections + "[@MODEL_ID@]\nBmpDll=" +
-                                              FileName("J.DLL") + "\n"))
+        ASSERT_TRUE(m_fixture->WriteModelData("[Language]\n" + languages + sections +
+                                              "[@MODEL_ID@]\nBmpDll=" + FileName("J.DLL") + "\n"))
             << m_fixture->Error();
     }
     void WriteEnglishAndJapanese()
@@ -106,7 +111,12 @@ TEST_F(ResourceLibraryTest, LanguageLibraryChosenByTheUsersLanguage)
 {
     AddLibraries();
     WriteEnglishAndJapanese();
-    struct Case { const char* name; LANGID language; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        LANGID language;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
         {"English (United States)", 0x0409, kEnglishError},
         {"Japanese", 0x0411, kJapaneseError},
@@ -211,7 +221,11 @@ TEST_F(ResourceLibraryTest, LibrariesFreedInAnyOrderNeverLeaveAFreedDefault)
     AddLibraries();
     WriteEnglishAndJapanese();
     HMODULE own = GetModuleHandleW(nullptr);
-    struct Case { const char* name; int order[3]; };
+    struct Case
+    {
+        const char* name;
+        int order[3];
+    };
     const Case cases[] = {
         {"newest first", {2, 1, 0}},
         {"oldest first", {0, 1, 2}},

@@ -76,8 +76,17 @@ TEST_F(SettingsReadersTest, DriverValues)
 {
     const std::wstring printer = m_printer;
     const std::wstring driver = m_fixture->DriverName();
-    struct Case { const char* name; LPCWSTR value; LPCWSTR driver; LPCWSTR model; LPCWSTR printer; int size;
-                  int result; const wchar_t* text; };
+    struct Case
+    {
+        const char* name;
+        LPCWSTR value;
+        LPCWSTR driver;
+        LPCWSTR model;
+        LPCWSTR printer;
+        int size;
+        int result;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {"by driver", L"T_SICN", driver.c_str(), L"IKWTEST", nullptr, kPathChars, 1, L"IKWICON.EXE"},
         {"by printer", L"T_SICN", driver.c_str(), L"IKWTEST", printer.c_str(), kPathChars, 1, L"IKWICON.EXE"},
@@ -103,7 +112,12 @@ TEST_F(SettingsReadersTest, InstallFolder)
 {
     const std::wstring sub = MakeFolder() + L"\\";
     const std::string subName = FileName("SUB");
-    struct Case { const char* name; std::string line; std::wstring expected; };
+    struct Case
+    {
+        const char* name;
+        std::string line;
+        std::wstring expected;
+    };
     const Case cases[] = {
         {"driver folder", kInstallPathLine, Dir()},
         {"with a trailing backslash", "REGENTER=DRV,\"InstallPath\",DRIVERDIR+\"\\\"", Dir()},
@@ -139,13 +153,19 @@ TEST_F(SettingsReadersTest, DriverFileWithDefault)
 {
     const std::wstring program = m_fixture->AddDriverFile(L"P.EXE", "MZ");
     const std::string programName = FileName("P.EXE");
-    struct Case { const char* name; std::string lines; const wchar_t* defaultName; std::wstring expected; };
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        const wchar_t* defaultName;
+        std::wstring expected;
+    };
     const std::wstring defaultName = WideFileName("P.EXE");
     const Case cases[] = {
         {"value names the file", kInstallPathLine + ("REGENTER=DRV,\"Prog\",DRIVERDIR+\"\\" + programName + "\""),
          L"none.exe", program},
-        {"value names a missing file: default", kInstallPathLine + std::string("REGENTER=DRV,\"Prog\",DRIVERDIR+\"\\x.exe\""),
-         defaultName.c_str(), program},
+        {"value names a missing file: default",
+         kInstallPathLine + std::string("REGENTER=DRV,\"Prog\",DRIVERDIR+\"\\x.exe\""), defaultName.c_str(), program},
         {"no value: default", kInstallPathLine, defaultName.c_str(), program},
         {"default missing", kInstallPathLine, L"none.exe", L""},
         {"no default", kInstallPathLine, nullptr, L""},
@@ -167,11 +187,17 @@ TEST_F(SettingsReadersTest, DriverFileWithDefault)
 TEST_F(SettingsReadersTest, ModelDataFile)
 {
     const std::wstring model = m_fixture->ModelFilePath();
-    struct Case { const char* name; std::string lines; LPCWSTR modelId; std::wstring expected; };
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        LPCWSTR modelId;
+        std::wstring expected;
+    };
     const Case cases[] = {
         {"Profile value", kProfileLine, Model(), model},
-        {"Profile key when the value is missing",
-         "REGENTER=PRF,\"@MODEL_ID@\",DRIVERDIR+\"\\@MODEL_FILE@\"", Model(), model},
+        {"Profile key when the value is missing", "REGENTER=PRF,\"@MODEL_ID@\",DRIVERDIR+\"\\@MODEL_FILE@\"", Model(),
+         model},
         // The Profile key's file need not exist.
         {"Profile key when the value's file is missing",
          "REGENTER=DRV,\"Profile\",DRIVERDIR+\"\\none.ini\"\nREGENTER=PRF,\"@MODEL_ID@\",DRIVERDIR+\"\\none2.ini\"",
@@ -186,8 +212,7 @@ TEST_F(SettingsReadersTest, ModelDataFile)
         EXPECT_EQ(c.expected.empty() ? 0 : 1, GetProfilePath(out, kPathChars, Driver(), c.modelId, Printer()))
             << c.name;
         EXPECT_EQ(c.expected, out) << c.name;
-        EXPECT_EQ(c.expected.empty() ? 0 : 1, GetProfilePath(out, kPathChars, Driver(), c.modelId, nullptr))
-            << c.name;
+        EXPECT_EQ(c.expected.empty() ? 0 : 1, GetProfilePath(out, kPathChars, Driver(), c.modelId, nullptr)) << c.name;
         EXPECT_EQ(c.expected, out) << c.name;
     }
 }
@@ -230,7 +255,12 @@ TEST_F(SettingsReadersTest, LibrariesInTheInstallFolder)
 TEST_F(SettingsReadersTest, LibraryNamesOfTheModelData)
 {
     const int room = kPathChars - 1 - static_cast<int>(Dir().size());
-    struct Case { const char* name; std::string section; std::wstring expected; };
+    struct Case
+    {
+        const char* name;
+        std::string section;
+        std::wstring expected;
+    };
     const Case cases[] = {
         {"plain", "PrnDll=p.dll\n", Dir() + L"p.dll"},
         {"path just fits", "PrnDll=" + std::string(room, 'p') + "\n", Dir() + std::wstring(room, L'p')},
@@ -278,7 +308,12 @@ TEST_F(SettingsReadersTest, ServiceProgram)
 
 TEST_F(SettingsReadersTest, CommunicationLibraryVersion)
 {
-    struct Case { const char* name; std::string line; DWORD expected; };
+    struct Case
+    {
+        const char* name;
+        std::string line;
+        DWORD expected;
+    };
     const Case cases[] = {
         {"number", "REGENTER=DRV,\"QBAPI_VERSION\",0x200", 0x200},
         {"zero", "REGENTER=DRV,\"QBAPI_VERSION\",0", 0},
@@ -303,7 +338,14 @@ TEST_F(SettingsReadersTest, ModelIdOfTheDriver)
 {
     // kScriptHead holds "ModelID".
     WriteScript("");
-    struct Case { const char* name; LPCWSTR printer; LPCWSTR driver; int result; std::wstring model; };
+    struct Case
+    {
+        const char* name;
+        LPCWSTR printer;
+        LPCWSTR driver;
+        int result;
+        std::wstring model;
+    };
     const Case cases[] = {
         {"by printer", Printer(), Driver(), 1, m_fixture->ModelId()},
         {"by printer, driver taken from it", Printer(), nullptr, 1, m_fixture->ModelId()},

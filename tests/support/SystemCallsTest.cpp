@@ -3,7 +3,10 @@
 
 namespace {
 
-DWORD WINAPI FixedTicks() { return 1234; }
+DWORD WINAPI FixedTicks()
+{
+    return 1234;
+}
 
 TEST(SystemCalls, EntriesCanBeReplacedAndRestored)
 {
@@ -15,7 +18,11 @@ TEST(SystemCalls, EntriesCanBeReplacedAndRestored)
 
 TEST(SystemCalls, ScaledWaitDividesButNeverDropsToZero)
 {
-    struct Case { const char* name; DWORD divisor, wait, expected; };
+    struct Case
+    {
+        const char* name;
+        DWORD divisor, wait, expected;
+    };
     const Case cases[] = {
         {"product", 1, 45000, 45000},
         {"tests", 1000, 45000, 45},

@@ -47,8 +47,7 @@ std::wstring ReadText(const std::wstring& path, LPCWSTR name, const std::wstring
 DWORD ReadNumber(const std::wstring& path, LPCWSTR name, DWORD fallback = 0xDEADBEEF)
 {
     DWORD value = 0, size = sizeof(value);
-    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
         return fallback;
     return value;
 }
@@ -230,7 +229,15 @@ TEST_F(TargetEntryTest, FindsEntriesByNameWithoutRegardToCase)
     for (wchar_t& c : upper)
         c = towupper(c);
 
-    struct Case { const char* name; std::wstring find; bool network; int size; int result; std::wstring path; };
+    struct Case
+    {
+        const char* name;
+        std::wstring find;
+        bool network;
+        int size;
+        int result;
+        std::wstring path;
+    };
     const Case cases[] = {
         {"same name", name, false, kPathChars, 0, path},
         {"lower case", lower, false, kPathChars, 0, path},
@@ -265,7 +272,11 @@ TEST_F(TargetEntryTest, DeletesOnlyOneEntryTree)
     const std::wstring victim = Create(Unknown(L"Victim"));
     const std::wstring entry = victim.substr(victim.rfind(L'\\') + 1);
     const std::wstring digits = entry.substr(1);
-    struct Case { const char* name; std::wstring path; };
+    struct Case
+    {
+        const char* name;
+        std::wstring path;
+    };
     const Case refused[] = {
         {"empty", L""},
         {"the local root", kLocalRoot},
@@ -334,7 +345,12 @@ TEST_F(TargetEntryTest, PurgeRemovesEntriesOfPrintersThatAreGone)
     }
 
     EXPECT_EQ(0, PurgeTargetEntries());
-    struct Case { const char* name; std::wstring path; bool stays; };
+    struct Case
+    {
+        const char* name;
+        std::wstring path;
+        bool stays;
+    };
     const Case cases[] = {
         {"existing printer", kept, true},
         {"removed printer", gone, false},
@@ -355,12 +371,15 @@ TEST_F(TargetEntryTest, PurgeKeepsEntriesWhenTheSpoolerCannotAnswer)
 {
     InstallDriver();
     const std::wstring entry = Create(m_printer);
-    struct Case { const char* name; DWORD error; bool stays; };
+    struct Case
+    {
+        const char* name;
+        DWORD error;
+        bool stays;
+    };
     const Case cases[] = {
-        {"spooler stopped", RPC_S_SERVER_UNAVAILABLE, true},
-        {"server unreachable", ERROR_BAD_NETPATH, true},
-        {"access denied", ERROR_ACCESS_DENIED, true},
-        {"no memory", ERROR_NOT_ENOUGH_MEMORY, true},
+        {"spooler stopped", RPC_S_SERVER_UNAVAILABLE, true},    {"server unreachable", ERROR_BAD_NETPATH, true},
+        {"access denied", ERROR_ACCESS_DENIED, true},           {"no memory", ERROR_NOT_ENOUGH_MEMORY, true},
         {"no such printer", ERROR_INVALID_PRINTER_NAME, false},
     };
     for (const Case& c : cases) {
@@ -438,8 +457,8 @@ TEST_F(TargetEntryTest, ResultOfThePrinterLibraryIsPassedOn)
     WriteNumber(record, L"Result", 7);
     bool created = true;
     WCHAR path[kPathChars] = {};
-    EXPECT_EQ(7, FindOrCreateTargetEntry(m_printer.c_str(), L"FILE:", m_fixture->ModelId().c_str(), nullptr, path,
-                                         &created));
+    EXPECT_EQ(
+        7, FindOrCreateTargetEntry(m_printer.c_str(), L"FILE:", m_fixture->ModelId().c_str(), nullptr, path, &created));
     Keep(path);
     EXPECT_FALSE(created);
     EXPECT_EQ(1u, ReadNumber(record, L"Calls"));
@@ -457,7 +476,12 @@ TEST_F(TargetEntryTest, PrinterLibraryThatCannotServe)
     ASSERT_FALSE(regModule.empty());
     ASSERT_FALSE(m_fixture->AddDriverFile(L"OTHER.DLL", regModule).empty()) << m_fixture->Error();
     ASSERT_FALSE(m_fixture->AddDriverFile(L"TEXT.DLL", "not a library").empty()) << m_fixture->Error();
-    struct Case { const char* name; std::string section; int result; };
+    struct Case
+    {
+        const char* name;
+        std::string section;
+        int result;
+    };
     const Case cases[] = {
         {"no PrnDll", "BmpDll=b.dll\n", 4},
         {"missing file", "PrnDll=" + Narrow(FileName(L"NONE.DLL")) + "\n", 4},
@@ -468,8 +492,8 @@ TEST_F(TargetEntryTest, PrinterLibraryThatCannotServe)
         WriteModel(c.section);
         bool created = true;
         WCHAR path[kPathChars] = {};
-        EXPECT_EQ(c.result, FindOrCreateTargetEntry(m_printer.c_str(), L"FILE:", m_fixture->ModelId().c_str(),
-                                                    nullptr, path, &created))
+        EXPECT_EQ(c.result, FindOrCreateTargetEntry(m_printer.c_str(), L"FILE:", m_fixture->ModelId().c_str(), nullptr,
+                                                    path, &created))
             << c.name;
         EXPECT_FALSE(created) << c.name;
         EXPECT_EQ(m_printer, ReadText(path, L"Name")) << c.name;
@@ -536,10 +560,7 @@ protected:
         std::ofstream file(m_model.c_str(), std::ios::binary | std::ios::trunc);
         file << text;
     }
-    bool Copy(LPCWSTR section = L"MODEL")
-    {
-        return CopyNotifyDefaults(m_entry.c_str(), section, m_model.c_str());
-    }
+    bool Copy(LPCWSTR section = L"MODEL") { return CopyNotifyDefaults(m_entry.c_str(), section, m_model.c_str()); }
 
     std::wstring m_model, m_entry, m_notify;
 };
@@ -567,18 +588,18 @@ TEST_F(NotifyDefaultsTest, OnlyWellFormedLinesUpToTheCount)
              "ITEM0001=1\nITEM01=1\nITEMABC=1\nXITEM004=1\nITEM005=\nITEM006=x\n"
              "ITEM010=1\nitem011=1\nITEM012 = 5\nITEM013=1\nITEM014=1\n");
     ASSERT_TRUE(Copy());
-    struct Case { const char* name; LPCWSTR value; DWORD expected; };
+    struct Case
+    {
+        const char* name;
+        LPCWSTR value;
+        DWORD expected;
+    };
     const Case cases[] = {
-        {"four digits", L"0001", 0xDEADBEEF},
-        {"two digits", L"01", 0xDEADBEEF},
-        {"leading letter", L"004", 0xDEADBEEF},
-        {"no number", L"005", 0xDEADBEEF},
-        {"not a number", L"006", 0xDEADBEEF},
-        {"first item", L"010", 1},
-        {"lower-case key", L"011", 1},
-        {"blanks around the equals sign", L"012", 5},
-        {"past the count", L"013", 0xDEADBEEF},
-        {"past the count too", L"014", 0xDEADBEEF},
+        {"four digits", L"0001", 0xDEADBEEF},   {"two digits", L"01", 0xDEADBEEF},
+        {"leading letter", L"004", 0xDEADBEEF}, {"no number", L"005", 0xDEADBEEF},
+        {"not a number", L"006", 0xDEADBEEF},   {"first item", L"010", 1},
+        {"lower-case key", L"011", 1},          {"blanks around the equals sign", L"012", 5},
+        {"past the count", L"013", 0xDEADBEEF}, {"past the count too", L"014", 0xDEADBEEF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ReadNumber(m_notify, c.value)) << c.name;
@@ -586,7 +607,12 @@ TEST_F(NotifyDefaultsTest, OnlyWellFormedLinesUpToTheCount)
 
 TEST_F(NotifyDefaultsTest, NothingToCopy)
 {
-    struct Case { const char* name; std::string ini; LPCWSTR section; };
+    struct Case
+    {
+        const char* name;
+        std::string ini;
+        LPCWSTR section;
+    };
     const Case cases[] = {
         {"no ITEMNUM", "[MODEL]\nITEM001=1\n", L"MODEL"},
         {"ITEMNUM 0", "[MODEL]\nITEMNUM=0\nITEM001=1\n", L"MODEL"},
@@ -625,7 +651,14 @@ TEST_F(TargetEntryTest, MonitoringSwitchOfThePrinterData)
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(m_printer.c_str()), &printer, &all));
     EXPECT_EQ(0, IsMonitorDisabled(m_printer.c_str())) << "no value";
-    struct Case { const char* name; DWORD type; DWORD value; DWORD size; int expected; };
+    struct Case
+    {
+        const char* name;
+        DWORD type;
+        DWORD value;
+        DWORD size;
+        int expected;
+    };
     const Case cases[] = {
         {"switched off", REG_DWORD, 1, 4, 1},
         {"zero", REG_DWORD, 0, 4, 0},
@@ -651,7 +684,12 @@ TEST_F(TargetEntryTest, MonitorStateTellsGoneFromUnreachable)
     EXPECT_EQ(kMonitorOn, GetPrinterMonitorState(m_printer.c_str()));
     EXPECT_EQ(kMonitorOn, GetPrinterMonitorState(L"")) << "a port-only caller has no printer to ask";
     EXPECT_EQ(kMonitorPrinterGone, GetPrinterMonitorState(Unknown(L"Nobody").c_str()));
-    struct Case { const char* name; DWORD error; PrinterMonitorState expected; };
+    struct Case
+    {
+        const char* name;
+        DWORD error;
+        PrinterMonitorState expected;
+    };
     const Case cases[] = {
         {"spooler stopped", RPC_S_SERVER_UNAVAILABLE, kMonitorUnknown},
         {"server unreachable", ERROR_BAD_NETPATH, kMonitorUnknown},

@@ -25,8 +25,8 @@ bool WriteRaw(const std::wstring& path, const std::string& bytes)
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
     CloseHandle(file);
     return ok;
 }
@@ -137,7 +137,12 @@ TEST(TempFileTest, OwnTempFilesAreKnownByFolderAndName)
     WCHAR shortTemp[kPathChars] = L"";
     GetShortPathNameW(temp.c_str(), shortTemp, kPathChars);
 
-    struct Case { const char* name; std::wstring path; bool own; };
+    struct Case
+    {
+        const char* name;
+        std::wstring path;
+        bool own;
+    };
     const Case cases[] = {
         {"four digits", temp + L"T_S1A2B.tmp", true},
         {"one digit", temp + L"T_S1.tmp", true},

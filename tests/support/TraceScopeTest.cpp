@@ -49,8 +49,8 @@ std::wstring TracePrefix()
 std::string ReadBytes(const std::wstring& path)
 {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return bytes;
     char chunk[4096];
@@ -165,17 +165,21 @@ TEST_F(TraceLogTest, NestedScopesIndentTwoBlanksPerLevel)
     }
     EXPECT_EQ(0, GetTraceNesting());
     // The mark comes once, at the start of the new file.
-    const std::wstring expected =
-        p + L"\n" + p + L"---\n" + p + L"COuter::Run\n" + p + L"  outer line\n" +
-        p + L"  \n" + p + L"  ---\n" + p + L"  CInner::Step\n" + p + L"    inner 7\n" +
-        p + L"  back\n" + p + L"  \n" + p + L"  ---\n";
+    const std::wstring expected = p + L"\n" + p + L"---\n" + p + L"COuter::Run\n" + p + L"  outer line\n" + p +
+                                  L"  \n" + p + L"  ---\n" + p + L"  CInner::Step\n" + p + L"    inner 7\n" + p +
+                                  L"  back\n" + p + L"  \n" + p + L"  ---\n";
     EXPECT_EQ(Utf16File(expected), ReadBytes(m_traceFile));
 }
 
 TEST_F(TraceLogTest, TimeIsMinutesSecondsAndMillisecondsOfTheTickCount)
 {
     g_bTraceLog = true;
-    struct Case { const char* name; DWORD ticks; const wchar_t* time; };
+    struct Case
+    {
+        const char* name;
+        DWORD ticks;
+        const wchar_t* time;
+    };
     const Case cases[] = {
         {"start", 0, L"    0:00.000; "},
         {"last of a minute", 59999, L"    0:59.999; "},
@@ -187,7 +191,8 @@ TEST_F(TraceLogTest, TimeIsMinutesSecondsAndMillisecondsOfTheTickCount)
         DeleteFileW(m_traceFile.c_str());
         g_fakeTicks = c.ticks;
         scope.Write(L"x\n");
-        const std::wstring line = Hex4(GetCurrentProcessId()) + L";" + Hex4(GetCurrentThreadId()) + L";" + c.time + L"  x\n";
+        const std::wstring line =
+            Hex4(GetCurrentProcessId()) + L";" + Hex4(GetCurrentThreadId()) + L";" + c.time + L"  x\n";
         EXPECT_EQ(Utf16File(line), ReadBytes(m_traceFile)) << c.name;
     }
 }
@@ -196,7 +201,14 @@ TEST_F(TraceLogTest, HexDumpIsOneLineOfUpperCaseBytes)
 {
     g_bTraceLog = true;
     const BYTE bytes[] = {0x00, 0x1F, 0xA0};
-    struct Case { const char* name; const BYTE* bytes; int count; LPCWSTR label; const wchar_t* line; };
+    struct Case
+    {
+        const char* name;
+        const BYTE* bytes;
+        int count;
+        LPCWSTR label;
+        const wchar_t* line;
+    };
     const Case cases[] = {
         {"three bytes", bytes, 3, L"Binary_Data:", L"Binary_Data:00 1F A0\n"},
         {"one byte", bytes + 2, 1, L"Last:", L"Last:A0\n"},
@@ -230,7 +242,12 @@ TEST_F(TraceLogTest, LostLinesNeverFailTheCaller)
     EXPECT_EQ(Utf16File(TracePrefix() + L"  "), ReadBytes(m_traceFile));
 
     // Readers that let writers in do not stop the log; others do.
-    struct Case { const char* name; DWORD readerSharing; bool written; };
+    struct Case
+    {
+        const char* name;
+        DWORD readerSharing;
+        bool written;
+    };
     const Case cases[] = {
         {"reader sharing writes", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
         {"reader not sharing writes", FILE_SHARE_READ, false},
@@ -424,15 +441,20 @@ protected:
 
 TEST_F(TraceSwitchTest, OnWhenThePerUserDwordIsNotZero)
 {
-    struct Case { const char* name; std::function<void()> set; bool on; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> set;
+        bool on;
+    };
     const Case cases[] = {
         {"missing", [this] { RegDeleteValueW(m_key, L"log"); }, false},
         {"zero", [this] { SetDword(0); }, false},
         {"one", [this] { SetDword(1); }, true},
         {"any other number", [this] { SetDword(0x80000000); }, true},
-        {"not a DWORD", [this] {
-             RegSetValueExW(m_key, L"log", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 2 * sizeof(WCHAR));
-         }, false},
+        {"not a DWORD",
+         [this] { RegSetValueExW(m_key, L"log", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 2 * sizeof(WCHAR)); },
+         false},
     };
     for (const Case& c : cases) {
         c.set();
@@ -472,7 +494,12 @@ protected:
 
 TEST_F(AppLogTest, LinesAreProcessTimeAndTextInNarrowCharacters)
 {
-    struct Case { const char* name; std::function<int()> append; const char* text; };
+    struct Case
+    {
+        const char* name;
+        std::function<int()> append;
+        const char* text;
+    };
     const Case cases[] = {
         {"text", [] { return AppendLog(L"***** LOG START ******"); }, "***** LOG START ******"},
         {"percent sign", [] { return AppendLog(L"100% %s"); }, "100% %s"},

@@ -68,7 +68,12 @@ TEST(Utilities, IsWindowsNT)
 
 TEST(Utilities, QuoteProgramPath)
 {
-    struct Case { const char* name; const wchar_t* line; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* line;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
         {"path with blanks", L"C:\\Program Files\\Torva\\IKWICON.EXE /FU \"a b.tmp\"",
          L"\"C:\\Program Files\\Torva\\IKWICON.EXE\" /FU \"a b.tmp\""},
@@ -157,7 +162,12 @@ TEST(Utilities, RunProgramStartsTheProgramWhosePathHasBlanks)
 
 TEST(Utilities, IsChmFile)
 {
-    struct Case { const char* name; const wchar_t* file; bool chm; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* file;
+        bool chm;
+    };
     const Case cases[] = {
         {"html help", L"C:\\Help\\ikw.chm", true},
         {"capitals", L"C:\\Help\\IKW.CHM", true},
@@ -176,7 +186,14 @@ TEST(Utilities, IsChmFile)
 
 TEST(Utilities, CompareAnsiNoCase)
 {
-    struct Case { const char* name; const char* first; const char* second; int count; bool equal; };
+    struct Case
+    {
+        const char* name;
+        const char* first;
+        const char* second;
+        int count;
+        bool equal;
+    };
     const Case cases[] = {
         {"case ignored", "Office Color", "OFFICE COLOR", 12, true},
         {"only the first count characters", "abcX", "ABCY", 3, true},
@@ -201,15 +218,27 @@ TEST(Utilities, CompareAnsiNoCase)
 
 TEST(Utilities, HexDigitValue)
 {
-    struct Case { const char* name; WCHAR ch; int value; };
+    struct Case
+    {
+        const char* name;
+        WCHAR ch;
+        int value;
+    };
     const Case cases[] = {
-        {"first digit", L'0', 0},       {"last digit", L'9', 9},
-        {"small a", L'a', 10},          {"small f", L'f', 15},
-        {"capital A", L'A', 10},        {"capital F", L'F', 15},
-        {"after 9", L':', -1},          {"before 0", L'/', -1},
-        {"after f", L'g', -1},          {"after F", L'G', -1},
-        {"before a", L'`', -1},         {"before A", L'@', -1},
-        {"zero", L'\0', -1},            {"full-width digit", L'\xFF11', -1},
+        {"first digit", L'0', 0},
+        {"last digit", L'9', 9},
+        {"small a", L'a', 10},
+        {"small f", L'f', 15},
+        {"capital A", L'A', 10},
+        {"capital F", L'F', 15},
+        {"after 9", L':', -1},
+        {"before 0", L'/', -1},
+        {"after f", L'g', -1},
+        {"after F", L'G', -1},
+        {"before a", L'`', -1},
+        {"before A", L'@', -1},
+        {"zero", L'\0', -1},
+        {"full-width digit", L'\xFF11', -1},
         {"low byte of a digit", static_cast<WCHAR>(0x0130), -1},
     };
     for (const Case& c : cases)
@@ -218,7 +247,12 @@ TEST(Utilities, HexDigitValue)
 
 TEST(Utilities, IsRtlText)
 {
-    struct Case { const char* name; const wchar_t* text; bool rtl; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* text;
+        bool rtl;
+    };
     const Case cases[] = {
         {"latin", L"Printer status", false},
         {"hebrew", L"\x05D4\x05D3\x05E4\x05E1\x05D4", true},
@@ -240,7 +274,13 @@ int WINAPI RecordingMessageBox(HWND, LPCWSTR, LPCWSTR, UINT style)
 
 TEST(Utilities, MessageBoxRtlAddsReadingOrderForRightToLeftTexts)
 {
-    struct Case { const char* name; const wchar_t* text; const wchar_t* caption; UINT expected; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* caption;
+        UINT expected;
+    };
     const UINT rtl = MB_OK | MB_ICONSTOP | MB_RTLREADING | MB_RIGHT;
     const Case cases[] = {
         {"latin", L"Paper out", L"Status", MB_OK | MB_ICONSTOP},
@@ -263,8 +303,8 @@ namespace {
 
 std::wstring g_seenApplication;
 
-BOOL WINAPI RecordingStart(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                           BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION information)
+BOOL WINAPI RecordingStart(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                           DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION information)
 {
     ++g_createCalls;
     g_seenApplication = application ? application : L"<null>";
@@ -304,7 +344,13 @@ protected:
 
 TEST_F(StartProgramTest, QuotesThePathAndNamesTheApplication)
 {
-    struct Case { const char* name; const wchar_t* program; const wchar_t* args; const wchar_t* line; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* program;
+        const wchar_t* args;
+        const wchar_t* line;
+    };
     const Case cases[] = {
         {"blanks in the path", L"C:\\Program Files\\T\\IKWVIEW.EXE", L"/FU \"C:\\t.tmp\"",
          L"\"C:\\Program Files\\T\\IKWVIEW.EXE\" /FU \"C:\\t.tmp\""},

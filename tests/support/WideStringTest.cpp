@@ -60,20 +60,49 @@ void ExpectBlock(const CWideString& s, const std::wstring& text, LONG64 capacity
 
 TEST(WideStringEmpty, EveryEmptyStringPointsAtTheSharedEmptyValue)
 {
-    struct Case { const char* name; std::function<CWideString()> make; };
+    struct Case
+    {
+        const char* name;
+        std::function<CWideString()> make;
+    };
     const Case cases[] = {
         {"default", [] { return CWideString(); }},
         {"null wide text", [] { return CWideString(static_cast<LPCWSTR>(nullptr)); }},
         {"empty wide text", [] { return CWideString(L""); }},
         {"null narrow text", [] { return CWideString(static_cast<LPCSTR>(nullptr)); }},
         {"empty narrow text", [] { return CWideString(""); }},
-        {"copy of empty", [] { CWideString e; return CWideString(e); }},
+        {"copy of empty",
+         [] {
+             CWideString e;
+             return CWideString(e);
+         }},
         {"sum of empties", [] { return CWideString() + L""; }},
         {"Mid at the end", [] { return CWideString(L"abc").Mid(3); }},
-        {"released", [] { CWideString s(L"abc"); s.Release(); return s; }},
-        {"emptied", [] { CWideString s(L"abc"); s.Empty(); return s; }},
-        {"assigned empty over a shared block", [] { CWideString a(L"abc"); CWideString b(a); b = L""; return b; }},
-        {"format printing nothing", [] { CWideString s(L"abc"); s.Format(L""); return s; }},
+        {"released",
+         [] {
+             CWideString s(L"abc");
+             s.Release();
+             return s;
+         }},
+        {"emptied",
+         [] {
+             CWideString s(L"abc");
+             s.Empty();
+             return s;
+         }},
+        {"assigned empty over a shared block",
+         [] {
+             CWideString a(L"abc");
+             CWideString b(a);
+             b = L"";
+             return b;
+         }},
+        {"format printing nothing",
+         [] {
+             CWideString s(L"abc");
+             s.Format(L"");
+             return s;
+         }},
     };
     for (const Case& c : cases) {
         const CWideString s = c.make();
@@ -114,20 +143,59 @@ TEST(WideStringEmpty, OperationsOnTheEmptyValueNeverWriteIntoIt)
 
 TEST(WideStringAllocation, BlocksAreExactlyTheSizeAskedFor)
 {
-    struct Case { const char* name; std::function<CWideString()> make; std::wstring text; LONG64 capacity; };
+    struct Case
+    {
+        const char* name;
+        std::function<CWideString()> make;
+        std::wstring text;
+        LONG64 capacity;
+    };
     const Case cases[] = {
         {"wide text", [] { return CWideString(L"abc"); }, L"abc", 3},
         {"narrow text", [] { return CWideString("abcd"); }, L"abcd", 4},
         {"string + string", [] { return CWideString(L"ab") + CWideString(L"cde"); }, L"abcde", 5},
         {"string + text", [] { return CWideString(L"ab") + L"c"; }, L"abc", 3},
         {"empty + text", [] { return CWideString() + L"xy"; }, L"xy", 2},
-        {"append to empty", [] { CWideString s; s += L"hello"; return s; }, L"hello", 5},
-        {"append to full block", [] { CWideString s(L"ab"); s += L"cd"; return s; }, L"abcd", 4},
-        {"assign longer text", [] { CWideString s(L"ab"); s = L"abcdef"; return s; }, L"abcdef", 6},
+        {"append to empty",
+         [] {
+             CWideString s;
+             s += L"hello";
+             return s;
+         },
+         L"hello", 5},
+        {"append to full block",
+         [] {
+             CWideString s(L"ab");
+             s += L"cd";
+             return s;
+         },
+         L"abcd", 4},
+        {"assign longer text",
+         [] {
+             CWideString s(L"ab");
+             s = L"abcdef";
+             return s;
+         },
+         L"abcdef", 6},
         {"Mid", [] { return CWideString(L"abcdef").Mid(1, 3); }, L"bcd", 3},
         {"Right", [] { return CWideString(L"abc").Right(); }, L"c", 1},
-        {"GetBuffer grows to the request", [] { CWideString s(L"abc"); s.GetBuffer(10); s.ReleaseBuffer(); return s; }, L"abc", 10},
-        {"GetBuffer never shrinks below the text", [] { CWideString s(L"abcdef"); CWideString t(s); t.GetBuffer(2); t.ReleaseBuffer(); return t; }, L"abcdef", 6},
+        {"GetBuffer grows to the request",
+         [] {
+             CWideString s(L"abc");
+             s.GetBuffer(10);
+             s.ReleaseBuffer();
+             return s;
+         },
+         L"abc", 10},
+        {"GetBuffer never shrinks below the text",
+         [] {
+             CWideString s(L"abcdef");
+             CWideString t(s);
+             t.GetBuffer(2);
+             t.ReleaseBuffer();
+             return t;
+         },
+         L"abcdef", 6},
     };
     for (const Case& c : cases)
         ExpectBlock(c.make(), c.text, c.capacity, c.name);
@@ -157,12 +225,22 @@ TEST(WideStringSharing, CopiesShareUntilOneIsWritten)
 
 TEST(WideStringSharing, EveryWriterUnsharesFirst)
 {
-    struct Case { const char* name; std::function<void(CWideString&)> write; const wchar_t* written; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CWideString&)> write;
+        const wchar_t* written;
+    };
     const Case cases[] = {
         {"Unshare", [](CWideString& s) { s.Unshare(); }, L" a b "},
         {"TrimLeft", [](CWideString& s) { s.TrimLeft(); }, L"a b "},
         {"TrimRight", [](CWideString& s) { s.TrimRight(); }, L" a b"},
-        {"GetBuffer", [](CWideString& s) { s.GetBuffer(2)[1] = L'X'; s.ReleaseBuffer(); }, L" X b "},
+        {"GetBuffer",
+         [](CWideString& s) {
+             s.GetBuffer(2)[1] = L'X';
+             s.ReleaseBuffer();
+         },
+         L" X b "},
         {"ReleaseBuffer", [](CWideString& s) { s.ReleaseBuffer(); }, L" a b "},
         {"AssignChars", [](CWideString& s) { s.AssignChars(L"xy", 2); }, L"xy"},
         {"AppendChars", [](CWideString& s) { s.AppendChars(L"xyz", 2); }, L" a b xy"},
@@ -241,7 +319,12 @@ TEST(WideStringPieces, MidLeftRightAndReverseFind)
 {
     const CWideString text(L"C:\\dir\\file");
     const CWideString plain(L"abcdef");
-    struct Case { const char* name; CWideString result; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        CWideString result;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
         {"Mid from start", plain.Mid(2), L"cdef"},
         {"Mid from the length", plain.Mid(6), L""},
@@ -271,7 +354,13 @@ TEST(WideStringPieces, MidLeftRightAndReverseFind)
 
 TEST(WideStringPieces, TrimRemovesWhiteSpaceAndAdjustsTheLength)
 {
-    struct Case { const char* name; const wchar_t* text; const wchar_t* left; const wchar_t* right; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* left;
+        const wchar_t* right;
+    };
     const Case cases[] = {
         {"both sides", L" \t a b \r\n", L"a b \r\n", L" \t a b"},
         {"none", L"ab", L"ab", L"ab"},
@@ -291,7 +380,12 @@ TEST(WideStringPieces, TrimRemovesWhiteSpaceAndAdjustsTheLength)
 
 TEST(WideStringFormat, FollowsTheWindowsConventions)
 {
-    struct Case { const char* name; std::function<void(CWideString&)> format; std::wstring expected; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CWideString&)> format;
+        std::wstring expected;
+    };
     const Case cases[] = {
         {"%s is wide", [](CWideString& s) { s.Format(L"[%s]", L"wide"); }, L"[wide]"},
         {"%ls is wide", [](CWideString& s) { s.Format(L"[%ls]", L"wide"); }, L"[wide]"},
@@ -303,7 +397,8 @@ TEST(WideStringFormat, FollowsTheWindowsConventions)
         {"character", [](CWideString& s) { s.Format(L"%c", L'x'); }, L"x"},
         {"float", [](CWideString& s) { s.Format(L"%.2f", 2.5); }, L"2.50"},
         {"long text", [](CWideString& s) { s.Format(L"%s", Digits(600).c_str()); }, Digits(600)},
-        {"trace line prefix", [](CWideString& s) { s.Format(L"%04X;%04X;%5u:%02u.%03u; ", 0x1Au, 0xBEEFu, 62u, 5u, 4u); },
+        {"trace line prefix",
+         [](CWideString& s) { s.Format(L"%04X;%04X;%5u:%02u.%03u; ", 0x1Au, 0xBEEFu, 62u, 5u, 4u); },
          L"001A;BEEF;   62:05.004; "},
         {"format from a resource", [](CWideString& s) { s.Format(IDS_PAIR_FORMAT, L"a", 5); }, L"a=5"},
         {"missing format resource", [](CWideString& s) { s.Format(IDS_MISSING, L"a", 5); }, L""},
@@ -312,8 +407,10 @@ TEST(WideStringFormat, FollowsTheWindowsConventions)
         {"precision cuts before width pads", [](CWideString& s) { s.Format(L"%10.3s", L"abcdef"); }, L"       abc"},
         {"negative width from the arguments", [](CWideString& s) { s.Format(L"%*s|", -12, L"ab"); }, L"ab          |"},
         {"negative precision is none", [](CWideString& s) { s.Format(L"%.*s", -1, L"abcdef"); }, L"abcdef"},
-        {"64-bit number (I64)", [](CWideString& s) { s.Format(L"%I64d", 1234567890123456789LL); }, L"1234567890123456789"},
-        {"64-bit number before a text", [](CWideString& s) { s.Format(L"%I64u %s", 12345678901ULL, L"ok"); }, L"12345678901 ok"},
+        {"64-bit number (I64)", [](CWideString& s) { s.Format(L"%I64d", 1234567890123456789LL); },
+         L"1234567890123456789"},
+        {"64-bit number before a text", [](CWideString& s) { s.Format(L"%I64u %s", 12345678901ULL, L"ok"); },
+         L"12345678901 ok"},
         {"%E consumes its argument", [](CWideString& s) { s.Format(L"%.1E %s", 2.0, L"ok"); }, L"2.0E+000 ok"},
         // A long precision with the sign, the point and the digits around it.
         {"long precision of a fraction", [](CWideString& s) { s.Format(L"%.127f", -0.5); },
@@ -331,7 +428,13 @@ TEST(WideStringFormat, FollowsTheWindowsConventions)
 
 TEST(WideStringFormat, CapacityIsTheEstimate)
 {
-    struct Case { const char* name; std::function<void(CWideString&)> format; std::wstring expected; LONG64 estimate; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CWideString&)> format;
+        std::wstring expected;
+        LONG64 estimate;
+    };
     const Case cases[] = {
         // Each plain character counts the characters up to the end of the format.
         {"plain text", [](CWideString& s) { s.Format(L"abc"); }, L"abc", 3 + 2 + 1},
@@ -357,7 +460,12 @@ TEST(WideStringFormat, CapacityIsTheEstimate)
 // Wine's wide printf: this build's test may only look at the estimate.)
 TEST(WideStringFormat, TheEstimateOfALongIntegerPrecisionCountsTheSign)
 {
-    struct Case { const char* name; LONG64 estimate; LONG64 printed; };
+    struct Case
+    {
+        const char* name;
+        LONG64 estimate;
+        LONG64 printed;
+    };
     const Case cases[] = {
         {"%.40d of -5", CWideString::EstimateLength(L"%.40d", -5), 41},
         {"%+.32d", CWideString::EstimateLength(L"%+.32d", 7), 33},
@@ -423,7 +531,12 @@ void WINAPI RecordDebugLine(LPCWSTR text)
 
 TEST_F(WideStringResource, LoadStringReadsTextsOfAnyLength)
 {
-    struct Case { const char* name; UINT id; int length; };
+    struct Case
+    {
+        const char* name;
+        UINT id;
+        int length;
+    };
     const Case cases[] = {
         {"short", IDS_DIGITS_10, 10},
         {"fills the first buffer but one", IDS_DIGITS_511, 511},
@@ -471,7 +584,15 @@ TEST_F(WideStringResource, ConstructingFromAnIdLoadsFromTheDefaultStringModule)
 
 TEST(WideToAnsi, ConvertsIntoTheCallersBuffer)
 {
-    struct Case { const char* name; LPCWSTR text; int size; bool buffer; int result; const char* written; };
+    struct Case
+    {
+        const char* name;
+        LPCWSTR text;
+        int size;
+        bool buffer;
+        int result;
+        const char* written;
+    };
     const Case cases[] = {
         {"fits", L"abc", 10, true, 4, "abc"},
         {"fits exactly", L"abc", 4, true, 4, "abc"},

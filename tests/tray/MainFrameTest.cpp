@@ -61,10 +61,7 @@ protected:
         m_printers.push_back(printer);
         return printer;
     }
-    std::wstring Names(const std::wstring& printer) const
-    {
-        return L"/P \"" + printer + L"\" /M \"" + m_model + L"\"";
-    }
+    std::wstring Names(const std::wstring& printer) const { return L"/P \"" + printer + L"\" /M \"" + m_model + L"\""; }
     // The printer's set-up as registration leaves it: its entry, and a Run
     // value that passes an argument file kept for the next log-on.
     std::wstring Register(const std::wstring& printer)
@@ -88,8 +85,8 @@ protected:
     }
     void SetOpenError(DWORD error) const
     {
-        ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kTrayHostKey, L"MainFrameTest", REG_DWORD,
-                                                 &error, sizeof(error)));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetKeyValueW(HKEY_CURRENT_USER, kTrayHostKey, L"MainFrameTest", REG_DWORD, &error, sizeof(error)));
     }
 
     static CTrayDriver* s_driver;
@@ -111,7 +108,12 @@ TEST_F(MainFrameTest, SecondStartMakesTheRunningOneReadItsIcon)
     CTrayProcess tray = Start(m_printer);
     ASSERT_TRUE(tray.WaitForRecord("notify add 1 icon 0")) << "an icon outside 0 to 2 shows the first";
     ASSERT_TRUE(WaitForTrayWindow(m_printer));
-    struct Case { const char* name; DWORD selected; const char* shown; };
+    struct Case
+    {
+        const char* name;
+        DWORD selected;
+        const char* shown;
+    };
     const Case cases[] = {
         {"third icon", 2, "notify modify 1 icon 2"},
         {"second icon", 1, "notify modify 1 icon 1"},
@@ -228,7 +230,12 @@ TEST_F(MainFrameTest, UnreachableSpoolerWhileRunningRemovesNothing)
 
 TEST_F(MainFrameTest, PresenceTimerOnlyWithAnEndTime)
 {
-    struct Case { const char* name; std::string lines; bool checks; };
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        bool checks;
+    };
     const Case cases[] = {
         {"end time set", kModelLines + kEndTimeLine, true},
         {"no end time", kModelLines, false},
@@ -319,8 +326,8 @@ TEST_F(MainFrameTest, SeveralPrintersSideBySide)
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE(TrayWindowOf(printers[j]), window) << "one slot per printer";
     }
-    CTrayProcess shot = CTrayProcess::Program(kDesktop, CDriverFixture::ProgramDir() + L"\\DesktopShot.exe",
-                                              L"TrayIcons 500");
+    CTrayProcess shot =
+        CTrayProcess::Program(kDesktop, CDriverFixture::ProgramDir() + L"\\DesktopShot.exe", L"TrayIcons 500");
     ASSERT_TRUE(shot.WaitForExit());
     EXPECT_EQ(0u, shot.ExitCode()) << "screenshots\\TrayIcons.png";
     for (size_t i = 0; i < printers.size(); ++i)

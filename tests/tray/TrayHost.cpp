@@ -87,8 +87,10 @@ int IconIndex(HICON icon)
 BOOL WINAPI RecordingNotifyIcon(DWORD message, PNOTIFYICONDATAW data)
 {
     const BOOL ok = Shell_NotifyIconW(message, data);
-    const wchar_t* name = message == NIM_ADD ? L"add" : message == NIM_MODIFY ? L"modify"
-                          : message == NIM_DELETE ? L"delete" : L"other";
+    const wchar_t* name = message == NIM_ADD      ? L"add"
+                          : message == NIM_MODIFY ? L"modify"
+                          : message == NIM_DELETE ? L"delete"
+                                                  : L"other";
     Record(std::wstring(L"notify ") + name + L" " + std::to_wstring(ok ? 1 : 0) + L" icon " +
            std::to_wstring(IconIndex(data->hIcon)) + L" tip " + data->szTip);
     return ok;
@@ -126,8 +128,8 @@ void RecordMenuItems(HMENU menu)
         }
         const bool owner = (item.fType & MFT_OWNERDRAW) != 0;
         const CExMenuItem* exItem = owner && g_pMainFrame ? g_pMainFrame->FindExMenuItem(item.wID) : nullptr;
-        Record(line + (owner ? L" owner" : L" string") + L" id=" + std::to_wstring(item.wID) +
-               L" state=" + Hex(item.fState) + L" type=" + Hex(item.fType) + L" text=" +
+        Record(line + (owner ? L" owner" : L" string") + L" id=" + std::to_wstring(item.wID) + L" state=" +
+               Hex(item.fState) + L" type=" + Hex(item.fType) + L" text=" +
                (owner ? (exItem ? exItem->m_szText : L"") : text));
     }
 }
@@ -211,9 +213,15 @@ void DrawMenuItems(HMENU menu, HWND owner)
             const HGDIOBJ oldBitmap = SelectObject(dc, target);
             const HGDIOBJ oldFont = SelectObject(dc, font);
             g_lastShield = nullptr;
-            DRAWITEMSTRUCT draw = {ODT_MENU, 0, item.wID, ODA_DRAWENTIRE,
-                                   static_cast<UINT>(selected ? ODS_SELECTED : 0), reinterpret_cast<HWND>(menu),
-                                   dc, {0, 0, kDrawWidth, height}, item.dwItemData};
+            DRAWITEMSTRUCT draw = {ODT_MENU,
+                                   0,
+                                   item.wID,
+                                   ODA_DRAWENTIRE,
+                                   static_cast<UINT>(selected ? ODS_SELECTED : 0),
+                                   reinterpret_cast<HWND>(menu),
+                                   dc,
+                                   {0, 0, kDrawWidth, height},
+                                   item.dwItemData};
             SendMessageW(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
             GdiFlush();
             const CCapturedImage image = ImageOf(bits, kDrawWidth, height);
@@ -257,9 +265,9 @@ void DrawMenuItems(HMENU menu, HWND owner)
                         right = x;
                     }
                 }
-            Record(L"draw " + std::to_wstring(item.wID) + (selected ? L" selected" : L" plain") +
-                   L" back=" + (image.At(1, 1) == back ? L"ok" : L"bad") + L" bitmap=" + where +
-                   L" whole=" + (whole ? L"1" : L"0") + L" ink=" +
+            Record(L"draw " + std::to_wstring(item.wID) + (selected ? L" selected" : L" plain") + L" back=" +
+                   (image.At(1, 1) == back ? L"ok" : L"bad") + L" bitmap=" + where + L" whole=" +
+                   (whole ? L"1" : L"0") + L" ink=" +
                    (left < 0 ? std::wstring(L"none") : std::to_wstring(left) + L"-" + std::to_wstring(right)) +
                    L" shield=" + shield + L" left=" + (shieldLeft ? L"1" : L"0"));
             for (int y = 0; y < height; ++y)
@@ -389,8 +397,8 @@ HINSTANCE WINAPI RecordingShellExecute(HWND owner, LPCWSTR operation, LPCWSTR fi
     Record(std::wstring(L"shell ") + (operation ? operation : L"") + L" " + (file ? file : L"") + L" | " +
            (parameters ? parameters : L""));
     const size_t length = file ? wcslen(file) : 0;
-    const bool program = length > 4 && _wcsicmp(file + length - 4, L".exe") == 0 &&
-                         GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+    const bool program =
+        length > 4 && _wcsicmp(file + length - 4, L".exe") == 0 && GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
     if (!program)
         return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_NOASSOC));
     return ShellExecuteW(owner, operation, file, parameters, directory, show);

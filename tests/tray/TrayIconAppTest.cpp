@@ -36,7 +36,12 @@ std::wstring RunData(const std::wstring& argFile)
 
 TEST(TrayRunValue, ArgumentFileOfTheValue)
 {
-    struct Case { const char* name; const wchar_t* data; const wchar_t* expected; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* data;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
         {"written at registration", L"C:\\prog\\IKWICON.EXE /FU \"C:\\t\\T_S1.tmp\" /EF \"HKCU\"", L"C:\\t\\T_S1.tmp"},
         {"quoted program", L"\"C:\\Program Files\\IKWICON.EXE\" /FU \"C:\\t\\T_S2.tmp\"", L"C:\\t\\T_S2.tmp"},
@@ -185,7 +190,12 @@ TEST_F(TrayIconAppTest, StartsFromTheCommandLine)
 
 TEST_F(TrayIconAppTest, StartsFromAnArgumentFile)
 {
-    struct Case { const char* name; const wchar_t* origin; bool kept; };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* origin;
+        bool kept;
+    };
     const Case cases[] = {
         {"read, then deleted", L"", false},
         {"kept for the next log-on", L" /EF \"HKCU\"", true},
@@ -219,7 +229,12 @@ TEST_F(TrayIconAppTest, RemoveRequestWithoutRunningInstanceEndsQuietly)
 // Run value, its argument file and the icon switch go.
 TEST_F(TrayIconAppTest, PrinterWithoutIconLosesItsStartUpEntry)
 {
-    struct Case { const char* name; DWORD monitorSwitch; DWORD iconEnable; };
+    struct Case
+    {
+        const char* name;
+        DWORD monitorSwitch;
+        DWORD iconEnable;
+    };
     const Case cases[] = {
         {"monitoring switched off", 1, 1},
         {"icon disabled", 0, 0},
@@ -303,8 +318,8 @@ TEST_F(TrayIconAppTest, UnreachableSpoolerAtStartRemovesNothing)
                                           L"\"\n/O \"FILE:\"\n/M \"" + m_model + L"\"\n");
     SetRunValue(m_printer, RunData(file));
     const DWORD error = RPC_S_SERVER_UNAVAILABLE;
-    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kTrayHostKey, L"TrayIconAppTest", REG_DWORD, &error,
-                                             sizeof(error)));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetKeyValueW(HKEY_CURRENT_USER, kTrayHostKey, L"TrayIconAppTest", REG_DWORD, &error, sizeof(error)));
 
     CTrayProcess tray =
         Start(L"/FU \"" + file + L"\" /EF \"HKCU\"", std::wstring(kHost) + L" /openerror=TrayIconAppTest");
@@ -344,8 +359,8 @@ TEST_F(TrayIconAppTest, PortOnlyInstance)
     ASSERT_EQ(0, CreateTargetEntry(port.c_str(), true, entry));
     ASSERT_TRUE(SetEntryValue(port, L"TrayIconEnable", 1, true));
     ASSERT_TRUE(SetEntryValue(port, L"TrayIconSelected", 2, true));
-    const std::wstring names = L"/O \"" + port + L"\" /D \"" + s_driver->Fixture().DriverName() + L"\" /M \"" +
-                               m_model + L"\"";
+    const std::wstring names =
+        L"/O \"" + port + L"\" /D \"" + s_driver->Fixture().DriverName() + L"\" /M \"" + m_model + L"\"";
 
     CTrayProcess tray = Start(names);
     ASSERT_TRUE(tray.WaitForRecord("notify add 1 icon 2 tip " + Text(port)));

@@ -61,8 +61,8 @@ struct DrawnItem
     bool whole = false;
     int inkLeft = -1;
     int inkRight = -1;
-    std::string shield;       // "x,y" or "none"
-    bool shieldLeft = false;  // the shield icon was not destroyed
+    std::string shield;      // "x,y" or "none"
+    bool shieldLeft = false; // the shield icon was not destroyed
 };
 std::map<std::string, DrawnItem> DrawnItems(const CTrayProcess& tray)
 {
@@ -143,8 +143,8 @@ protected:
         std::string lines;
         const int utilities[][2] = {{920, 1}, {921, 2}, {922, 3}, {923, 11}};
         for (const auto& u : utilities)
-            lines += "REGENTER=MNU,\"" + std::to_string(u[0]) + "\"," + utility + " /U" + std::to_string(u[1]) +
-                     "\"\r\n";
+            lines +=
+                "REGENTER=MNU,\"" + std::to_string(u[0]) + "\"," + utility + " /U" + std::to_string(u[1]) + "\"\r\n";
         lines += MenuLine(924, "\"" + Ascii(s_order) + "\" /MENU");
         lines += MenuLine(925, "%sIKWUPD.EXE /AUTO %d%%");
         lines += MenuLine(926, "\"" + Ascii(s_extension) + "\" /PHOTO \"x y\"");
@@ -208,8 +208,8 @@ protected:
     std::wstring StatusFile(const std::wstring& port, bool preferences) const
     {
         std::wstring text = L"/P" + std::to_wstring(m_printer.size()) + L" \"" + m_printer + L"\"\n/O" +
-                            std::to_wstring(port.size()) + L" \"" + port + L"\"\n/M" +
-                            std::to_wstring(m_model.size()) + L" \"" + m_model + L"\"\n" + (preferences ? L"/E" : L"");
+                            std::to_wstring(port.size()) + L" \"" + port + L"\"\n/M" + std::to_wstring(m_model.size()) +
+                            L" \"" + m_model + L"\"\n" + (preferences ? L"/E" : L"");
         text.push_back(L'\0');
         return text;
     }
@@ -254,31 +254,41 @@ TEST_F(TrayMenuTest, LayoutFromTheDriversValues)
     };
     const Case cases[] = {
         {"every kind of item, separators before the second and fourth",
-         FullMenu(), true, "R.DLL",
+         FullMenu(),
+         true,
+         "R.DLL",
          {status, preferences, separator(2), owner(3, 920, "Nozzle Check"), separator(4),
           owner(5, 921, "Head Cleaning"), owner(6, 922, "Print Head Alignment"), separator(7),
           owner(8, 923, "Automatic Head Cleaning"), owner(9, 924, "Order Ink Online"), owner(10, 925, "Driver Update"),
           owner(11, 926, "Photo Tool"), owner(12, 927, "Printer Utility"), owner(13, 950, "Online Manual"),
           owner(14, 951, "Support Website")}},
         {"no ordering service: no ordering item, the separators count without it",
-         FullMenu(), false, "R.DLL",
+         FullMenu(),
+         false,
+         "R.DLL",
          {status, preferences, separator(2), owner(3, 920, "Nozzle Check"), separator(4),
           owner(5, 921, "Head Cleaning"), owner(6, 922, "Print Head Alignment"), separator(7),
           owner(8, 923, "Automatic Head Cleaning"), owner(9, 925, "Driver Update"), owner(10, 926, "Photo Tool"),
           owner(11, 927, "Printer Utility"), owner(12, 950, "Online Manual"), owner(13, 951, "Support Website")}},
         {"a position that is no number stops the separators after it",
-         FullMenu("3, x, 5"), true, "R.DLL",
+         FullMenu("3, x, 5"),
+         true,
+         "R.DLL",
          {status, preferences, separator(2), owner(3, 920, "Nozzle Check"), owner(4, 921, "Head Cleaning"),
           separator(5), owner(6, 922, "Print Head Alignment"), owner(7, 923, "Automatic Head Cleaning"),
           owner(8, 924, "Order Ink Online"), owner(9, 925, "Driver Update"), owner(10, 926, "Photo Tool"),
           owner(11, 927, "Printer Utility"), owner(12, 950, "Online Manual"), owner(13, 951, "Support Website")}},
-        {"no menu values: the two fixed items and the separator", "", true, "R.DLL",
+        {"no menu values: the two fixed items and the separator",
+         "",
+         true,
+         "R.DLL",
          {status, preferences, separator(2)}},
         {"right-to-left texts: both fixed items ordered and justified from the right",
-         MenuLine(926, Ascii(s_tool) + " /X"), false, "H.DLL",
+         MenuLine(926, Ascii(s_tool) + " /X"),
+         false,
+         "H.DLL",
          {"0 string id=900 state=1000 type=6000 text=" + printer,
-          u8"1 string id=901 state=0 type=6000 text=העדפות ניטור...", separator(2),
-          owner(3, 926, u8"כלי תמונות")}},
+          u8"1 string id=901 state=0 type=6000 text=העדפות ניטור...", separator(2), owner(3, 926, u8"כלי תמונות")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,9 +440,9 @@ TEST_F(TrayMenuTest, RunnerThatCannotStartIsToldAndLeavesNoFile)
     struct Case
     {
         const char* name;
-        std::wstring runner;   // T_SRUN
-        std::wstring host;     // more host options
-        bool startTried;       // the runner was found, its start failed
+        std::wstring runner; // T_SRUN
+        std::wstring host;   // more host options
+        bool startTried;     // the runner was found, its start failed
     };
     const Case cases[] = {
         {"runner missing", L"C:\\ikwsim\\no such folder\\IKWVIEW.EXE", L"", false},

@@ -44,7 +44,8 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-template <typename Condition> bool WaitFor(Condition condition, DWORD milliseconds)
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -84,8 +85,7 @@ CTrayProcess::CTrayProcess(const std::wstring& desktop, const std::wstring& host
 {
     m_record = UniqueRecordPath();
     DeleteFileW(m_record.c_str());
-    Start(desktop, ProgramFolder() + L"\\TrayHost.exe",
-          hostOptions + L" /record=" + m_record + L" -- " + commandLine);
+    Start(desktop, ProgramFolder() + L"\\TrayHost.exe", hostOptions + L" /record=" + m_record + L" -- " + commandLine);
 }
 
 CTrayProcess CTrayProcess::Program(const std::wstring& desktop, const std::wstring& program,
@@ -219,9 +219,7 @@ HWND TrayWindowOf(const std::wstring& name)
     return window;
 }
 
-CMapHold::CMapHold() : m_map(CreateMapFile(kDefaultMapFileName))
-{
-}
+CMapHold::CMapHold() : m_map(CreateMapFile(kDefaultMapFileName)) {}
 
 CMapHold::~CMapHold()
 {
@@ -347,8 +345,7 @@ DWORD EntryValue(const std::wstring& name, LPCWSTR value, bool network)
     const std::wstring path = TargetEntryPath(name, network);
     DWORD data = 0, size = sizeof(data);
     if (path.empty() ||
-        RegGetValueW(HKEY_CURRENT_USER, path.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) !=
-            ERROR_SUCCESS)
+        RegGetValueW(HKEY_CURRENT_USER, path.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
         return kMissing;
     return data;
 }
@@ -415,12 +412,8 @@ bool CTrayDriver::Install()
         const wchar_t* source;
         const wchar_t* suffix;
     } files[] = {
-        {L"IKWRES_ENU.DLL", L"R.DLL"},
-        {L"IKWBMP.DLL", L"B.DLL"},
-        {kMonitorLibrary, L"M.DLL"},
-        {L"SORVSIM.DLL", L"S.DLL"},
-        {L"UTILSIM.DLL", L"U.DLL"},
-        {L"IKWRES_RTL.DLL", L"H.DLL"},
+        {L"IKWRES_ENU.DLL", L"R.DLL"}, {L"IKWBMP.DLL", L"B.DLL"},  {kMonitorLibrary, L"M.DLL"},
+        {L"SORVSIM.DLL", L"S.DLL"},    {L"UTILSIM.DLL", L"U.DLL"}, {L"IKWRES_RTL.DLL", L"H.DLL"},
     };
     for (const auto& file : files) {
         const std::string bytes = ReadFileBytes(ProgramFolder() + L"\\" + file.source);
@@ -434,7 +427,8 @@ bool CTrayDriver::SetModelLines(const std::string& modelLines, const std::string
 {
     const std::string name = "IKWT" + Narrow(m_variant);
     const std::string text = "[Language]\r\nENU=09,01\r\nJPN=11,01\r\n\r\n"
-                             "[ENU]\r\nResDll=" + name + resDll + "\r\n\r\n[JPN]\r\nResDll=" + name + resDll +
+                             "[ENU]\r\nResDll=" +
+                             name + resDll + "\r\n\r\n[JPN]\r\nResDll=" + name + resDll +
                              "\r\n\r\n[@MODEL_ID@]\r\nPrnDll=" + name + "M.DLL\r\nBmpDll=" + name + "B.DLL\r\n" +
                              modelLines;
     return m_fixture.WriteModelData(text) || Fail("model data");
@@ -498,8 +492,7 @@ DWORD SorvinRecord(const std::wstring& printer, LPCWSTR value)
 {
     const std::wstring path = std::wstring(SORVIN_RECORD_ROOT) + L"\\" + printer;
     DWORD data = 0, size = sizeof(data);
-    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
         return kMissing;
     return data;
 }

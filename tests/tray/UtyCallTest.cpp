@@ -181,10 +181,10 @@ TEST(UtyCallMenuTest, TheModelDataFileAsTheFrameFindsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fixture.WriteInstallScript(head + c.profileLine)) << fixture.Error();
-        EXPECT_EQ(1, CUtyCall::IsUtyCallMenu(fixture.DriverName().c_str(), L"", fixture.ModelId().c_str(),
-                                              value.c_str()));
+        EXPECT_EQ(1,
+                  CUtyCall::IsUtyCallMenu(fixture.DriverName().c_str(), L"", fixture.ModelId().c_str(), value.c_str()));
         EXPECT_EQ(0, CUtyCall::IsUtyCallMenu(fixture.DriverName().c_str(), L"", fixture.ModelId().c_str(),
-                                              L"C:\\Other\\OTHER.DLL /U2"));
+                                             L"C:\\Other\\OTHER.DLL /U2"));
     }
 }
 

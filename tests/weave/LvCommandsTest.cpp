@@ -14,44 +14,58 @@ using Bytes = std::vector<uint8_t>;
 std::vector<Bytes> g_sent;
 std::vector<uint64_t> g_isCR;
 
-int64_t LV_API Capture(const uint8_t* b, uint64_t n, uint64_t isCR, uint64_t, uint16_t, const LvCommandParams*) {
-  g_sent.emplace_back(b, b + n);
-  g_isCR.push_back(isCR);
-  return 1;
+int64_t LV_API Capture(const uint8_t* b, uint64_t n, uint64_t isCR, uint64_t, uint16_t, const LvCommandParams*)
+{
+    g_sent.emplace_back(b, b + n);
+    g_isCR.push_back(isCR);
+    return 1;
 }
 
-struct CommandCase {
-  const char* name;
-  std::function<void(LvContext*)> setUp;  // options of the instance
-  std::function<bool(LvContext*)> emit;
-  bool ok;
-  std::vector<Bytes> bytes;
+struct CommandCase
+{
+    const char* name;
+    std::function<void(LvContext*)> setUp; // options of the instance
+    std::function<bool(LvContext*)> emit;
+    bool ok;
+    std::vector<Bytes> bytes;
 };
 
-class LvCommandsTest : public CLvTablesFixture, public ::testing::WithParamInterface<CommandCase> {
- protected:
-  void TearDown() override { LvDestroyContext(m_lv); }
-  LvContext* m_lv = nullptr;
+class LvCommandsTest : public CLvTablesFixture, public ::testing::WithParamInterface<CommandCase>
+{
+protected:
+    void TearDown() override { LvDestroyContext(m_lv); }
+    LvContext* m_lv = nullptr;
 };
 
-TEST_P(LvCommandsTest, SendsTheBytes) {
-  const CommandCase& c = GetParam();
-  m_host.output = &Capture;
-  m_lv = LvBuildContext(LvReferenceArgs(), &m_host);
-  ASSERT_NE(nullptr, m_lv);
-  if (c.setUp) c.setUp(m_lv);
-  g_sent.clear();
-  g_isCR.clear();
-  EXPECT_EQ(c.ok, c.emit(m_lv));
-  EXPECT_EQ(c.bytes, g_sent);
-  if (!c.ok) {
-    EXPECT_EQ(kLvErrHost, m_lv->error);
-  }
+TEST_P(LvCommandsTest, SendsTheBytes)
+{
+    const CommandCase& c = GetParam();
+    m_host.output = &Capture;
+    m_lv = LvBuildContext(LvReferenceArgs(), &m_host);
+    ASSERT_NE(nullptr, m_lv);
+    if (c.setUp)
+        c.setUp(m_lv);
+    g_sent.clear();
+    g_isCR.clear();
+    EXPECT_EQ(c.ok, c.emit(m_lv));
+    EXPECT_EQ(c.bytes, g_sent);
+    if (!c.ok) {
+        EXPECT_EQ(kLvErrHost, m_lv->error);
+    }
 }
 
-void Classic(LvContext* lv) { lv->options.extendedRaster = 0; }
-void Relative(LvContext* lv) { lv->options.absoluteH = 0; }
-void ShortFeed(LvContext* lv) { lv->options.longFeed = 0; }
+void Classic(LvContext* lv)
+{
+    lv->options.extendedRaster = 0;
+}
+void Relative(LvContext* lv)
+{
+    lv->options.absoluteH = 0;
+}
+void ShortFeed(LvContext* lv)
+{
+    lv->options.longFeed = 0;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Types, LvCommandsTest,
@@ -142,48 +156,49 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const ::testing::TestParamInfo<CommandCase>& i) { return std::string(i.param.name); });
 
-struct SubDotCase {
-  const char* name;
-  int p, h;
-  uint16_t code;
-  int expected;
-  int doubling = 0;  // dot-doubling kind
-  int counter = 0;   // pass counter
+struct SubDotCase
+{
+    const char* name;
+    int p, h;
+    uint16_t code;
+    int expected;
+    int doubling = 0; // dot-doubling kind
+    int counter = 0;  // pass counter
 };
-class LvSubDotTest : public CLvTablesFixture, public ::testing::WithParamInterface<SubDotCase> {};
+class LvSubDotTest : public CLvTablesFixture, public ::testing::WithParamInterface<SubDotCase>
+{
+};
 
-TEST_P(LvSubDotTest, OffsetsByTheCodesColumn) {
-  CLvScratchContext c;
-  c.lv.sched.phase = 2;
-  c.lv.phase[2].p = GetParam().p;
-  c.lv.phase[2].h = GetParam().h;
-  c.lv.job.bitsPerPixel = 1;
-  c.lv.job.interleave = 1;
-  c.lv.job.dotDoubling = GetParam().doubling;
-  c.lv.sched.passCounter = GetParam().counter;
-  EXPECT_EQ(GetParam().expected, LvSubDot(&c.lv, 100, GetParam().code));
+TEST_P(LvSubDotTest, OffsetsByTheCodesColumn)
+{
+    CLvScratchContext c;
+    c.lv.sched.phase = 2;
+    c.lv.phase[2].p = GetParam().p;
+    c.lv.phase[2].h = GetParam().h;
+    c.lv.job.bitsPerPixel = 1;
+    c.lv.job.interleave = 1;
+    c.lv.job.dotDoubling = GetParam().doubling;
+    c.lv.sched.passCounter = GetParam().counter;
+    EXPECT_EQ(GetParam().expected, LvSubDot(&c.lv, 100, GetParam().code));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, LvSubDotTest,
-                         ::testing::Values(SubDotCase{"one_pass", 1, 1, 0x5555, 100},
-                                           SubDotCase{"p2_odd", 2, 2, 0x5555, 101},
-                                           SubDotCase{"p4_row0", 4, 4, 0x1111, 103},
-                                           SubDotCase{"p4_row2_2bit", 4, 4, 0x3030, 101},
-                                           SubDotCase{"p4_h2_row0", 4, 2, 0x1111, 101},
-                                           SubDotCase{"p8_even", 8, 8, 0x0C00, 102},
-                                           SubDotCase{"p8_full", 8, 8, 0x8080, 100},
-                                           SubDotCase{"unknown", 4, 4, 0x1234, 100},
-                                           // Dot doubling: positions in half columns, each dot
-                                           // in its own column's cell (the right half in the
-                                           // second half of a cycle, kind 1, or on odd passes,
-                                           // kind 2), whichever depth's form the code has.
-                                           SubDotCase{"doubled_one_pass", 1, 1, 0x5555, 200, 1, 3},
-                                           SubDotCase{"doubled_p4_first_half", 4, 4, 0x1111, 206, 1, 1},
-                                           SubDotCase{"doubled_p4_second_half", 4, 4, 0x1111, 207, 1, 2},
-                                           SubDotCase{"doubled_p4_2bit_form", 4, 4, 0x0303, 206, 1, 0},
-                                           SubDotCase{"doubled_p4_h2", 4, 2, 0x2222, 200, 1, 0},
-                                           SubDotCase{"doubled_kind2_odd", 2, 2, 0x5555, 203, 2, 1},
-                                           SubDotCase{"doubled_kind2_even", 2, 2, 0xAAAA, 200, 2, 2}),
-                         [](const ::testing::TestParamInfo<SubDotCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LvSubDotTest,
+    ::testing::Values(SubDotCase{"one_pass", 1, 1, 0x5555, 100}, SubDotCase{"p2_odd", 2, 2, 0x5555, 101},
+                      SubDotCase{"p4_row0", 4, 4, 0x1111, 103}, SubDotCase{"p4_row2_2bit", 4, 4, 0x3030, 101},
+                      SubDotCase{"p4_h2_row0", 4, 2, 0x1111, 101}, SubDotCase{"p8_even", 8, 8, 0x0C00, 102},
+                      SubDotCase{"p8_full", 8, 8, 0x8080, 100}, SubDotCase{"unknown", 4, 4, 0x1234, 100},
+                      // Dot doubling: positions in half columns, each dot
+                      // in its own column's cell (the right half in the
+                      // second half of a cycle, kind 1, or on odd passes,
+                      // kind 2), whichever depth's form the code has.
+                      SubDotCase{"doubled_one_pass", 1, 1, 0x5555, 200, 1, 3},
+                      SubDotCase{"doubled_p4_first_half", 4, 4, 0x1111, 206, 1, 1},
+                      SubDotCase{"doubled_p4_second_half", 4, 4, 0x1111, 207, 1, 2},
+                      SubDotCase{"doubled_p4_2bit_form", 4, 4, 0x0303, 206, 1, 0},
+                      SubDotCase{"doubled_p4_h2", 4, 2, 0x2222, 200, 1, 0},
+                      SubDotCase{"doubled_kind2_odd", 2, 2, 0x5555, 203, 2, 1},
+                      SubDotCase{"doubled_kind2_even", 2, 2, 0xAAAA, 200, 2, 2}),
+    [](const ::testing::TestParamInfo<SubDotCase>& i) { return std::string(i.param.name); });
 
-}  // namespace
+} // namespace

@@ -8,11 +8,14 @@
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::int64_t kShortLimit = 0x3FFF;     // largest short feed or relative move
-constexpr std::int64_t kLongLimit = 0x8000000;   // long feeds and absolute positions stay below
-constexpr long kWidestRow = 1L << 20;            // columns kept per image row (364 inches at 2880 dpi)
+constexpr std::int64_t kShortLimit = 0x3FFF;   // largest short feed or relative move
+constexpr std::int64_t kLongLimit = 0x8000000; // long feeds and absolute positions stay below
+constexpr long kWidestRow = 1L << 20;          // columns kept per image row (364 inches at 2880 dpi)
 
-unsigned U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+unsigned U16(const std::uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
 
 std::uint32_t U32(const std::uint8_t* p)
 {
@@ -33,7 +36,7 @@ int Pixel(const std::vector<std::uint8_t>& row, long k, int bitsPerPixel)
     return (row[bit / 8] >> shift) & ((1 << bitsPerPixel) - 1);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CPlaneImage
@@ -78,9 +81,8 @@ std::vector<std::uint8_t>& CVirtualPrinter::CPlaneImage::Cells(long row, std::si
     return cells;
 }
 
-void CVirtualPrinter::CPlaneImage::AddPackedRow(long row, long firstColumn,
-                                                const std::uint8_t* bytes, std::size_t length,
-                                                int bitsPerPixel, bool mirrored)
+void CVirtualPrinter::CPlaneImage::AddPackedRow(long row, long firstColumn, const std::uint8_t* bytes,
+                                                std::size_t length, int bitsPerPixel, bool mirrored)
 {
     const std::vector<std::uint8_t> packed(bytes, bytes + length);
     const long pixels = static_cast<long>(length) * 8 / bitsPerPixel;
@@ -132,7 +134,7 @@ void CVirtualPrinter::Config::ApplyOptions(const std::vector<int>& options)
     absolutePosition = option(4) != 0;
     longFeed = option(5) != 0;
     if (option(6) != 0)
-        positionUnit = hRes;  // full units: positions count image columns
+        positionUnit = hRes; // full units: positions count image columns
     passEndMode = option(7);
     pageStartKind = option(8);
     directionAllowed = option(10) != 0;
@@ -170,8 +172,7 @@ void CVirtualPrinter::Log(int type, std::size_t at, std::vector<std::int64_t> va
     m_commands.push_back(std::move(command));
 }
 
-bool CVirtualPrinter::Receive(const void* bytes, std::uint64_t length, std::uint64_t isCR,
-                              std::uint64_t more)
+bool CVirtualPrinter::Receive(const void* bytes, std::uint64_t length, std::uint64_t isCR, std::uint64_t more)
 {
     if (!Ok())
         return false;
@@ -199,18 +200,18 @@ bool CVirtualPrinter::Receive(const void* bytes, std::uint64_t length, std::uint
     if (item.type == 4 || item.type == 17) {
         wantMore = true;
     } else if (item.type == 3 && !wasCommand && m_expect == Expect::Row) {
-        wantMore = true;  // more rows of the block follow
+        wantMore = true; // more rows of the block follow
     } else if (item.type == 3 && item.lastRow) {
         either = m_config.halfBlocks;
     }
     if (!either && moreFlag != wantMore)
-        return Fail(at, std::string("more flag ") + (moreFlag ? "1" : "0") + " where " +
-                            (wantMore ? "1" : "0") + " belongs");
+        return Fail(at, std::string("more flag ") + (moreFlag ? "1" : "0") + " where " + (wantMore ? "1" : "0") +
+                            " belongs");
     return true;
 }
 
-std::int64_t CVirtualPrinter::OutputTo(const void* bytes, std::uint64_t length, std::uint64_t isCR,
-                                       std::uint64_t user, std::uint64_t more)
+std::int64_t CVirtualPrinter::OutputTo(const void* bytes, std::uint64_t length, std::uint64_t isCR, std::uint64_t user,
+                                       std::uint64_t more)
 {
     auto* printer = reinterpret_cast<CVirtualPrinter*>(static_cast<std::uintptr_t>(user));
     return printer != nullptr && printer->Receive(bytes, length, isCR, more) ? 1 : 0;
@@ -251,8 +252,7 @@ bool CVirtualPrinter::CheckCarriageReturn(std::size_t at, int nextPlane)
 {
     if (!m_config.crAfterPlane || m_page.planeSinceCR < 0 || nextPlane == m_page.planeSinceCR)
         return true;
-    return Fail(at, "plane " + std::to_string(m_page.planeSinceCR) +
-                        " not closed by a carriage return");
+    return Fail(at, "plane " + std::to_string(m_page.planeSinceCR) + " not closed by a carriage return");
 }
 
 bool CVirtualPrinter::EndPage()
@@ -272,15 +272,14 @@ bool CVirtualPrinter::Finish()
 // ---------------------------------------------------------------------------
 // Parsing
 
-bool CVirtualPrinter::ParseItem(const std::uint8_t* p, std::size_t avail, std::size_t at,
-                                std::size_t& used, Item& item)
+bool CVirtualPrinter::ParseItem(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used, Item& item)
 {
     if (m_expect == Expect::Row)
         return ParseRow(p, avail, at, used, item);
     if (m_expect == Expect::List) {
         if (avail < m_listLeft)
-            return Fail(at + avail, "page-start list cut off, " +
-                                        std::to_string(m_listLeft - avail) + " bytes missing");
+            return Fail(at + avail,
+                        "page-start list cut off, " + std::to_string(m_listLeft - avail) + " bytes missing");
         Log(3, at, std::vector<std::int64_t>(p, p + m_listLeft));
         used = m_listLeft;
         item.type = 3;
@@ -291,8 +290,8 @@ bool CVirtualPrinter::ParseItem(const std::uint8_t* p, std::size_t avail, std::s
     return ParseCommand(p, avail, at, used, item);
 }
 
-bool CVirtualPrinter::ParseCommand(const std::uint8_t* p, std::size_t avail, std::size_t at,
-                                   std::size_t& used, Item& item)
+bool CVirtualPrinter::ParseCommand(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used,
+                                   Item& item)
 {
     if (p[0] == 0x0C || p[0] == 0x0D) {
         used = 1;
@@ -307,13 +306,34 @@ bool CVirtualPrinter::ParseCommand(const std::uint8_t* p, std::size_t avail, std
     std::size_t length = 0;
     int type = -1;
     switch (p[1]) {
-    case 0x72: type = 0; length = 3; break;
-    case 0x2E: type = 4; length = 8; break;
-    case 0x24: type = 8; length = 4; break;
-    case 0x5C: type = 9; length = 4; break;
-    case 0x06: type = 13; length = 2; break;
-    case 0x69: type = 17; length = 9; break;
-    case 0x55: type = 22; length = 3; break;
+    case 0x72:
+        type = 0;
+        length = 3;
+        break;
+    case 0x2E:
+        type = 4;
+        length = 8;
+        break;
+    case 0x24:
+        type = 8;
+        length = 4;
+        break;
+    case 0x5C:
+        type = 9;
+        length = 4;
+        break;
+    case 0x06:
+        type = 13;
+        length = 2;
+        break;
+    case 0x69:
+        type = 17;
+        length = 9;
+        break;
+    case 0x55:
+        type = 22;
+        length = 3;
+        break;
     case 0x28: {
         if (avail < 5)
             return Fail(at, "command 1B 28 cut off before its length");
@@ -321,26 +341,68 @@ bool CVirtualPrinter::ParseCommand(const std::uint8_t* p, std::size_t avail, std
         const unsigned op = p[2];
         // Parameter lengths each command takes; type 25's count also covers the list that follows.
         switch (op) {
-        case 0x72: type = 1; break;
-        case 0x69: type = n == 1 ? 5 : 23; break;
-        case 0x56: type = n == 4 ? 18 : 6; break;
-        case 0x76: type = n == 4 ? 19 : 7; break;
-        case 0x5C: type = 10; break;
-        case 0x64: type = 14; break;
-        case 0x65: type = 15; break;
-        case 0x44: type = 16; break;
-        case 0x24: type = 20; break;
-        case 0x4B: type = 21; break;
-        case 0x6D: type = 24; break;
-        case 0x66: type = 25; break;
-        default: return Fail(at, "unknown command 1B 28 " + Hex(op));
+        case 0x72:
+            type = 1;
+            break;
+        case 0x69:
+            type = n == 1 ? 5 : 23;
+            break;
+        case 0x56:
+            type = n == 4 ? 18 : 6;
+            break;
+        case 0x76:
+            type = n == 4 ? 19 : 7;
+            break;
+        case 0x5C:
+            type = 10;
+            break;
+        case 0x64:
+            type = 14;
+            break;
+        case 0x65:
+            type = 15;
+            break;
+        case 0x44:
+            type = 16;
+            break;
+        case 0x24:
+            type = 20;
+            break;
+        case 0x4B:
+            type = 21;
+            break;
+        case 0x6D:
+            type = 24;
+            break;
+        case 0x66:
+            type = 25;
+            break;
+        default:
+            return Fail(at, "unknown command 1B 28 " + Hex(op));
         }
         unsigned want = 0;
         switch (type) {
-        case 1: case 6: case 7: case 15: want = 2; break;
-        case 10: case 14: case 16: case 18: case 19: case 20: want = 4; break;
-        case 21: want = 3; break;
-        case 5: case 24: want = 1; break;
+        case 1:
+        case 6:
+        case 7:
+        case 15:
+            want = 2;
+            break;
+        case 10:
+        case 14:
+        case 16:
+        case 18:
+        case 19:
+        case 20:
+            want = 4;
+            break;
+        case 21:
+            want = 3;
+            break;
+        case 5:
+        case 24:
+            want = 1;
+            break;
         case 23:
             if (n == 0 || n > 16)
                 return Fail(at + 3, "page-start data of " + std::to_string(n) + " bytes (1 to 16)");
@@ -353,8 +415,8 @@ bool CVirtualPrinter::ParseCommand(const std::uint8_t* p, std::size_t avail, std
             break;
         }
         if (n != want)
-            return Fail(at + 3, "command 1B 28 " + Hex(op) + " with parameter length " +
-                                    std::to_string(n) + " (expected " + std::to_string(want) + ")");
+            return Fail(at + 3, "command 1B 28 " + Hex(op) + " with parameter length " + std::to_string(n) +
+                                    " (expected " + std::to_string(want) + ")");
         length = type == 25 ? 6 : 5 + n;
         break;
     }
@@ -362,8 +424,7 @@ bool CVirtualPrinter::ParseCommand(const std::uint8_t* p, std::size_t avail, std
         return Fail(at, "unknown command 1B " + Hex(p[1]));
     }
     if (avail < length)
-        return Fail(at, "command cut off: " + std::to_string(avail) + " of " +
-                            std::to_string(length) + " bytes");
+        return Fail(at, "command cut off: " + std::to_string(avail) + " of " + std::to_string(length) + " bytes");
     used = length;
     item.type = type;
     return Apply(type, p, length, at);
@@ -387,8 +448,8 @@ bool CVirtualPrinter::ToColumns(std::int64_t value, std::int64_t unit, std::size
         return Fail(at, "head position beyond column " + std::to_string(kWidestRow - 1));
     const std::int64_t scaled = value * m_config.hRes;
     if (scaled % unit != 0)
-        return Fail(at, "position " + std::to_string(value) + "/" + std::to_string(unit) +
-                            " inch is off the " + std::to_string(m_config.hRes) + " dpi grid");
+        return Fail(at, "position " + std::to_string(value) + "/" + std::to_string(unit) + " inch is off the " +
+                            std::to_string(m_config.hRes) + " dpi grid");
     columns = static_cast<long>(scaled / unit);
     return true;
 }
@@ -423,8 +484,7 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         if (c > 1)
             return Fail(at + 2, "compress flag " + std::to_string(c));
         if (m == 0 || n == 0)
-            return Fail(at, "raster header with " + std::to_string(m) + " rows of " +
-                                std::to_string(n) + " dots");
+            return Fail(at, "raster header with " + std::to_string(m) + " rows of " + std::to_string(n) + " dots");
         if (page.classicPlane < 0)
             return Fail(at, "raster header before any colour command on the page");
         Block block;
@@ -471,8 +531,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         if ((absolute ? n : page.rowsFed + n) >= kLongLimit)
             return Fail(at + 5, "paper position beyond row 0x7FFFFFF");
         if (absolute && n < page.rowsFed)
-            return Fail(at + 5, "paper moved back from row " + std::to_string(page.rowsFed) +
-                                    " to " + std::to_string(n));
+            return Fail(at + 5,
+                        "paper moved back from row " + std::to_string(page.rowsFed) + " to " + std::to_string(n));
         if (cfg.passEndMode == 1 && page.rasterSinceMarker)
             return Fail(at, "feed before the pass-end marker of the printed pass");
         if (!CheckCarriageReturn(at, -1))
@@ -551,8 +611,8 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         const std::int64_t pitch = static_cast<std::int64_t>(v) * cfg.vRes;
         const std::int64_t spacing = static_cast<std::int64_t>(h) * cfg.hRes;
         if (base == 0 || v == 0 || pitch % static_cast<std::int64_t>(base) != 0)
-            return Fail(at + 7, "nozzle pitch " + std::to_string(v) + "/" + std::to_string(base) +
-                                    " inch is off the row grid");
+            return Fail(at + 7,
+                        "nozzle pitch " + std::to_string(v) + "/" + std::to_string(base) + " inch is off the row grid");
         if (h == 0 || spacing % static_cast<std::int64_t>(base) != 0)
             return Fail(at + 8, "dot spacing " + std::to_string(h) + "/" + std::to_string(base) +
                                     " inch is off the column grid");
@@ -576,8 +636,7 @@ bool CVirtualPrinter::Apply(int type, const std::uint8_t* p, std::size_t length,
         if (b != 1 && b != 2)
             return Fail(at + 4, std::to_string(b) + " bits per pixel");
         if (n == 0 || r == 0)
-            return Fail(at, "raster header with " + std::to_string(r) + " rows of " +
-                                std::to_string(n) + " bytes");
+            return Fail(at, "raster header with " + std::to_string(r) + " rows of " + std::to_string(n) + " bytes");
         Block block;
         block.plane = it->second.plane;
         block.compressed = m == 1;
@@ -634,8 +693,8 @@ bool CVirtualPrinter::OpenBlock(Block block, long halfShift, std::size_t at)
     if (!CheckCarriageReturn(at, block.plane))
         return false;
     m_page.planeSinceCR = block.plane;
-    block.firstRow = m_page.rowsFed - m_config.topFeed +
-                     m_config.planeRowOffset[static_cast<std::size_t>(block.plane)] + halfShift;
+    block.firstRow =
+        m_page.rowsFed - m_config.topFeed + m_config.planeRowOffset[static_cast<std::size_t>(block.plane)] + halfShift;
     block.firstColumn = m_page.position;
     block.rowsDone = 0;
     m_block = block;
@@ -656,8 +715,7 @@ bool CVirtualPrinter::OpenBlock(Block block, long halfShift, std::size_t at)
     return true;
 }
 
-bool CVirtualPrinter::ParseRow(const std::uint8_t* p, std::size_t avail, std::size_t at,
-                               std::size_t& used, Item& item)
+bool CVirtualPrinter::ParseRow(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used, Item& item)
 {
     std::vector<std::uint8_t> row;
     row.reserve(m_block.rowBytes);
@@ -671,16 +729,15 @@ bool CVirtualPrinter::ParseRow(const std::uint8_t* p, std::size_t avail, std::si
     } else {
         while (row.size() < m_block.rowBytes) {
             if (pos >= avail)
-                return Fail(at + pos, "compressed row ends after " + std::to_string(row.size()) +
-                                          " of " + std::to_string(m_block.rowBytes) + " bytes");
+                return Fail(at + pos, "compressed row ends after " + std::to_string(row.size()) + " of " +
+                                          std::to_string(m_block.rowBytes) + " bytes");
             const unsigned header = p[pos];
             if (header == 0x80)
                 return Fail(at + pos, "run header 0x80");
             if (header < 0x80) {
                 const std::size_t count = header + 1;
                 if (row.size() + count > m_block.rowBytes)
-                    return Fail(at + pos, "literal run of " + std::to_string(count) +
-                                              " bytes past the row end");
+                    return Fail(at + pos, "literal run of " + std::to_string(count) + " bytes past the row end");
                 if (pos + 1 + count > avail)
                     return Fail(at + avail, "literal run cut off");
                 row.insert(row.end(), p + pos + 1, p + pos + 1 + count);
@@ -688,8 +745,7 @@ bool CVirtualPrinter::ParseRow(const std::uint8_t* p, std::size_t avail, std::si
             } else {
                 const std::size_t count = 257 - header;
                 if (row.size() + count > m_block.rowBytes)
-                    return Fail(at + pos, "repeat run of " + std::to_string(count) +
-                                              " bytes past the row end");
+                    return Fail(at + pos, "repeat run of " + std::to_string(count) + " bytes past the row end");
                 if (pos + 1 >= avail)
                     return Fail(at + avail, "repeat run cut off");
                 row.insert(row.end(), count, p[pos + 1]);
@@ -714,8 +770,7 @@ bool CVirtualPrinter::ParseRow(const std::uint8_t* p, std::size_t avail, std::si
 bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t at)
 {
     const Block& b = m_block;
-    const std::int64_t rowAt = static_cast<std::int64_t>(b.firstRow) +
-                               static_cast<std::int64_t>(b.rowsDone) * b.pitch;
+    const std::int64_t rowAt = static_cast<std::int64_t>(b.firstRow) + static_cast<std::int64_t>(b.rowsDone) * b.pitch;
     const long pixelsInBytes = static_cast<long>(row.size()) * 8 / b.bitsPerPixel;
     const long perByte = 8 / b.bitsPerPixel;
     // Head positions per column: 2 with dot doubling (half columns).
@@ -730,12 +785,12 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
         --lastInked;
     const auto unitOf = [&](std::int64_t k) { return b.firstColumn + k * b.spacing * units; };
     const auto where = [&](std::int64_t unit) {
-        return "plane " + std::to_string(b.plane) + " row " + std::to_string(rowAt) +
-               " column " + std::to_string(unit < 0 ? unit : unit / units);
+        return "plane " + std::to_string(b.plane) + " row " + std::to_string(rowAt) + " column " +
+               std::to_string(unit < 0 ? unit : unit / units);
     };
     if (lastInked >= b.dots)
-        return Fail(at, "ink in the padding after dot " + std::to_string(b.dots) + " (" +
-                            where(unitOf(lastInked)) + ")");
+        return Fail(at,
+                    "ink in the padding after dot " + std::to_string(b.dots) + " (" + where(unitOf(lastInked)) + ")");
     const std::int64_t lastColumn = unitOf(lastInked) / units;
     if (rowAt < 0 || b.firstColumn < 0)
         return Fail(at, "dot at a negative position: " + where(b.firstColumn));
@@ -751,7 +806,7 @@ bool CVirtualPrinter::PrintRow(const std::vector<std::uint8_t>& row, std::size_t
     std::vector<std::uint8_t>& cells = image.Cells(pageRow, static_cast<std::size_t>(lastColumn) + 1);
     for (long k = 0; k <= lastInked; ++k) {
         if (k % perByte == 0 && row[static_cast<std::size_t>(k / perByte)] == 0) {
-            k += perByte - 1;  // blank byte
+            k += perByte - 1; // blank byte
             continue;
         }
         const int value = Pixel(row, k, b.bitsPerPixel);
@@ -820,14 +875,14 @@ std::string CVirtualPrinter::Compare(std::size_t page, int plane, const CPlaneIm
             else
                 ++wrong;
             if (reported++ < maxReports)
-                samples += "; row " + std::to_string(row) + " column " + std::to_string(col) +
-                           ": expected " + std::to_string(w) + ", printed " + std::to_string(g);
+                samples += "; row " + std::to_string(row) + " column " + std::to_string(col) + ": expected " +
+                           std::to_string(w) + ", printed " + std::to_string(g);
         }
     }
     if (missing + extra + wrong == 0)
         return std::string();
-    return "plane " + std::to_string(plane) + ": " + std::to_string(missing) + " missing, " +
-           std::to_string(extra) + " extra, " + std::to_string(wrong) + " wrong" + samples;
+    return "plane " + std::to_string(plane) + ": " + std::to_string(missing) + " missing, " + std::to_string(extra) +
+           " extra, " + std::to_string(wrong) + " wrong" + samples;
 }
 
 std::string CVirtualPrinter::ComparePage(std::size_t page, const std::vector<CPlaneImage>& expected,
@@ -837,8 +892,7 @@ std::string CVirtualPrinter::ComparePage(std::size_t page, const std::vector<CPl
     std::string result;
     for (int plane = 0; plane < m_config.planes; ++plane) {
         const auto index = static_cast<std::size_t>(plane);
-        const std::string diff =
-            Compare(page, plane, index < expected.size() ? expected[index] : kBlank, maxReports);
+        const std::string diff = Compare(page, plane, index < expected.size() ? expected[index] : kBlank, maxReports);
         if (!diff.empty())
             result += (result.empty() ? "" : "\n") + diff;
     }

@@ -37,18 +37,20 @@
 #include <string>
 #include <vector>
 
-class CVirtualPrinter {
+class CVirtualPrinter
+{
 public:
     // Dot values of one plane (1 bit per pixel: 1; 2 bits: 1 to 3), sparse by row.
-    class CPlaneImage {
+    class CPlaneImage
+    {
     public:
         // A column below 0 throws std::invalid_argument; value 0 clears the dot.
         void Set(long row, long column, int value);
         int Get(long row, long column) const;
         // Sets the inked pixels of packed row bytes (first pixel in the high bits)
         // from firstColumn on; mirrored puts the first pixel at the span's right end.
-        void AddPackedRow(long row, long firstColumn, const std::uint8_t* bytes,
-                          std::size_t length, int bitsPerPixel, bool mirrored = false);
+        void AddPackedRow(long row, long firstColumn, const std::uint8_t* bytes, std::size_t length, int bitsPerPixel,
+                          bool mirrored = false);
         std::size_t DotCount() const { return m_dots; }
         const std::map<long, std::vector<std::uint8_t>>& Rows() const { return m_rows; }
 
@@ -61,13 +63,15 @@ public:
     };
 
     // Where an extended raster header's colour code prints.
-    struct ColourTarget {
+    struct ColourTarget
+    {
         int plane = 0;
-        bool oddHalf = false;  // odd rows of a half block: half a nozzle pitch lower
+        bool oddHalf = false; // odd rows of a half block: half a nozzle pitch lower
     };
 
     // The printer model and the command dialect that the engine's options select.
-    struct Config {
+    struct Config
+    {
         Config();
         // Extended colour codes of colour-code table 0, 1, 2 or 4 (table 2: the
         // codes of indices 4 to 7 are the odd halves of planes 0 to 3).
@@ -76,48 +80,50 @@ public:
         // missing ones off), as the engine reads them.
         void ApplyOptions(const std::vector<int>& options);
 
-        int hRes = 720;                    // image columns per inch
-        int vRes = 720;                    // image rows per inch, the feed unit
-        int positionUnit = 0;              // units per inch of 1B 24, 1B 5C and 1B 28 24; 0: hRes
-        long topFeed = 0;                  // rows fed before page row 0
+        int hRes = 720;       // image columns per inch
+        int vRes = 720;       // image rows per inch, the feed unit
+        int positionUnit = 0; // units per inch of 1B 24, 1B 5C and 1B 28 24; 0: hRes
+        long topFeed = 0;     // rows fed before page row 0
         int planes = 4;
-        std::vector<long> planeRowOffset;  // rows each plane prints below its nozzle row (missing: 0)
-        bool extendedRaster = true;        // 1B 28 44 and 1B 69, else 1B 2E with colour commands
-        bool twoByteColour = false;        // 1B 28 72 instead of 1B 72
-        bool absolutePosition = true;      // 1B 28 24 (and 1B 24) instead of 1B 5C and 1B 28 5C
-        bool subDotPositioning = false;    // 1B 28 65 places the head; else only at page start
-        bool crAfterPlane = false;         // every plane's raster ends with a carriage return
-        bool longFeed = true;              // 1B 28 76 with 32 bits instead of 16 bits
-        int passEndMode = 0;               // 1B 06: 0 never, 1 after every pass, 2 between passes
-        int pageStartKind = 0;             // 1B 28 69: 0 never, 1 one byte, 2 up to 16 bytes
-        bool directionAllowed = false;     // 1B 55
-        bool halfBlocks = false;           // the last row of a block may announce more rows
-        bool dotDoubling = false;          // horizontal positions count half columns
+        std::vector<long> planeRowOffset; // rows each plane prints below its nozzle row (missing: 0)
+        bool extendedRaster = true;       // 1B 28 44 and 1B 69, else 1B 2E with colour commands
+        bool twoByteColour = false;       // 1B 28 72 instead of 1B 72
+        bool absolutePosition = true;     // 1B 28 24 (and 1B 24) instead of 1B 5C and 1B 28 5C
+        bool subDotPositioning = false;   // 1B 28 65 places the head; else only at page start
+        bool crAfterPlane = false;        // every plane's raster ends with a carriage return
+        bool longFeed = true;             // 1B 28 76 with 32 bits instead of 16 bits
+        int passEndMode = 0;              // 1B 06: 0 never, 1 after every pass, 2 between passes
+        int pageStartKind = 0;            // 1B 28 69: 0 never, 1 one byte, 2 up to 16 bytes
+        bool directionAllowed = false;    // 1B 55
+        bool halfBlocks = false;          // the last row of a block may announce more rows
+        bool dotDoubling = false;         // horizontal positions count half columns
         int classicBitsPerPixel = 1;
-        long maxColumns = 0;               // dots at or right of it are errors; 0: no edge
-        std::map<int, int> colourBytes;    // 1B 72 n: n -> plane
-        std::map<int, int> colourPairs;    // 1B 28 72 02 00 a b: a * 256 + b -> plane
-        std::map<int, ColourTarget> extendedColours;  // 1B 69 c: c -> plane
+        long maxColumns = 0;                         // dots at or right of it are errors; 0: no edge
+        std::map<int, int> colourBytes;              // 1B 72 n: n -> plane
+        std::map<int, int> colourPairs;              // 1B 28 72 02 00 a b: a * 256 + b -> plane
+        std::map<int, ColourTarget> extendedColours; // 1B 69 c: c -> plane
     };
 
     // Where one raster block printed, for tests that look at the passes.
-    struct BlockInfo {
-        std::size_t offset = 0;    // of the header
+    struct BlockInfo
+    {
+        std::size_t offset = 0; // of the header
         std::size_t page = 0;
         int plane = 0;
-        long firstRow = 0;         // page row of raster row 0
-        long pitch = 1;            // rows between raster rows
-        long firstColumn = 0;      // column of dot 0 (half columns with dot doubling)
-        long spacing = 1;          // columns between dots
+        long firstRow = 0;    // page row of raster row 0
+        long pitch = 1;       // rows between raster rows
+        long firstColumn = 0; // column of dot 0 (half columns with dot doubling)
+        long spacing = 1;     // columns between dots
         long rows = 0;
-        long dots = 0;             // dots per row
+        long dots = 0; // dots per row
         bool compressed = false;
-        std::size_t inked = 0;     // dots printed
+        std::size_t inked = 0; // dots printed
     };
 
     // One decoded command (raster rows are not logged). Values in the order of
     // the command's parameters; type is the engine's command type code.
-    struct Command {
+    struct Command
+    {
         std::size_t offset = 0;
         std::size_t page = 0;
         int type = 0;
@@ -134,8 +140,8 @@ public:
     // Params is the engine's parameter record, which the printer does not read:
     // host.output = &CVirtualPrinter::Output<LvCommandParams>.
     template <class Params>
-    static std::int64_t Output(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t isCR,
-                               std::uint64_t user, std::uint16_t more, const Params*)
+    static std::int64_t Output(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t isCR, std::uint64_t user,
+                               std::uint16_t more, const Params*)
     {
         return OutputTo(bytes, length, isCR, user, more);
     }
@@ -157,21 +163,21 @@ public:
     const std::vector<Command>& Commands() const { return m_commands; }
     const std::vector<BlockInfo>& Blocks() const { return m_blocks; }
     std::vector<Command> CommandsOfType(int type) const;
-    long RowsFed() const { return m_page.rowsFed; }  // current page
-    long Position() const { return m_page.position; }  // current head column (or half column)
+    long RowsFed() const { return m_page.rowsFed; }   // current page
+    long Position() const { return m_page.position; } // current head column (or half column)
     // Dots printed from the right half of their column's cell (dot doubling).
     std::size_t RightHalfDots() const { return m_rightHalfDots; }
 
     // "" when the page's plane equals expected dot for dot, else a summary
     // with the first differences.
-    std::string Compare(std::size_t page, int plane, const CPlaneImage& expected,
-                        std::size_t maxReports = 8) const;
+    std::string Compare(std::size_t page, int plane, const CPlaneImage& expected, std::size_t maxReports = 8) const;
     // The same for every plane; planes without an expected image must be blank.
     std::string ComparePage(std::size_t page, const std::vector<CPlaneImage>& expected,
                             std::size_t maxReports = 8) const;
 
 private:
-    struct Block {
+    struct Block
+    {
         int plane = 0;
         bool compressed = false;
         int bitsPerPixel = 1;
@@ -184,32 +190,36 @@ private:
         long firstColumn = 0;
         long spacing = 1;
     };
-    struct PageState {
+    struct PageState
+    {
         long rowsFed = 0;
         long position = 0;
-        bool printing = false;  // a feed or raster arrived: the page-start commands are over
+        bool printing = false; // a feed or raster arrived: the page-start commands are over
         bool pageStart = false, resolution = false, startMode = false, startList = false;
         long pitch = 0, spacing = 0;
         int classicPlane = -1;
         bool rasterSinceMarker = false;
-        int planeSinceCR = -1;  // plane printed since the last carriage return
+        int planeSinceCR = -1; // plane printed since the last carriage return
     };
-    enum class Expect { Command, Row, List };
-    struct Item {
+    enum class Expect
+    {
+        Command,
+        Row,
+        List
+    };
+    struct Item
+    {
         int type = -1;
         bool lastRow = false;
     };
 
-    static std::int64_t OutputTo(const void* bytes, std::uint64_t length, std::uint64_t isCR,
-                                 std::uint64_t user, std::uint64_t more);
+    static std::int64_t OutputTo(const void* bytes, std::uint64_t length, std::uint64_t isCR, std::uint64_t user,
+                                 std::uint64_t more);
     bool Fail(std::size_t offset, const std::string& message);
-    bool ParseItem(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used,
-                   Item& item);
-    bool ParseCommand(const std::uint8_t* p, std::size_t avail, std::size_t at,
-                      std::size_t& used, Item& item);
+    bool ParseItem(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used, Item& item);
+    bool ParseCommand(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used, Item& item);
     bool Apply(int type, const std::uint8_t* p, std::size_t length, std::size_t at);
-    bool ParseRow(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used,
-                  Item& item);
+    bool ParseRow(const std::uint8_t* p, std::size_t avail, std::size_t at, std::size_t& used, Item& item);
     bool PrintRow(const std::vector<std::uint8_t>& row, std::size_t at);
     bool OpenBlock(Block block, long halfShift, std::size_t at);
     bool PageStartOnce(bool& seen, const char* what, std::size_t at);

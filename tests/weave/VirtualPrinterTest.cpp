@@ -26,8 +26,14 @@ Bytes Cat(std::initializer_list<Bytes> parts)
     return all;
 }
 
-std::uint8_t Lo(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
-std::uint8_t Hi(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
+std::uint8_t Lo(unsigned v)
+{
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+std::uint8_t Hi(unsigned v)
+{
+    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
 
 Bytes Le32(std::uint32_t v)
 {
@@ -35,8 +41,14 @@ Bytes Le32(std::uint32_t v)
 }
 
 // Command builders, byte for byte as the command table gives them.
-Bytes Colour1(int n) { return {0x1B, 0x72, Lo(n)}; }
-Bytes Colour2(int a, int b) { return {0x1B, 0x28, 0x72, 0x02, 0x00, Lo(a), Lo(b)}; }
+Bytes Colour1(int n)
+{
+    return {0x1B, 0x72, Lo(n)};
+}
+Bytes Colour2(int a, int b)
+{
+    return {0x1B, 0x28, 0x72, 0x02, 0x00, Lo(a), Lo(b)};
+}
 Bytes Classic(int c, int v, int h, int m, unsigned n)
 {
     return {0x1B, 0x2E, Lo(c), Lo(v), Lo(h), Lo(m), Lo(n), Hi(n)};
@@ -46,46 +58,100 @@ Bytes PageStart(Bytes data)
     const auto n = static_cast<unsigned>(data.size());
     return Cat({{0x1B, 0x28, 0x69, Lo(n), Hi(n)}, data});
 }
-Bytes VPos16(unsigned n) { return {0x1B, 0x28, 0x56, 0x02, 0x00, Lo(n), Hi(n)}; }
-Bytes Feed16(unsigned n) { return {0x1B, 0x28, 0x76, 0x02, 0x00, Lo(n), Hi(n)}; }
-Bytes Abs8(unsigned n) { return {0x1B, 0x24, Lo(n), Hi(n)}; }
-Bytes Rel9(unsigned n) { return {0x1B, 0x5C, Lo(n), Hi(n)}; }
-Bytes Rel10(unsigned n) { return {0x1B, 0x28, 0x5C, 0x04, 0x00, 0xA0, 0x05, Lo(n), Hi(n)}; }
+Bytes VPos16(unsigned n)
+{
+    return {0x1B, 0x28, 0x56, 0x02, 0x00, Lo(n), Hi(n)};
+}
+Bytes Feed16(unsigned n)
+{
+    return {0x1B, 0x28, 0x76, 0x02, 0x00, Lo(n), Hi(n)};
+}
+Bytes Abs8(unsigned n)
+{
+    return {0x1B, 0x24, Lo(n), Hi(n)};
+}
+Bytes Rel9(unsigned n)
+{
+    return {0x1B, 0x5C, Lo(n), Hi(n)};
+}
+Bytes Rel10(unsigned n)
+{
+    return {0x1B, 0x28, 0x5C, 0x04, 0x00, 0xA0, 0x05, Lo(n), Hi(n)};
+}
 const Bytes kFormFeed = {0x0C};
 const Bytes kCR = {0x0D};
 const Bytes kPassEnd = {0x1B, 0x06};
-Bytes Cmd14(unsigned n) { return {0x1B, 0x28, 0x64, 0x04, 0x00, 0xA0, 0x05, Lo(n), Hi(n)}; }
-Bytes SubDot(int p, int d) { return {0x1B, 0x28, 0x65, 0x02, 0x00, Lo(p), Lo(d)}; }
-Bytes Resolution(int v, int h) { return {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, Lo(v), Lo(h)}; }
+Bytes Cmd14(unsigned n)
+{
+    return {0x1B, 0x28, 0x64, 0x04, 0x00, 0xA0, 0x05, Lo(n), Hi(n)};
+}
+Bytes SubDot(int p, int d)
+{
+    return {0x1B, 0x28, 0x65, 0x02, 0x00, Lo(p), Lo(d)};
+}
+Bytes Resolution(int v, int h)
+{
+    return {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, Lo(v), Lo(h)};
+}
 Bytes Header(int c, int m, int b, unsigned n, unsigned r)
 {
     return {0x1B, 0x69, Lo(c), Lo(m), Lo(b), Lo(n), Hi(n), Lo(r), Hi(r)};
 }
-Bytes VPos32(std::uint32_t n) { return Cat({{0x1B, 0x28, 0x56, 0x04, 0x00}, Le32(n)}); }
-Bytes Feed32(std::uint32_t n) { return Cat({{0x1B, 0x28, 0x76, 0x04, 0x00}, Le32(n)}); }
-Bytes Abs20(std::uint32_t n) { return Cat({{0x1B, 0x28, 0x24, 0x04, 0x00}, Le32(n)}); }
-Bytes Boundary(int m, int k) { return {0x1B, 0x28, 0x4B, 0x03, 0x00, 0x00, Lo(m), Lo(k)}; }
-Bytes Direction(int n) { return {0x1B, 0x55, Lo(n)}; }
-Bytes StartMode(int n) { return {0x1B, 0x28, 0x6D, 0x01, 0x00, Lo(n)}; }
-Bytes StartList(unsigned n) { return {0x1B, 0x28, 0x66, Lo(n), Hi(n), 0x01}; }
+Bytes VPos32(std::uint32_t n)
+{
+    return Cat({{0x1B, 0x28, 0x56, 0x04, 0x00}, Le32(n)});
+}
+Bytes Feed32(std::uint32_t n)
+{
+    return Cat({{0x1B, 0x28, 0x76, 0x04, 0x00}, Le32(n)});
+}
+Bytes Abs20(std::uint32_t n)
+{
+    return Cat({{0x1B, 0x28, 0x24, 0x04, 0x00}, Le32(n)});
+}
+Bytes Boundary(int m, int k)
+{
+    return {0x1B, 0x28, 0x4B, 0x03, 0x00, 0x00, Lo(m), Lo(k)};
+}
+Bytes Direction(int n)
+{
+    return {0x1B, 0x55, Lo(n)};
+}
+Bytes StartMode(int n)
+{
+    return {0x1B, 0x28, 0x6D, 0x01, 0x00, Lo(n)};
+}
+Bytes StartList(unsigned n)
+{
+    return {0x1B, 0x28, 0x66, Lo(n), Hi(n), 0x01};
+}
 
 // 720 x 720 dpi: v = h = 20 is one row and one column.
 const Bytes kRes1 = Resolution(20, 20);
 
-struct Case {
+struct Case
+{
     const char* name;
     Bytes stream;
-    const char* error;   // "" when the stream decodes, else a part of the message
-    long errorOffset;    // -1: not checked
+    const char* error; // "" when the stream decodes, else a part of the message
+    long errorOffset;  // -1: not checked
     void (*setup)(Config&);
     void (*check)(const CVirtualPrinter&);
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name;
+}
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
 
-class CommandCase : public testing::TestWithParam<Case> {};
+class CommandCase : public testing::TestWithParam<Case>
+{
+};
 
 Config MakeConfig(void (*setup)(Config&))
 {
@@ -96,8 +162,7 @@ Config MakeConfig(void (*setup)(Config&))
 }
 
 // Success, or failure with a message holding error at errorOffset (-1: any offset).
-testing::AssertionResult Outcome(bool ok, const CVirtualPrinter& printer, const char* error,
-                                 long errorOffset)
+testing::AssertionResult Outcome(bool ok, const CVirtualPrinter& printer, const char* error, long errorOffset)
 {
     if (error[0] == '\0') {
         if (ok)
@@ -108,8 +173,8 @@ testing::AssertionResult Outcome(bool ok, const CVirtualPrinter& printer, const 
         return testing::AssertionFailure() << "decoded, expected \"" << error << "\"";
     if (printer.Error().find(error) == std::string::npos ||
         (errorOffset >= 0 && printer.ErrorOffset() != static_cast<std::size_t>(errorOffset)))
-        return testing::AssertionFailure() << "expected \"" << error << "\" at byte " << errorOffset
-                                           << ", got \"" << printer.Error() << "\"";
+        return testing::AssertionFailure()
+               << "expected \"" << error << "\" at byte " << errorOffset << ", got \"" << printer.Error() << "\"";
     return testing::AssertionSuccess();
 }
 
@@ -136,8 +201,8 @@ std::string Dots(const CVirtualPrinter& p, int plane, std::size_t page = 0)
     for (const auto& row : p.Plane(page, plane).Rows()) {
         for (std::size_t col = 0; col < row.second.size(); ++col) {
             if (row.second[col] != 0) {
-                text += (text.empty() ? "" : " ") + std::to_string(row.first) + ":" +
-                        std::to_string(col) + "=" + std::to_string(row.second[col]);
+                text += (text.empty() ? "" : " ") + std::to_string(row.first) + ":" + std::to_string(col) + "=" +
+                        std::to_string(row.second[col]);
             }
         }
     }
@@ -155,35 +220,32 @@ const Case kFeedCases[] = {
     {"FeedsPastLastRow", Cat({Feed32(0x7FFFFFF), Feed32(1)}), "beyond row 0x7FFFFFF", 14, nullptr, nullptr},
     {"ZeroFeed", Feed32(0), "feed of 0 rows", 0, nullptr, nullptr},
     {"ShortFeedInLongDialect", Feed16(3), "16-bit vertical command", 0, nullptr, nullptr},
-    {"LongFeedInShortDialect", Feed32(3), "32-bit vertical command", 0,
-     [](Config& c) { c.longFeed = false; }, nullptr},
+    {"LongFeedInShortDialect", Feed32(3), "32-bit vertical command", 0, [](Config& c) { c.longFeed = false; }, nullptr},
     {"ShortFeedChunks", Cat({Feed16(0x3FFF), Feed16(0x3FFF), Feed16(0x1002)}), "", -1,
-     [](Config& c) { c.longFeed = false; },
-     [](const CVirtualPrinter& p) { EXPECT_EQ(0x9000, p.RowsFed()); }},
-    {"ShortFeedOverChunkLimit", Feed16(0x4000), "out of range", 5,
-     [](Config& c) { c.longFeed = false; }, nullptr},
+     [](Config& c) { c.longFeed = false; }, [](const CVirtualPrinter& p) { EXPECT_EQ(0x9000, p.RowsFed()); }},
+    {"ShortFeedOverChunkLimit", Feed16(0x4000), "out of range", 5, [](Config& c) { c.longFeed = false; }, nullptr},
     {"AbsoluteVerticalLong", Cat({Feed32(10), VPos32(25)}), "", -1, nullptr,
      [](const CVirtualPrinter& p) { EXPECT_EQ(25, p.RowsFed()); }},
     {"AbsoluteVerticalShort", VPos16(300), "", -1, [](Config& c) { c.longFeed = false; },
      [](const CVirtualPrinter& p) { EXPECT_EQ(300, p.RowsFed()); }},
     {"AbsoluteVerticalBack", Cat({Feed32(10), VPos32(5)}), "paper moved back", 14, nullptr, nullptr},
-    {"WrongParameterLength", {0x1B, 0x28, 0x76, 0x03, 0x00, 1, 2, 3}, "parameter length 3", 3,
-     nullptr, nullptr},
+    {"WrongParameterLength", {0x1B, 0x28, 0x76, 0x03, 0x00, 1, 2, 3}, "parameter length 3", 3, nullptr, nullptr},
     {"CutOff", {0x1B, 0x28, 0x76, 0x04, 0x00, 1, 2}, "cut off", 0, nullptr, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Feed, CommandCase, testing::ValuesIn(kFeedCases), CaseName);
 
 // --- Horizontal positions (types 8, 9, 10, 12, 14, 15, 20) --------------------
 
-void Relative(Config& c) { c.absolutePosition = false; }
+void Relative(Config& c)
+{
+    c.absolutePosition = false;
+}
 
 const Case kPositionCases[] = {
-    {"Absolute32", Abs20(100), "", -1, nullptr,
-     [](const CVirtualPrinter& p) { EXPECT_EQ(100, p.Position()); }},
+    {"Absolute32", Abs20(100), "", -1, nullptr, [](const CVirtualPrinter& p) { EXPECT_EQ(100, p.Position()); }},
     {"Absolute32InFinerUnit", Abs20(100), "", -1, [](Config& c) { c.positionUnit = 1440; },
      [](const CVirtualPrinter& p) { EXPECT_EQ(50, p.Position()); }},
-    {"Absolute32OffGrid", Abs20(101), "off the 720 dpi grid", 0,
-     [](Config& c) { c.positionUnit = 1440; }, nullptr},
+    {"Absolute32OffGrid", Abs20(101), "off the 720 dpi grid", 0, [](Config& c) { c.positionUnit = 1440; }, nullptr},
     {"Absolute32AtLimit", Abs20(0x8000000), "out of range", 0, nullptr, nullptr},
     {"AbsolutePastWidestRow", Abs20(1 << 20), "beyond column 1048575", 0, nullptr, nullptr},
     {"RelativePastWidestRow", Cat({Rel9(0x3FFF), Rel10(0x3FFF)}), "beyond column 1048575", 4,
@@ -192,8 +254,7 @@ const Case kPositionCases[] = {
          c.hRes = 1440 * 64;
      },
      nullptr},
-    {"Absolute16", Abs8(300), "", -1, nullptr,
-     [](const CVirtualPrinter& p) { EXPECT_EQ(300, p.Position()); }},
+    {"Absolute16", Abs8(300), "", -1, nullptr, [](const CVirtualPrinter& p) { EXPECT_EQ(300, p.Position()); }},
     {"AbsoluteReplaces", Cat({Abs20(100), Abs20(40)}), "", -1, nullptr,
      [](const CVirtualPrinter& p) { EXPECT_EQ(40, p.Position()); }},
     {"AbsoluteInRelativeDialect", Abs20(1), "absolute horizontal position", 0, Relative, nullptr},
@@ -214,10 +275,9 @@ const Case kPositionCases[] = {
     {"SubDotOffGrid", SubDot(3, 0), "off the 720 dpi grid", 0, nullptr, nullptr},
     {"SubDotMidPage", Cat({Feed32(1), SubDot(4, 0)}), "", -1, [](Config& c) { c.subDotPositioning = true; },
      [](const CVirtualPrinter& p) { EXPECT_EQ(2, p.Position()); }},
-    {"SubDotMidPageWithoutOption", Cat({Feed32(1), SubDot(0, 0)}), "after printing began", 9, nullptr,
+    {"SubDotMidPageWithoutOption", Cat({Feed32(1), SubDot(0, 0)}), "after printing began", 9, nullptr, nullptr},
+    {"AbsoluteWithSubDot", Abs20(4), "with sub-dot positioning", 0, [](Config& c) { c.subDotPositioning = true; },
      nullptr},
-    {"AbsoluteWithSubDot", Abs20(4), "with sub-dot positioning", 0,
-     [](Config& c) { c.subDotPositioning = true; }, nullptr},
     {"RelativeWithSubDot", Rel9(4), "with sub-dot positioning", 0,
      [](Config& c) {
          c.subDotPositioning = true;
@@ -230,8 +290,14 @@ INSTANTIATE_TEST_SUITE_P(Position, CommandCase, testing::ValuesIn(kPositionCases
 
 // --- Page-start commands (types 5, 23, 16, 24, 25 and the list) --------------
 
-void Kind1(Config& c) { c.pageStartKind = 1; }
-void Kind2(Config& c) { c.pageStartKind = 2; }
+void Kind1(Config& c)
+{
+    c.pageStartKind = 1;
+}
+void Kind2(Config& c)
+{
+    c.pageStartKind = 2;
+}
 
 const Case kPageStartCases[] = {
     {"OneByte", PageStart({0x05}), "", -1, Kind1,
@@ -257,8 +323,8 @@ const Case kPageStartCases[] = {
      }},
     {"ResolutionPitchOffGrid", Resolution(7, 20), "nozzle pitch 7/14400", 7, nullptr, nullptr},
     {"ResolutionSpacingOffGrid", Resolution(20, 30), "dot spacing 30/14400", 8, nullptr, nullptr},
-    {"ResolutionWithClassicRaster", kRes1, "with classic raster", 0,
-     [](Config& c) { c.extendedRaster = false; }, nullptr},
+    {"ResolutionWithClassicRaster", kRes1, "with classic raster", 0, [](Config& c) { c.extendedRaster = false; },
+     nullptr},
     {"ResolutionAfterRaster", Cat({kRes1, Header(0, 0, 1, 1, 1), {0}, kRes1}), "after printing began", 19, nullptr,
      nullptr},
     {"Mode", StartMode(0x22), "", -1, nullptr,
@@ -274,15 +340,17 @@ const Case kPageStartCases[] = {
          EXPECT_EQ(2, p.RowsFed());
      }},
     {"ListCountZero", StartList(0), "list count 0", 3, nullptr, nullptr},
-    {"ListHeaderByte", {0x1B, 0x28, 0x66, 0x02, 0x00, 0x02, 0x00}, "instead of 0x01", 5, nullptr,
-     nullptr},
+    {"ListHeaderByte", {0x1B, 0x28, 0x66, 0x02, 0x00, 0x02, 0x00}, "instead of 0x01", 5, nullptr, nullptr},
     {"ListCutOff", Cat({StartList(4), {0xAA}}), "2 bytes missing", 7, nullptr, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(PageStart, CommandCase, testing::ValuesIn(kPageStartCases), CaseName);
 
 // --- Classic raster with colour commands (types 0, 1, 4) ---------------------
 
-void ClassicRaster(Config& c) { c.extendedRaster = false; }
+void ClassicRaster(Config& c)
+{
+    c.extendedRaster = false;
+}
 void ClassicTwoByte(Config& c)
 {
     c.extendedRaster = false;
@@ -292,18 +360,16 @@ void ClassicTwoByte(Config& c)
 
 // At 720 dpi, 5/3600 inch is one row or column.
 const Case kClassicCases[] = {
-    {"OneByteColourBlock", Cat({Colour1(1), Classic(0, 5, 5, 2, 8), {0x81}, {0x40}}), "", -1,
-     ClassicRaster,
+    {"OneByteColourBlock", Cat({Colour1(1), Classic(0, 5, 5, 2, 8), {0x81}, {0x40}}), "", -1, ClassicRaster,
      [](const CVirtualPrinter& p) {
          EXPECT_EQ("0:0=1 0:7=1 1:1=1", Dots(p, 2));
          EXPECT_EQ((std::vector<std::int64_t>{0, 5, 5, 2, 8}), LastValues(p, 4));
      }},
-    {"PitchAndSpacing", Cat({Colour1(0), Classic(0, 10, 15, 2, 3), {0xE0}, {0x20}}), "", -1,
-     ClassicRaster, [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1 0:3=1 0:6=1 2:6=1", Dots(p, 0)); }},
-    {"DotsNotWholeBytes", Cat({Colour1(4), Classic(1, 5, 5, 1, 12), {0x01, 0xFF, 0xF0}}), "", -1,
-     ClassicRaster, [](const CVirtualPrinter& p) { EXPECT_EQ(12u, p.Plane(0, 3).DotCount()); }},
-    {"InkInPadding", Cat({Colour1(0), Classic(0, 5, 5, 1, 4), {0x08}}), "padding", 11,
-     ClassicRaster, nullptr},
+    {"PitchAndSpacing", Cat({Colour1(0), Classic(0, 10, 15, 2, 3), {0xE0}, {0x20}}), "", -1, ClassicRaster,
+     [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1 0:3=1 0:6=1 2:6=1", Dots(p, 0)); }},
+    {"DotsNotWholeBytes", Cat({Colour1(4), Classic(1, 5, 5, 1, 12), {0x01, 0xFF, 0xF0}}), "", -1, ClassicRaster,
+     [](const CVirtualPrinter& p) { EXPECT_EQ(12u, p.Plane(0, 3).DotCount()); }},
+    {"InkInPadding", Cat({Colour1(0), Classic(0, 5, 5, 1, 4), {0x08}}), "padding", 11, ClassicRaster, nullptr},
     {"UnknownColour", Colour1(7), "names no plane", 0, ClassicRaster, nullptr},
     {"TwoByteColour", Cat({Colour2(1, 1), Classic(0, 5, 5, 1, 8), {0x80}}), "", -1, ClassicTwoByte,
      [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1", Dots(p, 5)); }},
@@ -312,15 +378,12 @@ const Case kClassicCases[] = {
     {"ColourWithExtendedRaster", Colour1(0), "with extended raster", 0, nullptr, nullptr},
     {"HeaderWithExtendedRaster", Classic(0, 5, 5, 1, 8), "with extended raster", 0, nullptr, nullptr},
     {"HeaderWithoutColour", Classic(0, 5, 5, 1, 8), "before any colour", 0, ClassicRaster, nullptr},
-    {"ColourForgottenWithPage", Cat({Colour1(0), kFormFeed, Classic(0, 5, 5, 1, 8)}),
-     "before any colour", 4, ClassicRaster, nullptr},
-    {"SpacingOffGrid", Cat({Colour1(0), Classic(0, 5, 3, 1, 8)}), "dot spacing 3/3600", 7,
+    {"ColourForgottenWithPage", Cat({Colour1(0), kFormFeed, Classic(0, 5, 5, 1, 8)}), "before any colour", 4,
      ClassicRaster, nullptr},
-    {"PitchOffGrid", Cat({Colour1(0), Classic(0, 4, 5, 1, 8)}), "nozzle pitch 4/3600", 6,
-     ClassicRaster, nullptr},
+    {"SpacingOffGrid", Cat({Colour1(0), Classic(0, 5, 3, 1, 8)}), "dot spacing 3/3600", 7, ClassicRaster, nullptr},
+    {"PitchOffGrid", Cat({Colour1(0), Classic(0, 4, 5, 1, 8)}), "nozzle pitch 4/3600", 6, ClassicRaster, nullptr},
     {"NoRows", Cat({Colour1(0), Classic(0, 5, 5, 0, 8)}), "0 rows", 3, ClassicRaster, nullptr},
-    {"CompressFlag", Cat({Colour1(0), Classic(2, 5, 5, 1, 8)}), "compress flag 2", 5,
-     ClassicRaster, nullptr},
+    {"CompressFlag", Cat({Colour1(0), Classic(2, 5, 5, 1, 8)}), "compress flag 2", 5, ClassicRaster, nullptr},
     {"TwoBitsPerPixel", Cat({Colour1(0), Classic(0, 5, 5, 1, 4), {0x1B}}), "", -1,
      [](Config& c) {
          c.extendedRaster = false;
@@ -429,7 +492,10 @@ INSTANTIATE_TEST_SUITE_P(ExtendedRaster, CommandCase, testing::ValuesIn(kRasterC
 // --- Run-length coded rows ---------------------------------------------------
 
 // One compressed block of one row of n bytes, then the coded row.
-Bytes Packed(unsigned n, Bytes coded) { return Cat({kRes1, Header(0x00, 1, 1, n, 1), coded}); }
+Bytes Packed(unsigned n, Bytes coded)
+{
+    return Cat({kRes1, Header(0x00, 1, 1, n, 1), coded});
+}
 
 void ExpectRow(const CVirtualPrinter& p, const Bytes& row)
 {
@@ -440,11 +506,17 @@ void ExpectRow(const CVirtualPrinter& p, const Bytes& row)
 
 const Case kPackCases[] = {
     {"Literal", Packed(3, {0x02, 0xAA, 0xBB, 0xCC}), "", -1, nullptr,
-     [](const CVirtualPrinter& p) { ExpectRow(p, {0xAA, 0xBB, 0xCC}); }},
+     [](const CVirtualPrinter& p) {
+         ExpectRow(p, {0xAA, 0xBB, 0xCC});
+     }},
     {"Repeat", Packed(3, {0xFE, 0x11}), "", -1, nullptr,
-     [](const CVirtualPrinter& p) { ExpectRow(p, {0x11, 0x11, 0x11}); }},
+     [](const CVirtualPrinter& p) {
+         ExpectRow(p, {0x11, 0x11, 0x11});
+     }},
     {"RepeatThenLiteral", Packed(7, {0xFE, 0x11, 0x03, 0x22, 0x33, 0x44, 0x44}), "", -1, nullptr,
-     [](const CVirtualPrinter& p) { ExpectRow(p, {0x11, 0x11, 0x11, 0x22, 0x33, 0x44, 0x44}); }},
+     [](const CVirtualPrinter& p) {
+         ExpectRow(p, {0x11, 0x11, 0x11, 0x22, 0x33, 0x44, 0x44});
+     }},
     {"LongestRepeat", Packed(130, {0x81, 0x0F, 0x01, 0xF0, 0xF0}), "", -1, nullptr,
      [](const CVirtualPrinter& p) {
          Bytes row(128, 0x0F);
@@ -454,38 +526,41 @@ const Case kPackCases[] = {
      }},
     {"LongestLiteral", Packed(128, Cat({{0x7F}, Bytes(128, 0x01)})), "", -1, nullptr,
      [](const CVirtualPrinter& p) { EXPECT_EQ(128u, p.Plane(0, 0).DotCount()); }},
-    {"RepeatPastRowEnd", Packed(3, {0xFD, 0x11}), "repeat run of 4 bytes past the row end", 18,
-     nullptr, nullptr},
-    {"LiteralPastRowEnd", Packed(3, {0x00, 0x11, 0x02, 1, 2, 3}), "literal run of 3 bytes past", 20,
-     nullptr, nullptr},
+    {"RepeatPastRowEnd", Packed(3, {0xFD, 0x11}), "repeat run of 4 bytes past the row end", 18, nullptr, nullptr},
+    {"LiteralPastRowEnd", Packed(3, {0x00, 0x11, 0x02, 1, 2, 3}), "literal run of 3 bytes past", 20, nullptr, nullptr},
     {"Header0x80", Packed(3, {0x80, 0x11}), "run header 0x80", 18, nullptr, nullptr},
     {"RowEndsEarly", Packed(4, {0xFE, 0x11}), "ends after 3 of 4 bytes", 20, nullptr, nullptr},
     {"LiteralCutOff", Packed(4, {0x03, 0x11, 0x22}), "literal run cut off", 21, nullptr, nullptr},
-    {"RowsFollowEachOther", Cat({kRes1, Header(0x00, 1, 1, 2, 2), {0xFF, 0x80, 0x01, 0x01, 0x02}}), "",
-     -1, nullptr, [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1 0:8=1 1:7=1 1:14=1", Dots(p, 0)); }},
+    {"RowsFollowEachOther", Cat({kRes1, Header(0x00, 1, 1, 2, 2), {0xFF, 0x80, 0x01, 0x01, 0x02}}), "", -1, nullptr,
+     [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1 0:8=1 1:7=1 1:14=1", Dots(p, 0)); }},
 };
 INSTANTIATE_TEST_SUITE_P(RunLength, CommandCase, testing::ValuesIn(kPackCases), CaseName);
 
 // --- Pass end, direction, interleave boundary, page and line ends (11, 12, 13, 21, 22)
 
-void PassEnd1(Config& c) { c.passEndMode = 1; }
-void CrAfterPlane(Config& c) { c.crAfterPlane = true; }
-void PassEnd2(Config& c) { c.passEndMode = 2; }
+void PassEnd1(Config& c)
+{
+    c.passEndMode = 1;
+}
+void CrAfterPlane(Config& c)
+{
+    c.crAfterPlane = true;
+}
+void PassEnd2(Config& c)
+{
+    c.passEndMode = 2;
+}
 const Bytes kDot = Cat({Header(0x00, 0, 1, 1, 1), {0x00}});
 
 const Case kControlCases[] = {
     {"PassEndAfterPass", Cat({kRes1, kDot, kPassEnd, Feed32(1), kDot, kPassEnd}), "", -1, PassEnd1,
      [](const CVirtualPrinter& p) { EXPECT_EQ(2u, p.CommandsOfType(13).size()); }},
-    {"PassEndMissingBeforeFeed", Cat({kRes1, kDot, Feed32(1)}), "before the pass-end marker", 19,
-     PassEnd1, nullptr},
+    {"PassEndMissingBeforeFeed", Cat({kRes1, kDot, Feed32(1)}), "before the pass-end marker", 19, PassEnd1, nullptr},
     {"PassEndMissingAtJobEnd", Cat({kRes1, kDot}), "without the pass-end marker", 19, PassEnd1, nullptr},
-    {"PassEndMissingAtPageEnd", Cat({kRes1, kDot, kFormFeed}), "without the pass-end marker", 19,
-     PassEnd1, nullptr},
-    {"PassEndTwice", Cat({kRes1, kDot, kPassEnd, kPassEnd}), "without raster since", 21, PassEnd2,
-     nullptr},
+    {"PassEndMissingAtPageEnd", Cat({kRes1, kDot, kFormFeed}), "without the pass-end marker", 19, PassEnd1, nullptr},
+    {"PassEndTwice", Cat({kRes1, kDot, kPassEnd, kPassEnd}), "without raster since", 21, PassEnd2, nullptr},
     {"PassEndFirst", kPassEnd, "without raster since", 0, PassEnd2, nullptr},
-    {"PassEndBetweenPasses", Cat({kRes1, kDot, kDot, kPassEnd, Feed32(2), kDot}), "", -1, PassEnd2,
-     nullptr},
+    {"PassEndBetweenPasses", Cat({kRes1, kDot, kDot, kPassEnd, Feed32(2), kDot}), "", -1, PassEnd2, nullptr},
     {"PassEndInMode0", Cat({kRes1, kDot, kPassEnd}), "1B 06 mode 0", 19, nullptr, nullptr},
     {"CarriageReturnAfterEachPlane",
      Cat({kRes1, kDot, kCR, Header(0x02, 0, 1, 1, 1), {0x80}, kCR, Feed32(1), kDot, kCR, kFormFeed}), "", -1,
@@ -493,10 +568,10 @@ const Case kControlCases[] = {
     {"NextPlaneBeforeCarriageReturn", Cat({kRes1, kDot, Header(0x02, 0, 1, 1, 1)}),
      "plane 0 not closed by a carriage return", 19, CrAfterPlane, nullptr},
     {"SamePlaneAgainBeforeCarriageReturn", Cat({kRes1, kDot, kDot, kCR}), "", -1, CrAfterPlane, nullptr},
-    {"FeedBeforeCarriageReturn", Cat({kRes1, kDot, Feed32(1)}), "not closed by a carriage return", 19,
-     CrAfterPlane, nullptr},
-    {"PageEndBeforeCarriageReturn", Cat({kRes1, kDot, kFormFeed}), "not closed by a carriage return", 19,
-     CrAfterPlane, nullptr},
+    {"FeedBeforeCarriageReturn", Cat({kRes1, kDot, Feed32(1)}), "not closed by a carriage return", 19, CrAfterPlane,
+     nullptr},
+    {"PageEndBeforeCarriageReturn", Cat({kRes1, kDot, kFormFeed}), "not closed by a carriage return", 19, CrAfterPlane,
+     nullptr},
     {"PassEndBeforeCarriageReturn", Cat({kRes1, kDot, kPassEnd}), "not closed by a carriage return", 19,
      [](Config& c) {
          c.crAfterPlane = true;
@@ -504,50 +579,57 @@ const Case kControlCases[] = {
      },
      nullptr},
     {"HalvesShareOneCarriageReturn",
-     Cat({Resolution(40, 20), Header(0x01, 0, 1, 1, 2), {0x80}, {0x80}, Abs20(0), Header(0x41, 0, 1, 1, 1),
-          {0x80}, kCR, Feed32(1)}),
+     Cat({Resolution(40, 20),
+          Header(0x01, 0, 1, 1, 2),
+          {0x80},
+          {0x80},
+          Abs20(0),
+          Header(0x41, 0, 1, 1, 1),
+          {0x80},
+          kCR,
+          Feed32(1)}),
      "", -1,
      [](Config& c) {
          c.crAfterPlane = true;
          c.UseColourTable(2);
      },
      [](const CVirtualPrinter& p) { EXPECT_EQ("0:0=1 1:0=1 2:0=1", Dots(p, 2)); }},
-    {"Direction", Cat({Direction(0x31), Direction(0x33)}), "", -1,
-     [](Config& c) { c.directionAllowed = true; },
+    {"Direction", Cat({Direction(0x31), Direction(0x33)}), "", -1, [](Config& c) { c.directionAllowed = true; },
      [](const CVirtualPrinter& p) { EXPECT_EQ((std::vector<std::int64_t>{0x33}), LastValues(p, 22)); }},
-    {"DirectionValue", Direction(0x32), "direction 0x32", 2, [](Config& c) { c.directionAllowed = true; },
-     nullptr},
+    {"DirectionValue", Direction(0x32), "direction 0x32", 2, [](Config& c) { c.directionAllowed = true; }, nullptr},
     {"DirectionNotAllowed", Direction(0x31), "not allowed", 0, nullptr, nullptr},
     {"Boundary", Boundary(1, 7), "", -1, nullptr,
-     [](const CVirtualPrinter& p) { EXPECT_EQ((std::vector<std::int64_t>{1, 7}), LastValues(p, 21)); }},
+     [](const CVirtualPrinter& p) {
+         EXPECT_EQ((std::vector<std::int64_t>{1, 7}), LastValues(p, 21));
+     }},
     {"BoundaryMonoFlag", Boundary(2, 7), "mono flag 2", 6, nullptr, nullptr},
-    {"BoundaryFirstByte", {0x1B, 0x28, 0x4B, 0x03, 0x00, 0x01, 0x00, 0x07}, "first parameter", 5,
-     nullptr, nullptr},
+    {"BoundaryFirstByte", {0x1B, 0x28, 0x4B, 0x03, 0x00, 0x01, 0x00, 0x07}, "first parameter", 5, nullptr, nullptr},
     {"FormFeedEndsPage", Cat({Feed32(9), Abs20(4), kFormFeed}), "", -1, nullptr,
      [](const CVirtualPrinter& p) {
          EXPECT_EQ(2u, p.PageCount());
          EXPECT_EQ(0, p.RowsFed());
          EXPECT_EQ(0, p.Position());
      }},
-    {"FormFeedInsideBlock", Cat({kRes1, Header(0x00, 0, 1, 1, 2), {0x00}, kFormFeed}), "", -1,
-     nullptr, [](const CVirtualPrinter& p) { EXPECT_EQ(1u, p.PageCount()); }},
+    {"FormFeedInsideBlock", Cat({kRes1, Header(0x00, 0, 1, 1, 2), {0x00}, kFormFeed}), "", -1, nullptr,
+     [](const CVirtualPrinter& p) { EXPECT_EQ(1u, p.PageCount()); }},
     {"UnknownByte", Cat({Feed32(1), {0x41}}), "unknown command byte 0x41", 9, nullptr, nullptr},
     {"UnknownEsc", {0x1B, 0x99}, "unknown command 1B 0x99", 0, nullptr, nullptr},
-    {"UnknownEscParen", {0x1B, 0x28, 0x99, 0x00, 0x00}, "unknown command 1B 28 0x99", 0, nullptr,
-     nullptr},
+    {"UnknownEscParen", {0x1B, 0x28, 0x99, 0x00, 0x00}, "unknown command 1B 28 0x99", 0, nullptr, nullptr},
     {"LoneEsc", {0x1B}, "cut off after ESC", 0, nullptr, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Control, CommandCase, testing::ValuesIn(kControlCases), CaseName);
 
 // --- The output-callback protocol -------------------------------------------
 
-struct Call {
+struct Call
+{
     Bytes bytes;
     std::uint64_t isCR;
     std::uint64_t more;
 };
 
-struct CallCase {
+struct CallCase
+{
     const char* name;
     std::vector<Call> calls;
     const char* error;
@@ -555,9 +637,14 @@ struct CallCase {
     void (*setup)(Config&);
 };
 
-std::ostream& operator<<(std::ostream& os, const CallCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const CallCase& c)
+{
+    return os << c.name;
+}
 
-class CallbackCase : public testing::TestWithParam<CallCase> {};
+class CallbackCase : public testing::TestWithParam<CallCase>
+{
+};
 
 TEST_P(CallbackCase, Receives)
 {
@@ -572,28 +659,40 @@ TEST_P(CallbackCase, Receives)
 }
 
 const CallCase kCallCases[] = {
-    {"Block", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 2), 0, 1}, {{0x80}, 0, 1}, {{0x80}, 0, 0}}, "", -1,
+    {"Block", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 2), 0, 1}, {{0x80}, 0, 1}, {{0x80}, 0, 0}}, "", -1, nullptr},
+    {"HeaderWithoutMore", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 0}}, "more flag 0 where 1", 9, nullptr},
+    {"RowWithoutMore",
+     {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 2), 0, 1}, {{0x80}, 0, 0}},
+     "more flag 0 where 1",
+     18,
      nullptr},
-    {"HeaderWithoutMore", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 0}}, "more flag 0 where 1", 9,
+    {"LastRowWithMore",
+     {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x80}, 0, 1}},
+     "more flag 1 where 0",
+     18,
      nullptr},
-    {"RowWithoutMore", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 2), 0, 1}, {{0x80}, 0, 0}},
-     "more flag 0 where 1", 18, nullptr},
-    {"LastRowWithMore", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x80}, 0, 1}},
-     "more flag 1 where 0", 18, nullptr},
-    {"LastRowOfHalfBlockWithMore", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x80}, 0, 1}}, "",
-     -1, [](Config& c) { c.halfBlocks = true; }},
+    {"LastRowOfHalfBlockWithMore",
+     {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x80}, 0, 1}},
+     "",
+     -1,
+     [](Config& c) { c.halfBlocks = true; }},
     {"CommandWithMore", {{Feed32(1), 0, 1}}, "more flag 1 where 0", 0, nullptr},
     {"HighBitsOfMoreIgnored", {{Feed32(1), 0, 0x10000}}, "", -1, nullptr},
     {"CarriageReturn", {{kCR, 1, 0}}, "", -1, nullptr},
-    {"CarriageReturnUnflagged", {{Feed32(1), 0, 0}, {kCR, 0, 0}}, "without the carriage-return flag", 9,
-     nullptr},
+    {"CarriageReturnUnflagged", {{Feed32(1), 0, 0}, {kCR, 0, 0}}, "without the carriage-return flag", 9, nullptr},
     {"FlagOnOtherCommand", {{Feed32(1), 1, 0}}, "carriage-return flag on a command", 0, nullptr},
-    {"FlagOnRowStartingWith0D", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x0D}, 1, 0}},
-     "carriage-return flag on a command", 18, nullptr},
+    {"FlagOnRowStartingWith0D",
+     {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x0D}, 1, 0}},
+     "carriage-return flag on a command",
+     18,
+     nullptr},
     {"FlagValue2", {{kCR, 2, 0}}, "carriage-return flag 2", 0, nullptr},
     {"TwoCommandsInOneCall", {{Cat({Feed32(1), Feed32(2)}), 0, 0}}, "bytes after the command", 9, nullptr},
-    {"RowLongerThanHeader", {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x80, 0x00}, 0, 0}},
-     "1 bytes after the command", 19, nullptr},
+    {"RowLongerThanHeader",
+     {{kRes1, 0, 0}, {Header(0, 0, 1, 1, 1), 0, 1}, {{0x80, 0x00}, 0, 0}},
+     "1 bytes after the command",
+     19,
+     nullptr},
     {"ListInItsOwnCall", {{StartList(3), 0, 0}, {{0x05, 0x06}, 0, 0}, {Feed32(1), 0, 0}}, "", -1, nullptr},
     {"Empty", {{Feed32(1), 0, 0}, {{}, 0, 0}}, "empty callback", 9, nullptr},
 };
@@ -622,7 +721,7 @@ TEST(VirtualPrinterOutput, ActsAsTheEnginesCallbackWithThePrinterAsUserValue)
 TEST(VirtualPrinterCompare, ReportsMissingExtraAndWrongDots)
 {
     CVirtualPrinter printer{Config()};
-    ASSERT_TRUE(printer.Write(Cat({kRes1, Header(0x00, 0, 2, 1, 1), {0x1B}})));  // 0 1 2 3
+    ASSERT_TRUE(printer.Write(Cat({kRes1, Header(0x00, 0, 2, 1, 1), {0x1B}}))); // 0 1 2 3
     CVirtualPrinter::CPlaneImage expected;
     EXPECT_EQ("plane 0: 0 missing, 3 extra, 0 wrong; row 0 column 1: expected 0, printed 1",
               printer.Compare(0, 0, expected, 1));
@@ -648,7 +747,7 @@ TEST(VirtualPrinterImage, CountsAndClearsDots)
     EXPECT_EQ(0, image.Get(-2, 4));
     EXPECT_EQ(1, image.Get(-2, 18));
     image.Set(-2, 3, 0);
-    image.Set(7, 100, 0);  // clearing an empty dot leaves the count alone
+    image.Set(7, 100, 0); // clearing an empty dot leaves the count alone
     EXPECT_EQ(2u, image.DotCount());
     EXPECT_THROW(image.Set(0, -1, 1), std::invalid_argument);
 
@@ -659,7 +758,7 @@ TEST(VirtualPrinterImage, CountsAndClearsDots)
     EXPECT_EQ(1, mirrored.Get(0, 16));
     EXPECT_EQ(1, mirrored.Get(0, 17));
     EXPECT_EQ(3u, mirrored.DotCount());
-    const Bytes twoBit = {0x1B};  // 0 1 2 3, mirrored 3 2 1 0
+    const Bytes twoBit = {0x1B}; // 0 1 2 3, mirrored 3 2 1 0
     mirrored.AddPackedRow(1, 0, twoBit.data(), twoBit.size(), 2, true);
     EXPECT_EQ(3, mirrored.Get(1, 0));
     EXPECT_EQ(1, mirrored.Get(1, 2));
@@ -669,8 +768,8 @@ TEST(VirtualPrinterImage, CountsAndClearsDots)
 TEST(VirtualPrinterCompare, ComparesEveryPlaneOfAPage)
 {
     CVirtualPrinter printer{Config()};
-    ASSERT_TRUE(printer.Write(Cat({kRes1, Header(0x00, 0, 1, 1, 1), {0x80}, Header(0x01, 0, 1, 1, 1), {0x40},
-                                   kFormFeed})));
+    ASSERT_TRUE(
+        printer.Write(Cat({kRes1, Header(0x00, 0, 1, 1, 1), {0x80}, Header(0x01, 0, 1, 1, 1), {0x40}, kFormFeed})));
     std::vector<CVirtualPrinter::CPlaneImage> expected(1);
     expected[0].Set(0, 0, 1);
     // Plane 2 printed without an expected image.
@@ -710,8 +809,14 @@ TEST(VirtualPrinterOptions, ModelOptionsSelectTheDialect)
     classic.planes = 6;
     classic.ApplyOptions({12, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1});
     CVirtualPrinter other(classic);
-    EXPECT_TRUE(other.Write(Cat({PageStart({3}), Feed16(1), Direction(0x31), Rel9(7), Colour2(1, 2),
-                                 Classic(0, 5, 5, 1, 8), {0x80}, kPassEnd})) &&
+    EXPECT_TRUE(other.Write(Cat({PageStart({3}),
+                                 Feed16(1),
+                                 Direction(0x31),
+                                 Rel9(7),
+                                 Colour2(1, 2),
+                                 Classic(0, 5, 5, 1, 8),
+                                 {0x80},
+                                 kPassEnd})) &&
                 other.Finish())
         << other.Error();
     EXPECT_EQ("1:7=1", Dots(other, 4));
@@ -794,4 +899,4 @@ TEST(VirtualPrinterDotDoubling, PositionsCountHalfColumns)
     EXPECT_EQ(0u, plain.RightHalfDots());
 }
 
-}  // namespace
+} // namespace

@@ -16,9 +16,9 @@ const DWORD kClearMasked = 0x00220326;
 
 CAnimBitmap::CAnimBitmap()
     : m_nWidth(0), m_nHeight(0), m_hModule(nullptr), m_hBackBrush(nullptr), m_nPeriod(500), m_hWnd(nullptr),
-      m_nBitmapId(0), m_pBitmapInfo(nullptr), m_pFrames(nullptr), m_nFrameIndex(0), m_nFrameCount(0),
-      m_uTimer(0), m_overlay(), m_bOverlayVisible(0), m_nBlinkIconId(0), m_bBlinkPhase(0), m_hBlinkIcon(nullptr),
-      m_bTransparent(0), m_pfnPrevious(nullptr)
+      m_nBitmapId(0), m_pBitmapInfo(nullptr), m_pFrames(nullptr), m_nFrameIndex(0), m_nFrameCount(0), m_uTimer(0),
+      m_overlay(), m_bOverlayVisible(0), m_nBlinkIconId(0), m_bBlinkPhase(0), m_hBlinkIcon(nullptr), m_bTransparent(0),
+      m_pfnPrevious(nullptr)
 {
 }
 
@@ -249,8 +249,7 @@ void CAnimBitmap::DrawTransparent(HDC dc, HDC source)
 
 bool CAnimBitmap::DrawMasked(HDC dest, HDC work, HBITMAP mask, int width, int height, bool useMaskBlt)
 {
-    if (useMaskBlt &&
-        MaskBlt(dest, 0, 0, width, height, work, 0, 0, mask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY)))
+    if (useMaskBlt && MaskBlt(dest, 0, 0, width, height, work, 0, 0, mask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY)))
         return true;
 
     CScopedMemoryDC copy(dest);

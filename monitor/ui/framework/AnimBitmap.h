@@ -71,11 +71,11 @@ public:
     HICON GetBlinkIcon() const { return m_hBlinkIcon; }
     const IconPlacement& GetOverlay() const { return m_overlay; }
 
-    int m_nWidth;            // extent copied from the bitmap (set by the owner)
+    int m_nWidth; // extent copied from the bitmap (set by the owner)
     int m_nHeight;
-    HINSTANCE m_hModule;     // pictures' module (null: bitmap library, else resource library); not owned
-    HBRUSH m_hBackBrush;     // back of transparent pictures (null: button face); not owned
-    unsigned int m_nPeriod;  // timer period in ms
+    HINSTANCE m_hModule;    // pictures' module (null: bitmap library, else resource library); not owned
+    HBRUSH m_hBackBrush;    // back of transparent pictures (null: button face); not owned
+    unsigned int m_nPeriod; // timer period in ms
 
 private:
     static LRESULT CALLBACK AnimBitmapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -86,18 +86,18 @@ private:
     // magenta pixels left out.
     void DrawTransparent(HDC dc, HDC source);
 
-    HWND m_hWnd;                    // the static, not owned
+    HWND m_hWnd; // the static, not owned
     int m_nBitmapId;
     const BITMAPINFO* m_pBitmapInfo; // the locked resource during a paint (not owned)
-    int* m_pFrames;                 // owned
+    int* m_pFrames;                  // owned
     unsigned int m_nFrameIndex;
     unsigned int m_nFrameCount;
-    UINT_PTR m_uTimer;              // kTimerId while it runs, else 0
+    UINT_PTR m_uTimer; // kTimerId while it runs, else 0
     IconPlacement m_overlay;
     int m_bOverlayVisible;
     int m_nBlinkIconId;
     int m_bBlinkPhase;
-    HICON m_hBlinkIcon;             // owned
+    HICON m_hBlinkIcon; // owned
     int m_bTransparent;
     WNDPROC m_pfnPrevious;
 };

@@ -22,7 +22,8 @@ void AttachWrapper(HWND& current, WNDPROC& previous, HWND control, void* object,
 void UnsubclassControl(HWND control, WNDPROC procedure, WNDPROC previous);
 
 // The wrapper object of a subclassed control (null when none).
-template <class T> T* ControlObject(HWND control)
+template <class T>
+T* ControlObject(HWND control)
 {
     return reinterpret_cast<T*>(GetWindowLongPtrW(control, GWLP_USERDATA));
 }

@@ -51,9 +51,8 @@ void CCtrlWnd::SetFittedText(LPCWSTR text) const
         CScopedDC dc(m_hWnd);
         LOGFONTW font = {};
         HFONT controlFont = reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
-        CGdiObjectHolder fontCopy(controlFont && GetObjectW(controlFont, sizeof(font), &font)
-                                      ? CreateFontIndirectW(&font)
-                                      : nullptr);
+        CGdiObjectHolder fontCopy(
+            controlFont && GetObjectW(controlFont, sizeof(font), &font) ? CreateFontIndirectW(&font) : nullptr);
         CScopedSelect select(dc.Get(), fontCopy.Get());
         WCHAR* textEnd = start + length; // end of the text part, before any "..."
         while (*start) {

@@ -34,7 +34,7 @@ public:
 
 private:
     ThreadModules m_modules;
-    HMODULE m_hStrings; // not owned
+    HMODULE m_hStrings;               // not owned
     const ThreadModules* m_pPrevious; // the thread's before, not owned
     const HMODULE* m_pPreviousStrings;
 };

@@ -61,8 +61,7 @@ INT_PTR CDialogBase::DoModal()
         // The system's loop also ends on the thread's quit: it posts the quit
         // again and returns a code of its own.
         MSG quit;
-        if (!run.HasEnded() && PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) &&
-            quit.message == WM_QUIT)
+        if (!run.HasEnded() && PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) && quit.message == WM_QUIT)
             CDialogRun::EndThread(static_cast<int>(quit.wParam));
     }
     m_bEndedFromOutside = run.EndedFromOutside();
@@ -81,9 +80,7 @@ INT_PTR CDialogBase::DialogProc(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-void CDialogBase::OnAttach(HWND)
-{
-}
+void CDialogBase::OnAttach(HWND) {}
 
 INT_PTR CALLBACK CDialogBase::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

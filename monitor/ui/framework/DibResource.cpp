@@ -62,8 +62,7 @@ bool ReadDibLayout(const void* resource, DWORD size, DibLayout& layout)
             break;
         case BI_RLE8:
         case BI_RLE4:
-            if (info->biBitCount != (compression == BI_RLE8 ? 8 : 4) || info->biSizeImage == 0 ||
-                info->biHeight < 0)
+            if (info->biBitCount != (compression == BI_RLE8 ? 8 : 4) || info->biSizeImage == 0 || info->biHeight < 0)
                 return false;
             imageBytes = info->biSizeImage;
             break;
@@ -76,7 +75,12 @@ bool ReadDibLayout(const void* resource, DWORD size, DibLayout& layout)
     }
 
     switch (layout.nBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
         break;
     default:
         return false;

@@ -10,11 +10,11 @@ struct DibLayout
     const BITMAPINFO* pInfo = nullptr; // the header at the start of the resource (not owned)
     bool bCoreHeader = false;          // 12-byte BITMAPCOREHEADER, colour table of RGBTRIPLEs
     int nWidth = 0;
-    int nHeight = 0;                   // rows, positive also for top-down bitmaps
+    int nHeight = 0; // rows, positive also for top-down bitmaps
     int nBitCount = 0;
-    DWORD dwColors = 0;                // entries of the colour table
-    DWORD dwBitsOffset = 0;            // from the start of the resource
-    const BYTE* pBits = nullptr;       // inside the resource (not owned)
+    DWORD dwColors = 0;          // entries of the colour table
+    DWORD dwBitsOffset = 0;      // from the start of the resource
+    const BYTE* pBits = nullptr; // inside the resource (not owned)
 };
 
 // Lays out the resource of size bytes. The colour table has the used-colour

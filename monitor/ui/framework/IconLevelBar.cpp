@@ -2,9 +2,7 @@
 #include "DefaultModules.h"
 #include "GdiScope.h"
 
-CIconLevelBar::CIconLevelBar() : m_preset(), m_current(), m_bShowIcon(0), m_hIconModule(nullptr)
-{
-}
+CIconLevelBar::CIconLevelBar() : m_preset(), m_current(), m_bShowIcon(0), m_hIconModule(nullptr) {}
 
 void CIconLevelBar::OnPaint()
 {

@@ -4,8 +4,8 @@ void DrawIconResource(HDC dc, HMODULE module, int id, int x, int y, int cx, int 
 {
     if (!id)
         return;
-    HICON icon = static_cast<HICON>(
-        LoadImageW(module, MAKEINTRESOURCEW(id & 0xFFFF), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
+    HICON icon =
+        static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id & 0xFFFF), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR));
     if (!icon)
         return;
     DrawIconEx(dc, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);

@@ -8,9 +8,9 @@ struct IconPlacement
     int nIconId; // icon (group) resource id; 0 = none
     int x;
     int y;
-    int cx;      // size the icon is loaded and drawn at
+    int cx; // size the icon is loaded and drawn at
     int cy;
-    int bBlink;  // non-zero: shown and hidden on each tick
+    int bBlink; // non-zero: shown and hidden on each tick
 };
 
 // Loads icon id of module at cx x cy (LoadImageW, LR_DEFAULTCOLOR), draws it

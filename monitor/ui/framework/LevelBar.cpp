@@ -14,9 +14,9 @@ void FillWithColor(HDC dc, const RECT& rect, COLORREF color)
 } // namespace
 
 CLevelBar::CLevelBar()
-    : m_nValue(0), m_nMaximum(100), m_nMinimum(0), m_nDirection(kLeftToRight),
-      m_crBar(GetSysColor(COLOR_WINDOWTEXT)), m_crBack(GetSysColor(COLOR_WINDOW)), m_hWnd(nullptr),
-      m_pfnPrevious(nullptr), m_bEmpty(1), m_rcFilled(), m_rcEmpty(), m_rcClient()
+    : m_nValue(0), m_nMaximum(100), m_nMinimum(0), m_nDirection(kLeftToRight), m_crBar(GetSysColor(COLOR_WINDOWTEXT)),
+      m_crBack(GetSysColor(COLOR_WINDOW)), m_hWnd(nullptr), m_pfnPrevious(nullptr), m_bEmpty(1), m_rcFilled(),
+      m_rcEmpty(), m_rcClient()
 {
 }
 

@@ -55,7 +55,7 @@ public:
 protected:
     static LRESULT CALLBACK LevelBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND m_hWnd;         // the static, not owned
+    HWND m_hWnd; // the static, not owned
     WNDPROC m_pfnPrevious;
 
 private:

@@ -1,9 +1,7 @@
 #include "ModelessDlgBase.h"
 #include "TraceScope.h"
 
-CModelessDlgBase::CModelessDlgBase(int templateId) : CDialogBase(templateId)
-{
-}
+CModelessDlgBase::CModelessDlgBase(int templateId) : CDialogBase(templateId) {}
 
 CModelessDlgBase::~CModelessDlgBase() = default;
 

@@ -111,8 +111,7 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* item)
             FillRect(dc, &iconRect, face);
             const HICON icon = m_uBlinkTimer && m_bBlinkPhase == 1 ? m_hAltIcon : m_hIcon;
             if (icon)
-                DrawIconEx(dc, left + shift + 2, top + shift, icon, m_nIconWidth, m_nIconHeight, 0, nullptr,
-                           DI_NORMAL);
+                DrawIconEx(dc, left + shift + 2, top + shift, icon, m_nIconWidth, m_nIconHeight, 0, nullptr, DI_NORMAL);
         }
         if (!m_strText.IsEmpty()) {
             RECT text = r;
@@ -123,9 +122,8 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* item)
                 text.top += 2;
             }
             CScopedSelect selectFont(dc, m_hFont);
-            const COLORREF previousColor = (item->itemState & ODS_DISABLED)
-                                               ? SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT))
-                                               : CLR_INVALID;
+            const COLORREF previousColor =
+                (item->itemState & ODS_DISABLED) ? SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT)) : CLR_INVALID;
             DrawTextW(dc, m_strText, m_strText.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             if (previousColor != CLR_INVALID)
                 SetTextColor(dc, previousColor);

@@ -32,23 +32,23 @@ public:
     HWND GetHwnd() const { return m_hWnd; }
     HFONT GetFont() const { return m_hFont; }
 
-    int m_nIconMargin;        // left of the icon and right of the text
+    int m_nIconMargin; // left of the icon and right of the text
     int m_nIconHeight;
-    int m_nIconWidth;         // no icon while width or height is 0
-    HICON m_hIcon;            // not owned
-    HICON m_hAltIcon;         // shown in the blink phase; not owned
+    int m_nIconWidth; // no icon while width or height is 0
+    HICON m_hIcon;    // not owned
+    HICON m_hAltIcon; // shown in the blink phase; not owned
     CWideString m_strText;
     int m_bBlinkPhase;
-    UINT_PTR m_uBlinkTimer;   // id of a running blink timer of the control, else 0
-    int m_nWeight;            // these three take effect when the font is first made
+    UINT_PTR m_uBlinkTimer; // id of a running blink timer of the control, else 0
+    int m_nWeight;          // these three take effect when the font is first made
     int m_nPointSize;
     CWideString m_strFaceName;
 
 private:
     static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND m_hWnd;              // not owned
-    HBRUSH m_hFaceBrush;      // owned
-    HFONT m_hFont;            // owned
+    HWND m_hWnd;         // not owned
+    HBRUSH m_hFaceBrush; // owned
+    HFONT m_hFont;       // owned
     WNDPROC m_pfnPrevious;
 };

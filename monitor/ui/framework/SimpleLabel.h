@@ -26,7 +26,7 @@ public:
     HFONT GetFont() const { return m_hFont; }
 
 private:
-    HWND m_hWnd = nullptr;  // the static, not owned
+    HWND m_hWnd = nullptr;   // the static, not owned
     HFONT m_hFont = nullptr; // owned
     int m_bBold = 0;
 };

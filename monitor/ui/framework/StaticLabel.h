@@ -44,14 +44,14 @@ public:
     HBRUSH GetBackBrush() const { return m_hBackBrush; }
 
 private:
-    HWND m_hWnd;             // the static, not owned
-    HFONT m_hFont;           // owned
+    HWND m_hWnd;   // the static, not owned
+    HFONT m_hFont; // owned
     int m_nWeight;
     int m_nPointSize;
     COLORREF m_crText;
     COLORREF m_crBack;
-    int m_nBackColorIndex;   // system colour of the back while no back colour was set
-    HBRUSH m_hBackBrush;     // owned
+    int m_nBackColorIndex; // system colour of the back while no back colour was set
+    HBRUSH m_hBackBrush;   // owned
     CWideString m_strFaceName;
     int m_bUnderline;
 };

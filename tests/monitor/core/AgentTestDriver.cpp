@@ -74,8 +74,8 @@ std::string CAgentTestDriver::ServiceProgramLine() const
 CScopedMachineKey::CScopedMachineKey(const std::wstring& path) : m_path(path)
 {
     DeleteMachineKey(path);
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr) !=
+        ERROR_SUCCESS)
         m_key = nullptr;
 }
 
@@ -99,8 +99,8 @@ bool CScopedMachineKey::SetString(const std::wstring& name, const std::wstring& 
 
 bool CScopedMachineKey::SetBytes(const std::wstring& name, const void* data, DWORD size) const
 {
-    return m_key && RegSetValueExW(m_key, name.c_str(), 0, REG_SZ, static_cast<const BYTE*>(data), size) ==
-                        ERROR_SUCCESS;
+    return m_key &&
+           RegSetValueExW(m_key, name.c_str(), 0, REG_SZ, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
 void DeleteMachineKey(const std::wstring& path)

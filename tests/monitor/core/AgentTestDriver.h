@@ -45,7 +45,6 @@ public:
     std::wstring Copy(const std::wstring& standIn, const std::wstring& suffix);
 
 private:
-
     std::unique_ptr<CDriverFixture> m_fixture;
     std::wstring m_printer;
     std::wstring m_agentLibrary;

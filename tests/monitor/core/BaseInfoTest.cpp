@@ -97,8 +97,7 @@ TEST_F(BaseInfoTest, SetPrinterInformationOverTheSimulatedDriver)
     for (const InfoCase& c : cases) {
         std::unique_ptr<CBaseInfo> info(new CBaseInfo);
         EXPECT_EQ(c.result, info->SetPrinterInformation(c.printer.c_str(), c.driver.c_str(), c.port.c_str(),
-                                                        c.model.c_str(), c.dataFile.c_str(),
-                                                        c.resourceLibrary.c_str()))
+                                                        c.model.c_str(), c.dataFile.c_str(), c.resourceLibrary.c_str()))
             << c.name;
         EXPECT_EQ(c.result, info->IsEnablePrnInfo) << c.name;
         EXPECT_EQ(c.result >= 0, IsDriverRegModeOn()) << c.name << ": driver registry mode while the object lives";
@@ -129,8 +128,8 @@ TEST_F(BaseInfoTest, NoUtilityLibraryWithoutAnInstallFolder)
     WCHAR folder[MAX_PATH];
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
     const std::wstring modelFile = std::wstring(folder) + L"BaseInfoTestUtility.ini";
-    ASSERT_TRUE(WritePrivateProfileStringW(s_noScript->ModelId().c_str(), L"UTILITY", L"IKWUTIL.DLL",
-                                           modelFile.c_str()));
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(s_noScript->ModelId().c_str(), L"UTILITY", L"IKWUTIL.DLL", modelFile.c_str()));
     CBaseInfo info;
     EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(), L"FILE:",
                                             s_noScript->ModelId().c_str(), modelFile.c_str(), L""));
@@ -159,8 +158,7 @@ TEST_F(BaseInfoTest, NamesLongerThanTheSystemTakesAreRefused)
     for (const InfoCase& c : cases) {
         CBaseInfo info;
         EXPECT_EQ(c.result, info.SetPrinterInformation(c.printer.c_str(), c.driver.c_str(), c.port.c_str(),
-                                                       c.model.c_str(), c.dataFile.c_str(),
-                                                       c.resourceLibrary.c_str()))
+                                                       c.model.c_str(), c.dataFile.c_str(), c.resourceLibrary.c_str()))
             << c.name;
         if (c.result >= 0) {
             EXPECT_EQ(c.resourceName, W(info.ResourceName)) << c.name;
@@ -207,9 +205,8 @@ TEST_F(BaseInfoTest, WithoutModelDataFileNothingOfThePreviousPrinterStays)
                                                 s_main->ModelId().c_str(), L"", L""));
         ASSERT_FALSE(info.UtilityDllName.IsEmpty());
         const std::wstring mainKey = W(info.CurrentUserKey);
-        EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(),
-                                                L"LPT1:", s_noScript->ModelId().c_str(), L"",
-                                                c.resourceLibrary.c_str()));
+        EXPECT_EQ(0, info.SetPrinterInformation(s_noScriptPrinter.c_str(), s_noScript->DriverName().c_str(), L"LPT1:",
+                                                s_noScript->ModelId().c_str(), L"", c.resourceLibrary.c_str()));
         EXPECT_EQ(0, info.IsEnablePrnInfo);
         EXPECT_EQ(s_noScriptPrinter, W(info.PrinterName));
         EXPECT_EQ(L"LPT1:", W(info.PortName));
@@ -234,9 +231,9 @@ TEST_F(BaseInfoTest, ARefusedCallKeepsNoNames)
                                             s_main->ModelId().c_str(), L"", L""));
     EXPECT_EQ(-1, info.SetPrinterInformation(s_mainPrinter.c_str(), s_main->DriverName().c_str(), L"",
                                              s_main->ModelId().c_str(), L"", L""));
-    for (const CWideString* field : {&info.PrinterName, &info.DriverName, &info.DatFileName, &info.ResourceName,
-                                     &info.BmpResName, &info.CurrentUserKey, &info.InstallPath, &info.IkwDriverKey,
-                                     &info.UtilityDllName})
+    for (const CWideString* field :
+         {&info.PrinterName, &info.DriverName, &info.DatFileName, &info.ResourceName, &info.BmpResName,
+          &info.CurrentUserKey, &info.InstallPath, &info.IkwDriverKey, &info.UtilityDllName})
         EXPECT_TRUE(field->IsEmpty()) << W(*field);
 }
 

@@ -124,9 +124,9 @@ struct AllowedCase
     const char* version;
     int agentLibrary; // 0 none, 1 the full stand-in, 2 the one without CheckSKeeper
     const char* scenario;
-    int keeper;   // the SKeeper key: -1 absent, else present
-    int keeper2;  // AllowMonitoring of SKeeper2: -1 no key
-    int keeper4;  // AllowMonitoring of SKeeper4: -1 no key
+    int keeper;  // the SKeeper key: -1 absent, else present
+    int keeper2; // AllowMonitoring of SKeeper2: -1 no key
+    int keeper4; // AllowMonitoring of SKeeper4: -1 no key
     bool allowed;
 };
 

@@ -33,7 +33,8 @@ struct DetailQbStatusTestTag
 };
 
 const std::string kReply("@BDC ST2\r\n\x03\x00\x01\x01\x04", 15);
-const char kStatusLine[] = "status 0x10000005 \"@BDC ST2\\r\\n\" 0300 010104\nstatus 4 \"@BDC ST2\\r\\n\" 0300 010104\n";
+const char kStatusLine[] =
+    "status 0x10000005 \"@BDC ST2\\r\\n\" 0300 010104\nstatus 4 \"@BDC ST2\\r\\n\" 0300 010104\n";
 
 int Result(const ReceivedMessage& m)
 {
@@ -105,8 +106,8 @@ protected:
         WriteComStatus(Printer(), L"FILE:", state);
     }
     // A polling object for the installed printer (or name), started.
-    static std::unique_ptr<CDetailQbStatus> Start(CResultWindow& window, LPCWSTR name = nullptr,
-                                                  DWORD local = 5, DWORD network = 30)
+    static std::unique_ptr<CDetailQbStatus> Start(CResultWindow& window, LPCWSTR name = nullptr, DWORD local = 5,
+                                                  DWORD network = 30)
     {
         LPCWSTR printer = name ? name : Printer();
         std::unique_ptr<CDetailQbStatus> status(new CDetailQbStatus(kQbNameKindPrinter, printer));
@@ -286,8 +287,8 @@ TEST_F(DetailQbStatusTest, AMappingThatCannotBeOpenedStillMeansPrinting)
     // Everyone denied every access: the print side's mapping exists, but this
     // user may not open it.
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1,
-                                                                     &descriptor, nullptr));
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
     SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
     const wchar_t name[] = L"Sim Denied";
     CPrintingMark mark(name, &security);

@@ -20,13 +20,13 @@ namespace {
 // The replaced driver and spooler calls.
 struct FakeDriver
 {
-    WORD extra = 256;          // private bytes of the driver's settings now
-    LONG answer = IDOK;        // what the dialog ends with
-    short chosenCopies = 7;    // what the "user" picks in the dialog
-    BYTE pattern = 0xC0;       // private bytes the driver writes
-    std::vector<DWORD> modes;  // modes of the calls, in order
+    WORD extra = 256;         // private bytes of the driver's settings now
+    LONG answer = IDOK;       // what the dialog ends with
+    short chosenCopies = 7;   // what the "user" picks in the dialog
+    BYTE pattern = 0xC0;      // private bytes the driver writes
+    std::vector<DWORD> modes; // modes of the calls, in order
     int prompts = 0;
-    std::vector<BYTE> input;   // the settings handed in with DM_IN_BUFFER
+    std::vector<BYTE> input;     // the settings handed in with DM_IN_BUFFER
     bool wroteIntoInput = false; // the output block was the input's, smaller than the settings
     std::set<DWORD> refusedLevels;
     std::vector<DWORD> levels; // levels of the storing calls, in order
@@ -150,8 +150,7 @@ short Copies(const std::vector<BYTE>& settings)
 
 WORD Extra(const std::vector<BYTE>& settings)
 {
-    return settings.size() >= sizeof(DEVMODEW) ? reinterpret_cast<const DEVMODEW*>(settings.data())->dmDriverExtra
-                                               : 0;
+    return settings.size() >= sizeof(DEVMODEW) ? reinterpret_cast<const DEVMODEW*>(settings.data())->dmDriverExtra : 0;
 }
 
 struct DocumentPropertiesDriver

@@ -98,7 +98,12 @@ int ReturnsValue(void* context)
 
 TEST_F(ExceptionGuard, ExceptionsBecomeMinus99WithTheirLogLine)
 {
-    struct Case { const wchar_t* name; CExceptionGuard::PFN_GUARDED call; DWORD code; };
+    struct Case
+    {
+        const wchar_t* name;
+        CExceptionGuard::PFN_GUARDED call;
+        DWORD code;
+    };
     const Case cases[] = {
         {L"QBGetDeviceID(2nd)", AccessViolation, EXCEPTION_ACCESS_VIOLATION},
         {L"QBGetStatus", ReadFromBadAddress, EXCEPTION_ACCESS_VIOLATION},
@@ -133,9 +138,18 @@ TEST_F(ExceptionGuard, ResultsPassThroughUntouched)
 // guard of a remote call ends on them, besides every error it ends on.
 TEST_F(ExceptionGuard, RemoteCallGuardEndsOnRunTimeStatus)
 {
-    struct Case { const wchar_t* name; CExceptionGuard::PFN_GUARDED call; DWORD code; };
+    struct Case
+    {
+        const wchar_t* name;
+        CExceptionGuard::PFN_GUARDED call;
+        DWORD code;
+    };
     const Case cases[] = {
-        {L"TvmaRpcLoad", [](void*) { RaiseException(RPC_S_SERVER_UNAVAILABLE, 0, 0, nullptr); return 1; },
+        {L"TvmaRpcLoad",
+         [](void*) {
+             RaiseException(RPC_S_SERVER_UNAVAILABLE, 0, 0, nullptr);
+             return 1;
+         },
          RPC_S_SERVER_UNAVAILABLE},
         {L"TvmaRpcTest",
          [](void*) {
@@ -162,10 +176,10 @@ TEST_F(ExceptionGuard, DebugOutputInsideAGuardIsNoException)
     // Debug output is itself an exception (informational) that the system
     // handles; the guard must leave it alone.
     EXPECT_EQ(3, CExceptionGuard::Run(Trace(), L"QBGetEnvInfo", [] {
-        OutputDebugStringW(L"inside the guard\n");
-        OutputDebugStringA("inside the guard\n");
-        return 3;
-    }));
+                  OutputDebugStringW(L"inside the guard\n");
+                  OutputDebugStringA("inside the guard\n");
+                  return 3;
+              }));
     EXPECT_TRUE(Lines().empty());
 }
 
@@ -201,7 +215,9 @@ TEST_F(ExceptionGuard, CallersOwnCppExceptionPassesThrough)
 TEST_F(ExceptionGuard, ManyCatchesInARow)
 {
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(-99, CExceptionGuard::Call(Trace(), L"QBGetStatus", i % 2 ? AccessViolation : SoftwareException, nullptr)) << i;
+        ASSERT_EQ(-99,
+                  CExceptionGuard::Call(Trace(), L"QBGetStatus", i % 2 ? AccessViolation : SoftwareException, nullptr))
+            << i;
     int value = 8;
     EXPECT_EQ(8, CExceptionGuard::Call(Trace(), L"QBGetStatus", ReturnsValue, &value));
 }
@@ -215,7 +231,11 @@ TEST_F(ExceptionGuard, TwoThreadsAtTheSameTime)
         while (inside.load() < 2)
             Sleep(0);
     };
-    struct Outcome { int result = 0; DWORD code = 0; };
+    struct Outcome
+    {
+        int result = 0;
+        DWORD code = 0;
+    };
     Outcome second;
     std::thread other([&] {
         CTraceScope ownTrace(L"ExceptionGuardTest::Other");
@@ -274,7 +294,11 @@ protected:
 
 TEST_F(ExceptionGuardWithStandIn, RaisesInsideTheLibrary)
 {
-    struct Case { const char* raise; DWORD code; };
+    struct Case
+    {
+        const char* raise;
+        DWORD code;
+    };
     const Case cases[] = {
         {"raise QBGetDeviceID(2nd) access times=1", EXCEPTION_ACCESS_VIOLATION},
         {"raise QBGetDeviceID(2nd) exception 0xE0000042 times=1", 0xE0000042},

@@ -90,11 +90,10 @@ public:
         SYSTEM_INFO info;
         GetSystemInfo(&info);
         m_page = info.dwPageSize;
-        m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, (kDataPages + 1) * m_page, MEM_RESERVE | MEM_COMMIT,
-                                                 PAGE_READWRITE));
+        m_base = static_cast<BYTE*>(
+            VirtualAlloc(nullptr, (kDataPages + 1) * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old;
-        if (m_base && !VirtualProtect(m_base + kDataPages * m_page, m_page, PAGE_NOACCESS, &old))
-        {
+        if (m_base && !VirtualProtect(m_base + kDataPages * m_page, m_page, PAGE_NOACCESS, &old)) {
             VirtualFree(m_base, 0, MEM_RELEASE);
             m_base = nullptr;
         }

@@ -47,7 +47,8 @@ CGtSimControl& WebLink()
     return control;
 }
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -149,10 +150,7 @@ protected:
         ASSERT_TRUE(key.SetString(L"TSupportURL", address));
     }
     // The registry-access library of the driver is not held after a call.
-    static bool RegModuleFreed()
-    {
-        return GetModuleHandleW(s_driver->Fixture().RegModulePath().c_str()) == nullptr;
-    }
+    static bool RegModuleFreed() { return GetModuleHandleW(s_driver->Fixture().RegModulePath().c_str()) == nullptr; }
 
     // One address by the two-call rule: the size first, then the text. The
     // result of the first call in *first; the text, or "<code n>" when a call
@@ -163,8 +161,8 @@ protected:
         const std::wstring name = printer.empty() ? s_driver->Printer() : printer;
         const std::wstring driver = s_driver->Driver(), model = s_driver->ModelId();
         int size = 0;
-        const int sizing = getUrl(name.c_str(), driver.c_str(), kPort, model.c_str(), category, additional, &size,
-                                  nullptr);
+        const int sizing =
+            getUrl(name.c_str(), driver.c_str(), kPort, model.c_str(), category, additional, &size, nullptr);
         EXPECT_TRUE(RegModuleFreed()) << "after the size";
         if (first)
             *first = sizing;
@@ -179,8 +177,8 @@ protected:
         EXPECT_EQ(size, shortSize);
         EXPECT_EQ(L'x', buffer[0]) << "nothing copied";
         int exact = size;
-        const int copied = getUrl(name.c_str(), driver.c_str(), kPort, model.c_str(), category, additional, &exact,
-                                  buffer.data());
+        const int copied =
+            getUrl(name.c_str(), driver.c_str(), kPort, model.c_str(), category, additional, &exact, buffer.data());
         EXPECT_TRUE(RegModuleFreed()) << "after the copy";
         if (copied != 0)
             return L"<code " + std::to_wstring(copied) + L">";
@@ -449,9 +447,10 @@ TEST_F(InkExportsTest, InkOrderDialogRefusesAMissingBlock)
 
 TEST_F(InkExportsTest, InkOrderDialogOfTheDriversProgram)
 {
-    const HANDLE host = StartExportHost(
-        s_host, L"/call \"" + MonitorLibraryPath() + L"\" PrSorvinPopUp \"" + s_driver->Printer() + L"\" \"" +
-                    s_driver->Driver() + L"\" FILE: \"" + s_driver->ModelId() + L"\" AUTO20 0F3C0050 02030401 03040501");
+    const HANDLE host =
+        StartExportHost(s_host, L"/call \"" + MonitorLibraryPath() + L"\" PrSorvinPopUp \"" + s_driver->Printer() +
+                                    L"\" \"" + s_driver->Driver() + L"\" FILE: \"" + s_driver->ModelId() +
+                                    L"\" AUTO20 0F3C0050 02030401 03040501");
     ASSERT_NE(nullptr, host);
     const DWORD pid = GetProcessId(host);
     HWND dialog = nullptr;
@@ -478,9 +477,9 @@ TEST_F(InkExportsTest, InkOrderProgramForEveryPrinterOfTheDriver)
 {
     const std::wstring log = RecorderDefaultLogPath(s_host);
     DeleteFileW(log.c_str());
-    EXPECT_EQ(1, WaitForExportHost(StartExportHost(s_host, L"/call \"" + MonitorLibraryPath() + L"\" PrSorvSameDrvs \"" +
-                                                               s_driver->Driver() + L"\" \"" + s_driver->ModelId() +
-                                                               L"\" MENU"),
+    EXPECT_EQ(1, WaitForExportHost(StartExportHost(s_host, L"/call \"" + MonitorLibraryPath() +
+                                                               L"\" PrSorvSameDrvs \"" + s_driver->Driver() + L"\" \"" +
+                                                               s_driver->ModelId() + L"\" MENU"),
                                    30000));
     std::vector<RecorderRecord> records = WaitForRecorderLog(log, 2, 10000);
     ASSERT_EQ(2u, records.size());

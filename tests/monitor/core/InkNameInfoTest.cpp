@@ -146,12 +146,9 @@ struct ColourCase
 TEST_F(InkNameInfoTest, ColourIndexesReadTheirKeysAndNothingOutsideTheTable)
 {
     const ColourCase cases[] = {
-        {"BK", kCartridgeBK, L"T0711/Black"},
-        {"CL without value", kCartridgeCL, nullptr},
-        {"LC", kCartridgeLC, L"T0715"},
-        {"OR, the last key", kCartridgeOR, L"T0719/Orange"},
-        {"16", kCartridgeColorCount, nullptr},
-        {"-1", -1, nullptr},
+        {"BK", kCartridgeBK, L"T0711/Black"},  {"CL without value", kCartridgeCL, nullptr},
+        {"LC", kCartridgeLC, L"T0715"},        {"OR, the last key", kCartridgeOR, L"T0719/Orange"},
+        {"16", kCartridgeColorCount, nullptr}, {"-1", -1, nullptr},
     };
     CPrnInkInfo info(s_english);
     for (const ColourCase& c : cases) {
@@ -251,8 +248,8 @@ TEST_F(InkNameInfoTest, AVerticalTextThatDoesNotFitIsCutAndNotUsedAsAName)
 
 TEST(InkNameTables, EverySlotNamesTheInkCodeAndColourOfTheStatusObjectsColourTable)
 {
-    for (const CartridgeNameEntry* table : {CartridgeTypeNameTable, CartridgeVerticalNameTable,
-                                            CartridgeDetailNameTable}) {
+    for (const CartridgeNameEntry* table :
+         {CartridgeTypeNameTable, CartridgeVerticalNameTable, CartridgeDetailNameTable}) {
         int rows = 0;
         for (const CartridgeNameEntry* row = table; row->nSlot != -1; ++row, ++rows) {
             SCOPED_TRACE(row->uStringId);

@@ -39,4 +39,3 @@ inline std::vector<BYTE> MakeBlock(const std::vector<JobBlockEntry>& entries, co
     put(0, static_cast<DWORD>(block.size()));
     return block;
 }
-

@@ -26,12 +26,9 @@ struct JobCase
 TEST(JobBlockTest, PrintToFileJobs)
 {
     const JobCase cases[] = {
-        {"FlagWithoutJobId", {{3, L"x"}}, {1, 7}, 0, 0},
-        {"JobIdAndFlag", {{3, L"x"}, {10, L"123"}}, {7}, 1, 123},
-        {"JobIdWithoutFlag", {{10, L"123"}}, {1, 2}, 0, 123},
-        {"LastJobIdWins", {{10, L"5"}, {10, L"77"}}, {7}, 1, 77},
-        {"JobIdWithoutData", {{10, nullptr}}, {7}, 1, 0},
-        {"NoEntries", {}, {7}, 0, 0},
+        {"FlagWithoutJobId", {{3, L"x"}}, {1, 7}, 0, 0},      {"JobIdAndFlag", {{3, L"x"}, {10, L"123"}}, {7}, 1, 123},
+        {"JobIdWithoutFlag", {{10, L"123"}}, {1, 2}, 0, 123}, {"LastJobIdWins", {{10, L"5"}, {10, L"77"}}, {7}, 1, 77},
+        {"JobIdWithoutData", {{10, nullptr}}, {7}, 1, 0},     {"NoEntries", {}, {7}, 0, 0},
     };
     for (const JobCase& c : cases) {
         std::vector<BYTE> block = MakeBlock(c.entries, c.flags);
@@ -44,7 +41,7 @@ TEST(JobBlockTest, PrintToFileJobs)
 struct DamageCase
 {
     const char* name;
-    DWORD at;     // header or entry field to overwrite
+    DWORD at; // header or entry field to overwrite
     DWORD value;
     int result;
     DWORD jobId;

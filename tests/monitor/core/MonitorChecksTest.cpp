@@ -177,8 +177,8 @@ TEST(MonitorChecksTest, InkStatusUrlFormatNeedsTheModelsSwitchAndTheString)
     wchar_t folder[MAX_PATH];
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
     const std::wstring modelFile = std::wstring(folder) + L"MonitorChecksTest.ini";
-    const HMODULE library = LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr,
-                                           LOAD_LIBRARY_AS_DATAFILE);
+    const HMODULE library =
+        LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, library);
     g_BaseInfo.ModelID = L"MCTMODEL";
     g_BaseInfo.DatFileName = modelFile.c_str();
@@ -197,7 +197,8 @@ TEST(MonitorChecksTest, InkStatusUrlFormatNeedsTheModelsSwitchAndTheString)
         EXPECT_EQ(c.result, GetInkStatusUrlFormat(c.header, out));
         wchar_t expected[260] = L"untouched";
         if (c.result == 1) {
-            ASSERT_LT(0, LoadStringW(library, c.header ? IDS_INK_STATUS_URL_HEADER : IDS_INK_STATUS_URL, expected, 260));
+            ASSERT_LT(0,
+                      LoadStringW(library, c.header ? IDS_INK_STATUS_URL_HEADER : IDS_INK_STATUS_URL, expected, 260));
         }
         EXPECT_STREQ(expected, static_cast<LPCWSTR>(out));
     }

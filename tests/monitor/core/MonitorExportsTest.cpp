@@ -49,7 +49,8 @@ std::vector<std::string> DefExports()
     return names;
 }
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -67,13 +68,29 @@ TEST(MonitorExportsLibrary, EveryExportResolvesByItsUndecoratedName)
 
 TEST(MonitorExportsLibrary, TheDefinitionFileListsEveryExportOfTheLibraryOnce)
 {
-    const std::vector<std::string> expected = {
-        "PrSetRegDefaultValue", "PrReleaseRegistry",  "PrMonitoringStart",     "PrGetChannel",
-        "PrCheckModelID",       "PrGetStatus",        "PrMonitoringEnd",       "PrGetTimerValue",
-        "PrStartPreference",    "PrStartView",        "PrDocumentProperties",  "PrIconInstall",
-        "PrSorvinPopUp",        "PrGetGoTorvaUrl",    "PrPackagePopUp",        "PrEntryIconDlg",
-        "PrSorvSameDrvs",       "PrGetPrinterStatus", "PrGetPrinterStatus2",   "PrReleasePrinterStatus",
-        "PrCheckGenuineCartridgeA", "PrCheckGenuineCartridgeW", "PrDisplaySpoolJob"};
+    const std::vector<std::string> expected = {"PrSetRegDefaultValue",
+                                               "PrReleaseRegistry",
+                                               "PrMonitoringStart",
+                                               "PrGetChannel",
+                                               "PrCheckModelID",
+                                               "PrGetStatus",
+                                               "PrMonitoringEnd",
+                                               "PrGetTimerValue",
+                                               "PrStartPreference",
+                                               "PrStartView",
+                                               "PrDocumentProperties",
+                                               "PrIconInstall",
+                                               "PrSorvinPopUp",
+                                               "PrGetGoTorvaUrl",
+                                               "PrPackagePopUp",
+                                               "PrEntryIconDlg",
+                                               "PrSorvSameDrvs",
+                                               "PrGetPrinterStatus",
+                                               "PrGetPrinterStatus2",
+                                               "PrReleasePrinterStatus",
+                                               "PrCheckGenuineCartridgeA",
+                                               "PrCheckGenuineCartridgeW",
+                                               "PrDisplaySpoolJob"};
     std::vector<std::string> listed = DefExports();
     std::vector<std::string> sorted = expected;
     std::sort(listed.begin(), listed.end());
@@ -122,8 +139,8 @@ size_t TraceLinesOfThisProcess(const std::wstring& text)
 void SetTraceSwitch(bool on)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", 0, nullptr, 0,
-                                             KEY_SET_VALUE, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", 0, nullptr, 0, KEY_SET_VALUE,
+                                             nullptr, &key, nullptr));
     const DWORD value = 1;
     if (on)
         RegSetValueExW(key, L"log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
@@ -395,7 +412,8 @@ protected:
 TEST_F(PollingInProcess, AReplyThatIsNotStoredIsNotMarkedFresh)
 {
     const std::wstring printer = s_driver->Printer();
-    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(printer) + "\"\nchannel 4 0x0004\n"
+    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(printer) +
+                                  "\"\nchannel 4 0x0004\n"
                                   "status 4 \"@BDC ST2\\r\\n\" 0300 010104\n"));
     CDriverFixture& f = s_driver->Fixture();
     ASSERT_EQ(0, PrMonitoringStart(nullptr, printer.c_str(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(),

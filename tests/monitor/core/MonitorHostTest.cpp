@@ -52,7 +52,8 @@ std::wstring MonitorLibrary()
     return CDriverFixture::ProgramDir() + (sizeof(void*) == 8 ? L"\\ikwmon64.dll" : L"\\ikwmon32.dll");
 }
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -95,8 +96,8 @@ protected:
         // The libraries the monitor library imports or loads, held by the
         // host as a driver's program holds them: each cycle loads and frees
         // the monitor library alone.
-        for (const wchar_t* name : {L"comctl32.dll", L"rpcrt4.dll", L"version.dll", L"winmm.dll",
-                                    L"riched32.dll", L"riched20.dll", L"uxtheme.dll", L"hhctrl.ocx"})
+        for (const wchar_t* name : {L"comctl32.dll", L"rpcrt4.dll", L"version.dll", L"winmm.dll", L"riched32.dll",
+                                    L"riched20.dll", L"uxtheme.dll", L"hhctrl.ocx"})
             s_held.push_back(LoadLibraryW(name));
         // The polling run's printer, beside the window's, of the same driver.
         s_polled = fixture.InstallPrinter(L"A");
@@ -174,8 +175,7 @@ protected:
         if (!library)
             return cycle;
         const DialogRun run = ShowStatusWindow(
-            Bind<PFN_PrStartView>(library, "PrStartView"), L"MonitorHost-status", 20000,
-            [&](CWindowProbe& probe) {
+            Bind<PFN_PrStartView>(library, "PrStartView"), L"MonitorHost-status", 20000, [&](CWindowProbe& probe) {
                 const HWND meter = probe.Item(IDC_INK_METER_0);
                 cycle.classModule = meter ? reinterpret_cast<HMODULE>(GetClassLongPtrW(meter, GCLP_HMODULE)) : nullptr;
                 cycle.trackBar = FindWindowExA(probe.Window(), nullptr, "TVTrackBarLIB", nullptr) != nullptr;
@@ -281,23 +281,20 @@ TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
     std::vector<std::wstring> otherTexts;
     bool windowShown = false, windowForced = true;
     std::thread window([&] {
-        const DialogRun run = ShowStatusWindow(
-            startView, L"MonitorHost-three", 60000,
-            [&](CWindowProbe& probe) {
-                // The first status shown, before the others begin.
-                probe.WaitFor([&] { return probe.Text(IDC_DETAIL_MESSAGE).find(L"paper") != std::wstring::npos; },
-                              15000);
-                firstText = probe.Text(IDC_DETAIL_MESSAGE);
-                SetEvent(windowReady);
-                while (!stop) {
-                    probe.Pump(50);
-                    const std::wstring text = probe.Text(IDC_DETAIL_MESSAGE);
-                    if (text != firstText)
-                        otherTexts.push_back(text);
-                }
-                // An error status greys the window's close box: the session's end closes it.
-                PostMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
-            });
+        const DialogRun run = ShowStatusWindow(startView, L"MonitorHost-three", 60000, [&](CWindowProbe& probe) {
+            // The first status shown, before the others begin.
+            probe.WaitFor([&] { return probe.Text(IDC_DETAIL_MESSAGE).find(L"paper") != std::wstring::npos; }, 15000);
+            firstText = probe.Text(IDC_DETAIL_MESSAGE);
+            SetEvent(windowReady);
+            while (!stop) {
+                probe.Pump(50);
+                const std::wstring text = probe.Text(IDC_DETAIL_MESSAGE);
+                if (text != firstText)
+                    otherTexts.push_back(text);
+            }
+            // An error status greys the window's close box: the session's end closes it.
+            PostMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
+        });
         windowShown = run.found;
         windowForced = run.forced;
         SetEvent(windowReady);
@@ -346,11 +343,12 @@ TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
 
     EXPECT_TRUE(windowShown);
     EXPECT_FALSE(windowForced) << "the window ended when closed";
-    EXPECT_EQ(std::wstring::npos, firstText.find_first_not_of(L" !\"#%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                              L"[\\]^_abcdefghijklmnopqrstuvwxyz\r\n"))
+    EXPECT_EQ(std::wstring::npos,
+              firstText.find_first_not_of(L" !\"#%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          L"[\\]^_abcdefghijklmnopqrstuvwxyz\r\n"))
         << "the window's own (English) text: " << Narrow(firstText);
-    EXPECT_TRUE(otherTexts.empty()) << otherTexts.size() << " other texts, first: "
-                                    << (otherTexts.empty() ? "" : Narrow(otherTexts[0]));
+    EXPECT_TRUE(otherTexts.empty()) << otherTexts.size()
+                                    << " other texts, first: " << (otherTexts.empty() ? "" : Narrow(otherTexts[0]));
     EXPECT_LT(10, polls);
     EXPECT_EQ(0, failedPolls);
     EXPECT_EQ(0, wrongPopUps) << "polls that read another printer's choices";

@@ -23,9 +23,9 @@ CStandInService::CStandInService(const std::wstring& serviceName, bool silent)
     const std::wstring stopName = L"PmServiceStandInStop_" + id;
     m_ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
     m_stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
-    std::wstring command = L"\"" + CDriverFixture::ProgramDir() + L"\\pmservice.exe\" " + serviceName + L" \"" +
-                           m_log + L"\" " + readyName + L" " + stopName + L" " +
-                           std::to_wstring(GetCurrentProcessId()) + (silent ? L" silent" : L"");
+    std::wstring command = L"\"" + CDriverFixture::ProgramDir() + L"\\pmservice.exe\" " + serviceName + L" \"" + m_log +
+                           L"\" " + readyName + L" " + stopName + L" " + std::to_wstring(GetCurrentProcessId()) +
+                           (silent ? L" silent" : L"");
     m_process = StartTestProcess(nullptr, command);
     if (!m_process)
         return;

@@ -22,7 +22,8 @@ CQbSimControl& Sim()
     return control;
 }
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -86,7 +87,8 @@ protected:
     {
         const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
                                                "\"\ndeviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\n"
-                                               "channel 4 0x0004\n" + lines);
+                                               "channel 4 0x0004\n" +
+                                               lines);
         Sim().ClearLog();
         return written;
     }
@@ -428,7 +430,8 @@ TEST_F(PollingExportsTest, PollingPeriod)
     ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
     const std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
     ASSERT_NE(std::string::npos, script.find("@INSTALL_EXTRA@"));
-    const std::string libraryLine = "REGENTER=DRV,\"QBAPI32\",\"IKWT" + Narrow(PollingExportsTestTag::Variant()) + "Q.DLL\"";
+    const std::string libraryLine =
+        "REGENTER=DRV,\"QBAPI32\",\"IKWT" + Narrow(PollingExportsTestTag::Variant()) + "Q.DLL\"";
     for (const TimerCase& c : kTimerCases) {
         SCOPED_TRACE(c.name);
         std::string lines = libraryLine;
@@ -437,8 +440,8 @@ TEST_F(PollingExportsTest, PollingPeriod)
         std::string filled = script;
         filled.replace(filled.find("@INSTALL_EXTRA@"), 15, lines);
         ASSERT_TRUE(f.WriteInstallScript(filled)) << f.Error();
-        ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " +
-                                      c.channelMode + "\n"));
+        ASSERT_TRUE(
+            Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " + c.channelMode + "\n"));
         ASSERT_EQ(0, Start());
         DWORD channel = 4;
         if (!c.modeInTheCall) {
@@ -517,8 +520,11 @@ TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
     const std::wstring modelFile = std::wstring(folder) + L"PollingExportsTest.ini";
     CDriverFixture& f = s_driver->Fixture();
-    const wchar_t* lines[][2] = {{L"SoundNotifyEnable", L"1"}, {L"TrayIconEnable", L"1"}, {L"TrayIconSelected", L"3"},
-                                 {L"ITEMNUM", L"1"},           {L"ITEM009", L"1"}};
+    const wchar_t* lines[][2] = {{L"SoundNotifyEnable", L"1"},
+                                 {L"TrayIconEnable", L"1"},
+                                 {L"TrayIconSelected", L"3"},
+                                 {L"ITEMNUM", L"1"},
+                                 {L"ITEM009", L"1"}};
     for (auto& line : lines)
         ASSERT_TRUE(WritePrivateProfileStringW(f.ModelId().c_str(), line[0], line[1], modelFile.c_str()));
     EXPECT_EQ(0, setDefaults(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), modelFile.c_str()));

@@ -18,8 +18,7 @@ TEST(PrinterStatus, BufferValuesBeforeDecoding)
     EXPECT_EQ(0xFF, b.bErrorCode);
     EXPECT_EQ(0, b.bInkCount);
     EXPECT_EQ(0, b.bCartridgeCount);
-    for (int i = 0; i < 10; ++i)
-    {
+    for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(0, b.bInkLevel[i]) << i;
         EXPECT_EQ(0, b.wCartridgeInkCode[i]) << i;
         EXPECT_EQ(0, b.wCartridgeColorCode[i]) << i;
@@ -65,8 +64,7 @@ TEST(PrinterStatus, BufferCopyOnlyWhenHeld)
     EXPECT_EQ(3, b.bStatusCode);
     EXPECT_EQ(11, status->GetRealStatusNo());
 
-    status.reset(info.CreateStatusObject(0x02000001, reinterpret_cast<const BYTE*>("hbm\xFE\x01\x16"), 6, 0,
-                                         FALSE, 0));
+    status.reset(info.CreateStatusObject(0x02000001, reinterpret_cast<const BYTE*>("hbm\xFE\x01\x16"), 6, 0, FALSE, 0));
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->HasStatusBuffer()) << "the hbm form fills no buffer";
     memset(&b, 0x5A, sizeof(b));

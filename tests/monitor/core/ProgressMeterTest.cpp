@@ -378,8 +378,8 @@ TEST_F(ProgressMeterTest, WaitFlagsSettledByTheMeterOrLeftForTheWindow)
         SCOPED_TRACE(c.name);
         m_meter.reset();
         const bool inkSet = std::string(c.name) == "ink-set data read";
-        CProgressMeter& meter = StartMeter(Scenario("info 7 203 dword " + Hex(c.flags) + "\n" +
-                                                    (inkSet ? "info 7 22 word 2 0x11 0x22\n" : "")));
+        CProgressMeter& meter = StartMeter(
+            Scenario("info 7 203 dword " + Hex(c.flags) + "\n" + (inkSet ? "info 7 22 word 2 0x11 0x22\n" : "")));
         g_messages.clear();
         meter.SetInfo(2, c.autoClear);
         ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
@@ -446,7 +446,8 @@ TEST_F(ProgressMeterTest, ChosenWaitReason)
     const struct
     {
         DWORD flags, chosen;
-    } cases[] = {{0x2006, 0x2}, {0x1800, 0x800}, {0x1, 0x1}, {0x20020, 0x20}, {0x50000, 0x10000}, {0x30000, 0x20000}, {0, 0}};
+    } cases[] = {{0x2006, 0x2},      {0x1800, 0x800},    {0x1, 0x1}, {0x20020, 0x20},
+                 {0x50000, 0x10000}, {0x30000, 0x20000}, {0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.chosen, CProgressMeter::ChooseWaitReason(c.flags)) << Hex(c.flags);
 }
@@ -585,8 +586,8 @@ TEST_F(ProgressMeterTest, LibraryNamedByTheDriverAndItsFallBack)
         {"named library missing", "REGENTER=DRV,\"ProgressDllName\",\"absent.dll\"", "", "tvipgi10.dll", "1"},
         {"named library refuses", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "refuse pgsim2.dll\n",
          "tvipgi10.dll", "1"},
-        {"neither loads", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"",
-         "refuse pgsim2.dll\nrefuse tvipgi10.dll\n", nullptr, nullptr},
+        {"neither loads", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "refuse pgsim2.dll\nrefuse tvipgi10.dll\n",
+         nullptr, nullptr},
     };
     int index = 0;
     for (const LibraryCase& c : cases) {
@@ -607,7 +608,8 @@ TEST_F(ProgressMeterTest, LibraryNamedByTheDriverAndItsFallBack)
             ASSERT_TRUE(WaitFor([] { return !Sim().Calls("TVMA_Open").empty(); })) << [] {
                 std::string lines;
                 for (const QbSimCall& call : Sim().ReadLog())
-                    lines += call.function + " " + call.Arg("file") + " " + call.result + " " + call.Detail("scenario") + "\n";
+                    lines += call.function + " " + call.Arg("file") + " " + call.result + " " +
+                             call.Detail("scenario") + "\n";
                 return lines;
             }();
             const QbSimCall open = Sim().Calls("TVMA_Open")[0];
@@ -664,14 +666,38 @@ TEST_F(ProgressMeterTest, InitializeReadsTheDriver)
     const std::wstring notFound = L"I/F name not found";
     const InitializeCase cases[] = {
         {"nothing named", "", "", false, L"tvipgi10.dll", 1, L"", {fromKey, fromVif, notFound}},
-        {"driver value", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "", false, L"pgsim2.dll", 2, L"",
+        {"driver value",
+         "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"",
+         "",
+         false,
+         L"pgsim2.dll",
+         2,
+         L"",
          {fromKey + L"pgsim2.dll"}},
-        {"driver data file", "", "ProgressMeterI=pgvif.dll", false, L"pgvif.dll", 2, L"",
+        {"driver data file",
+         "",
+         "ProgressMeterI=pgvif.dll",
+         false,
+         L"pgvif.dll",
+         2,
+         L"",
          {fromKey, fromVif + L"pgvif.dll"}},
-        {"driver value first", "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"", "ProgressMeterI=pgvif.dll", false,
-         L"pgsim2.dll", 2, L"", {fromKey + L"pgsim2.dll"}},
-        {"service name and debug", "REGENTER=DRV,\"IKWSRV_INTERNALNAME\",\"PGSERVICE\"", "", true, L"tvipgi10.dll",
-         1, L"PGSERVICE", {fromKey, fromVif, notFound}},
+        {"driver value first",
+         "REGENTER=DRV,\"ProgressDllName\",\"pgsim2.dll\"",
+         "ProgressMeterI=pgvif.dll",
+         false,
+         L"pgsim2.dll",
+         2,
+         L"",
+         {fromKey + L"pgsim2.dll"}},
+        {"service name and debug",
+         "REGENTER=DRV,\"IKWSRV_INTERNALNAME\",\"PGSERVICE\"",
+         "",
+         true,
+         L"tvipgi10.dll",
+         1,
+         L"PGSERVICE",
+         {fromKey, fromVif, notFound}},
     };
     CTraceCapture trace(L"progressinit");
     const wchar_t kDebugKey[] = L"Software\\Torva\\IKW3\\Debug";
@@ -894,8 +920,7 @@ TEST_F(ProgressMeterService, AJobFollowedThroughTheService)
     const std::vector<std::string> calls = service.Calls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ("1 printer=" + Narrow(m_shared) + " library=tvipgi10.dll", calls[0]);
-    EXPECT_EQ("6 printer=" + Narrow(m_driver->Printers()[0]) + " port=FILE: level=1 count=4 data=42000000",
-              calls[1]);
+    EXPECT_EQ("6 printer=" + Narrow(m_driver->Printers()[0]) + " port=FILE: level=1 count=4 data=42000000", calls[1]);
     ASSERT_TRUE(ComesBack([&] { meter.Destroy(); }));
     // The worker ended the follow-up, closed and freed the interface.
     EXPECT_TRUE(called("17 job=66"));
@@ -929,8 +954,10 @@ TEST(ProgressInfo, CopyOfTheRecord)
         int force;
         int result;
     } cases[] = {
-        {"nothing stored", false, 1, 1, 0},   {"progress shown", true, 1, 0, 1},
-        {"progress hidden", true, 0, 0, 0}, {"progress hidden, forced", true, 0, 1, 1},
+        {"nothing stored", false, 1, 1, 0},
+        {"progress shown", true, 1, 0, 1},
+        {"progress hidden", true, 0, 0, 0},
+        {"progress hidden, forced", true, 0, 1, 1},
     };
     for (const auto& c : cases) {
         CProgressInfo copy;

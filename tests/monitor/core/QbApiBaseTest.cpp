@@ -90,7 +90,9 @@ TEST_F(QbApiBaseTest, UsersShareOneInitialisation)
 
 TEST_F(QbApiBaseTest, AfterTheLastUserTheNextOneLoadsAndInitialisesAfresh)
 {
-    { CQbApi api; }
+    {
+        CQbApi api;
+    }
     CQbApi api;
     ASSERT_TRUE(g_QbApiBase.IsEnabled());
     EXPECT_EQ(2u, Sim().Calls("QBInitialize").size());
@@ -236,7 +238,8 @@ TEST_F(QbApiBaseTest, ExceptionsInsideTheLibraryEndTheCallWithMinus99AndALogLine
          L"Exception Error : QBGetDeviceID(2nd)", DeviceIdCall},
         {"channel list, size query, access violation", "raise QBGetAvailableChannel(1st) access",
          L"Exception Error : QBGetAvailableChannel(1st)", ChannelCall},
-        {"channel list, data call, noncontinuable", "raise QBGetAvailableChannel(2nd) exception 0xE0000043 noncontinuable",
+        {"channel list, data call, noncontinuable",
+         "raise QBGetAvailableChannel(2nd) exception 0xE0000043 noncontinuable",
          L"Exception Error : QBGetAvailableChannel(2nd)", ChannelCall},
         {"open, access violation", "raise QBOpenChannel access", L"Exception Error : QBOpenChannel", OpenCall},
     };
@@ -277,8 +280,7 @@ TEST_F(QbApiBaseTest, UsersOnSeveralThreadsNeverCallAFreedLibrary)
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < 8; ++i) {
                 CQbApi api;
-                if (!api.IsEnabled() ||
-                    api.GetDeviceID(kQbNameKindPrinter, s_driver->Printer().c_str()).IsEmpty())
+                if (!api.IsEnabled() || api.GetDeviceID(kQbNameKindPrinter, s_driver->Printer().c_str()).IsEmpty())
                     ++failures[t];
             }
         });
@@ -356,7 +358,7 @@ struct PlacementCase
     QbLibraryPlacement placement;
     const wchar_t* standIn;
     bool enabled;
-    bool loaded;           // from the install folder, while the user lives
+    bool loaded; // from the install folder, while the user lives
     int initializeResult;
     size_t initializeCalls;
 };
@@ -365,8 +367,8 @@ TEST(QbApiBaseLoading, WhereTheLibraryComesFromAndWhatItMustOffer)
 {
     const PlacementCase cases[] = {
         {"QBAPI32 names the stand-in", L"QbLoadVal", QbLibraryPlacement::NamedByValue, L"QBAPI.DLL", true, true, 0, 1},
-        {"QBAPI.DLL in the install folder", L"QbLoadDef", QbLibraryPlacement::DefaultName, L"QBAPI.DLL", true, true,
-         0, 1},
+        {"QBAPI.DLL in the install folder", L"QbLoadDef", QbLibraryPlacement::DefaultName, L"QBAPI.DLL", true, true, 0,
+         1},
         {"no library in the install folder, one beside the program", L"QbLoadNone", QbLibraryPlacement::Absent,
          L"QBAPI.DLL", false, false, -1, 0},
         {"library without QBSend", L"QbLoadNoSend", QbLibraryPlacement::NamedByValue, L"qbapi_nosend.dll", false, true,

@@ -39,7 +39,13 @@ TEST(RemoteCommandPackets, FixedCommandsAndInkInfo)
     EXPECT_EQ("7065010001", HexOf(kCommandInkReturn, 5));
     EXPECT_EQ("706a010001", HexOf(kCommandDischargePaper, 5));
     EXPECT_EQ("7273010001", HexOf(kCommandReset, 5));
-    struct Case { const char* name; int slot; int length; const char* bytes; };
+    struct Case
+    {
+        const char* name;
+        int slot;
+        int length;
+        const char* bytes;
+    };
     const Case cases[] = {
         {"first slot", 0, 6, "696902000101"},
         {"slot index 2", 2, 6, "696902000103"},
@@ -56,7 +62,12 @@ TEST(RemoteCommandPackets, FixedCommandsAndInkInfo)
 
 TEST(RemoteCommandPackets, TunnelEscaping)
 {
-    struct Case { const char* name; std::string in; std::string out; };
+    struct Case
+    {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
     const Case cases[] = {
         {"below 0x80 as it is", Hex("00 01 7F"), Hex("00 01 7F")},
         {"0x80 and above in two bytes", Hex("80 85 FF"), Hex("8100 8105 817F")},
@@ -112,7 +123,12 @@ TEST(RemoteCommandPackets, TunnelPacketsOfTheCommands)
 
 TEST(RemoteCommandPackets, EnterpriseNumbersOfOtherLengthsShiftTheLayout)
 {
-    struct Case { const char* name; DWORD enterprise; std::string arc; };
+    struct Case
+    {
+        const char* name;
+        DWORD enterprise;
+        std::string arc;
+    };
     const Case cases[] = {
         {"one byte", 5, Hex("05")},
         {"two bytes", 200, Hex("81 48")},
@@ -155,8 +171,8 @@ TEST(RemoteCommandPackets, ResetJobInThreeForms)
     EXPECT_EQ(64, CQbApiEx2::BuildNetWkRJcommand(0x85, 1, Data(name), 3, out, &length));
     EXPECT_EQ(64, length);
     const std::string oid = kPrivate + Hex("01 02 02 28 01 01 02") + Hex("10 08 00 0D") + escaped;
-    const std::string expected = Hex("30 3E 020100") + kCommunity + Hex("A0 31") + kIds + Hex("30 26 30 24 06 20") +
-                                 oid + Hex("0500");
+    const std::string expected =
+        Hex("30 3E 020100") + kCommunity + Hex("A0 31") + kIds + Hex("30 26 30 24 06 20") + oid + Hex("0500");
     EXPECT_EQ(HexOf(expected), HexOf(out, length));
 }
 
@@ -165,7 +181,14 @@ TEST(RemoteCommandPackets, ResetJobLimits)
     const std::string longName(33, 'n');
     BYTE out[kRemotePacketSize];
     int length = -1;
-    struct Case { const char* name; int k; int local; int tunnel; int plainNet; };
+    struct Case
+    {
+        const char* name;
+        int k;
+        int local;
+        int tunnel;
+        int plainNet;
+    };
     const Case cases[] = {
         {"empty name", 0, 10, 57, 60},
         {"32 bytes, the longest", 32, 42, 89, 92},
@@ -185,7 +208,8 @@ TEST(RemoteCommandPackets, ResetJobLimits)
     // A job id and type all 0x80 and above: every such byte escaped, the
     // message length still one short-form byte.
     const std::string high(32, '\xFF');
-    EXPECT_EQ(47 + 10 + 5 + 32 * 2, CQbApiEx2::BuildNetWkRJcommandMibD4(0x80808080, 0x90, Data(high), 32, out, &length));
+    EXPECT_EQ(47 + 10 + 5 + 32 * 2,
+              CQbApiEx2::BuildNetWkRJcommandMibD4(0x80808080, 0x90, Data(high), 32, out, &length));
     EXPECT_EQ(0x7C, out[1]);
 }
 
@@ -352,10 +376,9 @@ TEST_F(QbApiExTest, NetworkRepliesAreReadAsSnmp)
         {"two bindings", "snmp bindings=2 00 \"ii:01;\"", 0, ""},
         {"no binding", "snmp bindings=0 00 \"ii:01;\"", 0, ""},
         {"binding without children", "30 1A 020100 04067A6F6B6D6172 A2 0D 020101 020100 020100 30 02 30 00", 0, ""},
-        {"binding with only its name", "30 1D 020100 04067A6F6B6D6172 A2 10 020101 020100 020100 30 05 30 03 060101",
-         0, ""},
-        {"primitive binding", "30 1D 020100 04067A6F6B6D6172 A2 10 020101 020100 020100 30 05 04 03 000102", 0,
+        {"binding with only its name", "30 1D 020100 04067A6F6B6D6172 A2 10 020101 020100 020100 30 05 30 03 060101", 0,
          ""},
+        {"primitive binding", "30 1D 020100 04067A6F6B6D6172 A2 10 020101 020100 020100 30 05 04 03 000102", 0, ""},
         {"not SNMP", "\"@BDC PS\\r\\nii:01;\"", 0, ""},
         {"indefinite length", "30 80 020100 0000", 0, ""},
         {"length near 4 GB", "30 84 FFFFFFFF 020100", 0, ""},

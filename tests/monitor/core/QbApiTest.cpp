@@ -26,8 +26,7 @@ protected:
     static bool Scenario(const std::string& statusLines)
     {
         const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
-                                               "\"\ndeviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n" +
-                                               statusLines);
+                                               "\"\ndeviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n" + statusLines);
         Sim().ClearLog();
         return written;
     }
@@ -50,10 +49,10 @@ TEST_F(QbApiTest, GetDeviceIdKeepsTheText)
 struct StatusCase
 {
     const char* name;
-    const char* status;    // the channel's status line
-    int sizeResult;        // first call, without buffer
-    int dataResult;        // second call, or the only one
-    const char* bytes;     // what the second call reads
+    const char* status; // the channel's status line
+    int sizeResult;     // first call, without buffer
+    int dataResult;     // second call, or the only one
+    const char* bytes;  // what the second call reads
 };
 
 TEST_F(QbApiTest, StatusTwoCallsBusyNoneAndErrorsPassThrough)

@@ -130,7 +130,8 @@ protected:
         Sim().ClearLog();
     }
     // Waits (pumping) until the condition holds; false after the time.
-    template <class F> static bool Until(CResultWindow& window, F condition, DWORD milliseconds = 5000)
+    template <class F>
+    static bool Until(CResultWindow& window, F condition, DWORD milliseconds = 5000)
     {
         const DWORD start = GetTickCount();
         while (!condition()) {
@@ -211,8 +212,7 @@ TEST_F(QbCmdChnlTest, ChannelListTriesTheNetworkFirstAndChecksTheTunnel)
     };
     const Case cases[] = {
         {"network with the tunnel", "channel 0x10000005 0x0007\nchannel 4 0x8007\n", "snmp 00 \"st\"", kNet, 1},
-        {"network without an answer to the probe", "channel 0x10000005 0x0007\nchannel 4 0x8007\n", "timeout", kNet,
-         0},
+        {"network without an answer to the probe", "channel 0x10000005 0x0007\nchannel 4 0x8007\n", "timeout", kNet, 0},
         {"no network channel", "channel 0x10000005 0x0007\n", "snmp 00 \"st\"", kUsb, -1},
         {"network channel without both mode bits", "channel 4 0x8005\nchannel 0x10000005 0x0007\n", "snmp 00 \"st\"",
          kUsb, -1},
@@ -258,7 +258,8 @@ TEST_F(QbCmdChnlTest, CommandsAreWrappedByWhatTheNetworkPrinterOffers)
         const std::wstring printer = L"Sim Wrap " + std::to_wstring(++n);
         CQbCmdChnl channel(kQbNameKindPrinter, printer.c_str(), 0);
         ASSERT_EQ(1, channel.StartBlockingThread(window.Handle(), kResetList, sizeof kResetList));
-        ASSERT_TRUE(Until(window, [&] { return channel.IsOpen() && channel.GetPrintServerType() == c.type; })) << c.name;
+        ASSERT_TRUE(Until(window, [&] { return channel.IsOpen() && channel.GetPrintServerType() == c.type; }))
+            << c.name;
         ASSERT_EQ(c.type, channel.GetPrintServerType()) << c.name;
         Sim().ClearLog();
 
@@ -463,8 +464,10 @@ TEST_F(QbCmdChnlTest, EndKeepsItsBoundWhileTheLibraryHangs)
     EXPECT_TRUE(Sim().Calls("QBReceive").empty()) << "the end did not wait for the hanging receive";
     // The worker was given up: the channel goes while the library still runs.
     delete channel;
-    ASSERT_TRUE(Until(window, [] { return !Sim().Calls("QBReceive").empty(); }, 10000));
-    EXPECT_TRUE(Until(window, [] { return !s_driver->LibraryLoaded(); }, 10000))
+    ASSERT_TRUE(Until(
+        window, [] { return !Sim().Calls("QBReceive").empty(); }, 10000));
+    EXPECT_TRUE(Until(
+        window, [] { return !s_driver->LibraryLoaded(); }, 10000))
         << "the given-up worker let the library go once it came back";
     EXPECT_EQ(1u, Sim().Calls("QBReceive").size()) << "a given-up worker reads nothing more";
     EXPECT_TRUE(window.Messages().empty()) << "nor does it report";
@@ -489,7 +492,9 @@ TEST_F(QbCmdChnlTest, AGivenUpWorkerFreesItsBuffersWhenItLeaves)
         window.Pump(100);
         channel->EndBlockingThread(1);
         delete channel;
-        ASSERT_TRUE(Until(window, [] { return !s_driver->LibraryLoaded(); }, 10000)) << "the worker left";
+        ASSERT_TRUE(Until(
+            window, [] { return !s_driver->LibraryLoaded(); }, 10000))
+            << "the worker left";
         EXPECT_TRUE(window.Messages().empty());
     };
     giveUpOnce();

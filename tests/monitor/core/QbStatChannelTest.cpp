@@ -91,8 +91,8 @@ struct ChannelCase
 TEST_F(QbStatChannelTest, StatusChannelsAndTheLibrarysAnswers)
 {
     const ChannelCase cases[] = {
-        {"network channel first", "channel 0x10000005 0x0007\nchannel 4 0x8004\nstatus 4 \"net\"\n",
-         WM_RESULT_QBSTATUS, 1, 4},
+        {"network channel first", "channel 0x10000005 0x0007\nchannel 4 0x8004\nstatus 4 \"net\"\n", WM_RESULT_QBSTATUS,
+         1, 4},
         {"a channel without the status bit is passed over",
          "channel 4 0x8003\nchannel 0x10010003 0x0004\nstatus 0x10010003 \"remote\"\n", WM_RESULT_QBSTATUS, 1,
          0x10010003},

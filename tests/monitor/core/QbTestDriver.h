@@ -52,7 +52,8 @@ private:
 // A test suite on one driver whose install folder holds the stand-in named
 // by QBAPI32. Tag::Variant() names the driver (unique among test programs).
 // Every test leaves the library freed.
-template <class Tag> class CQbDriverSuite : public ::testing::Test
+template <class Tag>
+class CQbDriverSuite : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -75,11 +76,13 @@ protected:
     static CQbTestDriver* s_driver;
 };
 
-template <class Tag> CQbTestDriver* CQbDriverSuite<Tag>::s_driver = nullptr;
+template <class Tag>
+CQbTestDriver* CQbDriverSuite<Tag>::s_driver = nullptr;
 
 // The same suite with the product's waits divided by Tag::kWaitDivisor in
 // every test; the replaceable calls are restored after each.
-template <class Tag> class CQbTimedDriverSuite : public CQbDriverSuite<Tag>
+template <class Tag>
+class CQbTimedDriverSuite : public CQbDriverSuite<Tag>
 {
 protected:
     void SetUp() override

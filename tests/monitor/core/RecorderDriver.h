@@ -121,7 +121,8 @@ BOOL WINAPI RefuseCreateProcess(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURI
 // names the driver (unique among test programs) and the temporary folder;
 // Tag::Options() gives its options. Every test gets its own temporary folder
 // and starts with empty logs; replaced calls are restored after it.
-template <class Tag> class CRecorderDriverSuite : public ::testing::Test
+template <class Tag>
+class CRecorderDriverSuite : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -157,5 +158,7 @@ protected:
     std::unique_ptr<CPrivateTempFolder> m_temp;
 };
 
-template <class Tag> CRecorderDriver* CRecorderDriverSuite<Tag>::s_driver = nullptr;
-template <class Tag> std::string CRecorderDriverSuite<Tag>::s_error;
+template <class Tag>
+CRecorderDriver* CRecorderDriverSuite<Tag>::s_driver = nullptr;
+template <class Tag>
+std::string CRecorderDriverSuite<Tag>::s_error;

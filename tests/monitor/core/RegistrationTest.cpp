@@ -174,8 +174,8 @@ TEST_F(RegistrationTest, InstallationStartHandsTheOptionsInAFile)
         EXPECT_EQ(0u, r.argFile.find(m_temp->Path())) << "the full path";
         EXPECT_EQ(L"\"" + Tray() + L"\" /FU \"" + r.argFile + L"\"", r.command);
         const std::wstring expected = Counted(L"P", PrinterB()) + L"\n" + Counted(L"D", Driver()) + L"\n" +
-                                      Counted(L"M", Model()) + L"\n" +
-                                      (enabled ? L"" : L"/R\n") + L"/I\n" + std::wstring(1, L'\0');
+                                      Counted(L"M", Model()) + L"\n" + (enabled ? L"" : L"/R\n") + L"/I\n" +
+                                      std::wstring(1, L'\0');
         EXPECT_EQ(expected, r.argText);
         DeleteFileW(r.argFile.c_str());
     }
@@ -248,8 +248,7 @@ TEST_F(RegistrationTest, RunValueIsNeverReplacedByAnEmptyOne)
 
     EXPECT_EQ(before, ReadRun(name));
     EXPECT_TRUE(FileThere(file)) << "the old value's file stays with it";
-    EXPECT_EQ(std::vector<std::wstring>{file.substr(m_temp->Path().size())}, TempFiles())
-        << "no new file left behind";
+    EXPECT_EQ(std::vector<std::wstring>{file.substr(m_temp->Path().size())}, TempFiles()) << "no new file left behind";
 }
 
 TEST_F(RegistrationTest, IconInstallationEntry)
@@ -338,10 +337,8 @@ struct EntryLayoutCase
 };
 
 const EntryLayoutCase kEntryLayouts[] = {
-    {"NoEntryTakesTheFirstHole", "A-A", false, 1},
-    {"NoEntryAfterTheLastEntry", "AA", false, 2},
-    {"EntryAboveAHoleIsReused", "A-P", false, 2},
-    {"EntryBelowIsReused", "PA", false, 0},
+    {"NoEntryTakesTheFirstHole", "A-A", false, 1}, {"NoEntryAfterTheLastEntry", "AA", false, 2},
+    {"EntryAboveAHoleIsReused", "A-P", false, 2},  {"EntryBelowIsReused", "PA", false, 0},
     {"EntryInOtherCaseIsReused", "A-P", true, 2},
 };
 
@@ -481,8 +478,8 @@ TEST_F(IconInstallationTest, EveryPrinterOfTheDriver)
         EXPECT_EQ(2u, ReadNumber(path, L"TrayIconSelected"));
         const std::wstring command = ReadRun(printer);
         EXPECT_EQ(0u, command.find(L"\"" + Tray() + L"\" /FU \"")) << Narrow(command);
-        EXPECT_EQ(Counted(L"P", printer) + L"\n" + Counted(L"D", Driver()) + L"\n" + Counted(L"O", kPort) +
-                      L"\n/M \"" + Model() + L"\"" + std::wstring(1, L'\0'),
+        EXPECT_EQ(Counted(L"P", printer) + L"\n" + Counted(L"D", Driver()) + L"\n" + Counted(L"O", kPort) + L"\n/M \"" +
+                      Model() + L"\"" + std::wstring(1, L'\0'),
                   ReadText(std::wstring(GetRunCommandArgFile(command.c_str()))));
     }
 }

@@ -75,16 +75,14 @@ std::unique_ptr<CPrinterStatus> CreateWithoutReply(DWORD channel, int forced, BO
 {
     CStatusInfo info;
     info.Initialize(nullptr);
-    return std::unique_ptr<CPrinterStatus>(
-        info.CreateStatusObject(channel, nullptr, 0, forced, forceButtons, option));
+    return std::unique_ptr<CPrinterStatus>(info.CreateStatusObject(channel, nullptr, 0, forced, forceButtons, option));
 }
 
 // Row of StatusInfoTable that the object's row was copied from (buttons may differ).
 int RowOf(const CPrinterStatus& status)
 {
     const StatusInfoEntry& e = status.GetStatusInfo();
-    for (int row = 0; row < StatusInfoTableRows; ++row)
-    {
+    for (int row = 0; row < StatusInfoTableRows; ++row) {
         const StatusInfoEntry& t = StatusInfoTable[row];
         if (t.nReplyKind == e.nReplyKind && t.nStatusNo == e.nStatusNo && t.nSimpleStatusNo == e.nSimpleStatusNo &&
             t.nMainMsgId == e.nMainMsgId && t.nDetailMsgId == e.nDetailMsgId && t.nCategory == e.nCategory)
@@ -158,8 +156,7 @@ TEST(StatusInfo, RepliesGiveTheirRows)
         {"channel 0: kind 0 default", 0, Asc("ST:04;"), -1, 25, false},
         {"unknown channel: kind 0 default", 0x10000004, "anything", -1, 25, false},
     };
-    for (const ReplyCase& c : cases)
-    {
+    for (const ReplyCase& c : cases) {
         std::unique_ptr<CPrinterStatus> status = Create(c.channel, c.reply);
         ASSERT_TRUE(status) << c.name;
         EXPECT_EQ(c.statusNo, status->GetRealStatusNo()) << c.name;
@@ -170,8 +167,7 @@ TEST(StatusInfo, RepliesGiveTheirRows)
         EXPECT_EQ(StatusInfoTable[c.row].nSoundId, status->GetSoundId()) << c.name;
         EXPECT_EQ(StatusInfoTable[c.row].nCategory, status->GetCategory().nCategory) << c.name;
         EXPECT_EQ(0u, status->GetTroubleInfo().dwType) << c.name;
-        if (c.row >= 0)
-        {
+        if (c.row >= 0) {
             const int row = CStatusInfo::SearchStatusInfo(StatusInfoTable[c.row].nReplyKind, c.statusNo);
             EXPECT_EQ(c.row, row) << c.name;
         }
@@ -180,8 +176,7 @@ TEST(StatusInfo, RepliesGiveTheirRows)
 
 TEST(StatusInfo, CategoryRowIsTheRowsCategory)
 {
-    for (int row = 0; row < StatusInfoTableRows; ++row)
-    {
+    for (int row = 0; row < StatusInfoTableRows; ++row) {
         const StatusInfoEntry& entry = StatusInfoTable[row];
         static const DWORD channelOfKind[] = {0, kLocal, kHbm};
         std::unique_ptr<CPrinterStatus> status =
@@ -191,8 +186,7 @@ TEST(StatusInfo, CategoryRowIsTheRowsCategory)
         EXPECT_EQ(row, RowOf(*status)) << "row " << row;
         const StatusCategoryEntry& category = status->GetCategory();
         ASSERT_EQ(entry.nCategory, category.nCategory) << "row " << row;
-        EXPECT_EQ(0, memcmp(&category, &StatusCategoryTable[entry.nCategory - 1], sizeof(category)))
-            << "row " << row;
+        EXPECT_EQ(0, memcmp(&category, &StatusCategoryTable[entry.nCategory - 1], sizeof(category))) << "row " << row;
     }
 }
 
@@ -260,8 +254,7 @@ TEST(StatusInfo, Example_WarningPriorities)
         {"0x12 first of priority 1 in reply order", "12,16", 20},
         {"no commas", "5510", 20},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::string reply = Asc(std::string("ST:04;WR:") + c.warnings + ";");
         StatusBuffer buffer;
         ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), buffer)) << c.name;
@@ -319,8 +312,7 @@ TEST(StatusInfo, ForcedNumbersAndButtons)
         {"offline, printer not known: keeps its sub button", kLocal, 59, FALSE, 0, 20, 1600, 1614},
         {"offline is not changed as a remote channel", kRemote, 59, TRUE, 0, 20, 1600, 1614},
     };
-    for (const ButtonCase& c : cases)
-    {
+    for (const ButtonCase& c : cases) {
         std::unique_ptr<CPrinterStatus> status = CreateWithoutReply(c.channel, c.forced, c.forceButtons, c.option);
         ASSERT_TRUE(status) << c.name;
         EXPECT_EQ(c.row, RowOf(*status)) << c.name;
@@ -439,19 +431,18 @@ TEST(StatusInfoTrace, CreateStatusObjectLines)
 
 TEST(StatusInfo, BinaryFieldsIntoTheBuffer)
 {
-    const std::string reply = BinHex(
-        "010103"                    // status 3
-        "020100"                    // error 0
-        "0403 43 21 10"             // three warnings
-        "0F0D 04 03010A00 05033201 04026E02" // 4-byte entries: extra bytes
-        "0F07 03 0900 FF 0A0264"    // ink 9 with colour 0 → 1; ink 10 with colour 2 → 4
-        "130181"                    // cancel request
-        "190A 02 78563412 4A6F62 2031" // job type 2, id 0x12345678, "Job 1"
-        "0E03 010203"               // RC code
-        "2402 FFFE"                 // logo result
-        "1F03 AABBCC"               // chip field
-        "0602 0102"                 // skipped
-        "7700");                    // unknown, skipped
+    const std::string reply = BinHex("010103"                             // status 3
+                                     "020100"                             // error 0
+                                     "0403 43 21 10"                      // three warnings
+                                     "0F0D 04 03010A00 05033201 04026E02" // 4-byte entries: extra bytes
+                                     "0F07 03 0900 FF 0A0264" // ink 9 with colour 0 → 1; ink 10 with colour 2 → 4
+                                     "130181"                 // cancel request
+                                     "190A 02 78563412 4A6F62 2031" // job type 2, id 0x12345678, "Job 1"
+                                     "0E03 010203"                  // RC code
+                                     "2402 FFFE"                    // logo result
+                                     "1F03 AABBCC"                  // chip field
+                                     "0602 0102"                    // skipped
+                                     "7700");                       // unknown, skipped
     StatusBuffer b;
     ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), b));
     EXPECT_EQ(3, b.bStatusCode);
@@ -466,8 +457,7 @@ TEST(StatusInfo, BinaryFieldsIntoTheBuffer)
     const WORD colourCodes[] = {1, 3, 2, 0, 2};
     const BYTE levels[] = {10, 50, 0xFF, 100, 100};
     const BYTE extras[] = {0, 1, 2, 0xFF, 0xFF};
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(inkCodes[i], b.wCartridgeInkCode[i]) << "entry " << i;
         EXPECT_EQ(colourCodes[i], b.wCartridgeColorCode[i]) << "entry " << i;
         EXPECT_EQ(levels[i], b.bInkLevel[i]) << "entry " << i;
@@ -503,11 +493,10 @@ TEST(StatusInfo, BinaryLevelsAndCancel)
         BYTE level;
     } cases[] = {
         {"'n'", "0F04 03 0301 6E", 0xFF}, {"'r'", "0F04 03 0301 72", 0xFE}, {"'w'", "0F04 03 0301 77", 0xFE},
-        {"'i'", "0F04 03 0301 69", 0xFD}, {"101", "0F04 03 0301 65", 100}, {"100", "0F04 03 0301 64", 100},
+        {"'i'", "0F04 03 0301 69", 0xFD}, {"101", "0F04 03 0301 65", 100},  {"100", "0F04 03 0301 64", 100},
         {"0", "0F04 03 0301 00", 0},      {"0xFD", "0F04 03 0301 FD", 100},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::string reply = BinHex((std::string("010104 ") + c.field).c_str());
         StatusBuffer b;
         ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), b)) << c.name;
@@ -523,16 +512,15 @@ TEST(StatusInfo, AsciiFieldsIntoTheBuffer)
 {
     // Twenty cartridge codes, some separated by commas.
     std::string codes;
-    for (int i = 0; i < 20; ++i)
-    {
+    for (int i = 0; i < 20; ++i) {
         char code[8];
         snprintf(code, sizeof(code), "%02X%02X", i + 1, 0x80 + i);
         codes += code;
         if (i % 3 == 0)
             codes += ',';
     }
-    const std::string reply = Asc("xx st:02;Er:0a;iq:NARE;IQ:00WECI6533;WR:10,30,;WR:10,31;RC:7f;INK:" + codes +
-                                  ";CA:81;trailing");
+    const std::string reply =
+        Asc("xx st:02;Er:0a;iq:NARE;IQ:00WECI6533;WR:10,30,;WR:10,31;RC:7f;INK:" + codes + ";CA:81;trailing");
     StatusBuffer b;
     ASSERT_EQ(1, CStatusInfo::ConvertStatusInfo(Data(reply), Size(reply), b));
     EXPECT_EQ(2, b.bStatusCode);
@@ -560,14 +548,16 @@ TEST(StatusInfo, AsciiTerminatorsAndTags)
         std::string reply;
         int result;
     } cases[] = {
-        {"0x0C ends", "@BDC ST\r\nST:04;\x0C" "garbage", 1},
+        {"0x0C ends",
+         "@BDC ST\r\nST:04;\x0C"
+         "garbage",
+         1},
         {"0xFF ends", "@BDC ST\r\nST:04;\xFF", 1},
         {"tags after the end are not read", "@BDC ST\r\nST:04;\x0CST:zz", 1},
         {"text between tags", "@BDC ST\r\n;;;ABC:ST:04;xyz\x0C", 1},
         {"terminator at once", "@BDC ST\r\n\x0C", 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         StatusBuffer b;
         EXPECT_EQ(c.result, CStatusInfo::ConvertStatusInfo(Data(c.reply), Size(c.reply), b)) << c.name;
     }
@@ -608,8 +598,7 @@ TEST(StatusInfo, InkCountOfTheModelAndOfTheReply)
         {"reply without levels", 4, "ST:00;ER:05;", 9},
         {"9 inks, ink 8 empty: beyond the eighth", 10, "ST:00;ER:05;IQ:505050505050505000;", 9},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CInkColorNum inks(c.inkColorNum);
         std::unique_ptr<CPrinterStatus> status = Create(kLocal, Asc(c.text));
         ASSERT_TRUE(status) << c.name;
@@ -707,8 +696,8 @@ std::vector<MalformedCase> MalformedCases()
         {"ST2 partial 4-byte ink entry", kLocal, BinHex("010104 0F05 04 030150"), false},
         {"ST2 ten ink entries", kLocal, Bin(Hex("010104 0F1F 03") + ten), true},
         {"ST2 eleventh ink entry", kLocal, Bin(Hex("010104 0F22 03") + eleven), false},
-        {"ST2 eleventh ink entry in a second field", kLocal,
-         Bin(Hex("010104 0F1F 03") + ten + Hex("0F04 03 030150")), false},
+        {"ST2 eleventh ink entry in a second field", kLocal, Bin(Hex("010104 0F1F 03") + ten + Hex("0F04 03 030150")),
+         false},
         {"ST2 ink code 9 colour 7", kLocal, BinHex("010104 0F04 03 090750"), false},
         {"ST2 job field of length 0", kLocal, BinHex("010104 1900"), false},
         {"ST2 job field shorter than its header", kLocal, BinHex("010104 1904 01 010000"), false},
@@ -771,15 +760,13 @@ std::vector<MalformedCase> MalformedCases()
 
 TEST(StatusInfo, MalformedReplies)
 {
-    for (const MalformedCase& c : MalformedCases())
-    {
+    for (const MalformedCase& c : MalformedCases()) {
         std::unique_ptr<CPrinterStatus> status = Create(c.channel, c.reply);
         EXPECT_EQ(c.decodes, status != nullptr) << c.name;
         if (!status)
             continue;
         StatusBuffer b;
-        if (status->GetStatusBuffer(&b))
-        {
+        if (status->GetStatusBuffer(&b)) {
             EXPECT_LE(b.bInkCount, StatusBuffer::MaxInks) << c.name;
             EXPECT_LE(b.bWarningCount, StatusBuffer::MaxWarnings) << c.name;
             EXPECT_LE(b.bCartridgeCount, 2 * StatusBuffer::MaxInks) << c.name;
@@ -843,8 +830,7 @@ int DecodeGuarded(void* context)
     CPrinterStatus* status = info.CreateStatusObject(call.channel, call.reply, call.length, 0, FALSE, 0);
     call.created = status != nullptr;
     call.sane = true;
-    if (status)
-    {
+    if (status) {
         call.sane = RowOf(*status) >= 0;
         if (status->GetStatusBuffer(&buffer))
             call.sane = call.sane && buffer.bInkCount <= StatusBuffer::MaxInks &&
@@ -883,8 +869,7 @@ TEST(StatusInfoGuarded, EveryPrefixOfTheValidReplies)
     CTraceScope trace(L"StatusInfoGuarded");
     for (const std::string& seed : seeds)
         for (size_t length = 0; length <= seed.size(); ++length)
-            for (DWORD channel : channels)
-            {
+            for (DWORD channel : channels) {
                 const std::string reply = seed.substr(0, length);
                 GuardedCall call = {channel, guarded.Place(reply), static_cast<int>(length), false, false};
                 ASSERT_EQ(0, CExceptionGuard::Call(trace, L"decode", DecodeGuarded, &call))
@@ -920,19 +905,15 @@ TEST(StatusInfoGuarded, MutationLoop)
     const int kCases = 5000;
     int created = 0;
     CTraceScope trace(L"StatusInfoGuarded");
-    for (int n = 0; n < kCases; ++n)
-    {
+    for (int n = 0; n < kCases; ++n) {
         std::string reply = seeds[below(seeds.size())];
         const int mutations = 1 + static_cast<int>(below(3));
-        for (int m = 0; m < mutations; ++m)
-        {
+        for (int m = 0; m < mutations; ++m) {
             const size_t at = below(reply.size() + 1);
             const size_t kind = below(8);
-            switch (kind)
-            {
+            switch (kind) {
             case 6: // the declared length of the binary form
-                if (reply.size() >= 12)
-                {
+                if (reply.size() >= 12) {
                     const WORD length = static_cast<WORD>(random());
                     reply[10] = static_cast<char>(length & 0xFF);
                     reply[11] = static_cast<char>(below(2) ? length >> 8 : 0);
@@ -949,8 +930,7 @@ TEST(StatusInfoGuarded, MutationLoop)
         }
         if (reply.size() > guarded.Capacity())
             reply.resize(guarded.Capacity());
-        for (DWORD channel : channels)
-        {
+        for (DWORD channel : channels) {
             GuardedCall call = {channel, guarded.Place(reply), static_cast<int>(reply.size()), false, false};
             ASSERT_EQ(0, CExceptionGuard::Call(trace, L"decode", DecodeGuarded, &call))
                 << "case " << n << " channel " << channel << " faulted";

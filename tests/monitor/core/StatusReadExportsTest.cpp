@@ -44,7 +44,8 @@ std::string CartridgeStatus(long long logo)
     return QbSimStatusLine(0x10000005, CartridgeReply(logo));
 }
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -142,18 +143,16 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
         {"a device ID without a model", std::string("deviceid \"MFG:Sim;\"\n") + kChannel + kStatus, -57, nullptr},
         {"no device ID", std::string(kChannel) + kStatus, -1, nullptr},
         {"a device-ID size of 0", base + kStatus + "return QBGetDeviceID(1st) -4 size=0\n", -4, nullptr},
-        {"no device ID to check: the read goes on", base + kStatus + "return QBGetDeviceID(1st) 0\n", 15,
-         "0x10000005"},
+        {"no device ID to check: the read goes on", base + kStatus + "return QBGetDeviceID(1st) 0\n", 15, "0x10000005"},
         {"the device-ID read raises", base + kStatus + "raise QBGetDeviceID(2nd) access\n", -99, nullptr},
         {"no status channel", std::string(kDevice) + "channel 0x10000005 0x0003\nchannel 4 0x8003\n" + kStatus, -55,
          nullptr},
         {"no channel list", base + kStatus + "return QBGetAvailableChannel(1st) 0\n", 0, nullptr},
-        {"an empty channel list", std::string(kDevice) + kStatus + "return QBGetAvailableChannel(1st) -4 size=0\n",
-         0, nullptr},
+        {"an empty channel list", std::string(kDevice) + kStatus + "return QBGetAvailableChannel(1st) -4 size=0\n", 0,
+         nullptr},
         {"a reply length at once, with its size", base + kStatus + "return QBGetStatus(1st) 15 size=15\n", 15,
          "0x10000005"},
-        {"a reply length at once, without a size", base + kStatus + "return QBGetStatus(1st) 15\n", 0,
-         "0x10000005"},
+        {"a reply length at once, without a size", base + kStatus + "return QBGetStatus(1st) 15\n", 0, "0x10000005"},
         {"the channel does not open", base + kStatus + "return QBOpenChannel -7\n", -7, "0x10000005"},
         {"the first status channel of the preference",
          std::string(kDevice) + "channel 4 0x0003\nchannel 0x02000001 0x0004\nchannel 0x10000005 0x0004\n" +
@@ -163,8 +162,8 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
          std::string(kDevice) + "channel 0x10000005 0x0004\nchannel 4 0x8004\n" +
              "status 4 \"@BDC ST2\\r\\n\" 0300 010104\n",
          15, "0x00000004"},
-        {"the last of the preference", std::string(kDevice) + "channel 0x02000001 0x0004\n" +
-                                            "status 0x02000001 \"@BDC ST2\\r\\n\" 0300 010104\n",
+        {"the last of the preference",
+         std::string(kDevice) + "channel 0x02000001 0x0004\n" + "status 0x02000001 \"@BDC ST2\\r\\n\" 0300 010104\n",
          15, "0x02000001"},
     };
     for (const ReadCase& c : cases) {
@@ -201,11 +200,10 @@ TEST_F(StatusReadExportsTest, TheSecondExportGivesABlockWithEveryLength)
 {
     const std::string base = std::string(kDevice) + kChannel;
     const ReadCase cases[] = {
-        {"a reply length at once, with its size", base + kStatus + "return QBGetStatus(1st) 15 size=15\n", 15,
-         nullptr},
+        {"a reply length at once, with its size", base + kStatus + "return QBGetStatus(1st) 15 size=15\n", 15, nullptr},
         {"a reply length at once, without a size", base + kStatus + "return QBGetStatus(1st) 15\n", 0, nullptr},
-        {"an empty channel list", std::string(kDevice) + kStatus + "return QBGetAvailableChannel(1st) -4 size=0\n",
-         0, nullptr},
+        {"an empty channel list", std::string(kDevice) + kStatus + "return QBGetAvailableChannel(1st) -4 size=0\n", 0,
+         nullptr},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,9 +296,8 @@ TEST_F(StatusReadExportsTest, TheGenuineByteOfTheSecondRead)
         {"a cartridge flagged", base + CartridgeStatus(0x04), nullptr, 0x04, 0, 1},
         {"the check does not succeed (no logo result, no chip data)", base + CartridgeStatus(-1), nullptr, -1, 0, 0},
         // The read's model check is exact, the genuine check's is not.
-        {"the read fails, the check still runs", std::string("deviceid \"MDL:ikwtest;\"\n") + kChannel +
-                                                     CartridgeStatus(0x01),
-         &s_caseModel, 0x01, -57, 1},
+        {"the read fails, the check still runs",
+         std::string("deviceid \"MDL:ikwtest;\"\n") + kChannel + CartridgeStatus(0x01), &s_caseModel, 0x01, -57, 1},
     };
     for (const GenuineCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,9 +76,9 @@ std::wstring StatusStoreTest::s_printer;
 struct NotifyCase
 {
     const char* name;
-    int sound;         // SoundNotifyEnable; -1 absent
-    bool notifyKey;    // the Notify subkey exists
-    int classValue;    // Notify "012"; -1 absent
+    int sound;      // SoundNotifyEnable; -1 absent
+    bool notifyKey; // the Notify subkey exists
+    int classValue; // Notify "012"; -1 absent
     int expectResult;
     int expectSound;
     int expectPopUp;
@@ -141,8 +141,8 @@ TEST_F(StatusStoreTest, NotifyFlagsOfANetworkEntryByPort)
 
 TEST_F(StatusStoreTest, NotifyItemsComeFromTheTableUpToTheLibrarysCount)
 {
-    HMODULE module = LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module =
+        LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, module);
     struct Item
     {
@@ -246,8 +246,12 @@ struct ComStatusCase
     DWORD state;
 };
 const ComStatusCase kComStatusCases[] = {
-    {"ReadFailed", kComStatusReadFailed}, {"Fresh", kComStatusFresh},       {"Taken", kComStatusTaken},
-    {"NoChannel", kComStatusNoChannel},   {"ReadFailed2", kComStatusReadFailed2}, {"Offline", kComStatusOffline},
+    {"ReadFailed", kComStatusReadFailed},
+    {"Fresh", kComStatusFresh},
+    {"Taken", kComStatusTaken},
+    {"NoChannel", kComStatusNoChannel},
+    {"ReadFailed2", kComStatusReadFailed2},
+    {"Offline", kComStatusOffline},
 };
 
 TEST_F(StatusStoreTest, ComStatusRoundTrips)

@@ -15,8 +15,7 @@ std::vector<std::string> Cells(const std::string& row)
     std::vector<std::string> cells;
     std::string cell;
     std::istringstream in(row);
-    while (std::getline(in, cell, '|'))
-    {
+    while (std::getline(in, cell, '|')) {
         const size_t first = cell.find_first_not_of(' ');
         const size_t last = cell.find_last_not_of(' ');
         if (first != std::string::npos)
@@ -35,8 +34,7 @@ TEST(StatusTables, ChannelKindTableRowsInOrder)
     const DWORD channels[] = {4, 0x10000005, 0x10010003, 0x10000003, 0x02000001};
     const int kinds[] = {1, 1, 1, 1, 2};
     ASSERT_EQ(6, ChannelKindTableRows);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(kinds[i], ChannelKindTable[i].wReplyKind) << "row " << i;
         EXPECT_EQ(channels[i], ChannelKindTable[i].dwChannel) << "row " << i;
         EXPECT_EQ(kinds[i], GetChannelReplyKind(channels[i])) << "row " << i;
@@ -75,8 +73,7 @@ TEST(StatusTables, StatusCodeTableAsWritten)
         "| 26 | -2 | -2 | -2 | 0 | 21 |",
     };
     std::vector<StatusCodeEntry> expected;
-    for (const char* line : text)
-    {
+    for (const char* line : text) {
         const std::vector<std::string> c = Cells(line);
         ASSERT_EQ(6u, c.size()) << line;
         std::vector<long long> warnings;
@@ -90,8 +87,7 @@ TEST(StatusTables, StatusCodeTableAsWritten)
     }
     ASSERT_EQ(27u, expected.size());
     ASSERT_EQ(27, StatusCodeTableRows);
-    for (int row = 0; row < 27; ++row)
-    {
+    for (int row = 0; row < 27; ++row) {
         const StatusCodeEntry& got = StatusCodeTable[row];
         const StatusCodeEntry& want = expected[row];
         EXPECT_EQ(want.nStatus, got.nStatus) << "row " << row;
@@ -139,8 +135,7 @@ TEST(StatusTables, StatusInfoTableAsWritten)
     };
     ASSERT_EQ(26, StatusInfoTableRows);
     ASSERT_EQ(13u * 4u, sizeof(StatusInfoEntry));
-    for (int row = 0; row < 26; ++row)
-    {
+    for (int row = 0; row < 26; ++row) {
         const std::vector<std::string> c = Cells(text[row]);
         ASSERT_EQ(14u, c.size()) << text[row];
         ASSERT_EQ(row, Number(c[0]));
@@ -157,15 +152,14 @@ TEST(StatusTables, StatusCategoryTableAsWritten)
 {
     // category | image kind | - | picture id | icon id | two-picture flag
     const char* text[] = {
-        "| 1 | 511 | 1 | 759 | 0 | 0 |",   "| 2 | 512 | 1 | 761 | 0 | 1 |",  "| 3 | 512 | 1 | 760 | 770 | 1 |",
-        "| 4 | 512 | 1 | 752 | 0 | 1 |",   "| 5 | 510 | 1 | 761 | 0 | 1 |",  "| 6 | 512 | 1 | 750 | 0 | 1 |",
-        "| 7 | 512 | 1 | 758 | 0 | 1 |",   "| 8 | 510 | 1 | 758 | 0 | 1 |",  "| 9 | 512 | 1 | 760 | 0 | 1 |",
+        "| 1 | 511 | 1 | 759 | 0 | 0 |",    "| 2 | 512 | 1 | 761 | 0 | 1 |", "| 3 | 512 | 1 | 760 | 770 | 1 |",
+        "| 4 | 512 | 1 | 752 | 0 | 1 |",    "| 5 | 510 | 1 | 761 | 0 | 1 |", "| 6 | 512 | 1 | 750 | 0 | 1 |",
+        "| 7 | 512 | 1 | 758 | 0 | 1 |",    "| 8 | 510 | 1 | 758 | 0 | 1 |", "| 9 | 512 | 1 | 760 | 0 | 1 |",
         "| 10 | 512 | 1 | 760 | 777 | 1 |", "| 0 | 0 | 1 | 0 | 0 | 0 |",
     };
     ASSERT_EQ(11, StatusCategoryTableRows);
     ASSERT_EQ(6u * 4u, sizeof(StatusCategoryEntry));
-    for (int row = 0; row < 11; ++row)
-    {
+    for (int row = 0; row < 11; ++row) {
         const std::vector<std::string> c = Cells(text[row]);
         ASSERT_EQ(6u, c.size());
         const int* got = &StatusCategoryTable[row].nCategory;
@@ -176,8 +170,7 @@ TEST(StatusTables, StatusCategoryTableAsWritten)
 
 TEST(StatusTables, EveryCategoryOfAStatusRowHasItsPicture)
 {
-    for (int row = 0; row < StatusInfoTableRows; ++row)
-    {
+    for (int row = 0; row < StatusInfoTableRows; ++row) {
         bool found = false;
         for (const StatusCategoryEntry* c = StatusCategoryTable; c->nCategory != 0; ++c)
             found = found || c->nCategory == StatusInfoTable[row].nCategory;
@@ -189,8 +182,7 @@ TEST(StatusTables, NotifyItemTableAsWritten)
 {
     const NotifyItemEntry expected[] = {{1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0}};
     ASSERT_EQ(5, NotifyItemTableRows);
-    for (int row = 0; row < 5; ++row)
-    {
+    for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(expected[row].nStringId, NotifyItemTable[row].nStringId) << "row " << row;
         EXPECT_EQ(expected[row].nNotifyClass, NotifyItemTable[row].nNotifyClass) << "row " << row;
     }
@@ -199,12 +191,10 @@ TEST(StatusTables, NotifyItemTableAsWritten)
 TEST(StatusTables, WarningBitTableFollowsTheRule)
 {
     // 0x10 + i sets bit 4i and 0x30 + i bit 4i + 1 for i from 0 to 7; nothing else.
-    for (int code = 1; code < 256; ++code)
-    {
+    for (int code = 1; code < 256; ++code) {
         int bit = -1;
         for (const WarningBitEntry* row = WarningBitTable; row->bWarningCode != 0; ++row)
-            if (row->bWarningCode == code)
-            {
+            if (row->bWarningCode == code) {
                 EXPECT_EQ(-1, bit) << "code " << code << " twice";
                 bit = row->bBit;
             }

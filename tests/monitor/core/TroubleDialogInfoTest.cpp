@@ -242,17 +242,16 @@ const DWORD PAPERJAM = TROUBLESHOOT_TYPE_PAPERJAM;
 const ChoiceCase kChoiceCases[] = {
     {"switched off in the language section", Tss::Off, Library::Full, Channel::Local, 2, 0, 0, 0, NONE, 0, ""},
     {"switched off, paper jam", Tss::Off, Library::Full, Channel::Local, 6, 0, 0, 1, NONE, 0, ""},
-    {"no language section: the choice goes on", Tss::NoLanguage, Library::Full, Channel::Local, 2, 0, 0, 0, WINDOW,
-     0, "0"},
-    {"local: the utility's window", Tss::On, Library::Full, Channel::Local, 2, 0, 0, 0, WINDOW, 0, "0"},
-    {"local: the window with the row's parameter", Tss::On, Library::Full, Channel::Local, 20, 0, 0, 0, WINDOW, 1,
+    {"no language section: the choice goes on", Tss::NoLanguage, Library::Full, Channel::Local, 2, 0, 0, 0, WINDOW, 0,
      "0"},
+    {"local: the utility's window", Tss::On, Library::Full, Channel::Local, 2, 0, 0, 0, WINDOW, 0, "0"},
+    {"local: the window with the row's parameter", Tss::On, Library::Full, Channel::Local, 20, 0, 0, 0, WINDOW, 1, "0"},
     {"local: the utility program", Tss::On, Library::Full, Channel::Local, 2, 0, 1, 0, UTILITY, 0, "0"},
     {"local: the window missing gives the page", Tss::On, Library::NoWnd, Channel::Local, 57, 0, 0, 0, PAGE, 0, "0"},
-    {"local: the program of a library without windows", Tss::On, Library::NoWnd, Channel::Local, 25, 0, 1, 0,
-     UTILITY, 0, "0"},
-    {"network: the window whatever the utility says", Tss::On, Library::Full, Channel::Network, 2, 0, 1, 0, WINDOW,
-     0, ""},
+    {"local: the program of a library without windows", Tss::On, Library::NoWnd, Channel::Local, 25, 0, 1, 0, UTILITY,
+     0, "0"},
+    {"network: the window whatever the utility says", Tss::On, Library::Full, Channel::Network, 2, 0, 1, 0, WINDOW, 0,
+     ""},
     {"network: no window gives the page", Tss::On, Library::NoWnd, Channel::Network, 57, 0, 1, 0, PAGE, 0, ""},
     {"paper jam: its window", Tss::On, Library::Full, Channel::Local, 6, 0, 0, 1, PAPERJAM, 0, "4"},
     {"paper jam not supported: the page", Tss::On, Library::Full, Channel::Local, 6, 0, 1, 0, PAGE, 0, "4"},
@@ -260,13 +259,12 @@ const ChoiceCase kChoiceCases[] = {
     {"paper jam on a network printer", Tss::On, Library::Full, Channel::Network, 6, 0, 0, 1, PAPERJAM, 0, "4"},
     {"ink set-up: the setup utility", Tss::On, Library::Full, Channel::Local, 19, 1, 1, 0, SETUP, 0, ""},
     {"ink set-up: not on a network printer", Tss::On, Library::Full, Channel::Network, 19, 1, 0, 0, WINDOW, 0, ""},
-    {"ink set-up without the model's setting", Tss::On, Library::Full, Channel::Local, 19, 0, 1, 0, UTILITY, 0,
-     "0"},
+    {"ink set-up without the model's setting", Tss::On, Library::Full, Channel::Local, 19, 0, 1, 0, UTILITY, 0, "0"},
     {"a library without the functions: the page", Tss::On, Library::None, Channel::Local, 2, 0, 0, 0, PAGE, 0, ""},
     {"no library: the page", Tss::On, Library::Missing, Channel::Local, 6, 0, 0, 1, PAGE, 0, ""},
     {"a row without utility and no page", Tss::On, Library::Full, Channel::Local, 14, 0, 0, 0, NONE, 0, ""},
-    {"nobody holds the communication library: not local", Tss::On, Library::Full, Channel::NoUser, 2, 0, 1, 0,
-     WINDOW, 0, ""},
+    {"nobody holds the communication library: not local", Tss::On, Library::Full, Channel::NoUser, 2, 0, 1, 0, WINDOW,
+     0, ""},
     {"nobody holds it, paper jam", Tss::On, Library::Full, Channel::NoUser, 6, 0, 0, 1, PAPERJAM, 0, "4"},
 };
 
@@ -352,8 +350,9 @@ TEST_F(TroubleDialogInfoTest, PagesOfTheResourceLibraryHoldTheirTableAndTitle)
     } cases[] = {
         {L"IKWRES_ENU.DLL", 1, 2, 0x0D, "Replacing ink cartridges"},
         {L"IKWRES_ENU.DLL", 2, 1, 0x09, "Paper jam"},
-        {L"IKWRES_JPN.DLL", 1, 2, 0x0D, "\x83\x43\x83\x93\x83\x4e\x83\x4a\x81\x5b\x83\x67\x83\x8a\x83\x62\x83\x57"
-                                        "\x82\xcc\x8c\xf0\x8a\xb7"},
+        {L"IKWRES_JPN.DLL", 1, 2, 0x0D,
+         "\x83\x43\x83\x93\x83\x4e\x83\x4a\x81\x5b\x83\x67\x83\x8a\x83\x62\x83\x57"
+         "\x82\xcc\x8c\xf0\x8a\xb7"},
         {L"IKWRES_JPN.DLL", 2, 1, 0x09, "\x97\x70\x8e\x86\x8b\x6c\x82\xdc\x82\xe8"},
     };
     for (const auto& c : cases) {
@@ -361,8 +360,7 @@ TEST_F(TroubleDialogInfoTest, PagesOfTheResourceLibraryHoldTheirTableAndTitle)
         const HMODULE module = LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\" + c.library).c_str(), nullptr,
                                               LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, module);
-        const HRSRC resource =
-            FindResourceW(module, MAKEINTRESOURCEW(IDR_TROUBLESHOOT_PAGE_BASE + c.page), RT_RCDATA);
+        const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(IDR_TROUBLESHOOT_PAGE_BASE + c.page), RT_RCDATA);
         ASSERT_NE(nullptr, resource);
         const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
         const DWORD size = SizeofResource(module, resource);

@@ -251,10 +251,7 @@ protected:
         TvmaServiceRelease(&m_context);
         m_standIn.reset();
     }
-    ULONG_PTR Load()
-    {
-        return TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str());
-    }
+    ULONG_PTR Load() { return TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str()); }
     std::string PrinterUtf8() const { return Narrow(m_printer); }
 
     std::wstring m_service;
@@ -404,8 +401,7 @@ TEST(TvmaServiceAbsent, LoadGivesZero)
     for (const std::wstring& printer : printers) {
         TvmaContext context = {};
         context.nMode = kTvmaService;
-        EXPECT_EQ(0u, TvmaServiceLoad(&context, L"tvipgi10.dll", printer.c_str(), service.c_str()))
-            << Narrow(printer);
+        EXPECT_EQ(0u, TvmaServiceLoad(&context, L"tvipgi10.dll", printer.c_str(), service.c_str())) << Narrow(printer);
         EXPECT_EQ(nullptr, context.pBinding);
         EXPECT_EQ(0u, context.hInstance);
         TvmaServiceRelease(&context);
@@ -499,14 +495,12 @@ TEST_F(TvmaServiceTimeLimit, ALoadThatIsNeverAnswered)
     CStandInService silent(m_service, true);
     ASSERT_TRUE(silent.Running());
     ULONG_PTR instance = 1;
-    ASSERT_TRUE(ComesBack([&] {
-        instance = TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str());
-    }));
+    ASSERT_TRUE(ComesBack(
+        [&] { instance = TvmaServiceLoad(&m_context, L"tvipgi10.dll", m_printer.c_str(), m_service.c_str()); }));
     EXPECT_EQ(0u, instance);
     EXPECT_EQ(nullptr, m_context.pBinding);
     ASSERT_TRUE(ComesBack([&] { TvmaServiceRelease(&m_context); }));
-    EXPECT_EQ(std::vector<std::string>({"1 printer=" + Narrow(m_printer) + " library=tvipgi10.dll"}),
-              silent.Calls());
+    EXPECT_EQ(std::vector<std::string>({"1 printer=" + Narrow(m_printer) + " library=tvipgi10.dll"}), silent.Calls());
 }
 
 // A call in the middle of a session that is never answered gives 0 after the
@@ -522,9 +516,8 @@ TEST_F(TvmaServiceTimeLimit, ACallThatIsNeverAnswered)
     DWORD value = 5;
     DWORD returned = 0;
     int result = 7;
-    ASSERT_TRUE(ComesBack([&] {
-        result = TvmaServiceGetJobInfo(&m_context, kJob, kPmInfoSilent, &value, sizeof(value), &returned);
-    }));
+    ASSERT_TRUE(ComesBack(
+        [&] { result = TvmaServiceGetJobInfo(&m_context, kJob, kPmInfoSilent, &value, sizeof(value), &returned); }));
     EXPECT_EQ(0, result);
     EXPECT_NE(FALSE, m_context.bServiceLost);
     EXPECT_EQ(0, TvmaServiceTest(&m_context)) << "not asked again";

@@ -179,7 +179,8 @@ TEST_F(WatchDogTest, AnotherProcessSettingTheEventFiresAtOnce)
     const std::wstring name = Name(L"outside");
     dog.Wakeup(name.c_str(), CountFire);
     Sleep(50);
-    ASSERT_EQ(0, SetEventFromAnotherProcess(static_cast<LPCWSTR>(MakeObjectName(L"WatchDogPeriodEvent_", name.c_str()))));
+    ASSERT_EQ(0,
+              SetEventFromAnotherProcess(static_cast<LPCWSTR>(MakeObjectName(L"WatchDogPeriodEvent_", name.c_str()))));
     WaitFires(1, 2000);
     EXPECT_EQ(1, g_fires.load()) << "once, at once, long before the period";
     dog.Shutdown();

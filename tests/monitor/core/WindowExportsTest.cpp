@@ -24,7 +24,8 @@ namespace {
 
 const wchar_t kPort[] = L"FILE:";
 
-template <class PFN> PFN Bind(HMODULE library, const char* name)
+template <class PFN>
+PFN Bind(HMODULE library, const char* name)
 {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
@@ -74,8 +75,9 @@ struct WindowExportsDriver
     }
 };
 
-const char kModel[] = "[Language]\r\nENU=09,01\r\nJPN=11,01\r\n[ENU]\r\nResDll=@RES_DLL@\r\n[JPN]\r\nResDll=@RES_DLL@\r\n"
-                      "[@MODEL_ID@]\r\nPrnDll=@PRN_DLL@\r\nBmpDll=@BMP_DLL@\r\nTrayIconEnable=1\r\n";
+const char kModel[] =
+    "[Language]\r\nENU=09,01\r\nJPN=11,01\r\n[ENU]\r\nResDll=@RES_DLL@\r\n[JPN]\r\nResDll=@RES_DLL@\r\n"
+    "[@MODEL_ID@]\r\nPrnDll=@PRN_DLL@\r\nBmpDll=@BMP_DLL@\r\nTrayIconEnable=1\r\n";
 
 class WindowExportsTest : public CRecorderDriverSuite<WindowExportsDriver>
 {
@@ -342,10 +344,10 @@ TEST_F(WindowExportsTest, RegistrationPromptCancelSwitchesTheIconOff)
 TEST_F(WindowExportsTest, RegistrationPromptRefusals)
 {
     CDriverFixture& fixture = s_driver->Fixture();
-    const std::string noPrompt = std::string(kModel).replace(std::string(kModel).find("ResDll=@RES_DLL@"), 16,
-                                                              "ResDll=@BMP_DLL@");
-    const std::string noBitmaps = std::string(kModel).replace(std::string(kModel).find("BmpDll=@BMP_DLL@"), 16,
-                                                               "BmpDll=IKWTnone.DLL");
+    const std::string noPrompt =
+        std::string(kModel).replace(std::string(kModel).find("ResDll=@RES_DLL@"), 16, "ResDll=@BMP_DLL@");
+    const std::string noBitmaps =
+        std::string(kModel).replace(std::string(kModel).find("BmpDll=@BMP_DLL@"), 16, "BmpDll=IKWTnone.DLL");
     const struct
     {
         const char* name;
@@ -365,8 +367,8 @@ TEST_F(WindowExportsTest, RegistrationPromptRefusals)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(fixture.WriteModelData(c.model)) << fixture.Error();
         SetEntryDword(Printer(), L"TrayIconEnable", 1);
-        std::unique_ptr<CMutexPeer> prompt(
-            c.promptUp ? new CMutexPeer(L"ENTRY_ICON_DLG_MUOBJNAME_" + Printer()) : nullptr);
+        std::unique_ptr<CMutexPeer> prompt(c.promptUp ? new CMutexPeer(L"ENTRY_ICON_DLG_MUOBJNAME_" + Printer())
+                                                      : nullptr);
         ASSERT_TRUE(!prompt || prompt->WaitOwned());
         int result = 99;
         const DialogRun run = RunDialog(

@@ -103,8 +103,8 @@ protected:
     static void Check(Outcome& outcome, int showDialogs, LPCWSTR printer = nullptr)
     {
         memset(outcome.detail, 0xEE, sizeof(outcome.detail));
-        outcome.code = CCheckGenuineCartridge::ProcMain(printer ? printer : Printer(), &outcome.result,
-                                                        outcome.detail, &outcome.size, showDialogs);
+        outcome.code = CCheckGenuineCartridge::ProcMain(printer ? printer : Printer(), &outcome.result, outcome.detail,
+                                                        &outcome.size, showDialogs);
     }
 
     static std::wstring s_otherModel;
@@ -134,7 +134,7 @@ struct GenuineCase
     int show;
     const wchar_t* nation;
     Answer answer;
-    int variant; // of the warning shown
+    int variant;                 // of the warning shown
     const std::wstring* printer; // null: the printer "P"
     int code;
     DWORD logoError, warningResult;
@@ -146,30 +146,128 @@ TEST_F(CheckGenuineCartridgeTest, ResultsWithAndWithoutTheWarning)
     const std::string chips = ZunaChipLines();
     const GenuineCase cases[] = {
         {"nothing flagged", kLocal + Status(-1, 0), 1, L"45", Answer::None, 0, nullptr, 0, 0, 1, {0, 0, 0, 0}},
-        {"flagged, no dialogs", kLocal + Status(-1, 0x0A), 0, L"45", Answer::None, 0, nullptr, 0, 1, 1,
-         {0, 1, 0, 1}},
-        {"flagged, the user goes on", kLocal + Status(-1, 0x01), 1, L"45", Answer::Ok, 3, nullptr, 0, 1, 1,
+        {"flagged, no dialogs", kLocal + Status(-1, 0x0A), 0, L"45", Answer::None, 0, nullptr, 0, 1, 1, {0, 1, 0, 1}},
+        {"flagged, the user goes on",
+         kLocal + Status(-1, 0x01),
+         1,
+         L"45",
+         Answer::Ok,
+         3,
+         nullptr,
+         0,
+         1,
+         1,
          {1, 0, 0, 0}},
-        {"flagged, the user cancels", kLocal + Status(0, 0x04), 1, L"244", Answer::Cancel, 1, nullptr, 0, 1, 2,
+        {"flagged, the user cancels",
+         kLocal + Status(0, 0x04),
+         1,
+         L"244",
+         Answer::Cancel,
+         1,
+         nullptr,
+         0,
+         1,
+         2,
          {0, 0, 1, 0}},
-        {"flagged, the user closes the warning", kLocal + Status(-1, 0x08), 1, L"1", Answer::Close, 0, nullptr, 0,
-         1, 2, {0, 0, 0, 1}},
-        {"the RC code restricts the flags", kLocal + Status(0x03, 0x0C), 1, L"45", Answer::None, 0, nullptr, 0, 0,
-         1, {0, 0, 0, 0}},
-        {"no logo result: every chip asked", kLocal + Status(-1, -1) + chips, 0, L"45", Answer::None, 0, nullptr,
-         0, 1, 1, {0, 1, 0, 0}},
-        {"no logo result: the RC code's chips", kLocal + Status(0x0D, -1) + chips, 0, L"45", Answer::None, 0,
-         nullptr, 0, 0, 1, {0, 0, 0, 0}},
-        {"an RC code that selects no slot", kLocal + Status(0x30, 0x01), 1, L"45", Answer::None, 0, nullptr, -64,
-         77, 77, {}},
-        {"the status check fails", kLocal + "status 0x10000005 busy\n", 1, L"45", Answer::None, 0, nullptr, -63,
-         77, 77, {}},
-        {"the chip-data check fails", kLocal + Status(-1, -1) + QbSimChipTimeoutLine("0x10000005", 0) + chips, 1,
-         L"45", Answer::None, 0, nullptr, -65, 77, 77, {}},
-        {"the printer reports another model", ZunaLocalPrinter("OTHER") + Status(-1, 0x01), 1, L"45", Answer::None,
-         0, &s_otherModel, -1, 77, 77, {}},
-        {"the model in other letter case is the same", ZunaLocalPrinter("ikwtest") + Status(-1, 0x02), 0, L"45",
-         Answer::None, 0, &s_otherCase, 0, 1, 1, {0, 1, 0, 0}},
+        {"flagged, the user closes the warning",
+         kLocal + Status(-1, 0x08),
+         1,
+         L"1",
+         Answer::Close,
+         0,
+         nullptr,
+         0,
+         1,
+         2,
+         {0, 0, 0, 1}},
+        {"the RC code restricts the flags",
+         kLocal + Status(0x03, 0x0C),
+         1,
+         L"45",
+         Answer::None,
+         0,
+         nullptr,
+         0,
+         0,
+         1,
+         {0, 0, 0, 0}},
+        {"no logo result: every chip asked",
+         kLocal + Status(-1, -1) + chips,
+         0,
+         L"45",
+         Answer::None,
+         0,
+         nullptr,
+         0,
+         1,
+         1,
+         {0, 1, 0, 0}},
+        {"no logo result: the RC code's chips",
+         kLocal + Status(0x0D, -1) + chips,
+         0,
+         L"45",
+         Answer::None,
+         0,
+         nullptr,
+         0,
+         0,
+         1,
+         {0, 0, 0, 0}},
+        {"an RC code that selects no slot",
+         kLocal + Status(0x30, 0x01),
+         1,
+         L"45",
+         Answer::None,
+         0,
+         nullptr,
+         -64,
+         77,
+         77,
+         {}},
+        {"the status check fails",
+         kLocal + "status 0x10000005 busy\n",
+         1,
+         L"45",
+         Answer::None,
+         0,
+         nullptr,
+         -63,
+         77,
+         77,
+         {}},
+        {"the chip-data check fails",
+         kLocal + Status(-1, -1) + QbSimChipTimeoutLine("0x10000005", 0) + chips,
+         1,
+         L"45",
+         Answer::None,
+         0,
+         nullptr,
+         -65,
+         77,
+         77,
+         {}},
+        {"the printer reports another model",
+         ZunaLocalPrinter("OTHER") + Status(-1, 0x01),
+         1,
+         L"45",
+         Answer::None,
+         0,
+         &s_otherModel,
+         -1,
+         77,
+         77,
+         {}},
+        {"the model in other letter case is the same",
+         ZunaLocalPrinter("ikwtest") + Status(-1, 0x02),
+         0,
+         L"45",
+         Answer::None,
+         0,
+         &s_otherCase,
+         0,
+         1,
+         1,
+         {0, 1, 0, 0}},
     };
     CStandInModules callerModules; // what the caller had installed
     for (const GenuineCase& c : cases) {
@@ -240,8 +338,7 @@ TEST_F(CheckGenuineCartridgeTest, TheThreadsQuitEndsTheCheckWithoutAnAnswer)
     } cases[] = {
         {"while the warning is open", kLocal + Status(-1, 0x01), false},
         {"while a chip's answer is awaited",
-         kLocal + Status(-1, -1) + "delay QBReceive 3000 times=1\n" + QbSimChipTimeoutLine("0x10000005", 0),
-         true},
+         kLocal + Status(-1, -1) + "delay QBReceive 3000 times=1\n" + QbSimChipTimeoutLine("0x10000005", 0), true},
     };
     CStandInModules callerModules;
     for (const auto& c : cases) {
@@ -333,7 +430,8 @@ TEST_F(CheckGenuineCartridgeTest, WithoutTheWaitDialogTheCheckRunsUnseen)
         Scenario(scenario);
         Outcome outcome;
         const DialogRun run = RunDialog(
-            L"GenuineUnseen", [&] {
+            L"GenuineUnseen",
+            [&] {
                 Check(outcome, 1);
                 return outcome.code;
             },
@@ -431,8 +529,8 @@ TEST_F(CheckGenuineCartridgeTest, TheCallersStateIsBackOnEveryReturn)
     for (bool callerHoldsMode : {false, true}) {
         SCOPED_TRACE(callerHoldsMode ? "the caller's record holds the registry mode" : "registry mode off");
         if (callerHoldsMode) {
-            ASSERT_EQ(1, g_BaseInfo.SetPrinterInformation(Printer(), s_driver->Fixture().DriverName().c_str(),
-                                                          L"FILE:", L"IKWTEST", nullptr, nullptr));
+            ASSERT_EQ(1, g_BaseInfo.SetPrinterInformation(Printer(), s_driver->Fixture().DriverName().c_str(), L"FILE:",
+                                                          L"IKWTEST", nullptr, nullptr));
         } else {
             SetCallersRecord();
         }

@@ -49,8 +49,8 @@ struct ChipRow
     const wchar_t* logo;
 };
 
-const int R = 0xFF;     // a byte at its reset value
-const int RW = 0xFFFF;  // a word at its reset value
+const int R = 0xFF;    // a byte at its reset value
+const int RW = 0xFFFF; // a word at its reset value
 
 TEST(AnalyzeInfomationData, RepliesAsTable)
 {
@@ -60,18 +60,24 @@ TEST(AnalyzeInfomationData, RepliesAsTable)
          0x1A2B, RW, R, R, L"ABC"},
         {"every field", kHead + "ii:01;PDY:15;PDM:0C;IC1:0102;IC2:abCD;IK1:3f;IK2:40;LOG:TORVA;" + kFF, 1, 1, 0x15,
          0x0C, 0x0102, 0xABCD, 0x3F, 0x40, L"TORVA"},
-        {"fields in any order, the last one counts",
-         kHead + "ii:01;LOG:X;PDM:01;PDY:07;PDY:08;LOG:YZ;" + kFormFeed, 1, 1, 8, 1, RW, RW, R, R, L"YZ"},
+        {"fields in any order, the last one counts", kHead + "ii:01;LOG:X;PDM:01;PDY:07;PDY:08;LOG:YZ;" + kFormFeed, 1,
+         1, 8, 1, RW, RW, R, R, L"YZ"},
         {"other bytes are skipped one at a time", kHead + "ii:01;??PDY:07;;zz" + kFormFeed, 1, 1, 7, R, RW, RW, R, R,
          L""},
         {"an empty logo", kHead + "ii:03;LOG:;" + kFF, 1, 3, R, R, RW, RW, R, R, L""},
         {"logo bytes from 0x80 on", kHead + "ii:01;LOG:A\x80\xFE;" + kFormFeed, 1, 1, R, R, RW, RW, R, R,
          L"A\xFF80\xFFFE"},
-        {"a terminator inside the logo text is text", kHead + "ii:01;LOG:A\x0C" "B;" + kFF, 1, 1, R, R, RW, RW, R, R,
-         L"A\x0C" L"B"},
+        {"a terminator inside the logo text is text",
+         kHead +
+             "ii:01;LOG:A\x0C"
+             "B;" +
+             kFF,
+         1, 1, R, R, RW, RW, R, R,
+         L"A\x0C"
+         L"B"},
         {"format version 0", kHead + "II:00;LOG:TORVA;" + kFF, 1, 0, R, R, RW, RW, R, R, L"TORVA"},
-        {"first digit not hexadecimal leaves the byte", kHead + "ii:01;PDY:G5;IC1:Z12B;" + kFF, 1, 1, R, R, 0xFF2B,
-         RW, R, R, L""},
+        {"first digit not hexadecimal leaves the byte", kHead + "ii:01;PDY:G5;IC1:Z12B;" + kFF, 1, 1, R, R, 0xFF2B, RW,
+         R, R, L""},
         {"second digit not hexadecimal leaves 16 times the first", kHead + "ii:01;PDY:5G;IC1:1G2B;" + kFF, 1, 1, 0x50,
          R, 0x102B, RW, R, R, L""},
         {"version not hexadecimal", kHead + "ii:x1;" + kFF, 1, R, R, R, RW, RW, R, R, L""},
@@ -118,20 +124,17 @@ TEST(AnalyzeInfomationData, RefusedArgumentsTouchNothing)
         bool records;
         int slot;
     } rows[] = {
-        {"null reply", nullptr, 16, true, 0},
-        {"null records", Data(reply), 16, false, 0},
-        {"length 0", Data(reply), 0, true, 0},
-        {"negative length", Data(reply), -5, true, 0},
-        {"negative slot", Data(reply), 16, true, -1},
-        {"slot past the four records", Data(reply), 16, true, 4},
+        {"null reply", nullptr, 16, true, 0},           {"null records", Data(reply), 16, false, 0},
+        {"length 0", Data(reply), 0, true, 0},          {"negative length", Data(reply), -5, true, 0},
+        {"negative slot", Data(reply), 16, true, -1},   {"slot past the four records", Data(reply), 16, true, 4},
         {"another head", Data(otherHead), 16, true, 0},
     };
     for (const auto& row : rows) {
         ZunaChipInfo records[kZunaSlotCount + 1];
         records[0].bFormatVersion = 0x42;
         records[kZunaSlotCount].bFormatVersion = 0x42;
-        EXPECT_EQ(-1, CInkInfoDlg::AnalyzeInfomationData(row.bytes, row.length, row.records ? records : nullptr,
-                                                          row.slot))
+        EXPECT_EQ(-1,
+                  CInkInfoDlg::AnalyzeInfomationData(row.bytes, row.length, row.records ? records : nullptr, row.slot))
             << row.name;
         EXPECT_EQ(0x42, records[0].bFormatVersion) << row.name;
         EXPECT_EQ(0x42, records[kZunaSlotCount].bFormatVersion) << row.name << ": no record past the four";
@@ -329,10 +332,9 @@ int CZunaFile::s_count = 0;
 // The names of the dialog's printers: Black (IC 6699/1, BLACK00), Photo
 // Black (BLACK01), Cyan and Magenta (COLOR00, COLOR01). The at-sign stands
 // for the resource text "(R)".
-const std::string kZunaSection = "BLACK00=" + ZunaValue("6699,1,TX-711 Black@") + "\r\nBLACK01=" +
-                                 ZunaValue("6699,2,TX-710 Photo Black") + "\r\nCOLOR00=" +
-                                 ZunaValue("8192,3,TX-712 Cyan") + "\r\nCOLOR01=" +
-                                 ZunaValue("8192,4,TX-713 Magenta") + "\r\n";
+const std::string kZunaSection =
+    "BLACK00=" + ZunaValue("6699,1,TX-711 Black@") + "\r\nBLACK01=" + ZunaValue("6699,2,TX-710 Photo Black") +
+    "\r\nCOLOR00=" + ZunaValue("8192,3,TX-712 Cyan") + "\r\nCOLOR01=" + ZunaValue("8192,4,TX-713 Magenta") + "\r\n";
 
 TEST(GetInfoFileZUNAData, EntriesOfTheModelDataFile)
 {
@@ -340,8 +342,7 @@ TEST(GetInfoFileZUNAData, EntriesOfTheModelDataFile)
     ASSERT_TRUE(modules.Loaded());
     const CZunaFile file("BLACK00=" + ZunaValue("6699,1,TX-711 Black@") + "\r\nODD=" + ZunaValue("1,2,x") +
                          "7\r\nEMPTY=\r\nWIDE=" + ZunaValue("70000,65537,Wrapped") + "\r\nBAD=" + ZunaValue("1,2,") +
-                         "ZZ\r\nSHORT=" + ZunaValue("42") + "\r\nCOMMAS=" + ZunaValue("1,2,Name, with comma") +
-                         "\r\n");
+                         "ZZ\r\nSHORT=" + ZunaValue("42") + "\r\nCOMMAS=" + ZunaValue("1,2,Name, with comma") + "\r\n");
     const struct
     {
         const wchar_t* key;
@@ -412,10 +413,10 @@ TEST(InkIconId, IconOfEachInkCode)
         WORD code;
         int icon;
     } rows[] = {
-        {1, 779},     {11, 779},    {0x1101, 779}, {0x1140, 779}, {0xB101, 779}, {10, 780},  {0xA140, 780},
-        {3, 781},     {0x3202, 781}, {4, 782},     {0x4304, 782}, {6, 783},      {0x6210, 783}, {7, 784},
-        {0x7320, 784}, {5, 785},    {0x5408, 785}, {9, 786},      {12, 787},     {13, 788},  {14, 789},
-        {15, 790},    {16, 791},    {0, 0},        {2, 0},        {8, 0},        {17, 0},    {0xFFFF, 0},
+        {1, 779},      {11, 779},     {0x1101, 779}, {0x1140, 779}, {0xB101, 779}, {10, 780},     {0xA140, 780},
+        {3, 781},      {0x3202, 781}, {4, 782},      {0x4304, 782}, {6, 783},      {0x6210, 783}, {7, 784},
+        {0x7320, 784}, {5, 785},      {0x5408, 785}, {9, 786},      {12, 787},     {13, 788},     {14, 789},
+        {15, 790},     {16, 791},     {0, 0},        {2, 0},        {8, 0},        {17, 0},       {0xFFFF, 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.icon, CInkInfoDlg::InkIconId(row.code)) << "code " << row.code;
@@ -555,8 +556,7 @@ TEST_F(InkInfoDlgTest, RowsAreFilledSlotBySlotAndAFailedSlotIsSkipped)
     const CZunaFile file(kZunaSection);
     const DialogCase cases[] = {
         {"local printer", kLocalChannels + ChipLines("0x10000005", false), -1, L"InkInfoDlg", false},
-        {"network printer", kNetworkChannels + ChipLines("4", true) + kTunnelProbe, -1, L"InkInfoDlg-network",
-         true},
+        {"network printer", kNetworkChannels + ChipLines("4", true) + kTunnelProbe, -1, L"InkInfoDlg-network", true},
         {"judged by a logo result", kLocalChannels + ChipLines("0x10000005", false), 0x02, nullptr, false},
     };
     for (const DialogCase& c : cases) {
@@ -626,19 +626,19 @@ TEST_F(InkInfoDlgTest, ATextTooLongForItsColumnEndsInAnEllipsis)
     const CZunaFile file(kZunaSection);
     const std::wstring printer = NewPrinter();
     CInkInfoDlg dialog;
-    const DialogRun run = RunDialog(L"InkInfoDlg-longlogo",
-                                    [&] { return dialog.DoModal(file.Path(), printer.c_str(), nullptr); },
-                                    [&](CWindowProbe& probe) {
-        ASSERT_TRUE(WaitForRows(probe));
-        const std::wstring genuine = probe.Text(IDC_ZUNAINFO_GENUINE_0);
-        ASSERT_GT(genuine.size(), 3u);
-        EXPECT_EQ(L"...", genuine.substr(genuine.size() - 3));
-        EXPECT_EQ(0u, std::wstring(L"CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT")
-                          .find(genuine.substr(0, genuine.size() - 3)));
-        EXPECT_STREQ(L"CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT", dialog.ChipInfo(0).strLogo);
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDCANCEL));
-    });
+    const DialogRun run = RunDialog(
+        L"InkInfoDlg-longlogo", [&] { return dialog.DoModal(file.Path(), printer.c_str(), nullptr); },
+        [&](CWindowProbe& probe) {
+            ASSERT_TRUE(WaitForRows(probe));
+            const std::wstring genuine = probe.Text(IDC_ZUNAINFO_GENUINE_0);
+            ASSERT_GT(genuine.size(), 3u);
+            EXPECT_EQ(L"...", genuine.substr(genuine.size() - 3));
+            EXPECT_EQ(0u, std::wstring(L"CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT")
+                              .find(genuine.substr(0, genuine.size() - 3)));
+            EXPECT_STREQ(L"CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT", dialog.ChipInfo(0).strLogo);
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDCANCEL));
+        });
     EXPECT_EQ(IDCANCEL, run.result);
 }
 
@@ -688,24 +688,25 @@ TEST_F(InkInfoDlgTest, IconsAreSetOnceCodesAreKnownAndNoTemplateMeansNoDialog)
     Scenario("deviceid \"MDL:SM-1;\"\n");
     CInkInfoDlg dialog;
     const std::wstring printer = NewPrinter();
-    RunDialog(L"InkInfoDlg-icons", [&] { return dialog.DoModal(L"", printer.c_str(), nullptr); },
-              [&](CWindowProbe& probe) {
-        EXPECT_EQ(0, dialog.SetInkIcon(nullptr));
-        const WORD unknown[kZunaSlotCount] = {1, 2, 0x3202, 0};
-        EXPECT_EQ(1, dialog.SetInkIcon(unknown));
-        probe.Pump(50);
-        EXPECT_TRUE(HasIcon(probe, 0));
-        EXPECT_FALSE(HasIcon(probe, 1)) << "a code without icon leaves the slot alone";
-        EXPECT_TRUE(HasIcon(probe, 2));
-        EXPECT_FALSE(HasIcon(probe, 3));
-        const WORD others[kZunaSlotCount] = {5, 5, 5, 5};
-        EXPECT_EQ(1, dialog.SetInkIcon(others)) << "set once per run";
-        probe.Pump(50);
-        EXPECT_FALSE(HasIcon(probe, 1));
-        EXPECT_EQ(1, dialog.SetInkIcon(nullptr)) << "nor do missing codes clear them";
-        EXPECT_TRUE(HasIcon(probe, 0));
-        EXPECT_TRUE(probe.Click(IDCANCEL));
-    });
+    RunDialog(
+        L"InkInfoDlg-icons", [&] { return dialog.DoModal(L"", printer.c_str(), nullptr); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(0, dialog.SetInkIcon(nullptr));
+            const WORD unknown[kZunaSlotCount] = {1, 2, 0x3202, 0};
+            EXPECT_EQ(1, dialog.SetInkIcon(unknown));
+            probe.Pump(50);
+            EXPECT_TRUE(HasIcon(probe, 0));
+            EXPECT_FALSE(HasIcon(probe, 1)) << "a code without icon leaves the slot alone";
+            EXPECT_TRUE(HasIcon(probe, 2));
+            EXPECT_FALSE(HasIcon(probe, 3));
+            const WORD others[kZunaSlotCount] = {5, 5, 5, 5};
+            EXPECT_EQ(1, dialog.SetInkIcon(others)) << "set once per run";
+            probe.Pump(50);
+            EXPECT_FALSE(HasIcon(probe, 1));
+            EXPECT_EQ(1, dialog.SetInkIcon(nullptr)) << "nor do missing codes clear them";
+            EXPECT_TRUE(HasIcon(probe, 0));
+            EXPECT_TRUE(probe.Click(IDCANCEL));
+        });
 }
 
 } // namespace

@@ -195,7 +195,8 @@ TEST_F(InkMonitorTest, NothingWithoutNamesOrBookkeeping)
     CInkMonitor withoutEntry(L"");
     EXPECT_FALSE(withoutEntry.PopupCheck(Driver(), Printer().c_str(), L"L", 0)) << "no printer entry";
     EXPECT_FALSE(withoutEntry.InkMonitorExec(Printer().c_str(), Driver(), kPort, Model(), L"L", 0));
-    EXPECT_EQ(kNoValue, CRegistryKey(HKEY_CURRENT_USER, L"IC_JP\\PopupInk00", false, KEY_READ).GetDword(L"Popup", kNoValue))
+    EXPECT_EQ(kNoValue,
+              CRegistryKey(HKEY_CURRENT_USER, L"IC_JP\\PopupInk00", false, KEY_READ).GetDword(L"Popup", kNoValue))
         << "nothing below the root of the user's registry";
     EXPECT_EQ(0u, Popup(0));
     Sleep(300);

@@ -66,8 +66,8 @@ TEST(SectorGraphGeometry, AnglesAndPointsOfTheLevels)
 // ends every paint, so the system does not ask it again and again.
 TEST(SectorGraphWindows, OnlyTheCurrentGaugePaintsAndEveryPaintEnds)
 {
-    HWND parent = CreateWindowExW(0, L"STATIC", L"gauges", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND parent =
+        CreateWindowExW(0, L"STATIC", L"gauges", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, parent);
     CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(1)), nullptr, nullptr);
@@ -107,8 +107,8 @@ TEST(InkOrderButtons, EnabledByOrderType)
         int type;
         bool buy, remind, cancel;
     };
-    const ButtonCase cases[] = {{3, true, false, true}, {4, true, true, true},   {5, true, true, true},
-                                {6, true, true, true},  {7, true, false, true},  {8, false, false, false},
+    const ButtonCase cases[] = {{3, true, false, true},  {4, true, true, true},  {5, true, true, true},
+                                {6, true, true, true},   {7, true, false, true}, {8, false, false, false},
                                 {0, false, false, false}};
     for (const ButtonCase& c : cases) {
         bool states[3] = {true, true, true};
@@ -202,11 +202,14 @@ protected:
                                    s_driver->Fixture().ModelFilePath().c_str());
     }
 
-    static DialogRun Show(const std::wstring& name, CInkOrderRecord& record, const std::function<void(CWindowProbe&)>& script)
+    static DialogRun Show(const std::wstring& name, CInkOrderRecord& record,
+                          const std::function<void(CWindowProbe&)>& script)
     {
         return RunDialog(
             name,
-            [&] { return static_cast<INT_PTR>(CInkOrderDlgCall::DoModal(s_driver->ResourcePath().c_str(), record.Get())); },
+            [&] {
+                return static_cast<INT_PTR>(CInkOrderDlgCall::DoModal(s_driver->ResourcePath().c_str(), record.Get()));
+            },
             script);
     }
     // A dialog of another template, shown the way ExpInkOrderDoModal shows 140.
@@ -358,10 +361,24 @@ TEST_F(InkOrderDialogTest, HeadingButtonsAndWhatEachEndStores)
     const std::vector<DWORD> none = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     const TypeCase cases[] = {
         {"menu: no heading, no reminder", kInkOrderMenu, L"", true, false, true, "cancel", none, 1},
-        {"border 2: remind at border 3", kInkOrderAuto10, L"Ink cartridges are running low", true, true, true,
-         "remind", {6, 6, 6, 6}, 0xFFFFFFFF},
-        {"border 3: remind at border 4", kInkOrderAuto05, L"Ink cartridges are running low", true, true, true,
-         "remind", {0, 0, 0, 0}, 0xFFFFFFFF},
+        {"border 2: remind at border 3",
+         kInkOrderAuto10,
+         L"Ink cartridges are running low",
+         true,
+         true,
+         true,
+         "remind",
+         {6, 6, 6, 6},
+         0xFFFFFFFF},
+        {"border 3: remind at border 4",
+         kInkOrderAuto05,
+         L"Ink cartridges are running low",
+         true,
+         true,
+         true,
+         "remind",
+         {0, 0, 0, 0},
+         0xFFFFFFFF},
         {"empty: closed with the close box", kInkOrderAuto00, L"Ink cartridges are expended", true, false, true,
          "close", none, 1},
         {"an unknown type: nothing to press", 8, L"", false, false, false, "close", none, 1},

@@ -48,12 +48,9 @@ TEST(InkOrderParse, CodesTwoDecimalDigitsEach)
         int values[4];
     };
     const CodeCase cases[] = {
-        {"four codes", L"03040501", {3, 4, 5, 1}},
-        {"two codes: the others 0", L"0304", {3, 4, 0, 0}},
-        {"a blank and a sign", L" 5-1", {5, -1, 0, 0}},
-        {"no digits", L"x7ab", {0, 0, 0, 0}},
-        {"a lone last character", L"030", {3, 0, 0, 0}},
-        {"a fifth pair is not read", L"0102030405", {1, 2, 3, 4}},
+        {"four codes", L"03040501", {3, 4, 5, 1}},       {"two codes: the others 0", L"0304", {3, 4, 0, 0}},
+        {"a blank and a sign", L" 5-1", {5, -1, 0, 0}},  {"no digits", L"x7ab", {0, 0, 0, 0}},
+        {"a lone last character", L"030", {3, 0, 0, 0}}, {"a fifth pair is not read", L"0102030405", {1, 2, 3, 4}},
     };
     for (const CodeCase& c : cases) {
         int values[4] = {9, 9, 9, 9};
@@ -233,7 +230,8 @@ TEST_F(InkOrderInfoTest, MainMessageByTypeShutOffAndLayout)
          L"These ink cartridges are expended:\r\nYellow\r\nClick Buy Now to order them for <P> online.", 1},
         {"empty with shut-off, layout 1", kInkOrderAuto00, 1, false,
          L"Click Buy Now to order these expended cartridges:\r\nYellow\r\n", 1},
-        {"menu, layout 3", kInkOrderMenu, 0, true, L"[今すぐ購入]をクリックするとオンラインでインクを購入できます。", 1},
+        {"menu, layout 3", kInkOrderMenu, 0, true, L"[今すぐ購入]をクリックするとオンラインでインクを購入できます。",
+         1},
         {"border 1, layout 3", kInkOrderAuto20, 0, true,
          L"次のインクカートリッジが少なくなっています。\r\nシアン\r\nイエロー\r\n[今すぐ購入]で購入できます。[後で通知]"
          L"を押すと次の目安でお知らせします。",
@@ -294,8 +292,7 @@ TEST_F(InkOrderInfoTest, DetailsCustomTextsAndTheirFallBack)
         {"too few conversions: the library's text", L"Low: %s", nullptr,
          L"Click Buy Now to order these cartridges, which are running low:\r\nCyan\r\nYellow\r\nClick Remind Me "
          L"Later to be reminded at the next level."},
-        {"a percent sign of its own", L"100%% %s%s%s", nullptr,
-         L"100% Buy Now\r\nCyan\r\nYellow\r\nRemind Me Later"},
+        {"a percent sign of its own", L"100%% %s%s%s", nullptr, L"100% Buy Now\r\nCyan\r\nYellow\r\nRemind Me Later"},
     };
     for (const CustomCase& c : cases) {
         s_driver->SetOrderString(L"Custom_Msg20", c.custom);

@@ -75,8 +75,8 @@ TEST(InkOrderModes, OrderTypeOfTheModeInAnyCase)
         const wchar_t* mode;
         int type;
     };
-    const ModeCase cases[] = {{L"MENU", 3},   {L"menu", 3},    {L"AUTO20", 4}, {L"Auto10", 5},  {L"auto05", 6},
-                              {L"AUTO00", 7}, {L"AUTO15", 0},  {L"MENU ", 0},  {L"", 0},        {nullptr, 0}};
+    const ModeCase cases[] = {{L"MENU", 3},   {L"menu", 3},   {L"AUTO20", 4}, {L"Auto10", 5}, {L"auto05", 6},
+                              {L"AUTO00", 7}, {L"AUTO15", 0}, {L"MENU ", 0},  {L"", 0},       {nullptr, 0}};
     for (const ModeCase& c : cases)
         EXPECT_EQ(c.type, InkOrderTypeOfMode(c.mode)) << Visible(c.mode ? c.mode : L"(null)");
 }
@@ -142,12 +142,13 @@ protected:
         const std::wstring target = printer.empty() ? s_driver->Printer() : printer;
         DialogRunOptions options;
         options.timeoutMs = 20000;
-        return RunDialog(name,
-                         [&] {
-                             return static_cast<INT_PTR>(CallInkOrder2(target.c_str(), s_driver->Driver().c_str(),
-                                                                       L"FILE:", s_driver->ModelId().c_str(), &param));
-                         },
-                         script, options);
+        return RunDialog(
+            name,
+            [&] {
+                return static_cast<INT_PTR>(CallInkOrder2(target.c_str(), s_driver->Driver().c_str(), L"FILE:",
+                                                          s_driver->ModelId().c_str(), &param));
+            },
+            script, options);
     }
     static std::wstring MutexOf(const std::wstring& program)
     {
@@ -261,7 +262,8 @@ TEST_F(InkOrderLaunchTest, ChecksBeforeTheDialog)
     ASSERT_TRUE(s_driver->SetDriverValues(values));
     EXPECT_EQ(kLaunchNoInkTankType, call(L"AUTO20"));
     UseDepExe(OwnProgram());
-    ASSERT_TRUE(s_driver->Fixture().WriteModelData("[Language]\r\nENU=09,01\r\n[ENU]\r\n[@MODEL_ID@]\r\nBmpDll=@BMP_DLL@\r\n"));
+    ASSERT_TRUE(
+        s_driver->Fixture().WriteModelData("[Language]\r\nENU=09,01\r\n[ENU]\r\n[@MODEL_ID@]\r\nBmpDll=@BMP_DLL@\r\n"));
     EXPECT_EQ(kLaunchNoResources, call(L"AUTO20"));
     std::ifstream in((CDriverFixture::TemplateDir() + L"\\ModelData.ini.in").c_str(), std::ios::binary);
     ASSERT_TRUE(s_driver->Fixture().WriteModelData(
@@ -311,7 +313,7 @@ TEST_F(InkOrderLaunchTest, OpenBuyNowAtTheUsersRequestOnly)
     {
         const char* name;
         HMODULE strings;
-        const wchar_t* address; // null: no value
+        const wchar_t* address;    // null: no value
         const wchar_t* askSetting; // BuyInkMsgDlg, null: none
         int answer;
         int asked;
@@ -373,7 +375,8 @@ TEST_F(InkOrderLaunchTest, ReadersOfTheOrderingKeyAndTheInkTankType)
     EXPECT_STREQ(L"https://intro.example.test/", out);
     EXPECT_EQ(0, GetNewInkOrderURL(L"INK_SmartURL", s_driver->Driver().c_str(), 2, out)) << "no value";
     EXPECT_STREQ(L"", out);
-    EXPECT_EQ(0, GetNewInkOrderURL(L"INK_OrderURL", std::wstring(300, L'D').c_str(), 2, out)) << "a path that does not fit";
+    EXPECT_EQ(0, GetNewInkOrderURL(L"INK_OrderURL", std::wstring(300, L'D').c_str(), 2, out))
+        << "a path that does not fit";
     EXPECT_EQ(0, GetNewInkOrderURL(L"INK_OrderURL", L"", 2, out));
     s_driver->RemoveOrderKey();
     EXPECT_EQ(0, GetNewInkOrderURL(L"INK_OrderURL", s_driver->Driver().c_str(), 2, out)) << "no key";
@@ -436,8 +439,7 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     const std::wstring programName = s_program.substr(s_program.find_last_of(L'\\') + 1);
     ASSERT_TRUE(SetRecorderDword(programName, kInkOrderSimCallBackValue, 1));
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}}));
-    std::vector<RecorderRecord> records =
-        WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"callback", 30000);
+    std::vector<RecorderRecord> records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"callback", 30000);
     ASSERT_EQ(1u, records.size()) << "the program started";
     HWND dialog = WaitForOrderDialog(records[0].pid, 30000);
     ASSERT_NE(nullptr, dialog) << "the program's dialog";
@@ -460,8 +462,8 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     const std::wstring otherName = s_other.substr(s_other.find_last_of(L'\\') + 1);
     ASSERT_TRUE(SetRecorderDword(otherName, kInkOrderSimCallBackValue, 1));
     ASSERT_TRUE(SetRecorderString(otherName, kRecorderLogValue, RecorderDefaultLogPath(s_program)));
-    ASSERT_EQ(1, StartProgram(s_other.c_str(), (L"/FU \"" + std::wstring(file.GetName()) + L"\"").c_str(),
-                              file.GetName()));
+    ASSERT_EQ(
+        1, StartProgram(s_other.c_str(), (L"/FU \"" + std::wstring(file.GetName()) + L"\"").c_str(), file.GetName()));
     // The second copy ends by itself; the first dialog is still there.
     records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, L"done", 30000);
     ASSERT_EQ(2u, records.size());

@@ -55,9 +55,12 @@ TEST(InkOrderKind, TheLastBorderEqualToTheValueNamesTheKind)
         const wchar_t* kind;
     };
     const KindCase cases[] = {
-        {"border 1", {20, 10, 5, 0}, 20, L"AUTO20"}, {"border 2", {20, 10, 5, 0}, 10, L"AUTO10"},
-        {"border 3", {20, 10, 5, 0}, 5, L"AUTO05"},  {"border 4", {20, 10, 5, 0}, 0, L"AUTO00"},
-        {"no border", {20, 10, 5, 0}, 7, L""},       {"all borders equal", {30, 30, 30, 30}, 30, L"AUTO00"},
+        {"border 1", {20, 10, 5, 0}, 20, L"AUTO20"},
+        {"border 2", {20, 10, 5, 0}, 10, L"AUTO10"},
+        {"border 3", {20, 10, 5, 0}, 5, L"AUTO05"},
+        {"border 4", {20, 10, 5, 0}, 0, L"AUTO00"},
+        {"no border", {20, 10, 5, 0}, 7, L""},
+        {"all borders equal", {30, 30, 30, 30}, 30, L"AUTO00"},
         {"borders 2 to 4 equal", {20, 10, 10, 10}, 10, L"AUTO00"},
     };
     for (const KindCase& c : cases)
@@ -75,8 +78,7 @@ TEST(InkOrderMutexName, EntryNameAndTheProgramsFileNameInOneLetterCase)
     EXPECT_STREQ(L"", InkOrderMutexName(L"", L"C:\\Sorvin.exe"));
     EXPECT_STREQ(L"", InkOrderMutexName(L"P0000000000000003", L"C:\\Torva\\"));
     EXPECT_STREQ(L"", InkOrderMutexName(nullptr, nullptr));
-    EXPECT_STREQ(L"P0000000000000003",
-                 LastPathPart(L"Software\\Torva\\IKW3\\IKWData\\TVLTarget\\P0000000000000003"));
+    EXPECT_STREQ(L"P0000000000000003", LastPathPart(L"Software\\Torva\\IKW3\\IKWData\\TVLTarget\\P0000000000000003"));
 }
 
 TEST(InkOrderArguments, TheArgumentFileByteForByte)
@@ -298,10 +300,10 @@ TEST_F(InkOrderTest, CallInkOrderWritesTheArgumentFileAndStartsTheProgramQuoted)
         EXPECT_EQ(L"\"" + s_program + L"\" /FU \"" + start.argFile + L"\"", start.commandLine);
         EXPECT_TRUE(start.argFileExisted);
         EXPECT_TRUE(CTempFile::IsOwnTempFile(start.argFile.c_str()));
-        const std::wstring expected =
-            L" /A\n /T \"AUTO20\"\n /P \"" + s_driver->Printer() + L"\"\n /D \"" + s_driver->Driver() +
-            L"\"\n /M \"" + s_driver->ModelId() + L"\"\n /O \"FILE:\"\n/L \"0F3C2850\"\n/N \"02030401\"\n"
-            L"/IC \"03040501\"\n";
+        const std::wstring expected = L" /A\n /T \"AUTO20\"\n /P \"" + s_driver->Printer() + L"\"\n /D \"" +
+                                      s_driver->Driver() + L"\"\n /M \"" + s_driver->ModelId() +
+                                      L"\"\n /O \"FILE:\"\n/L \"0F3C2850\"\n/N \"02030401\"\n"
+                                      L"/IC \"03040501\"\n";
         EXPECT_EQ(Visible(expected + L'\0'), Visible(start.argText)) << "UTF-16 with its terminating zero";
     }
     {
@@ -340,9 +342,9 @@ TEST_F(InkOrderTest, TheStartedProgramReadsTheFileItWasGiven)
     ASSERT_EQ(1u, records.size());
     const RecorderRecord& record = records[0];
     EXPECT_EQ(L"\"" + s_program + L"\" /FU \"" + record.argFile + L"\"", record.command);
-    const std::wstring expected =
-        L" /A\n /T \"AUTO00\"\n /P \"" + s_driver->Printer() + L"\"\n /D \"" + s_driver->Driver() + L"\"\n /M \"" +
-        s_driver->ModelId() + L"\"\n /O \"FILE:\"\n/L \"003C2850\"\n/N \"02030401\"\n/IC \"03040501\"\n";
+    const std::wstring expected = L" /A\n /T \"AUTO00\"\n /P \"" + s_driver->Printer() + L"\"\n /D \"" +
+                                  s_driver->Driver() + L"\"\n /M \"" + s_driver->ModelId() +
+                                  L"\"\n /O \"FILE:\"\n/L \"003C2850\"\n/N \"02030401\"\n/IC \"03040501\"\n";
     EXPECT_EQ(static_cast<long long>((expected.size() + 1) * 2), record.argBytes);
     EXPECT_EQ(Visible(expected + L'\0'), Visible(record.argText));
 }
@@ -352,14 +354,14 @@ TEST_F(InkOrderTest, TheStartedProgramReadsTheFileItWasGiven)
 struct RuleCase
 {
     const char* name;
-    int userSwitch;             // IoEnablePopup: -1 missing
-    int machineSwitch;          // EnablePopup of the ordering key: -1 missing
-    const wchar_t* borderLine;  // null: none
-    int stored;                 // InkOrderLevel_1 to _4: -1 missing
-    std::vector<int> last;      // InkOrderLast_1 to _n; empty: missing
-    int disable;                // InkOrderDisable: -1 missing
+    int userSwitch;            // IoEnablePopup: -1 missing
+    int machineSwitch;         // EnablePopup of the ordering key: -1 missing
+    const wchar_t* borderLine; // null: none
+    int stored;                // InkOrderLevel_1 to _4: -1 missing
+    std::vector<int> last;     // InkOrderLast_1 to _n; empty: missing
+    int disable;               // InkOrderDisable: -1 missing
     std::vector<std::pair<WORD, BYTE>> inks;
-    const wchar_t* kind;        // of the start; null: no start
+    const wchar_t* kind; // of the start; null: no start
     std::vector<DWORD> storedAfter;
     std::vector<DWORD> lastAfter; // empty: none written
     bool programOpen = false;     // the ink-order program's mutex is held
@@ -371,32 +373,141 @@ TEST_F(InkOrderTest, PopUpRuleTable)
     const std::vector<DWORD> none = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     const RuleCase cases[] = {
         {"switched off by the user", 0, 1, nullptr, 20, {}, -1, low15, nullptr, {20, 20, 20, 20}, {}},
-        {"the machine's switch when the user has none", -1, 1, nullptr, 20, {}, -1, low15, L"AUTO20",
-         {20, 20, 20, 20}, {60, 15, 40, 80}},
+        {"the machine's switch when the user has none",
+         -1,
+         1,
+         nullptr,
+         20,
+         {},
+         -1,
+         low15,
+         L"AUTO20",
+         {20, 20, 20, 20},
+         {60, 15, 40, 80}},
         {"no switch anywhere: off", -1, -1, nullptr, 20, {}, -1, low15, nullptr, {20, 20, 20, 20}, {}},
-        {"after remind me later the next border waits", 1, -1, nullptr, 10, {}, -1, low15, nullptr,
-         {10, 10, 10, 10}, {60, 15, 40, 80}},
-        {"a level under border 2", 1, -1, nullptr, 10, {60, 15, 40, 80}, -1, {{3, 60}, {4, 9}, {5, 40}, {1, 80}},
-         L"AUTO10", {10, 10, 10, 10}, {60, 9, 40, 80}},
-        {"an empty cartridge whatever is stored", 1, -1, nullptr, 0, {}, -1, {{3, 50}, {4, 0}, {5, 40}, {1, 80}},
-         L"AUTO00", {0, 0, 0, 0}, {50, 0, 40, 80}},
+        {"after remind me later the next border waits",
+         1,
+         -1,
+         nullptr,
+         10,
+         {},
+         -1,
+         low15,
+         nullptr,
+         {10, 10, 10, 10},
+         {60, 15, 40, 80}},
+        {"a level under border 2",
+         1,
+         -1,
+         nullptr,
+         10,
+         {60, 15, 40, 80},
+         -1,
+         {{3, 60}, {4, 9}, {5, 40}, {1, 80}},
+         L"AUTO10",
+         {10, 10, 10, 10},
+         {60, 9, 40, 80}},
+        {"an empty cartridge whatever is stored",
+         1,
+         -1,
+         nullptr,
+         0,
+         {},
+         -1,
+         {{3, 50}, {4, 0}, {5, 40}, {1, 80}},
+         L"AUTO00",
+         {0, 0, 0, 0},
+         {50, 0, 40, 80}},
         {"no stored border at all", 1, -1, nullptr, -1, {}, -1, low15, L"AUTO20", none, {60, 15, 40, 80}},
-        {"a new cartridge: the border follows the lowest level", 1, -1, nullptr, 5, {3, 50, 50, 50}, -1,
-         {{3, 100}, {4, 50}, {5, 50}, {1, 50}}, nullptr, {20, 20, 20, 20}, {100, 50, 50, 50}},
-        {"a new cartridge with a low one left: the border below it", 1, -1, nullptr, 20, {3, 8, 50, 50}, -1,
-         {{3, 100}, {4, 8}, {5, 50}, {1, 50}}, nullptr, {5, 5, 5, 5}, {100, 8, 50, 50}},
-        {"disabled by the dialog's cancel", 1, -1, nullptr, 20, {}, 1, {{3, 0}, {4, 60}, {5, 40}, {1, 80}},
-         nullptr, {20, 20, 20, 20}, {0, 60, 40, 80}},
-        {"the ordering program already open", 1, -1, nullptr, 20, {}, -1, {{3, 0}, {4, 60}, {5, 40}, {1, 80}},
-         nullptr, {20, 20, 20, 20}, {0, 60, 40, 80}, true},
-        {"one border for all: the last matching kind", 1, -1, L"30", 30, {}, -1,
-         {{3, 20}, {4, 50}, {5, 60}, {1, 70}}, L"AUTO00", {30, 30, 30, 30}, {20, 50, 60, 70}},
-        {"the last border counts only when equal to the lowest level", 1, -1, L"20,10,5,2", 20, {}, -1,
-         {{3, 1}, {4, 50}, {5, 60}, {1, 70}}, L"AUTO05", {20, 20, 20, 20}, {1, 50, 60, 70}},
-        {"the last border equal to the lowest level", 1, -1, L"20,10,5,2", 20, {}, -1,
-         {{3, 2}, {4, 50}, {5, 60}, {1, 70}}, L"AUTO00", {20, 20, 20, 20}, {2, 50, 60, 70}},
-        {"six inks: the lowest of all, four kept", 1, -1, nullptr, 20, {}, -1,
-         {{3, 60}, {4, 50}, {5, 40}, {1, 30}, {6, 20}, {7, 8}}, L"AUTO10", {20, 20, 20, 20}, {60, 50, 40, 30}},
+        {"a new cartridge: the border follows the lowest level",
+         1,
+         -1,
+         nullptr,
+         5,
+         {3, 50, 50, 50},
+         -1,
+         {{3, 100}, {4, 50}, {5, 50}, {1, 50}},
+         nullptr,
+         {20, 20, 20, 20},
+         {100, 50, 50, 50}},
+        {"a new cartridge with a low one left: the border below it",
+         1,
+         -1,
+         nullptr,
+         20,
+         {3, 8, 50, 50},
+         -1,
+         {{3, 100}, {4, 8}, {5, 50}, {1, 50}},
+         nullptr,
+         {5, 5, 5, 5},
+         {100, 8, 50, 50}},
+        {"disabled by the dialog's cancel",
+         1,
+         -1,
+         nullptr,
+         20,
+         {},
+         1,
+         {{3, 0}, {4, 60}, {5, 40}, {1, 80}},
+         nullptr,
+         {20, 20, 20, 20},
+         {0, 60, 40, 80}},
+        {"the ordering program already open",
+         1,
+         -1,
+         nullptr,
+         20,
+         {},
+         -1,
+         {{3, 0}, {4, 60}, {5, 40}, {1, 80}},
+         nullptr,
+         {20, 20, 20, 20},
+         {0, 60, 40, 80},
+         true},
+        {"one border for all: the last matching kind",
+         1,
+         -1,
+         L"30",
+         30,
+         {},
+         -1,
+         {{3, 20}, {4, 50}, {5, 60}, {1, 70}},
+         L"AUTO00",
+         {30, 30, 30, 30},
+         {20, 50, 60, 70}},
+        {"the last border counts only when equal to the lowest level",
+         1,
+         -1,
+         L"20,10,5,2",
+         20,
+         {},
+         -1,
+         {{3, 1}, {4, 50}, {5, 60}, {1, 70}},
+         L"AUTO05",
+         {20, 20, 20, 20},
+         {1, 50, 60, 70}},
+        {"the last border equal to the lowest level",
+         1,
+         -1,
+         L"20,10,5,2",
+         20,
+         {},
+         -1,
+         {{3, 2}, {4, 50}, {5, 60}, {1, 70}},
+         L"AUTO00",
+         {20, 20, 20, 20},
+         {2, 50, 60, 70}},
+        {"six inks: the lowest of all, four kept",
+         1,
+         -1,
+         nullptr,
+         20,
+         {},
+         -1,
+         {{3, 60}, {4, 50}, {5, 40}, {1, 30}, {6, 20}, {7, 8}},
+         L"AUTO10",
+         {20, 20, 20, 20},
+         {60, 50, 40, 30}},
         {"no ink data is no level", 1, -1, nullptr, 20, {}, -1, {}, nullptr, {20, 20, 20, 20}, {}},
     };
     for (const RuleCase& c : cases) {
@@ -421,9 +532,10 @@ TEST_F(InkOrderTest, PopUpRuleTable)
         std::wstring lower = s_program;
         for (wchar_t& ch : lower)
             ch = static_cast<wchar_t>(towlower(ch));
-        const HANDLE open = c.programOpen ? CreateMutexW(nullptr, TRUE, InkOrderMutexName(LastPathPart(
-                                                             s_driver->EntryPath().c_str()), lower.c_str()))
-                                          : nullptr;
+        const HANDLE open =
+            c.programOpen ? CreateMutexW(nullptr, TRUE,
+                                         InkOrderMutexName(LastPathPart(s_driver->EntryPath().c_str()), lower.c_str()))
+                          : nullptr;
         ASSERT_EQ(c.programOpen, open != nullptr) << c.name;
         const CProgramStartRecorder starts;
         PopupInkOrder(MakeInkStatus(c.inks));
@@ -527,8 +639,7 @@ TEST_F(InkOrderTest, NoStartWhileTheProgramOfAnotherProcessHoldsItsMutex)
     ASSERT_TRUE(SetRecorderDword(ProgramName(), kInkOrderSimHoldValue, 4000));
     const StatusBuffer empty = MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}});
     PopupInkOrder(empty);
-    std::vector<RecorderRecord> records =
-        WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"mutex=", 20000);
+    std::vector<RecorderRecord> records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"mutex=", 20000);
     ASSERT_EQ(1u, records.size());
     const std::wstring expectedMutex =
         L"mutex=" + std::wstring(InkOrderMutexName(LastPathPart(s_driver->EntryPath().c_str()), s_program.c_str()));

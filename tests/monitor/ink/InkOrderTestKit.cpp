@@ -27,9 +27,8 @@ std::string Ascii(const std::wstring& text)
     return out;
 }
 
-BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
-                                LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
-                                LPPROCESS_INFORMATION information)
+BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                                BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION information)
 {
     RecordedStart start;
     start.application = application ? application : L"";
@@ -276,7 +275,8 @@ bool CInkOrderTestDriver::SetPrinterStatus(const std::vector<std::pair<BYTE, BYT
     QbSimCartridgeStatus status;
     status.inks.clear();
     for (size_t i = 0; i < inks.size(); ++i)
-        status.inks.push_back({inks[i].first, static_cast<BYTE>((ConvertInkColorCode(inks[i].first) + 3) % 4), inks[i].second});
+        status.inks.push_back(
+            {inks[i].first, static_cast<BYTE>((ConvertInkColorCode(inks[i].first) + 3) % 4), inks[i].second});
     const std::string text = "deviceid \"MFG:Sim;MDL:" + Ascii(ModelId()) + ";CMD:BDC;\"\n" +
                              "channel 0x10000005 0x0007\n" + QbSimStatusLine(0x10000005, QbSimStatusReply(status));
     return control.SetScenario(text);

@@ -131,8 +131,8 @@ struct RecordedStart
 {
     std::wstring application;
     std::wstring commandLine;
-    std::wstring argFile;  // the value of /FU
-    std::wstring argText;  // the file's content (terminator included), read and the file deleted
+    std::wstring argFile; // the value of /FU
+    std::wstring argText; // the file's content (terminator included), read and the file deleted
     bool argFileExisted = false;
 };
 class CProgramStartRecorder

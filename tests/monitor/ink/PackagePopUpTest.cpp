@@ -50,13 +50,11 @@ TEST(PackageColors, ColourCodesGivePictureAndInkNumber)
         int inkNumber;
     };
     const ColorCase cases[] = {
-        {L"BK", true, 31200, 0},   {L"C", true, 31201, 1},    {L"M", true, 31202, 2},
-        {L"Y", true, 31203, 3},    {L"LC", true, 31204, 4},   {L"LM", true, 31205, 5},
-        {L"DY", true, 31206, 6},   {L"GR", true, 31207, 7},   {L"PH", true, 31208, 8},
-        {L"MB", true, 31209, 9},   {L"RD", true, 31210, 10},  {L"BL", true, 31221, 11},
-        {L"CLR", true, 31222, 12}, {L"CL", true, 31199, 99},  {L"OR", true, 31221, 11},
-        {L"bk", false, 31200, 0},  {L"BLK", false, 31200, 0}, {L"", false, 31200, 0},
-        {nullptr, false, 31200, 0},
+        {L"BK", true, 31200, 0},   {L"C", true, 31201, 1},   {L"M", true, 31202, 2},     {L"Y", true, 31203, 3},
+        {L"LC", true, 31204, 4},   {L"LM", true, 31205, 5},  {L"DY", true, 31206, 6},    {L"GR", true, 31207, 7},
+        {L"PH", true, 31208, 8},   {L"MB", true, 31209, 9},  {L"RD", true, 31210, 10},   {L"BL", true, 31221, 11},
+        {L"CLR", true, 31222, 12}, {L"CL", true, 31199, 99}, {L"OR", true, 31221, 11},   {L"bk", false, 31200, 0},
+        {L"BLK", false, 31200, 0}, {L"", false, 31200, 0},   {nullptr, false, 31200, 0},
     };
     for (const ColorCase& c : cases) {
         PackageColor color = {1, -1};
@@ -75,9 +73,9 @@ TEST(PackageInkState, MapsTheInkMonitorsStates)
         const wchar_t* expected;
     };
     const StateCase cases[] = {
-        {L"L", false, L"Low"},  {L"L", true, L"Low"},   {L"LH", false, L"End"}, {L"LH", true, L"Low2"},
-        {L"E", false, L"End"},  {L"E", true, L"End"},   {L"l", true, L"End"},   {L"LHX", true, L"End"},
-        {L"", true, L"End"},    {nullptr, true, L"End"},
+        {L"L", false, L"Low"}, {L"L", true, L"Low"},    {L"LH", false, L"End"}, {L"LH", true, L"Low2"},
+        {L"E", false, L"End"}, {L"E", true, L"End"},    {L"l", true, L"End"},   {L"LHX", true, L"End"},
+        {L"", true, L"End"},   {nullptr, true, L"End"},
     };
     for (const StateCase& c : cases)
         EXPECT_STREQ(c.expected, PackageInkState(c.state, c.variant2))
@@ -110,8 +108,7 @@ TEST(PackageInkTable, RecordsEndAtTheTerminatorOrTheResource)
         {"empty", std::vector<BYTE>{}, 0},
     };
     for (const TableCase& c : cases)
-        EXPECT_EQ(c.records, ParsePackageInkTable(c.bytes.data(), static_cast<DWORD>(c.bytes.size())).size())
-            << c.name;
+        EXPECT_EQ(c.records, ParsePackageInkTable(c.bytes.data(), static_cast<DWORD>(c.bytes.size())).size()) << c.name;
     EXPECT_TRUE(ParsePackageInkTable(nullptr, 12).empty());
 
     const std::vector<BYTE> bytes = Words({0, 31200, 31160, 2, 31202, 31162, 8, 31208, 31168, 0xFFFF, 0, 0});
@@ -144,8 +141,8 @@ TEST(PackagePrint, PlacesThePictureAtItsScreenSizeInTheTopLeftArea)
     };
     for (const PlaceCase& c : cases) {
         PackagePrintPlacement placement = {-1, -1, -1, -1};
-        ASSERT_TRUE(ComputePackagePrintPlacement(c.printerX, c.printerY, c.screenX, c.screenY, c.width, c.height,
-                                                 placement))
+        ASSERT_TRUE(
+            ComputePackagePrintPlacement(c.printerX, c.printerY, c.screenX, c.screenY, c.width, c.height, placement))
             << c.name;
         EXPECT_EQ(c.expected.x, placement.x) << c.name;
         EXPECT_EQ(c.expected.y, placement.y) << c.name;
@@ -176,8 +173,8 @@ TEST(PackageSiteNumber, OnlyDigits)
 // The ink table and pictures of the stand-in libraries.
 TEST(PackageResources, EveryRecordAndColourHasItsPictureAndText)
 {
-    HMODULE resources = LoadLibraryExW((ProgramFolder() + L"\\IKWRES_ENU.DLL").c_str(), nullptr,
-                                       LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE resources =
+        LoadLibraryExW((ProgramFolder() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     HMODULE bitmaps = LoadLibraryExW((ProgramFolder() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, resources);
     ASSERT_NE(nullptr, bitmaps);
@@ -203,8 +200,8 @@ TEST(PackageResources, EveryRecordAndColourHasItsPictureAndText)
         EXPECT_GT(LoadStringW(resources, record.wStrId, text, 64), 0) << "ink " << record.wInkNo;
     }
     std::vector<int> depths;
-    for (const wchar_t* code : {L"BK", L"C", L"M", L"Y", L"LC", L"LM", L"DY", L"GR", L"PH", L"MB", L"RD", L"BL",
-                                L"CLR", L"CL", L"OR"}) {
+    for (const wchar_t* code :
+         {L"BK", L"C", L"M", L"Y", L"LC", L"LM", L"DY", L"GR", L"PH", L"MB", L"RD", L"BL", L"CLR", L"CL", L"OR"}) {
         PackageColor color;
         ASSERT_TRUE(LookupPackageColor(code, color));
         depths.push_back(depth(color.bitmapId));
@@ -245,8 +242,8 @@ void WriteSiteKey(REGSAM view, const wchar_t* siteNo)
     if (!siteNo)
         return;
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, 0, nullptr, 0, KEY_SET_VALUE | view,
-                                             nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                                             &key, nullptr));
     if (siteNo[0])
         RegSetValueExW(key, L"SiteNo", 0, REG_SZ, reinterpret_cast<const BYTE*>(siteNo),
                        static_cast<DWORD>((wcslen(siteNo) + 1) * sizeof(WCHAR)));
@@ -457,13 +454,13 @@ protected:
     {
         DialogRunOptions options;
         options.timeoutMs = timeoutMs;
-        return RunDialog(name,
-                         [&] {
-                             return static_cast<INT_PTR>(CallPackagePopUp(s_printer.c_str(),
-                                                                          s_fixture->DriverName().c_str(), L"FILE:",
-                                                                          s_fixture->ModelId().c_str(), ink, state));
-                         },
-                         script, options);
+        return RunDialog(
+            name,
+            [&] {
+                return static_cast<INT_PTR>(CallPackagePopUp(s_printer.c_str(), s_fixture->DriverName().c_str(),
+                                                             L"FILE:", s_fixture->ModelId().c_str(), ink, state));
+            },
+            script, options);
     }
     // The package's colour in the middle of the picture's coloured band.
     static COLORREF BandColor(CWindowProbe& probe)
@@ -632,9 +629,9 @@ TEST_F(PackagePopUpTest, TheModelDataFileOfTheDriverOrOfTheModelsProfileKey)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(s_fixture->WriteInstallScript(head + c.lines)) << s_fixture->Error();
-        const DialogRun run = Show(L"PackagePopUp-Profile", L"2", L"L", [&](CWindowProbe& probe) {
-            EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
-        }, c.shown ? 15000 : 3000);
+        const DialogRun run = Show(
+            L"PackagePopUp-Profile", L"2", L"L",
+            [&](CWindowProbe& probe) { EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE)); }, c.shown ? 15000 : 3000);
         EXPECT_EQ(c.shown, run.found);
     }
     ASSERT_TRUE(s_fixture->WriteInstallScript(ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in")))
@@ -648,23 +645,25 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
     SystemCalls().pfnStartDocW = PageStartDoc;
     const DialogRun run = Show(L"PackagePopUp_Print", L"1", L"L", [&](CWindowProbe& probe) {
         // Cancel first: nothing is printed.
-        DialogRun confirm = RunDialog(L"PackageConfirm", [&] { return static_cast<INT_PTR>(probe.Click(IDC_PACKAGE_PRINT)); },
-                                      [&](CWindowProbe& box) {
-            EXPECT_EQ(L"Ink cartridge", box.Text());
-            EXPECT_EQ(L"Print the picture of the ink package on the printer?", box.Text(IDC_CONFIRM_TEXT));
-            EXPECT_FALSE(probe.IsEnabled(IDC_PACKAGE_PRINT)) << "the pop-up's buttons wait for the confirmation";
-            EXPECT_FALSE(probe.IsEnabled(IDC_PACKAGE_CLOSE));
-            box.Screenshot();
-            EXPECT_TRUE(box.Click(IDC_CONFIRM_CANCEL));
-        });
+        DialogRun confirm = RunDialog(
+            L"PackageConfirm", [&] { return static_cast<INT_PTR>(probe.Click(IDC_PACKAGE_PRINT)); },
+            [&](CWindowProbe& box) {
+                EXPECT_EQ(L"Ink cartridge", box.Text());
+                EXPECT_EQ(L"Print the picture of the ink package on the printer?", box.Text(IDC_CONFIRM_TEXT));
+                EXPECT_FALSE(probe.IsEnabled(IDC_PACKAGE_PRINT)) << "the pop-up's buttons wait for the confirmation";
+                EXPECT_FALSE(probe.IsEnabled(IDC_PACKAGE_CLOSE));
+                box.Screenshot();
+                EXPECT_TRUE(box.Click(IDC_CONFIRM_CANCEL));
+            });
         EXPECT_TRUE(confirm.found);
         EXPECT_FALSE(confirm.forced);
         EXPECT_EQ(nullptr, g_print.page) << "cancelled: no print";
         EXPECT_TRUE(probe.IsEnabled(IDC_PACKAGE_PRINT));
         EXPECT_TRUE(probe.IsEnabled(IDC_PACKAGE_CLOSE));
 
-        confirm = RunDialog(L"PackageConfirm_Print", [&] { return static_cast<INT_PTR>(probe.Click(IDC_PACKAGE_PRINT)); },
-                            [&](CWindowProbe& box) { EXPECT_TRUE(box.Click(IDC_CONFIRM_PRINT)); });
+        confirm = RunDialog(
+            L"PackageConfirm_Print", [&] { return static_cast<INT_PTR>(probe.Click(IDC_PACKAGE_PRINT)); },
+            [&](CWindowProbe& box) { EXPECT_TRUE(box.Click(IDC_CONFIRM_PRINT)); });
         EXPECT_TRUE(confirm.found);
         EXPECT_TRUE(probe.IsEnabled(IDC_PACKAGE_PRINT));
         EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
@@ -683,8 +682,8 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
     HDC memory = CreateCompatibleDC(nullptr);
     PackagePrintPlacement placement = {};
     ASSERT_TRUE(ComputePackagePrintPlacement(GetDeviceCaps(memory, LOGPIXELSX), GetDeviceCaps(memory, LOGPIXELSY),
-                                             GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY),
-                                             120, 150, placement));
+                                             GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY), 120,
+                                             150, placement));
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     GdiFlush();
@@ -700,8 +699,7 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
     EXPECT_TRUE(Near(PagePixel(bandX, bandY), RGB(0, 160, 220))) << std::hex << PagePixel(bandX, bandY);
     EXPECT_EQ(RGB(255, 255, 255), PagePixel(placement.x - 2, bandY)) << "left of the picture";
     EXPECT_EQ(RGB(255, 255, 255), PagePixel(bandX, placement.y - 2)) << "above the picture";
-    EXPECT_EQ(RGB(255, 255, 255), PagePixel(bandX, placement.y + placement.height + 2))
-        << "below the picture";
+    EXPECT_EQ(RGB(255, 255, 255), PagePixel(bandX, placement.y + placement.height + 2)) << "below the picture";
 }
 
 TEST_F(PackagePopUpTest, PrintsThroughThePrinterDriverIntoAFile)
@@ -765,10 +763,13 @@ TEST_F(PackagePopUpTest, ABitmapLibraryThatIsNotThereFreesTheResourceLibrary)
     const std::string model = ReadWholeFile(s_fixture->ModelFilePath());
     WritePrivateProfileStringW(s_fixture->ModelId().c_str(), L"BmpDll", L"IKWTPkgPopUpMissing.DLL",
                                s_fixture->ModelFilePath().c_str());
-    const DialogRun run = Show(L"PackagePopUp_Never", L"2", L"L", [](CWindowProbe& probe) {
-        ADD_FAILURE() << "a pop-up appeared";
-        probe.Send(0, WM_CLOSE);
-    }, 2000);
+    const DialogRun run = Show(
+        L"PackagePopUp_Never", L"2", L"L",
+        [](CWindowProbe& probe) {
+            ADD_FAILURE() << "a pop-up appeared";
+            probe.Send(0, WM_CLOSE);
+        },
+        2000);
     EXPECT_FALSE(run.found);
     std::ofstream(s_fixture->ModelFilePath().c_str(), std::ios::binary | std::ios::trunc) << model;
 }

@@ -24,7 +24,8 @@ std::string Scenario(DWORD waitFlags, bool gone)
 }
 
 // Runs the thread's messages until the condition holds (10 s at most).
-template <class Condition> bool WaitUntil(Condition condition)
+template <class Condition>
+bool WaitUntil(Condition condition)
 {
     const DWORD start = GetTickCount();
     while (!condition()) {
@@ -45,9 +46,7 @@ template <class Condition> bool WaitUntil(Condition condition)
 
 } // namespace
 
-CWaitingMeter::CWaitingMeter(const std::wstring& simName) : m_sim(CPgSimControl::ForThisProcess(simName))
-{
-}
+CWaitingMeter::CWaitingMeter(const std::wstring& simName) : m_sim(CPgSimControl::ForThisProcess(simName)) {}
 
 CWaitingMeter::~CWaitingMeter()
 {

@@ -77,8 +77,7 @@ protected:
         m_userKey = g_BaseInfo.CurrentUserKey;
         g_BaseInfo.CurrentUserKey = kUserKey;
         m_isNt = g_ModelSettings.IsNT;
-        m_parent = CreateWindowW(L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                 nullptr);
+        m_parent = CreateWindowW(L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         SetDebugDate(nullptr);
     }
     void TearDown() override
@@ -150,10 +149,10 @@ struct WaitCase
     const char* name;
     bool mkiwt;
     int nation;
-    std::string printer; // scenario
+    std::string printer;   // scenario
     const wchar_t* stored; // ZunaLastCheck before; null: none
     Answer answer;
-    int shownVariant;      // the warning's variant (Answer::None: ignored)
+    int shownVariant; // the warning's variant (Answer::None: ignored)
     int result;
     const wchar_t* storedAfter; // null: as before
 };
@@ -162,34 +161,34 @@ TEST_F(ZunaWaitDialogTest, TheDecisionAsATable)
 {
     const std::string chips = ZunaChipLines();
     const WaitCase cases[] = {
-        {"244: an RC code that selects a slot checks now, variant 1", true, 244, kLocal + Status(0x02, 0x02),
-         nullptr, Answer::Ok, 1, IDOK, L"2021,0003,0008"},
+        {"244: an RC code that selects a slot checks now, variant 1", true, 244, kLocal + Status(0x02, 0x02), nullptr,
+         Answer::Ok, 1, IDOK, L"2021,0003,0008"},
         {"244: an RC code that selects none, never reminded", true, 244, kLocal + Status(0x10, 0x02), nullptr,
          Answer::None, 0, kZunaWarnJobChanged, nullptr},
         {"244: RC code 0 checks now", true, 244, kLocal + Status(0, 0x08), nullptr, Answer::Cancel, 1, IDCANCEL,
          nullptr},
         {"122 (daily): checked today already, no RC code", true, 122, kLocal + Status(-1, 0x01), L"2021,0003,0008",
          Answer::None, 0, kZunaWarnJobChanged, nullptr},
-        {"122 (daily): checked yesterday", true, 122, kLocal + Status(-1, 0x01), L"2021,0003,0007", Answer::Ok, 1,
-         IDOK, L"2021,0003,0008"},
+        {"122 (daily): checked yesterday", true, 122, kLocal + Status(-1, 0x01), L"2021,0003,0007", Answer::Ok, 1, IDOK,
+         L"2021,0003,0008"},
         {"11 (weekly): six days ago", true, 11, kLocal + Status(-1, 0x01), L"2021,0003,0002", Answer::None, 0,
          kZunaWarnJobChanged, nullptr},
         {"11 (weekly): a week ago, variant 2", true, 11, kLocal + Status(-1, 0x01), L"2021,0003,0001", Answer::Cancel,
          2, IDCANCEL, nullptr},
         {"45: every time, variant 3", true, 45, kLocal + Status(-1, 0x04), L"2021,0003,0008", Answer::Ok, 3, IDOK,
          L"2021,0003,0008"},
-        {"a nation the table does not name, RC code 0: the default variant", true, 1, kLocal + Status(0, 0x01),
-         nullptr, Answer::Ok, 0, IDOK, L"2021,0003,0008"},
+        {"a nation the table does not name, RC code 0: the default variant", true, 1, kLocal + Status(0, 0x01), nullptr,
+         Answer::Ok, 0, IDOK, L"2021,0003,0008"},
         {"a nation the table does not name, no RC code: never reminded", true, 1, kLocal + Status(-1, 0x01), nullptr,
          Answer::None, 0, kZunaWarnJobChanged, nullptr},
-        {"regional, no logo result: every slot's chip", true, 45, kLocal + Status(-1, -1) + chips, nullptr,
-         Answer::Ok, 3, IDOK, L"2021,0003,0008"},
+        {"regional, no logo result: every slot's chip", true, 45, kLocal + Status(-1, -1) + chips, nullptr, Answer::Ok,
+         3, IDOK, L"2021,0003,0008"},
         {"regional, nothing flagged", true, 45, kLocal + Status(-1, 0x00), nullptr, Answer::None, 0, IDOK, nullptr},
         {"regional, a chip that does not answer", true, 45,
          kLocal + Status(-1, -1) + QbSimChipTimeoutLine("0x10000005", 0) + chips, nullptr, Answer::None, 0,
          kZunaWarnJobChanged, nullptr},
-        {"no nation: the RC code decides; none", true, kNoNation, kLocal + Status(-1, 0x01), nullptr, Answer::None,
-         0, kZunaWarnJobChanged, nullptr},
+        {"no nation: the RC code decides; none", true, kNoNation, kLocal + Status(-1, 0x01), nullptr, Answer::None, 0,
+         kZunaWarnJobChanged, nullptr},
         {"no nation: RC code 3, slot 2 flagged outside it", true, kNoNation, kLocal + Status(0x03, 0x04), nullptr,
          Answer::None, 0, IDOK, nullptr},
         {"no nation: RC code 3, slot 0 flagged", true, kNoNation, kLocal + Status(0x03, 0x05), nullptr, Answer::Ok, 0,
@@ -198,12 +197,12 @@ TEST_F(ZunaWaitDialogTest, TheDecisionAsATable)
          IDCANCEL, nullptr},
         {"switch off: RC code without the flagged chip", false, 45, kLocal + Status(0x0D, -1) + chips, nullptr,
          Answer::None, 0, IDOK, nullptr},
-        {"switch off: no RC code", false, 45, kLocal + Status(-1, 0x0F), nullptr, Answer::None, 0,
-         kZunaWarnJobChanged, nullptr},
+        {"switch off: no RC code", false, 45, kLocal + Status(-1, 0x0F), nullptr, Answer::None, 0, kZunaWarnJobChanged,
+         nullptr},
         {"the job ends while the warning is open", true, 45, kLocal + Status(-1, 0x01), nullptr, Answer::JobEnds, 3,
          kZunaWarnJobChanged, nullptr},
-        {"the status check fails", true, 45, kLocal + "status 0x10000005 busy\n", nullptr,
-         Answer::None, 0, kZunaWarnJobChanged, nullptr},
+        {"the status check fails", true, 45, kLocal + "status 0x10000005 busy\n", nullptr, Answer::None, 0,
+         kZunaWarnJobChanged, nullptr},
     };
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
@@ -226,8 +225,10 @@ TEST_F(ZunaWaitDialogTest, TheDecisionAsATable)
         const std::wstring printer = NewPrinter();
         const DialogRun run = RunDialog(
             L"ZunaWaitWarning",
-            [&] { return dialog.DoModal(printer.c_str(), c.mkiwt ? s_withMkiwt.c_str() : s_withoutMkiwt.c_str(),
-                                        meter.Meter()); },
+            [&] {
+                return dialog.DoModal(printer.c_str(), c.mkiwt ? s_withMkiwt.c_str() : s_withoutMkiwt.c_str(),
+                                      meter.Meter());
+            },
             [&](CWindowProbe& probe) {
                 shownTitle = probe.Text(IDC_ZUNAWARN_TITLE);
                 switch (c.answer) {
@@ -268,8 +269,7 @@ TEST_F(ZunaWaitDialogTest, WithoutTheNtFlagTheDefaultWarningComesAtOnce)
     std::wstring shownTitle;
     CZunaWaitDialog dialog(m_parent);
     const DialogRun run = RunDialog(
-        L"ZunaWaitWarning",
-        [&] { return dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), meter.Meter()); },
+        L"ZunaWaitWarning", [&] { return dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), meter.Meter()); },
         [&](CWindowProbe& probe) {
             shownTitle = probe.Text(IDC_ZUNAWARN_TITLE);
             EXPECT_TRUE(probe.Click(IDC_ZUNAWARN_OK));
@@ -324,8 +324,7 @@ TEST_F(ZunaWaitDialogTest, TheThreadsQuitWhileTheWarningIsOpenDecidesNothing)
     DialogRunOptions options;
     options.removeQuit = false;
     const DialogRun run = RunDialog(
-        L"ZunaWaitWarning",
-        [&] { return dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), meter.Meter()); },
+        L"ZunaWaitWarning", [&] { return dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), meter.Meter()); },
         [&](CWindowProbe& probe) {
             warning = probe.Window();
             EXPECT_EQ(warning, meter.NoticeWindow()) << "the warning takes the meter's notices";

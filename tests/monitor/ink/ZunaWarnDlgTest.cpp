@@ -125,8 +125,7 @@ protected:
         ASSERT_NE(nullptr, m_notify);
     }
     // The warning for the test's printer, with its driver's key.
-    static INT_PTR Warn(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount],
-                        CProgressMeter* meter)
+    static INT_PTR Warn(int variant, HWND notify, int helpFlag, const int flags[kZunaSlotCount], CProgressMeter* meter)
     {
         const std::wstring driverKey = L"software\\Torva\\IKW3\\Driver\\" + s_fixture->DriverName();
         return ShowZunaWarning(variant, notify, helpFlag, flags, meter, s_printer.c_str(), driverKey.c_str());
@@ -186,12 +185,12 @@ void LeaveBy(CWindowProbe& probe, Leave leave)
 struct VariantCase
 {
     const char* name;
-    int variant;      // asked for
+    int variant; // asked for
     const wchar_t* library;
     int flags[kZunaSlotCount];
-    int shown;        // the variant whose template and strings appear
+    int shown;                            // the variant whose template and strings appear
     const wchar_t* lines[kZunaSlotCount]; // null: the cyan cartridge in another language
-    bool buy;         // the purchase-link button is shown
+    bool buy;                             // the purchase-link button is shown
     Leave leave;
     INT_PTR result;
     const wchar_t* screenshot; // null: none
@@ -200,26 +199,98 @@ struct VariantCase
 TEST_F(ZunaWarnDlgTest, EachVariantShowsItsTextsAndEndsAsLeft)
 {
     const VariantCase cases[] = {
-        {"first variant, slots 1 and 3", 0, L"IKWRES_ENU.DLL", {0, 1, 0, 1}, 0,
-         {kMagenta, kBlack, L"", L""}, false, Leave::Ok, IDOK, L"ZunaWarn1"},
-        {"second variant, every slot, a name missing", 1, L"IKWRES_ENU.DLL", {1, 1, 1, 1}, 1,
-         {kCyan, kMagenta, kBlack, L""}, false, Leave::Cancel, IDCANCEL, L"ZunaWarn2"},
-        {"third variant", 2, L"IKWRES_ENU.DLL", {1, 0, 0, 0}, 2, {kCyan, L"", L"", L""}, false, Leave::Close,
-         IDCANCEL, L"ZunaWarn3"},
-        {"fourth variant", 3, L"IKWRES_ENU.DLL", {0, 0, 0, 1}, 3, {kBlack, L"", L"", L""}, true, Leave::Escape,
-         IDCANCEL, L"ZunaWarn4"},
-        {"no region (-1)", -1, L"IKWRES_ENU.DLL", {1, 0, 0, 0}, 0, {kCyan, L"", L"", L""}, false, Leave::Ok, IDOK,
+        {"first variant, slots 1 and 3",
+         0,
+         L"IKWRES_ENU.DLL",
+         {0, 1, 0, 1},
+         0,
+         {kMagenta, kBlack, L"", L""},
+         false,
+         Leave::Ok,
+         IDOK,
+         L"ZunaWarn1"},
+        {"second variant, every slot, a name missing",
+         1,
+         L"IKWRES_ENU.DLL",
+         {1, 1, 1, 1},
+         1,
+         {kCyan, kMagenta, kBlack, L""},
+         false,
+         Leave::Cancel,
+         IDCANCEL,
+         L"ZunaWarn2"},
+        {"third variant",
+         2,
+         L"IKWRES_ENU.DLL",
+         {1, 0, 0, 0},
+         2,
+         {kCyan, L"", L"", L""},
+         false,
+         Leave::Close,
+         IDCANCEL,
+         L"ZunaWarn3"},
+        {"fourth variant",
+         3,
+         L"IKWRES_ENU.DLL",
+         {0, 0, 0, 1},
+         3,
+         {kBlack, L"", L"", L""},
+         true,
+         Leave::Escape,
+         IDCANCEL,
+         L"ZunaWarn4"},
+        {"no region (-1)",
+         -1,
+         L"IKWRES_ENU.DLL",
+         {1, 0, 0, 0},
+         0,
+         {kCyan, L"", L"", L""},
+         false,
+         Leave::Ok,
+         IDOK,
          nullptr},
-        {"a variant beyond the four", 4, L"IKWRES_ENU.DLL", {1, 0, 0, 0}, 0, {kCyan, L"", L"", L""}, false,
-         Leave::Ok, IDOK, nullptr},
+        {"a variant beyond the four",
+         4,
+         L"IKWRES_ENU.DLL",
+         {1, 0, 0, 0},
+         0,
+         {kCyan, L"", L"", L""},
+         false,
+         Leave::Ok,
+         IDOK,
+         nullptr},
         // The Japanese names end in the same type text.
-        {"fourth variant without its template", 3, L"IKWRES_JPN.DLL", {1, 0, 0, 0}, 0, {nullptr, L"", L"", L""},
-         false, Leave::Ok, IDOK, nullptr},
+        {"fourth variant without its template",
+         3,
+         L"IKWRES_JPN.DLL",
+         {1, 0, 0, 0},
+         0,
+         {nullptr, L"", L"", L""},
+         false,
+         Leave::Ok,
+         IDOK,
+         nullptr},
         // This library has no cartridge names: no line is filled.
-        {"second variant without its template", 1, L"IKWRES_ZW.DLL", {1, 0, 0, 0}, 0, {L"", L"", L"", L""},
-         false, Leave::Ok, IDOK, nullptr},
-        {"fourth variant without a purchase link", 3, L"IKWRES_ZW.DLL", {1, 0, 0, 0}, 3, {L"", L"", L"", L""},
-         false, Leave::Cancel, IDCANCEL, nullptr},
+        {"second variant without its template",
+         1,
+         L"IKWRES_ZW.DLL",
+         {1, 0, 0, 0},
+         0,
+         {L"", L"", L"", L""},
+         false,
+         Leave::Ok,
+         IDOK,
+         nullptr},
+        {"fourth variant without a purchase link",
+         3,
+         L"IKWRES_ZW.DLL",
+         {1, 0, 0, 0},
+         3,
+         {L"", L"", L"", L""},
+         false,
+         Leave::Cancel,
+         IDCANCEL,
+         nullptr},
     };
     for (const VariantCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,9 +397,9 @@ TEST_F(ZunaWarnDlgTest, HelpIsOfferedOnlyWithTheFlagAndAnExistingFile)
         const char* name;
         int variant;
         int helpFlag;
-        bool file;      // the variant's help file exists
+        bool file; // the variant's help file exists
         bool shown;
-        bool html;      // HTML help, else WinHelp
+        bool html; // HTML help, else WinHelp
         const wchar_t* fileName;
     };
     const HelpCase cases[] = {

@@ -48,8 +48,8 @@ protected:
         s_runner = s_driver->Fixture().AddDriverFile(L"RUN.EXE", "MZ");
         s_orderProgram = s_driver->Fixture().AddDriverFile(L"DEP.EXE", "MZ");
         s_inkMonitor = s_driver->Fixture().AddDriverFile(L"MON.EXE", "MZ");
-        s_utility = s_driver->Fixture().AddDriverFile(
-            L"U.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\UTILSIM.DLL"));
+        s_utility =
+            s_driver->Fixture().AddDriverFile(L"U.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\UTILSIM.DLL"));
         // The runner program is a file of the driver's own.
         std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
         const std::string line = "REGENTER=DRV,\"T_SRUN\",\"IKWVIEW.EXE\"";
@@ -149,8 +149,7 @@ TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
         {"cancel (detail), no reply", PaperOut(), 5, IDOK, "7273010001", "", true},
         {"cancel (detail) answered", PaperOut(), 5, IDOK, "7273010001", Reply("rs", "rs:OK;"), true},
         {"ink return", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:01:"), true},
-        {"ink return answered otherwise", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:BUSY;"),
-         true},
+        {"ink return answered otherwise", PaperOut(), 5, IDC_SUB_BTN, "7065010001", Reply("pe", "pe:BUSY;"), true},
         {"the send fails", PaperOut(), 5, IDOK, "7273010001", "return QBSend -5\n", true},
         {"the printer never answers", PaperOut(), 5, IDOK, "7273010001", "delay QBSend 20000 times=1\n", false},
     };
@@ -361,7 +360,7 @@ struct SupportCase
     bool question; // SupportDialog = 1
     int answer;
     INT_PTR shell;
-    const wchar_t* opened; // null: nothing
+    const wchar_t* opened;  // null: nothing
     const wchar_t* message; // the end of the error message, or null
 };
 
@@ -483,9 +482,9 @@ TEST_F(DetailCommandsTest, RunnerStartsWithItsArgumentFile)
     const std::wstring head = L"\"" + s_runner + L"\" /FU \"";
     ASSERT_EQ(0u, started.commandLine.find(head)) << Narrow(started.commandLine);
     const std::wstring file = started.commandLine.substr(head.size(), started.commandLine.size() - head.size() - 1);
-    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(CDetail::MakeRunnerArguments(
-                  s_printer.c_str(), s_driver->Fixture().DriverName().c_str(),
-                  s_driver->Fixture().ModelId().c_str(), shown))),
+    EXPECT_EQ(std::wstring(static_cast<LPCWSTR>(
+                  CDetail::MakeRunnerArguments(s_printer.c_str(), s_driver->Fixture().DriverName().c_str(),
+                                               s_driver->Fixture().ModelId().c_str(), shown))),
               started.argumentFile);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << "a program not started leaves no file";
 }
@@ -556,7 +555,8 @@ TEST_F(DetailCommandsTest, TroubleShootingPagesRunAndTheStatusIsReadAgain)
         DialogRunOptions nested;
         nested.timeoutMs = 5000;
         const DialogRun guide = RunDialog(
-            L"StatusWindow-trouble-guide", [&] { return SendMessageW(probe.Window(), WM_COMMAND, IDC_TROUBLE_SHOOT_BTN, 0); },
+            L"StatusWindow-trouble-guide",
+            [&] { return SendMessageW(probe.Window(), WM_COMMAND, IDC_TROUBLE_SHOOT_BTN, 0); },
             [&](CWindowProbe& page) {
                 guideShown = true;
                 EXPECT_FALSE(probe.IsEnabled(IDC_TROUBLE_SHOOT_BTN));
@@ -587,7 +587,7 @@ struct UtilityChoiceCase
     int statusNo;
     const char* utilityScenario; // what UtIsSupportTypeW answers
     const char* function;
-    const char* parameter;       // the 16-bit parameter, or null
+    const char* parameter; // the 16-bit parameter, or null
 };
 
 DetailReply InkLow()
@@ -614,8 +614,7 @@ TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
         {"paper jam window (6)", PaperJam(), 6, "support 4 1\n", "WndMethodPaperJamW", nullptr},
     };
     const std::wstring utility = s_utility.substr(s_utility.find_last_of(L'\\') + 1);
-    ASSERT_TRUE(s_driver->WriteModelExtra("UTILITY=" + Narrow(utility) + "\r\nSetupUtility=1",
-                                          "TSS001=1\r\nTSS002=1"));
+    ASSERT_TRUE(s_driver->WriteModelExtra("UTILITY=" + Narrow(utility) + "\r\nSetupUtility=1", "TSS001=1\r\nTSS002=1"));
     ASSERT_TRUE(s_driver->UsePrinter(s_printer));
     for (const UtilityChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -675,13 +674,14 @@ TEST_F(DetailCommandsTest, InkMonitorStartsForLowAndEmptyInks)
         SetScenario({c.status});
         CDetailRecorder::Reset();
         CDetail window;
-        const DialogRun run = RunWindow(L"StatusWindow-inkmonitor", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
-            ASSERT_TRUE(probe.WaitFor([&] { return window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() != 1000; },
-                                      5000));
-            // A progress notice runs the rule.
-            SendMessageW(probe.Window(), WM_PROGRESSIF_STATUS, 0, 0);
-            EndBySession(probe);
-        });
+        const DialogRun run =
+            RunWindow(L"StatusWindow-inkmonitor", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+                ASSERT_TRUE(probe.WaitFor(
+                    [&] { return window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() != 1000; }, 5000));
+                // A progress notice runs the rule.
+                SendMessageW(probe.Window(), WM_PROGRESSIF_STATUS, 0, 0);
+                EndBySession(probe);
+            });
         EXPECT_TRUE(run.found);
         std::vector<StartedProgram> starts;
         for (const StartedProgram& started : CDetailRecorder::Calls().started)
@@ -692,7 +692,8 @@ TEST_F(DetailCommandsTest, InkMonitorStartsForLowAndEmptyInks)
             EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(c.notices[i])) << Narrow(starts[i].argumentFile);
             EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /p\"" + s_printer + L"\""))
                 << Narrow(starts[i].argumentFile);
-            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /o\"FILE:\"")) << Narrow(starts[i].argumentFile);
+            EXPECT_NE(std::wstring::npos, starts[i].argumentFile.find(L" /o\"FILE:\""))
+                << Narrow(starts[i].argumentFile);
         }
     }
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, machineKey.c_str());
@@ -765,7 +766,8 @@ TEST_F(DetailCommandsTest, InkOrderingIsOfferedAndTheBuyButtonsOpenTheOrderingAd
     const DetailCalls calls = CDetailRecorder::Calls();
     ASSERT_FALSE(calls.started.empty());
     EXPECT_EQ(s_orderProgram, calls.started[0].application);
-    EXPECT_NE(std::wstring::npos, calls.started[0].argumentFile.find(L"/T \"AUTO20\"")) << Narrow(calls.started[0].argumentFile);
+    EXPECT_NE(std::wstring::npos, calls.started[0].argumentFile.find(L"/T \"AUTO20\""))
+        << Narrow(calls.started[0].argumentFile);
     ASSERT_EQ(1u, calls.opened.size()) << "the ordering address after the confirmation";
     EXPECT_EQ(0u, calls.opened[0].find(L"https://shop.example.test/order")) << Narrow(calls.opened[0]);
 }

@@ -163,8 +163,8 @@ TEST(DetailConditionTest, HelpContextsAreDecimalOrHexadecimal)
     {
         const wchar_t* text;
         long context;
-    } cases[] = {{L"1001", 1001}, {L"0x3EA", 0x3EA}, {L"0X3ea", 0x3EA}, {L"0x3G", 0}, {L"0x", 0},
-                 {L"-5", -5},     {L"", 0},          {L"12abc", 12}};
+    } cases[] = {{L"1001", 1001}, {L"0x3EA", 0x3EA}, {L"0X3ea", 0x3EA}, {L"0x3G", 0},
+                 {L"0x", 0},      {L"-5", -5},       {L"", 0},          {L"12abc", 12}};
     for (const auto& c : cases)
         EXPECT_EQ(c.context, CDetail::ParseHelpContext(c.text)) << Narrow(c.text);
 }
@@ -177,8 +177,8 @@ TEST(DetailConditionTest, RemainingInkTextsByTheSmallerValue)
         int second;
         UINT id;
     } cases[] = {
-        {100, 150, IDS_REMAIN_FULL_FIRST},  {150, 100, IDS_REMAIN_FULL_SECOND}, {20, 20, IDS_REMAIN_SOME_FIRST},
-        {80, 1, IDS_REMAIN_SOME_SECOND},    {0, 10, IDS_REMAIN_NONE_FIRST},     {10, -3, IDS_REMAIN_NONE_SECOND},
+        {100, 150, IDS_REMAIN_FULL_FIRST}, {150, 100, IDS_REMAIN_FULL_SECOND}, {20, 20, IDS_REMAIN_SOME_FIRST},
+        {80, 1, IDS_REMAIN_SOME_SECOND},   {0, 10, IDS_REMAIN_NONE_FIRST},     {10, -3, IDS_REMAIN_NONE_SECOND},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.id, CDetail::RemainTextId(c.first, c.second)) << c.first << ", " << c.second;

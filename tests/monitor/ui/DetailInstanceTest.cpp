@@ -34,8 +34,8 @@ public:
         DeleteFileW(m_record.c_str());
         const std::wstring program = CDriverFixture::ProgramDir() + L"\\StatusWindowHost.exe";
         std::wstring command = L"\"" + program + L"\" \"/printer=" + printer + L"\" \"/driver=" + Driver() +
-                               L"\" /model=IKWTEST /type=" + std::to_wstring(viewType) +
-                               L" /divisor=" + std::to_wstring(kDivisor) + L" \"/record=" + m_record + L"\"";
+                               L"\" /model=IKWTEST /type=" + std::to_wstring(viewType) + L" /divisor=" +
+                               std::to_wstring(kDivisor) + L" \"/record=" + m_record + L"\"";
         if (!job.empty())
             command += L" /job=" + job;
         m_process = StartTestProcess(program.c_str(), command, &m_pid);
@@ -279,7 +279,8 @@ TEST_F(DetailInstanceTest, EachRequestIsHandedToTheLiveWindow)
         const DialogRun run = RunWindow(
             L"StatusWindow-live", live, IKW_DLGTYPE_PROGRESS,
             [&](CWindowProbe& probe) {
-                ASSERT_TRUE(probe.WaitFor([&] { return live.View().GetDialogType() == IKW_DLGTYPE_HIDEPROGRESS; }, 3000));
+                ASSERT_TRUE(
+                    probe.WaitFor([&] { return live.View().GetDialogType() == IKW_DLGTYPE_HIDEPROGRESS; }, 3000));
                 CSentRecorder sent(probe.Window());
                 CDetail second;
                 const DialogRun handOver = RunHandOver(second, c.viewType);

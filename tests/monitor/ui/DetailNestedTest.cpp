@@ -175,8 +175,8 @@ std::string CaseName(const ::testing::TestParamInfo<NestedCase>& info)
 std::vector<NestedCase> Cases()
 {
     std::vector<NestedCase> cases;
-    for (Inner inner : {Inner::TwoSided, Inner::PlatenGap, Inner::CartridgeCheck, Inner::Warning,
-                        Inner::InkInformation}) {
+    for (Inner inner :
+         {Inner::TwoSided, Inner::PlatenGap, Inner::CartridgeCheck, Inner::Warning, Inner::InkInformation}) {
         for (WindowEnd end : {WindowEnd::Close, WindowEnd::Session, WindowEnd::Suspend, WindowEnd::ClosingStatus})
             cases.push_back({inner, end, true});
         if (TakesNotices(inner))

@@ -81,18 +81,19 @@ DialogRun DriveWaitDialog(const std::wstring& name, const wchar_t* title, const 
         return std::wstring(text) == title;
     };
     HWND dialog = nullptr;
-    return RunDialog(name,
-                     [&] {
-                         const DWORD start = GetTickCount();
-                         while (!(dialog && !IsWindow(dialog) && done()) && GetTickCount() - start < ms)
-                             PumpMessages(20);
-                         return static_cast<INT_PTR>(0);
-                     },
-                     [&](CWindowProbe& probe) {
-                         dialog = probe.Window();
-                         script(probe);
-                     },
-                     options);
+    return RunDialog(
+        name,
+        [&] {
+            const DWORD start = GetTickCount();
+            while (!(dialog && !IsWindow(dialog) && done()) && GetTickCount() - start < ms)
+                PumpMessages(20);
+            return static_cast<INT_PTR>(0);
+        },
+        [&](CWindowProbe& probe) {
+            dialog = probe.Window();
+            script(probe);
+        },
+        options);
 }
 
 // Looks at the window after each of its thread's messages (a hook on the
@@ -156,8 +157,8 @@ TEST_F(DetailProgressTest, ProgressWindowFollowsTheJobAndClosesAfterIt)
             // The job ends: shown complete once, then the window closes.
             const CAfterEachMessage look([&] {
                 PMJobInfo job;
-                if (window.JobCompleted() && window.Progress().GetProgressData(&job, 1) &&
-                    job.dwProgress[0] == 100 && job.dwProgress[1] == 100)
+                if (window.JobCompleted() && window.Progress().GetProgressData(&job, 1) && job.dwProgress[0] == 100 &&
+                    job.dwProgress[1] == 100)
                     completeShown = true;
             });
             ASSERT_TRUE(look.Installed());
@@ -279,8 +280,7 @@ TEST_F(DetailProgressTest, TwoSidedWaitOpensItsDialogAndContinueSettlesTheReason
             ASSERT_TRUE(WaitForProgress(probe, window));
             StartJob("info 7 203 dword 4\n");
             const DialogRun dialog = DriveWaitDialog(
-                L"StatusWindow-wait", kTwoSided,
-                [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
+                L"StatusWindow-wait", kTwoSided, [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
                 [&](CWindowProbe& wait) {
                     EXPECT_EQ(wait.Window(), window.WaitDialog()) << "registered with the window";
                     EXPECT_FALSE(IsWindowVisible(probe.Window())) << "the window hides meanwhile";
@@ -340,8 +340,8 @@ TEST_F(DetailProgressTest, CancelInTheTwoSidedDialogCancelsTheJob)
                     EXPECT_FALSE(wait.IsEnabled(IDC_DS_CONTINUE));
                     // The dialog stays until the meter reports the job: the
                     // interface deletes it.
-                    EXPECT_TRUE(wait.WaitFor(
-                        [&] { return Progress().StateOf(202, kInterfaceJob) == 0xFFFF0000u; }, 3000))
+                    EXPECT_TRUE(
+                        wait.WaitFor([&] { return Progress().StateOf(202, kInterfaceJob) == 0xFFFF0000u; }, 3000))
                         << "the dialog's delete reason";
                     EXPECT_TRUE(IsWindow(wait.Window()));
                     CDetailRecorder::SetExistingJobs({});

@@ -163,8 +163,10 @@ TEST_F(DetailTest, PopUpTakesTheStoredStateAndIsPlacedFromItsStoredPosition)
         DWORD comStatus;
         int statusNo;
     };
-    const Case cases[] = {{"no channel", kComStatusNoChannel, 16}, {"read failed", kComStatusReadFailed2, 22},
-                          {"offline", kComStatusOffline, 59}, {"taken", kComStatusTaken, 21}};
+    const Case cases[] = {{"no channel", kComStatusNoChannel, 16},
+                          {"read failed", kComStatusReadFailed2, 22},
+                          {"offline", kComStatusOffline, 59},
+                          {"taken", kComStatusTaken, 21}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CDetailRecorder::Reset();
@@ -269,8 +271,8 @@ TEST_F(DetailTest, EndsInOrderWithItsThreadsStoppedAndItsMapSlotFree)
     EXPECT_FALSE(window.WatchDog().HasThread());
     EXPECT_EQ(nullptr, window.CurrentStatus());
     // The steps in their order.
-    const wchar_t* steps[] = {L"watchdog", L"panes", L"shared map", L"sound", L"status thread", L"timers",
-                              L"status object", L"command channels"};
+    const wchar_t* steps[] = {L"watchdog",      L"panes",  L"shared map",    L"sound",
+                              L"status thread", L"timers", L"status object", L"command channels"};
     size_t next = 0;
     for (const std::wstring& line : capture.Lines())
         if (next < sizeof(steps) / sizeof(steps[0]) && line == steps[next])
@@ -594,11 +596,13 @@ TEST_F(DetailTest, InkMonitorBookkeepingStaysUnderThePrinterKey)
         // A model with more inks than a reply holds: at most ten slots.
         g_ModelSettings.INKCOLORNUM = 12;
         SetScenario({twelve});
-        EXPECT_TRUE(probe.WaitFor([&] {
-            StatusBuffer buffer;
-            return window.CurrentStatus() && window.CurrentStatus()->GetStatusBuffer(&buffer) &&
-                   buffer.bInkCount == 10;
-        }, 3000));
+        EXPECT_TRUE(probe.WaitFor(
+            [&] {
+                StatusBuffer buffer;
+                return window.CurrentStatus() && window.CurrentStatus()->GetStatusBuffer(&buffer) &&
+                       buffer.bInkCount == 10;
+            },
+            3000));
         SendMessageW(probe.Window(), WM_PROGRESSIF_STATUS, 0, 0);
         g_ModelSettings.INKCOLORNUM = 4;
         EXPECT_EQ(49u, slotDword(9, L"InkRemain"));

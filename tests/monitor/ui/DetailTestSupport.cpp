@@ -73,9 +73,8 @@ BOOL WINAPI RecordWinHelp(HWND, LPCWSTR file, UINT, ULONG_PTR data)
 
 // Records the start and reads the argument file named after /FU; the
 // program is not started (the product then deletes its argument file).
-BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
-                                LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
-                                LPPROCESS_INFORMATION)
+BOOL WINAPI RecordCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                                BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION)
 {
     StartedProgram started;
     started.application = application ? application : L"";
@@ -106,8 +105,7 @@ BOOL WINAPI RecordOpenPrinter(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW 
     return OpenPrinterW(name, handle, defaults);
 }
 
-BOOL WINAPI FakeEnumJobs(HANDLE, DWORD, DWORD, DWORD level, LPBYTE jobs, DWORD size, LPDWORD needed,
-                         LPDWORD returned)
+BOOL WINAPI FakeEnumJobs(HANDLE, DWORD, DWORD, DWORD level, LPBYTE jobs, DWORD size, LPDWORD needed, LPDWORD returned)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     const DWORD bytes = static_cast<DWORD>(g_spoolerJobs.size() * sizeof(JOB_INFO_2W));

@@ -31,12 +31,12 @@ struct DetailInk
 std::vector<DetailInk> DefaultInks();
 struct DetailReply
 {
-    BYTE status = 4;                 // 4 idle, 1 printing
-    int error = -1;                  // field 02 when 0 or more (6 paper out)
-    std::vector<BYTE> warnings;      // field 04 (0x10 + slot: ink low)
+    BYTE status = 4;            // 4 idle, 1 printing
+    int error = -1;             // field 02 when 0 or more (6 paper out)
+    std::vector<BYTE> warnings; // field 04 (0x10 + slot: ink low)
     std::vector<DetailInk> inks = DefaultInks();
-    bool cancelRequest = false;      // field 13 = 0x81
-    int jobType = -1;                // field 19 when 0 or more: type, job id, name
+    bool cancelRequest = false; // field 13 = 0x81
+    int jobType = -1;           // field 19 when 0 or more: type, job id, name
     DWORD jobId = 0;
     std::string jobName;
 };
@@ -58,13 +58,13 @@ struct DetailCalls
 {
     std::vector<std::wstring> messages; // "caption|text"
     std::vector<UINT> messageStyles;
-    std::vector<int> sounds;            // resource ids; 0 for a purge
-    std::vector<std::wstring> opened;   // ShellExecute files
+    std::vector<int> sounds;          // resource ids; 0 for a purge
+    std::vector<std::wstring> opened; // ShellExecute files
     std::vector<std::pair<std::wstring, DWORD_PTR>> htmlHelp;
     std::vector<std::pair<std::wstring, ULONG_PTR>> winHelp;
     std::vector<StartedProgram> started;
-    std::vector<DWORD> cancelledJobs;   // SetJobW with JOB_CONTROL_CANCEL
-    std::vector<DWORD> openAccess;      // access asked by OpenPrinterW
+    std::vector<DWORD> cancelledJobs; // SetJobW with JOB_CONTROL_CANCEL
+    std::vector<DWORD> openAccess;    // access asked by OpenPrinterW
 };
 
 // The recorders; the answers they give.
@@ -90,8 +90,8 @@ public:
 // A driver installed for a test program: the variant names its files.
 struct DetailDriverOptions
 {
-    std::string installExtra; // further install-script lines
-    std::string modelExtra;   // further model data lines
+    std::string installExtra;    // further install-script lines
+    std::string modelExtra;      // further model data lines
     std::string driverDataExtra; // further lines of the driver data file's section
     bool helpFile = false;
 };

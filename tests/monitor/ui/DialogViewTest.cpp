@@ -20,11 +20,11 @@
 
 namespace {
 
-const char* const kPaneNames[CDialogView::kPaneCount] = {"status message", "job progress", "support",
-                                                        "ink",            "buttons",      "tips"};
+const char* const kPaneNames[CDialogView::kPaneCount] = {"status message", "job progress", "support", "ink",
+                                                         "buttons",        "tips"};
 // A control of each pane, in pane order, whose place tells where the pane went.
-const int kPaneProbes[CDialogView::kPaneCount] = {IDC_MAIN_MESSAGE, IDC_PRNSTOP_BTN, IDC_SUPPORT_BTN,
-                                                   IDC_INK_LABEL_0,  IDOK,            IDC_TIP_BTN};
+const int kPaneProbes[CDialogView::kPaneCount] = {
+    IDC_MAIN_MESSAGE, IDC_PRNSTOP_BTN, IDC_SUPPORT_BTN, IDC_INK_LABEL_0, IDOK, IDC_TIP_BTN};
 
 // Replies of the local channel.
 const char kReady[] = "010104 0F0D03 030150 040240 050330 010020";
@@ -89,9 +89,9 @@ protected:
         };
         DialogRunOptions options;
         options.visibleOnly = visible;
-        return RunDialog(name, [&] { return host.DoModal(); }, script, options);
+        return RunDialog(
+            name, [&] { return host.DoModal(); }, script, options);
     }
-
 };
 
 bool HasStyle(HWND control, LONG style)
@@ -301,10 +301,9 @@ TEST_F(DialogViewTest, ButtonCaptionsByStatusAndType)
     } rows[] = {
         {"ready, detail", kReady, IKW_DLGTYPE_DETAIL, 1600, L"Close", 0, nullptr, true},
         {"stop/reset in the pop-up", kServiceCall, IKW_DLGTYPE_POPUP, 1612, L"Stop/Reset", 0, nullptr, false},
-        {"stop/reset is closing in the detail window", kServiceCall, IKW_DLGTYPE_DETAIL, 1600, L"Close", 0,
-         nullptr, true},
-        {"eject paper in the detail window", kPaperJam, IKW_DLGTYPE_DETAIL, 1605, L"Eject Paper", 0, nullptr,
-         false},
+        {"stop/reset is closing in the detail window", kServiceCall, IKW_DLGTYPE_DETAIL, 1600, L"Close", 0, nullptr,
+         true},
+        {"eject paper in the detail window", kPaperJam, IKW_DLGTYPE_DETAIL, 1605, L"Eject Paper", 0, nullptr, false},
         {"paper out: cancel and return", kPaperOut, IKW_DLGTYPE_POPUP, 1606, L"Cancel", 1608, L"Ink Return", false},
     };
     for (const auto& row : rows) {

@@ -86,8 +86,8 @@ protected:
     static std::wstring LibraryPath() { return s_installDir + L"\\" + CDriverSettingsLib::kLibraryName; }
     CDriverSettingsLib* Make() const
     {
-        return new CDriverSettingsLib(s_fixture->DriverName().c_str(), s_fixture->ModelId().c_str(),
-                                      s_printer.c_str(), L"FILE:");
+        return new CDriverSettingsLib(s_fixture->DriverName().c_str(), s_fixture->ModelId().c_str(), s_printer.c_str(),
+                                      L"FILE:");
     }
 
     static CDriverFixture* s_fixture;
@@ -133,8 +133,7 @@ TEST_F(DriverSettingsLibTest, BindsTheLibraryOfTheInstallFolder)
         EXPECT_EQ(nullptr, GetModuleHandleW(LibraryPath().c_str())) << c.name << ": freed on destruction";
     }
     PutLibrary(nullptr);
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(s_log.c_str()))
-        << "no function of the library was called";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(s_log.c_str())) << "no function of the library was called";
 }
 
 TEST_F(DriverSettingsLibTest, FindsTheHelpFile)

@@ -52,7 +52,7 @@ public:
         m_ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
         m_release = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
         m_process = StartTestProcess(nullptr, L"\"" + ProgramFolder() + L"\\EntryIconPeer.exe\" \"" + printer + L"\" " +
-                                                      readyName + L" " + releaseName);
+                                                  readyName + L" " + releaseName);
     }
     ~CPeer()
     {
@@ -114,24 +114,27 @@ TEST(EntryIconDlgTest, ShowsTheAnimationAndReturnsTheChoice)
     for (const int choice : {IDOK, IDCANCEL}) {
         CEntryIconDlg prompt;
         prompt.SetFrames(2, frames);
-        const DialogRun run = RunDialog(L"EntryIconDlg", [&] { return prompt.DoModal(); }, [&](CWindowProbe& probe) {
-            WCHAR text[512] = L"";
-            LoadStringW(modules.Resources(), IDS_ENTRY_ICON_TEXT, text, 512);
-            EXPECT_EQ(std::wstring(text), probe.Text(IDC_ENTRY_TEXT));
-            EXPECT_EQ(2u, prompt.GetPicture().GetFrameCount());
-            EXPECT_NE(0u, prompt.GetPicture().GetTimer());
-            EXPECT_EQ(IDB_ENTRY_ICON_ON, prompt.GetPicture().GetBitmapId());
-            probe.Pump(100);
-            CCapturedImage picture;
-            ASSERT_TRUE(probe.Capture(picture, IDC_ENTRY_PICTURE));
-            EXPECT_EQ(CEntryIconDlg::kPictureWidth, picture.width);
-            EXPECT_EQ(CEntryIconDlg::kPictureHeight, picture.height);
-            if (choice == IDOK)
-                probe.Screenshot();
-            // The pictures change every second.
-            EXPECT_TRUE(probe.WaitFor([&] { return prompt.GetPicture().GetBitmapId() == IDB_ENTRY_ICON_OFF; }, 2500));
-            EXPECT_TRUE(probe.Click(choice));
-        });
+        const DialogRun run = RunDialog(
+            L"EntryIconDlg", [&] { return prompt.DoModal(); },
+            [&](CWindowProbe& probe) {
+                WCHAR text[512] = L"";
+                LoadStringW(modules.Resources(), IDS_ENTRY_ICON_TEXT, text, 512);
+                EXPECT_EQ(std::wstring(text), probe.Text(IDC_ENTRY_TEXT));
+                EXPECT_EQ(2u, prompt.GetPicture().GetFrameCount());
+                EXPECT_NE(0u, prompt.GetPicture().GetTimer());
+                EXPECT_EQ(IDB_ENTRY_ICON_ON, prompt.GetPicture().GetBitmapId());
+                probe.Pump(100);
+                CCapturedImage picture;
+                ASSERT_TRUE(probe.Capture(picture, IDC_ENTRY_PICTURE));
+                EXPECT_EQ(CEntryIconDlg::kPictureWidth, picture.width);
+                EXPECT_EQ(CEntryIconDlg::kPictureHeight, picture.height);
+                if (choice == IDOK)
+                    probe.Screenshot();
+                // The pictures change every second.
+                EXPECT_TRUE(
+                    probe.WaitFor([&] { return prompt.GetPicture().GetBitmapId() == IDB_ENTRY_ICON_OFF; }, 2500));
+                EXPECT_TRUE(probe.Click(choice));
+            });
         EXPECT_TRUE(run.found);
         EXPECT_FALSE(run.forced);
         EXPECT_EQ(choice, run.result);

@@ -48,9 +48,9 @@ protected:
         RecordHelpAndMessages();
         // The printer as the settings export hands it over: the monitor
         // library's printer information, with the printer's entry.
-        ASSERT_EQ(1, g_BaseInfo.SetPrinterInformation(s_driver->Printer().c_str(), s_driver->Driver().c_str(),
-                                                      L"FILE:", s_driver->ModelId().c_str(),
-                                                      s_driver->ModelFile().c_str(), s_driver->Resources().c_str()));
+        ASSERT_EQ(1, g_BaseInfo.SetPrinterInformation(s_driver->Printer().c_str(), s_driver->Driver().c_str(), L"FILE:",
+                                                      s_driver->ModelId().c_str(), s_driver->ModelFile().c_str(),
+                                                      s_driver->Resources().c_str()));
         ASSERT_FALSE(s_driver->EntryKey().empty());
     }
     void TearDown() override { RestoreSystemCalls(); }
@@ -77,32 +77,33 @@ CSettingsTestDriver* InkOrderSettingsTest::s_driver = nullptr;
 struct ChoiceCase
 {
     const char* name;
-    int library;        // the driver's ordering library: 0 none, 1 an existing file, 2 a missing one
-    const char* site;   // the model's "SorvinJpSiteNum"; null none
+    int library;      // the driver's ordering library: 0 none, 1 an existing file, 2 a missing one
+    const char* site; // the model's "SorvinJpSiteNum"; null none
     bool inkOrder;
 };
 
 TEST_F(InkOrderSettingsTest, InkOrderVariantIsChosenByTheOrderingLibraryOrTheSite)
 {
     const ChoiceCase cases[] = {
-        {"ExistingLibrary", 1, nullptr, true},
-        {"MissingLibraryDecides", 2, "81", false},
-        {"SiteWithoutLibrary", 0, "81", true},
-        {"EmptySite", 0, "", false},
+        {"ExistingLibrary", 1, nullptr, true}, {"MissingLibraryDecides", 2, "81", false},
+        {"SiteWithoutLibrary", 0, "81", true}, {"EmptySite", 0, "", false},
         {"Neither", 0, nullptr, false},
     };
     const std::wstring existing = s_driver->Agent().AgentLibrary();
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string library = c.library == 1 ? Narrow(existing) : c.library == 2 ? Narrow(existing) + ".none" : "";
-        ASSERT_TRUE(s_driver->SetDriverValues(library.empty() ? "" : "REGENTER=DRV,\"SMRT_SORVIN\",\"" + library + "\""));
+        const std::string library = c.library == 1   ? Narrow(existing)
+                                    : c.library == 2 ? Narrow(existing) + ".none"
+                                                     : "";
+        ASSERT_TRUE(
+            s_driver->SetDriverValues(library.empty() ? "" : "REGENTER=DRV,\"SMRT_SORVIN\",\"" + library + "\""));
         SettingsModel model;
         if (c.site)
             model.modelLines += "\r\nSorvinJpSiteNum=" + std::string(c.site);
         ASSERT_TRUE(s_driver->WriteModel(model));
         EXPECT_EQ(c.inkOrder, ChooseSettingsDialog(s_driver->Printer().c_str(), s_driver->Driver().c_str(),
-                                                   s_driver->ModelId().c_str(), s_driver->ModelFile().c_str()) ==
-                                  SettingsDialogKind::InkOrder);
+                                                   s_driver->ModelId().c_str(),
+                                                   s_driver->ModelFile().c_str()) == SettingsDialogKind::InkOrder);
         const DialogRun run = Run(L"IkwEnvDlg2_Choice", [&](CWindowProbe& probe) {
             EXPECT_EQ(c.inkOrder, probe.Item(IDC_ENV_PACKAGE) != nullptr);
             EXPECT_TRUE(probe.Click(IDCANCEL));
@@ -130,8 +131,8 @@ TEST_F(InkOrderSettingsTest, WithoutTheOrderingKeyItsBoxesAreHiddenAndNotStored)
 struct PopupCase
 {
     const char* name;
-    long long stored;   // IoEnablePopup; -1 missing
-    long long machine;  // EnablePopup of the ordering key; -1 missing
+    long long stored;  // IoEnablePopup; -1 missing
+    long long machine; // EnablePopup of the ordering key; -1 missing
     bool ticked;
     long long afterOpen;
 };
@@ -170,8 +171,8 @@ TEST_F(InkOrderSettingsTest, InkOrderPopupSwitchAndItsMachineDefault)
 struct BannerCase
 {
     const char* name;
-    long long banner;     // SS_GetBanner; -1 missing
-    long long promotion;  // SS_ShowPromotionDlg; -1 missing
+    long long banner;    // SS_GetBanner; -1 missing
+    long long promotion; // SS_ShowPromotionDlg; -1 missing
     bool click;
     long long bannerAfter;
     long long promotionAfter;
@@ -180,12 +181,9 @@ struct BannerCase
 TEST_F(InkOrderSettingsTest, BannerSwitchAndThePromotionValue)
 {
     const BannerCase cases[] = {
-        {"MissingIsDisabled", -1, 0, false, -1, 0},
-        {"IllegalIsDisabled", 2, 0, false, 2, 0},
-        {"UntickDeletesThePromotion", 1, 0, true, 0, -1},
-        {"UntickKeepsPromotionOne", 1, 1, true, 0, 1},
-        {"TickClearsThePromotion", 0, 5, true, 1, 0},
-        {"TickWithoutPromotion", 0, -1, true, 1, -1},
+        {"MissingIsDisabled", -1, 0, false, -1, 0},       {"IllegalIsDisabled", 2, 0, false, 2, 0},
+        {"UntickDeletesThePromotion", 1, 0, true, 0, -1}, {"UntickKeepsPromotionOne", 1, 1, true, 0, 1},
+        {"TickClearsThePromotion", 0, 5, true, 1, 0},     {"TickWithoutPromotion", 0, -1, true, 1, -1},
         {"UnchangedOnStaysOn", 1, 3, false, 1, 0},
     };
     CScopedMachineKey ioUrl(IoUrlKey());

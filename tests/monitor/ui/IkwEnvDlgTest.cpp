@@ -171,7 +171,8 @@ TEST_F(SettingsDialogTest, OkStoresEverySwitchAndTheList)
         EXPECT_EQ(0, RowImage(probe, kInk)) << "so does a click on the text";
         LVITEMW select = {};
         select.stateMask = select.state = LVIS_SELECTED | LVIS_FOCUSED;
-        probe.Send(IDC_ENV_NOTIFY_LIST, LVM_SETITEMSTATE, RowOfData(notify, kErrors), reinterpret_cast<LPARAM>(&select));
+        probe.Send(IDC_ENV_NOTIFY_LIST, LVM_SETITEMSTATE, RowOfData(notify, kErrors),
+                   reinterpret_cast<LPARAM>(&select));
         PostMessageW(notify, WM_KEYDOWN, VK_SPACE, 0);
         probe.Pump(100);
         EXPECT_EQ(0, RowImage(probe, kErrors)) << "the space bar switches the selected row";
@@ -320,18 +321,15 @@ struct IconCase
 TEST_F(SettingsDialogTest, IconChoiceIsKeptInRange)
 {
     const IconCase cases[] = {
-        {"StoredOne", 1, "2", 1},
-        {"StoredThree", 3, "2", 0},
-        {"StoredSeven", 7, "2", 0},
-        {"ModelTwo", -1, "2", 2},
-        {"ModelNine", -1, "9", 0},
+        {"StoredOne", 1, "2", 1}, {"StoredThree", 3, "2", 0}, {"StoredSeven", 7, "2", 0},
+        {"ModelTwo", -1, "2", 2}, {"ModelNine", -1, "9", 0},
     };
     for (const IconCase& c : cases) {
         SCOPED_TRACE(c.name);
         s_driver->ClearEntry();
         SettingsModel model;
-        model.modelLines = "SoundNotifyEnable=0\r\nTrayIconEnable=1\r\nTrayIconSelected=" + std::string(c.model) +
-                           "\r\nITEMNUM=0";
+        model.modelLines =
+            "SoundNotifyEnable=0\r\nTrayIconEnable=1\r\nTrayIconSelected=" + std::string(c.model) + "\r\nITEMNUM=0";
         ASSERT_TRUE(s_driver->WriteModel(model));
         if (c.stored >= 0) {
             Run(L"IkwEnvDlg_First", [&](CWindowProbe& probe) { EXPECT_TRUE(probe.Click(IDCANCEL)); });
@@ -371,9 +369,9 @@ TEST_F(SettingsDialogTest, MissingLanguageLibraryShowsAMessageAndNoDialog)
 {
     DialogRunOptions options;
     options.timeoutMs = 1500;
-    const DialogRun run =
-        RunSettingsDialog(*s_driver, L"IkwEnvDlg_NoLibrary", [](CWindowProbe& probe) { probe.PostCommand(IDCANCEL); },
-                          m_outcome, s_driver->Resources() + L".missing", options);
+    const DialogRun run = RunSettingsDialog(
+        *s_driver, L"IkwEnvDlg_NoLibrary", [](CWindowProbe& probe) { probe.PostCommand(IDCANCEL); }, m_outcome,
+        s_driver->Resources() + L".missing", options);
     EXPECT_FALSE(run.found);
     EXPECT_FALSE(m_outcome.ready);
     ASSERT_EQ(1u, RecordedMessages().size());
@@ -392,8 +390,8 @@ TEST_F(SettingsDialogTest, SecondDialogOfThePrinterInAnotherProcessIsRefused)
         ASSERT_TRUE(held.Wait(10000));
         DialogRunOptions options;
         options.timeoutMs = 3000;
-        const DialogRun run =
-            RunSettingsDialog(*s_driver, L"IkwEnvDlg_Second", [](CWindowProbe&) {}, m_outcome, L"", options);
+        const DialogRun run = RunSettingsDialog(
+            *s_driver, L"IkwEnvDlg_Second", [](CWindowProbe&) {}, m_outcome, L"", options);
         release.Set();
         EXPECT_FALSE(run.forced) << "it closed itself";
         EXPECT_EQ(IDCANCEL, run.result);
@@ -456,7 +454,12 @@ TEST_F(SettingsDialogTest, DialogsOfTwoPrintersEachGiveBackTheirOwnSlot)
         const std::wstring name = s_driver->Driver(), model = s_driver->ModelId(), file = s_driver->ModelFile();
         const SettingsDialogRequest request = {
             ChooseSettingsDialog(other.c_str(), name.c_str(), model.c_str(), file.c_str()),
-            other.c_str(), name.c_str(), L"FILE:", model.c_str(), file.c_str(), s_driver->Resources().c_str()};
+            other.c_str(),
+            name.c_str(),
+            L"FILE:",
+            model.c_str(),
+            file.c_str(),
+            s_driver->Resources().c_str()};
         const DialogRun inner = RunDialog(
             L"IkwEnvDlg_SecondPrinter", [&] { return RunMonitoringSettingsDialog(request).result; },
             [&](CWindowProbe& otherProbe) {
@@ -570,7 +573,8 @@ TEST_F(SettingsDialogTest, RightClickOffersHelpBeforeShowingIt)
         const RECT frame = probe.ScreenRect(IDC_ENV_TRAY_FRAME);
         const RECT dialog = probe.ScreenRect();
         RecordedHelp().clear();
-        EXPECT_TRUE(RightClickAnsweringMenu(probe, true, 0, frame.right - dialog.left - 8, frame.bottom - dialog.top - 6));
+        EXPECT_TRUE(
+            RightClickAnsweringMenu(probe, true, 0, frame.right - dialog.left - 8, frame.bottom - dialog.top - 6));
         ASSERT_EQ(1u, HelpOf(HH_DISPLAY_TOPIC).size());
         EXPECT_EQ(file + L"::HTML\\0X3010.htm>IkwHH_Context", HelpOf(HH_DISPLAY_TOPIC)[0].file);
 
@@ -704,9 +708,12 @@ struct VersionCase
 TEST_F(LegacySettingsTest, SharedPrinterBoxOnlyBeforeWindowsXP)
 {
     const VersionCase cases[] = {
-        {"NT4", VER_PLATFORM_WIN32_NT, 4, 0, true},   {"Windows2000", VER_PLATFORM_WIN32_NT, 5, 0, true},
-        {"XP", VER_PLATFORM_WIN32_NT, 5, 1, false},   {"Server2003", VER_PLATFORM_WIN32_NT, 5, 2, false},
-        {"Vista", VER_PLATFORM_WIN32_NT, 6, 0, false}, {"Windows98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, true},
+        {"NT4", VER_PLATFORM_WIN32_NT, 4, 0, true},
+        {"Windows2000", VER_PLATFORM_WIN32_NT, 5, 0, true},
+        {"XP", VER_PLATFORM_WIN32_NT, 5, 1, false},
+        {"Server2003", VER_PLATFORM_WIN32_NT, 5, 2, false},
+        {"Vista", VER_PLATFORM_WIN32_NT, 6, 0, false},
+        {"Windows98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, true},
         {"WindowsMe", VER_PLATFORM_WIN32_WINDOWS, 4, 90, true},
     };
     for (const VersionCase& c : cases) {
@@ -808,7 +815,8 @@ TEST_F(LegacySettingsTest, ServiceProgramFollowsThePermissionWhenTheDialogOpens)
             CreateDirectoryW(copy.substr(0, copy.find_last_of(L'\\')).c_str(), nullptr);
             ASSERT_TRUE(CopyFileW(s_driver->Agent().ServiceProgram().c_str(), copy.c_str(), FALSE));
             WIN32_FILE_ATTRIBUTE_DATA source = {};
-            ASSERT_TRUE(GetFileAttributesExW(s_driver->Agent().ServiceProgram().c_str(), GetFileExInfoStandard, &source));
+            ASSERT_TRUE(
+                GetFileAttributesExW(s_driver->Agent().ServiceProgram().c_str(), GetFileExInfoStandard, &source));
             ULARGE_INTEGER time = {{source.ftLastWriteTime.dwLowDateTime, source.ftLastWriteTime.dwHighDateTime}};
             time.QuadPart = c.copy ? time.QuadPart + 10000000ULL * 3600 : time.QuadPart - 10000000ULL * 3600;
             const FILETIME written = {time.LowPart, time.HighPart};
@@ -832,8 +840,8 @@ TEST_F(LegacySettingsTest, ServiceProgramFollowsThePermissionWhenTheDialogOpens)
 struct SwitchCase
 {
     const char* name;
-    int firstState;     // the agent's state when the dialog opens
-    bool withDialog;    // the language library has the wait dialog
+    int firstState;  // the agent's state when the dialog opens
+    bool withDialog; // the language library has the wait dialog
     std::vector<std::string> calls;
     std::vector<std::string> runs; // the service program's runs after OK
 };
@@ -843,11 +851,17 @@ TEST_F(LegacySettingsTest, OkSwitchesTheAgentAndTheServiceProgram)
     const std::vector<SwitchCase> cases = {
         // Two checks as the dialog opens (the box, the service), the switch,
         // a check after it (the service).
-        {"OnWithWaitDialog", 0, true,
-         {"CheckSKeeper", "CheckSKeeper", "InstallSKeeper", "CheckSKeeper", "StartSKeeper", "CheckSKeeper"}, {"/IS"}},
+        {"OnWithWaitDialog",
+         0,
+         true,
+         {"CheckSKeeper", "CheckSKeeper", "InstallSKeeper", "CheckSKeeper", "StartSKeeper", "CheckSKeeper"},
+         {"/IS"}},
         {"OffWithWaitDialog", 2, true, {"CheckSKeeper", "CheckSKeeper", "UninstallSKeeper", "CheckSKeeper"}, {"/R"}},
-        {"OnWithoutWaitDialog", 0, false,
-         {"CheckSKeeper", "CheckSKeeper", "InstallSKeeper", "CheckSKeeper", "StartSKeeper", "CheckSKeeper"}, {"/IS"}},
+        {"OnWithoutWaitDialog",
+         0,
+         false,
+         {"CheckSKeeper", "CheckSKeeper", "InstallSKeeper", "CheckSKeeper", "StartSKeeper", "CheckSKeeper"},
+         {"/IS"}},
     };
     ASSERT_TRUE(s_driver->SetDriverValues(ServiceLines() + "\r\n" + s_driver->Agent().AgentLines(), "0x4"));
     for (const SwitchCase& c : cases) {

@@ -97,15 +97,16 @@ protected:
     {
         CViewHost host;
         host.onInit = [&](CViewHost& h) { h.view.ChangeDialogType(type); };
-        const DialogRun run = RunDialog(L"InkTankView", [&] { return host.DoModal(); }, [&](CWindowProbe& probe) {
-            EXPECT_EQ(1, host.initResult);
-            script(probe, host.view.InkTank());
-            PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
-        });
+        const DialogRun run = RunDialog(
+            L"InkTankView", [&] { return host.DoModal(); },
+            [&](CWindowProbe& probe) {
+                EXPECT_EQ(1, host.initResult);
+                script(probe, host.view.InkTank());
+                PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
+            });
         EXPECT_TRUE(run.found);
         EXPECT_FALSE(run.forced);
     }
-
 };
 
 TEST_F(InkTankViewTest, MetersAreSetUpForTheDefaultCartridges)
@@ -146,30 +147,79 @@ struct InkRow
     const char* name;
     const char* reply; // null: a status without reply (forced)
     int forced;
-    std::string sequence;      // after the status
-    int levels[4];             // the block's levels 1 to 4 afterwards
-    int flag, extra;           // elements 68 and 69 afterwards
-    bool remainShown;          // detail type
+    std::string sequence; // after the status
+    int levels[4];        // the block's levels 1 to 4 afterwards
+    int flag, extra;      // elements 68 and 69 afterwards
+    bool remainShown;     // detail type
     bool infoEnabled;
 };
 
 TEST_F(InkTankViewTest, MessagesToTheMetersPerStatus)
 {
     const InkRow rows[] = {
-        {"levels", "010104 0F0D03 030150 040240 050330 010020", 0, "390:14 391:14 392:14 393:14", {80, 64, 48, 32},
-         0, -1, true, true},
-        {"levels above 100 are 100", "010104 0F0D03 030178 040240 050330 010020", 0,
-         "390:14 391:14 392:14 393:14", {100, 64, 48, 32}, 0, -1, true, true},
-        {"an unknown level is not sent", "010104 0F0D03 030150 040240 050372 010020", 0,
-         "390:14 391:14 393:14 392:18", {80, 64, 100, 32}, 1, 1, true, true},
-        {"an empty cartridge", "010100 020105 0F0D03 030150 040240 050330 010000", 0,
-         "390:14 391:14 392:14 393:14 393:16-", {80, 64, 48, 0}, 0, -1, true, true},
-        {"warnings, second kind first", "010104 04023011 0F0D03 030150 040240 050330 010020", 0,
-         "390:14 391:14 392:14 393:14 390:15 391:15", {80, 64, 48, 32}, 0, 0, true, true},
-        {"every row kind in order", "010104 04021332 0F0D03 03016E 040269 050330 010000", 0,
-         "392:14 393:14 392:15 393:15 390:18 393:16- 391:18", {100, 100, 48, 0}, 0, 1, true, true},
-        {"three inks for a model of four", "010104 0F0A03 030150 040240 050330", 0,
-         "390:18 391:18 392:18 393:18", {0, 0, 0, 0}, 0, 0, false, true},
+        {"levels",
+         "010104 0F0D03 030150 040240 050330 010020",
+         0,
+         "390:14 391:14 392:14 393:14",
+         {80, 64, 48, 32},
+         0,
+         -1,
+         true,
+         true},
+        {"levels above 100 are 100",
+         "010104 0F0D03 030178 040240 050330 010020",
+         0,
+         "390:14 391:14 392:14 393:14",
+         {100, 64, 48, 32},
+         0,
+         -1,
+         true,
+         true},
+        {"an unknown level is not sent",
+         "010104 0F0D03 030150 040240 050372 010020",
+         0,
+         "390:14 391:14 393:14 392:18",
+         {80, 64, 100, 32},
+         1,
+         1,
+         true,
+         true},
+        {"an empty cartridge",
+         "010100 020105 0F0D03 030150 040240 050330 010000",
+         0,
+         "390:14 391:14 392:14 393:14 393:16-",
+         {80, 64, 48, 0},
+         0,
+         -1,
+         true,
+         true},
+        {"warnings, second kind first",
+         "010104 04023011 0F0D03 030150 040240 050330 010020",
+         0,
+         "390:14 391:14 392:14 393:14 390:15 391:15",
+         {80, 64, 48, 32},
+         0,
+         0,
+         true,
+         true},
+        {"every row kind in order",
+         "010104 04021332 0F0D03 03016E 040269 050330 010000",
+         0,
+         "392:14 393:14 392:15 393:15 390:18 393:16- 391:18",
+         {100, 100, 48, 0},
+         0,
+         1,
+         true,
+         true},
+        {"three inks for a model of four",
+         "010104 0F0A03 030150 040240 050330",
+         0,
+         "390:18 391:18 392:18 393:18",
+         {0, 0, 0, 0},
+         0,
+         0,
+         false,
+         true},
         {"no reply", nullptr, 21, "390:18 391:18 392:18 393:18", {0, 0, 0, 0}, 0, 0, false, true},
         {"printer in use", nullptr, 16, "390:18 391:18 392:18 393:18", {0, 0, 0, 0}, 0, 0, false, false},
     };
@@ -205,8 +255,7 @@ TEST_F(InkTankViewTest, MessagesToTheMetersPerStatus)
 TEST_F(InkTankViewTest, MarkFlagsOfTheInkConditionRows)
 {
     // 'n' (no cartridge) in slot 0, 'r' in slot 1, 'i' in slot 2.
-    const std::unique_ptr<CPrinterStatus> status =
-        MakeStatus(StatusReply("010104 0F0D03 03016E 040272 050369 010020"));
+    const std::unique_ptr<CPrinterStatus> status = MakeStatus(StatusReply("010104 0F0D03 03016E 040272 050369 010020"));
     ASSERT_NE(nullptr, status);
     Run(IKW_DLGTYPE_POPUP, [&](CWindowProbe&, CInkTankView& pane) {
         g_messages.clear();
@@ -249,8 +298,8 @@ TEST_F(InkTankViewTest, NewCartridgesSetTheMetersAndLabelsUpAgain)
 TEST_F(InkTankViewTest, MoreInksThanMetersReachOnlyTheFourMeters)
 {
     const CInkColorNum inks(10);
-    const std::unique_ptr<CPrinterStatus> status = MakeStatus(StatusReply(
-        "010104 0F1F03 030101 040202 050303 010004 030105 040206 050307 010008 030109 04020A"));
+    const std::unique_ptr<CPrinterStatus> status =
+        MakeStatus(StatusReply("010104 0F1F03 030101 040202 050303 010004 030105 040206 050307 010008 030109 04020A"));
     ASSERT_NE(nullptr, status);
     StatusBuffer buffer;
     ASSERT_EQ(1, status->GetStatusBuffer(&buffer));

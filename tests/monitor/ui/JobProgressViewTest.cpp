@@ -37,11 +37,13 @@ protected:
     {
         CViewHost host;
         host.onInit = [&](CViewHost& h) { h.view.ChangeDialogType(IKW_DLGTYPE_PROGRESS); };
-        const DialogRun run = RunDialog(name, [&] { return host.DoModal(); }, [&](CWindowProbe& probe) {
-            EXPECT_EQ(1, host.initResult);
-            script(probe, host.view);
-            PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
-        });
+        const DialogRun run = RunDialog(
+            name, [&] { return host.DoModal(); },
+            [&](CWindowProbe& probe) {
+                EXPECT_EQ(1, host.initResult);
+                script(probe, host.view);
+                PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
+            });
         EXPECT_TRUE(run.found);
         EXPECT_FALSE(run.forced);
     }
@@ -70,29 +72,44 @@ TEST_F(JobProgressViewTest, TextsAndBarForASequenceOfRecords)
 {
     const JobRow rows[] = {
         {"first record", [](PMJobInfo&) {}, L"Sheet 2 of 5", L"About 2 min. left", kPaper, 10, 3, L"Pause", 0},
-        {"59 seconds", [](PMJobInfo& j) { j.dwInfo104 = 59; }, L"Sheet 2 of 5", L"About 59 sec. left", kPaper, 10,
-         3, L"Pause", 0},
+        {"59 seconds", [](PMJobInfo& j) { j.dwInfo104 = 59; }, L"Sheet 2 of 5", L"About 59 sec. left", kPaper, 10, 3,
+         L"Pause", 0},
         {"60 seconds", [](PMJobInfo& j) { j.dwInfo104 = 60; }, L"Sheet 2 of 5", L"About 1 min. left", kPaper, 10, 3,
          L"Pause", 0},
         {"time unknown", [](PMJobInfo& j) { j.nInfo104Result = 0; }, L"Sheet 2 of 5", L"", kPaper, 10, 3, L"Pause", 0},
-        {"next sheet", [](PMJobInfo& j) { j.dwSheets[0] = 3; j.dwProgress[0] = 6; }, L"Sheet 3 of 5", L"", kPaper,
-         10, 6, L"Pause", 0},
+        {"next sheet",
+         [](PMJobInfo& j) {
+             j.dwSheets[0] = 3;
+             j.dwProgress[0] = 6;
+         },
+         L"Sheet 3 of 5", L"", kPaper, 10, 6, L"Pause", 0},
         {"media text changes under the same codes", [](PMJobInfo& j) { wcscpy(j.szMediaType, L"Photo paper"); },
          L"Sheet 3 of 5", L"", kPaper, 10, 6, L"Pause", 0},
-        {"new property codes", [](PMJobInfo& j) { j.wProperty[1] = 7; wcscpy(j.szPaperSize, L"10 x 15 cm"); },
+        {"new property codes",
+         [](PMJobInfo& j) {
+             j.wProperty[1] = 7;
+             wcscpy(j.szPaperSize, L"10 x 15 cm");
+         },
          L"Sheet 3 of 5", L"", kPhotoPaper, 10, 6, L"Pause", 0},
         {"paused", [](PMJobInfo& j) { j.dwJobStatus = 0x10; }, L"Sheet 3 of 5", L"", kPhotoPaper, 10, 6, L"Resume",
          IDI_PAUSED},
         {"a negative done keeps the bar", [](PMJobInfo& j) { j.dwProgress[0] = 0xFFFFFFFF; }, L"Sheet 3 of 5", L"",
          kPhotoPaper, 10, 6, L"Resume", IDI_PAUSED},
-        {"resumed", [](PMJobInfo& j) { j.dwJobStatus = 0; j.dwProgress[0] = 8; }, L"Sheet 3 of 5", L"",
-         kPhotoPaper, 10, 8, L"Pause", 0},
-        {"no total", [](PMJobInfo& j) { j.dwProgress[1] = 0; }, L"Sheet 3 of 5", L"", kPhotoPaper, 100, 0,
-         L"Pause", 0},
-        {"a total beyond 31 bits counts as none", [](PMJobInfo& j) { j.dwProgress[1] = 0x80000000; },
-         L"Sheet 3 of 5", L"", kPhotoPaper, 100, 0, L"Pause", 0},
-        {"done past the total", [](PMJobInfo& j) { j.dwProgress[0] = 12; j.dwProgress[1] = 10; }, L"Sheet 3 of 5",
-         L"", kPhotoPaper, 10, 12, L"Pause", 0},
+        {"resumed",
+         [](PMJobInfo& j) {
+             j.dwJobStatus = 0;
+             j.dwProgress[0] = 8;
+         },
+         L"Sheet 3 of 5", L"", kPhotoPaper, 10, 8, L"Pause", 0},
+        {"no total", [](PMJobInfo& j) { j.dwProgress[1] = 0; }, L"Sheet 3 of 5", L"", kPhotoPaper, 100, 0, L"Pause", 0},
+        {"a total beyond 31 bits counts as none", [](PMJobInfo& j) { j.dwProgress[1] = 0x80000000; }, L"Sheet 3 of 5",
+         L"", kPhotoPaper, 100, 0, L"Pause", 0},
+        {"done past the total",
+         [](PMJobInfo& j) {
+             j.dwProgress[0] = 12;
+             j.dwProgress[1] = 10;
+         },
+         L"Sheet 3 of 5", L"", kPhotoPaper, 10, 12, L"Pause", 0},
     };
     Run(L"StatusWindow-jobprogress", [&](CWindowProbe& probe, CDialogView& view) {
         CJobProgressView& pane = view.JobProgress();
@@ -140,8 +157,8 @@ TEST_F(JobProgressViewTest, LargeTotalsFillTheBarInProportion)
             const RECT& client = bar.GetClientRectangle();
             const int width = client.right - client.left;
             ASSERT_GT(width, 10);
-            const LONG expected = client.left + static_cast<LONG>(static_cast<long long>(row.done) * (width - 1) /
-                                                                  row.total) + 1;
+            const LONG expected =
+                client.left + static_cast<LONG>(static_cast<long long>(row.done) * (width - 1) / row.total) + 1;
             EXPECT_EQ(expected, bar.GetFilledRect().right);
             EXPECT_FALSE(bar.IsEmpty());
         }
@@ -212,17 +229,19 @@ TEST_F(JobProgressViewTest, ResourceFormatsAreFilledSafely)
         EXPECT_EQ(1, pane.Initialize(h.GetHwnd(), GetModuleHandleW(nullptr), &h.data));
         ShowWindow(h.GetHwnd(), SW_SHOWNA);
     };
-    const DialogRun run = RunDialog(L"StatusWindow-formats", [&] { return host.DoModal(); }, [&](CWindowProbe& probe) {
-        PMJobInfo job = MakeJob(0x21, L"Letter", 1, 2);
-        pane.UpdateJob(job);
-        EXPECT_EQ(L"%n2/5 %s", probe.Text(IDC_JOB_PAGES));
-        EXPECT_EQ(L"%s 2 min.", probe.Text(IDC_JOB_TIME));
-        job.dwInfo104 = 7;
-        pane.UpdateJob(job);
-        EXPECT_EQ(L"7 %S sec.", probe.Text(IDC_JOB_TIME));
-        pane.Terminate();
-        PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
-    });
+    const DialogRun run = RunDialog(
+        L"StatusWindow-formats", [&] { return host.DoModal(); },
+        [&](CWindowProbe& probe) {
+            PMJobInfo job = MakeJob(0x21, L"Letter", 1, 2);
+            pane.UpdateJob(job);
+            EXPECT_EQ(L"%n2/5 %s", probe.Text(IDC_JOB_PAGES));
+            EXPECT_EQ(L"%s 2 min.", probe.Text(IDC_JOB_TIME));
+            job.dwInfo104 = 7;
+            pane.UpdateJob(job);
+            EXPECT_EQ(L"7 %S sec.", probe.Text(IDC_JOB_TIME));
+            pane.Terminate();
+            PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
+        });
     EXPECT_TRUE(run.found);
 }
 

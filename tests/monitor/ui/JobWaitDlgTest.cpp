@@ -120,8 +120,8 @@ protected:
         SystemCalls().pfnGetJobW = FakeGetJob;
         g_owner.clear();
         g_inDialog = false;
-        m_owner = CreateWindowExW(0, L"JobWaitDlgTestOwner", L"Status window", WS_POPUP | WS_CAPTION | WS_VISIBLE,
-                                  120, 80, 320, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_owner = CreateWindowExW(0, L"JobWaitDlgTestOwner", L"Status window", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120,
+                                  80, 320, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(nullptr, m_owner);
         m_meter.reset(new CProgressMeter);
         ASSERT_EQ(1, m_meter->Initialize(s_printer.c_str(), L"FILE:"));
@@ -199,7 +199,6 @@ protected:
     std::string m_scenario;
     bool m_started = false;
 };
-
 
 bool CloseGrayed(HWND dialog)
 {
@@ -543,8 +542,8 @@ TEST_F(JobWaitDlgTest, PlatenGapTextsPicturesAndAnswers)
         ASSERT_TRUE(StartWaiting(row.reason == 128 ? 0x80 : 0x800));
         CPGapDlg dialog;
         const std::string suffix = row.name;
-        const DialogRun run =
-            RunWait(L"PGapDlg-" + std::wstring(suffix.begin(), suffix.end()), dialog, row.reason, [&](CWindowProbe& probe) {
+        const DialogRun run = RunWait(
+            L"PGapDlg-" + std::wstring(suffix.begin(), suffix.end()), dialog, row.reason, [&](CWindowProbe& probe) {
                 EXPECT_EQ(row.text, probe.Text(IDC_PG_TEXT));
                 EXPECT_EQ(row.picture, dialog.Picture().GetBitmapId());
                 EXPECT_TRUE(probe.IsVisible(IDC_PG_PICTURE));
@@ -589,9 +588,8 @@ TEST_F(JobWaitDlgTest, PlatenGapEndingMessages)
         SCOPED_TRACE(row.name);
         g_owner.clear();
         CPGapDlg dialog;
-        const DialogRun run = RunWait(L"PGapDlg-ending", dialog, 128, [&](CWindowProbe& probe) {
-            PostMessageW(probe.Window(), row.message, 0, 0x55);
-        });
+        const DialogRun run = RunWait(L"PGapDlg-ending", dialog, 128,
+                                      [&](CWindowProbe& probe) { PostMessageW(probe.Window(), row.message, 0, 0x55); });
         EXPECT_EQ(row.result, run.result);
         CWindowProbe(m_owner).Pump(50);
         EXPECT_EQ(row.passedOn ? std::vector<LPARAM>{0x55} : std::vector<LPARAM>{}, OwnerParams(WM_PROGRESSIF_WAIT));

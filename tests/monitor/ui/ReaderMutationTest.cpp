@@ -85,8 +85,8 @@ void MutateAndRead(const char* name, const std::vector<std::string>& seeds, cons
             if (kind == kCommonMutations) // a piece of another seed spliced in
                 input.insert(below(input.size() + 1), seeds[below(seeds.size())].substr(0, below(64) + 1));
             else
-                MutateReply(input, kind, below(input.size() + 1), random,
-                            reinterpret_cast<const BYTE*>(edges.data()), edges.size());
+                MutateReply(input, kind, below(input.size() + 1), random, reinterpret_cast<const BYTE*>(edges.data()),
+                            edges.size());
         }
         if (input.size() > kMaxInput)
             input.resize(kMaxInput);
@@ -97,11 +97,13 @@ void MutateAndRead(const char* name, const std::vector<std::string>& seeds, cons
         }
         const BYTE* placed = guarded.Place(input);
         const size_t size = input.size();
-        ASSERT_EQ(0, CExceptionGuard::Run(trace, L"reader", [&] {
-            read(placed, size);
-            ++reads;
-            return 0;
-        })) << name << ", case " << n << ": " << HexOf(input);
+        ASSERT_EQ(0, CExceptionGuard::Run(trace, L"reader",
+                                          [&] {
+                                              read(placed, size);
+                                              ++reads;
+                                              return 0;
+                                          }))
+            << name << ", case " << n << ": " << HexOf(input);
     }
     EXPECT_EQ(cases, reads) << name;
 }
@@ -139,17 +141,16 @@ TEST(ReaderMutation, PackageInkTable)
         Words({3, 31203, 31153, 99, 31199}),
         Words({0xFFFF}),
     };
-    MutateAndRead("package ink table", seeds, Words({0, 7, 99, 0xFFFF}), false, 41002,
-                  [](const BYTE* bytes, size_t size) {
-                      const std::vector<PackageInkRecord> records =
-                          ParsePackageInkTable(bytes, static_cast<DWORD>(size));
-                      if (records.size() * 6 > size)
-                          ADD_FAILURE() << "records past the table";
-                      bool found = false;
-                      const int index = SelectPackageInkRecord(records, size % 13, &found);
-                      if (index >= static_cast<int>(records.size()) || (records.empty() != (index == -1)))
-                          ADD_FAILURE() << "index " << index << " of " << records.size();
-                  });
+    MutateAndRead(
+        "package ink table", seeds, Words({0, 7, 99, 0xFFFF}), false, 41002, [](const BYTE* bytes, size_t size) {
+            const std::vector<PackageInkRecord> records = ParsePackageInkTable(bytes, static_cast<DWORD>(size));
+            if (records.size() * 6 > size)
+                ADD_FAILURE() << "records past the table";
+            bool found = false;
+            const int index = SelectPackageInkRecord(records, size % 13, &found);
+            if (index >= static_cast<int>(records.size()) || (records.empty() != (index == -1)))
+                ADD_FAILURE() << "index " << index << " of " << records.size();
+        });
 }
 
 TEST(ReaderMutation, PackageColourCode)
@@ -163,9 +164,9 @@ TEST(ReaderMutation, PackageColourCode)
 
 TEST(ReaderMutation, InkOrderBordersCodesAndLevels)
 {
-    const std::vector<std::string> seeds = {Utf16(L"20,10,5,0"), Utf16(L"30,,-5,2147483648,99999999999"),
-                                            Utf16(L"0102030405"), Utf16(L" -1+2 3"), Utf16(L"NA1FRECIwe7"),
-                                            Utf16(L"f")};
+    const std::vector<std::string> seeds = {Utf16(L"20,10,5,0"),   Utf16(L"30,,-5,2147483648,99999999999"),
+                                            Utf16(L"0102030405"),  Utf16(L" -1+2 3"),
+                                            Utf16(L"NA1FRECIwe7"), Utf16(L"f")};
     MutateAndRead("ink-order texts", seeds, kTextEdges, true, 41004, [](const BYTE* bytes, size_t) {
         int borders[kInkOrderBorderCount] = {20, 10, 5, 0};
         ParseBorderLine(TextAt(bytes), borders);

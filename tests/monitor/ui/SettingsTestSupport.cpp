@@ -83,9 +83,7 @@ const char kModelData[] = "[Language]\r\nENU=09,01\r\n\r\n[ENU]\r\nResDll=@RES_D
 
 } // namespace
 
-CSettingsTestDriver::CSettingsTestDriver(const std::wstring& variant) : m_variant(variant), m_driver(variant)
-{
-}
+CSettingsTestDriver::CSettingsTestDriver(const std::wstring& variant) : m_variant(variant), m_driver(variant) {}
 
 bool CSettingsTestDriver::Install()
 {
@@ -164,8 +162,9 @@ long long CSettingsTestDriver::EntryValue(const std::wstring& name, const std::w
         return -1;
     CRegistryKey k(HKEY_CURRENT_USER, (subkey.empty() ? key : key + L"\\" + subkey).c_str(), false, KEY_READ);
     DWORD type = 0, value = 0, size = sizeof(value);
-    if (!k.IsOpen() || RegQueryValueExW(k.Handle(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value),
-                                        &size) != ERROR_SUCCESS ||
+    if (!k.IsOpen() ||
+        RegQueryValueExW(k.Handle(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD)
         return -1;
     return value;
@@ -199,7 +198,12 @@ DialogRun RunSettingsDialog(CSettingsTestDriver& driver, const std::wstring& nam
             const std::wstring library = resources.empty() ? driver.Resources() : resources;
             const SettingsDialogRequest request = {
                 ChooseSettingsDialog(printer.c_str(), name.c_str(), model.c_str(), modelFile.c_str()),
-                printer.c_str(), name.c_str(), L"FILE:", model.c_str(), modelFile.c_str(), library.c_str()};
+                printer.c_str(),
+                name.c_str(),
+                L"FILE:",
+                model.c_str(),
+                modelFile.c_str(),
+                library.c_str()};
             outcome = RunMonitoringSettingsDialog(request);
             return outcome.result;
         },
@@ -289,8 +293,8 @@ CMapPeer::CMapPeer(const std::wstring& steps, const std::wstring& tag)
     GetTempPathW(MAX_PATH, temp);
     m_out = std::wstring(temp) + L"SettingsPeer_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
     DeleteFileW(m_out.c_str());
-    m_process = StartTestProcess(
-        nullptr, L"\"" + CDriverFixture::ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out + L"\" " + steps);
+    m_process = StartTestProcess(nullptr, L"\"" + CDriverFixture::ProgramDir() + L"\\MapFilePeer.exe\" out=\"" + m_out +
+                                              L"\" " + steps);
 }
 
 CMapPeer::~CMapPeer()

@@ -18,10 +18,9 @@
 struct SettingsModel
 {
     bool sound = true;
-    std::string helpFile = "H.CHM";      // appended to "IKWT<variant>"; empty: no HelpFile key
-    std::string modelLines =
-        "SoundNotifyEnable=1\r\nTrayIconEnable=1\r\nTrayIconSelected=2\r\n"
-        "ITEMNUM=4\r\nITEM012=1\r\nITEM011=0\r\nITEM009=1\r\nITEM501=0";
+    std::string helpFile = "H.CHM"; // appended to "IKWT<variant>"; empty: no HelpFile key
+    std::string modelLines = "SoundNotifyEnable=1\r\nTrayIconEnable=1\r\nTrayIconSelected=2\r\n"
+                             "ITEMNUM=4\r\nITEM012=1\r\nITEM011=0\r\nITEM009=1\r\nITEM501=0";
 };
 
 class CSettingsTestDriver
@@ -81,12 +80,12 @@ DialogRun RunSettingsDialog(CSettingsTestDriver& driver, const std::wstring& nam
 // One call of the help functions, as recorded.
 struct HelpCall
 {
-    bool html = true;   // HtmlHelpW, else WinHelpW
+    bool html = true; // HtmlHelpW, else WinHelpW
     HWND caller = nullptr;
-    std::wstring file;  // for HH_SET_WIN_TYPE: the window type's name
+    std::wstring file; // for HH_SET_WIN_TYPE: the window type's name
     UINT command = 0;
     std::vector<DWORD> ids; // the id pairs of the pop-up help, up to the ending pair
-    RECT rect = {};     // HH_SET_WIN_TYPE: the window's place
+    RECT rect = {};         // HH_SET_WIN_TYPE: the window's place
     DWORD exStyles = 0;
 };
 

@@ -250,8 +250,7 @@ TEST_F(SoundModuleTest, EachStatusRowAsksForItsOwnSound)
 TEST(SoundLibraries, HoldEverySoundOfTheStatusRows)
 {
     for (const wchar_t* library : {L"IKWWAV.DLL", L"IKWRES_ENU.DLL", L"IKWRES_JPN.DLL"}) {
-        HMODULE module = LoadLibraryExW((ProgramFolder() + L"\\" + library).c_str(), nullptr,
-                                        LOAD_LIBRARY_AS_DATAFILE);
+        HMODULE module = LoadLibraryExW((ProgramFolder() + L"\\" + library).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, module);
         for (int row = 0; row < StatusInfoTableRows; ++row) {
             const int id = StatusInfoTable[row].nSoundId;

@@ -115,16 +115,15 @@ int wmain(int argc, wchar_t** argv)
     INT_PTR result = -1;
     {
         CDefaultModulesScope scope(resources, bitmaps);
-        if (resources &&
-            g_BaseInfo.SetPrinterInformation(printer.c_str(), driver.c_str(), L"FILE:", model.c_str(), nullptr,
-                                             resourcePath.c_str()) >= 0) {
+        if (resources && g_BaseInfo.SetPrinterInformation(printer.c_str(), driver.c_str(), L"FILE:", model.c_str(),
+                                                          nullptr, resourcePath.c_str()) >= 0) {
             g_ModelSettings.ReadModelSettings(model.c_str(), g_BaseInfo.DatFileName);
             std::vector<BYTE> block;
             if (!jobText.empty())
                 block = MakeBlock({{10, jobText.c_str()}, {11, L"1"}}, {});
-            result = RunStatusWindow(viewType, printer.c_str(), L"FILE:", model.c_str(), g_BaseInfo.DatFileName,
-                                     block.empty() ? nullptr : block.data(), static_cast<DWORD>(block.size()),
-                                     resources);
+            result =
+                RunStatusWindow(viewType, printer.c_str(), L"FILE:", model.c_str(), g_BaseInfo.DatFileName,
+                                block.empty() ? nullptr : block.data(), static_cast<DWORD>(block.size()), resources);
         }
     }
     Record(L"result " + std::to_wstring(static_cast<int>(result)));

@@ -41,11 +41,13 @@ protected:
     {
         CViewHost host;
         host.onInit = [&](CViewHost& h) { h.view.ChangeDialogType(IKW_DLGTYPE_PROGRESS); };
-        const DialogRun run = RunDialog(L"StatusWindow-tips", [&] { return host.DoModal(); }, [&](CWindowProbe& probe) {
-            EXPECT_EQ(1, host.initResult);
-            script(probe, host.view);
-            PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
-        });
+        const DialogRun run = RunDialog(
+            L"StatusWindow-tips", [&] { return host.DoModal(); },
+            [&](CWindowProbe& probe) {
+                EXPECT_EQ(1, host.initResult);
+                script(probe, host.view);
+                PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
+            });
         EXPECT_TRUE(run.found);
         EXPECT_FALSE(run.forced);
     }
@@ -63,11 +65,13 @@ protected:
             pane.SetEnabled(1);
             ShowWindow(h.GetHwnd(), SW_SHOWNA);
         };
-        const DialogRun run = RunDialog(L"StatusWindow-owntips", [&] { return host.DoModal(); }, [&](CWindowProbe& probe) {
-            script(probe, pane);
-            pane.Terminate();
-            PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
-        });
+        const DialogRun run = RunDialog(
+            L"StatusWindow-owntips", [&] { return host.DoModal(); },
+            [&](CWindowProbe& probe) {
+                script(probe, pane);
+                pane.Terminate();
+                PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
+            });
         EXPECT_TRUE(run.found);
     }
 

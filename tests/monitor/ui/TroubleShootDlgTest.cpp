@@ -39,8 +39,7 @@ TEST(TroubleShootTable, ReadsPagesAndTitleOnlyWithinTheResource)
     const TableCase cases[] = {
         {"one page", Words({1, 500, 1, 700, 1}, "Title\0", 6), true, 1, L"Title"},
         {"two pages", Words({2, 500, 0, 0, 0x0A, 501, 3, 710, 0x0D}, "Two\0", 4), true, 2, L"Two"},
-        {"title without terminator ends at the resource's end", Words({1, 500, 0, 0, 9}, "Cut", 3), true, 1,
-         L"Cut"},
+        {"title without terminator ends at the resource's end", Words({1, 500, 0, 0, 9}, "Cut", 3), true, 1, L"Cut"},
         {"no title at all", Words({1, 500, 0, 0, 9}), true, 1, L""},
         {"no pages", Words({0}, "Empty\0", 6), false, 0, L""},
         {"rows past the end", Words({3, 500, 0, 0, 0x0A, 501, 0}), false, 0, L""},
@@ -79,18 +78,15 @@ TEST(TroubleShootTable, StandInPagesAreInTheGuidesFormat)
         WORD lastFlags;
     };
     const PageCase cases[] = {
-        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D},
-        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09},
-        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D},
-        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09},
-        {L"IKWRES_ENU.DLL", IDR_TSG_THREE_PAGES, 3, 0x0D},
-        {L"IKWRES_JPN.DLL", IDR_TSG_THREE_PAGES, 3, 0x0D},
+        {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D}, {L"IKWRES_ENU.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09},
+        {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_INK, 2, 0x0D}, {L"IKWRES_JPN.DLL", IDR_TROUBLESHOOT_PAPER_JAM, 1, 0x09},
+        {L"IKWRES_ENU.DLL", IDR_TSG_THREE_PAGES, 3, 0x0D},  {L"IKWRES_JPN.DLL", IDR_TSG_THREE_PAGES, 3, 0x0D},
     };
     HMODULE bitmaps = LoadLibraryExW((ProgramFolder() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, bitmaps);
     for (const PageCase& c : cases) {
-        HMODULE module = LoadLibraryExW((ProgramFolder() + L"\\" + c.library).c_str(), nullptr,
-                                        LOAD_LIBRARY_AS_DATAFILE);
+        HMODULE module =
+            LoadLibraryExW((ProgramFolder() + L"\\" + c.library).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, module);
         HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(c.id), RT_RCDATA);
         ASSERT_NE(nullptr, resource) << c.id;
@@ -124,14 +120,24 @@ TEST(TroubleShootButtons, FollowThePageFlags)
 {
     // close, back, next shown, next enabled, finish, default, focus, plain others
     const ButtonCase cases[] = {
-        {"one page, finish only", kTsPageLast, 0, {false, false, false, false, true, IDC_TS_FINISH, IDC_TS_FINISH, false}},
-        {"first of several", kTsPageNext | kTsPageClose, 0, {true, false, true, true, false, IDC_TS_NEXT, IDC_TS_NEXT, true}},
+        {"one page, finish only",
+         kTsPageLast,
+         0,
+         {false, false, false, false, true, IDC_TS_FINISH, IDC_TS_FINISH, false}},
+        {"first of several",
+         kTsPageNext | kTsPageClose,
+         0,
+         {true, false, true, true, false, IDC_TS_NEXT, IDC_TS_NEXT, true}},
         {"middle page", kTsPageNext | kTsPageBack | kTsPageClose, 1, {true, true, true, true, false, 0, 0, false}},
-        {"last page", kTsPageLast | kTsPageBack | kTsPageClose, 2,
+        {"last page",
+         kTsPageLast | kTsPageBack | kTsPageClose,
+         2,
          {true, true, false, false, true, IDC_TS_FINISH, IDC_TS_FINISH, false}},
         {"next wins over finish", kTsPageNext | kTsPageLast, 1, {false, false, true, true, false, 0, 0, false}},
         {"neither: next shown but disabled", kTsPageBack, 1, {false, true, true, false, false, 0, 0, false}},
-        {"first page offering neither keeps focus away from the disabled next", kTsPageClose, 0,
+        {"first page offering neither keeps focus away from the disabled next",
+         kTsPageClose,
+         0,
          {true, false, true, false, false, IDC_TS_NEXT, 0, true}},
     };
     for (const ButtonCase& c : cases) {
@@ -154,10 +160,7 @@ protected:
 
     HRSRC Page(int id) const { return FindResourceW(m_modules.Resources(), MAKEINTRESOURCEW(id), RT_RCDATA); }
 
-    static int DefaultId(CWindowProbe& probe)
-    {
-        return LOWORD(probe.Send(0, DM_GETDEFID));
-    }
+    static int DefaultId(CWindowProbe& probe) { return LOWORD(probe.Send(0, DM_GETDEFID)); }
     static bool Focused(CWindowProbe& probe, int id) { return probe.Focus() == probe.Item(id); }
     static std::wstring LoadText(HMODULE module, int id)
     {
@@ -172,59 +175,60 @@ protected:
 TEST_F(TroubleShootDlgTest, PagesThroughPicturesAndTexts)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg", [&] { return guide.DoModal(Page(IDR_TSG_THREE_PAGES)); },
-                                    [&](CWindowProbe& probe) {
-        EXPECT_EQ(L"Replacing a cartridge", probe.Text());
-        EXPECT_EQ(3, guide.GetPageCount());
-        EXPECT_EQ(LoadText(m_modules.Resources(), IDS_TSG_PAGE_1), probe.Text(IDC_TS_TEXT));
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_PICTURE));
-        EXPECT_EQ(IDB_TS_INK_1, guide.GetPicture().GetBitmapId());
-        EXPECT_EQ(0u, guide.GetPicture().GetTimer()) << "one picture does not animate";
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_NEXT) && probe.IsEnabled(IDC_TS_NEXT));
-        EXPECT_FALSE(probe.IsVisible(IDC_TS_FINISH));
-        EXPECT_FALSE(probe.IsEnabled(IDC_TS_BACK));
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_CLOSE));
-        EXPECT_EQ(IDC_TS_NEXT, DefaultId(probe));
-        EXPECT_TRUE(Focused(probe, IDC_TS_NEXT));
-        probe.Pump(100);
-        CCapturedImage picture;
-        ASSERT_TRUE(probe.Capture(picture, IDC_TS_PICTURE));
-        EXPECT_EQ(CTroubleShootDlg::kPictureWidth, picture.width);
-        EXPECT_EQ(CTroubleShootDlg::kPictureHeight, picture.height);
-        probe.Screenshot();
+    const DialogRun run = RunDialog(
+        L"TroubleShootDlg", [&] { return guide.DoModal(Page(IDR_TSG_THREE_PAGES)); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(L"Replacing a cartridge", probe.Text());
+            EXPECT_EQ(3, guide.GetPageCount());
+            EXPECT_EQ(LoadText(m_modules.Resources(), IDS_TSG_PAGE_1), probe.Text(IDC_TS_TEXT));
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_PICTURE));
+            EXPECT_EQ(IDB_TS_INK_1, guide.GetPicture().GetBitmapId());
+            EXPECT_EQ(0u, guide.GetPicture().GetTimer()) << "one picture does not animate";
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_NEXT) && probe.IsEnabled(IDC_TS_NEXT));
+            EXPECT_FALSE(probe.IsVisible(IDC_TS_FINISH));
+            EXPECT_FALSE(probe.IsEnabled(IDC_TS_BACK));
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_CLOSE));
+            EXPECT_EQ(IDC_TS_NEXT, DefaultId(probe));
+            EXPECT_TRUE(Focused(probe, IDC_TS_NEXT));
+            probe.Pump(100);
+            CCapturedImage picture;
+            ASSERT_TRUE(probe.Capture(picture, IDC_TS_PICTURE));
+            EXPECT_EQ(CTroubleShootDlg::kPictureWidth, picture.width);
+            EXPECT_EQ(CTroubleShootDlg::kPictureHeight, picture.height);
+            probe.Screenshot();
 
-        EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
-        EXPECT_EQ(1, guide.GetPageIndex());
-        EXPECT_EQ(LoadText(m_modules.Resources(), IDS_TSG_PAGE_2), probe.Text(IDC_TS_TEXT));
-        EXPECT_TRUE(probe.IsEnabled(IDC_TS_BACK));
-        EXPECT_EQ(3u, guide.GetPicture().GetFrameCount());
-        EXPECT_NE(0u, guide.GetPicture().GetTimer()) << "three pictures cycle";
-        EXPECT_TRUE(probe.WaitFor([&] { return guide.GetPicture().GetFrameIndex() != 0; }, 3000));
-        probe.Screenshot(L"2");
+            EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
+            EXPECT_EQ(1, guide.GetPageIndex());
+            EXPECT_EQ(LoadText(m_modules.Resources(), IDS_TSG_PAGE_2), probe.Text(IDC_TS_TEXT));
+            EXPECT_TRUE(probe.IsEnabled(IDC_TS_BACK));
+            EXPECT_EQ(3u, guide.GetPicture().GetFrameCount());
+            EXPECT_NE(0u, guide.GetPicture().GetTimer()) << "three pictures cycle";
+            EXPECT_TRUE(probe.WaitFor([&] { return guide.GetPicture().GetFrameIndex() != 0; }, 3000));
+            probe.Screenshot(L"2");
 
-        EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
-        EXPECT_EQ(2, guide.GetPageIndex());
-        EXPECT_FALSE(probe.IsVisible(IDC_TS_PICTURE)) << "a page without pictures hides the picture";
-        EXPECT_EQ(0u, guide.GetPicture().GetTimer());
-        EXPECT_FALSE(probe.IsVisible(IDC_TS_NEXT));
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_FINISH) && probe.IsEnabled(IDC_TS_FINISH));
-        EXPECT_EQ(IDC_TS_FINISH, DefaultId(probe));
-        EXPECT_TRUE(Focused(probe, IDC_TS_FINISH));
-        probe.Screenshot(L"3");
+            EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
+            EXPECT_EQ(2, guide.GetPageIndex());
+            EXPECT_FALSE(probe.IsVisible(IDC_TS_PICTURE)) << "a page without pictures hides the picture";
+            EXPECT_EQ(0u, guide.GetPicture().GetTimer());
+            EXPECT_FALSE(probe.IsVisible(IDC_TS_NEXT));
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_FINISH) && probe.IsEnabled(IDC_TS_FINISH));
+            EXPECT_EQ(IDC_TS_FINISH, DefaultId(probe));
+            EXPECT_TRUE(Focused(probe, IDC_TS_FINISH));
+            probe.Screenshot(L"3");
 
-        EXPECT_TRUE(probe.Click(IDC_TS_BACK));
-        EXPECT_EQ(1, guide.GetPageIndex());
-        probe.PostCommand(IDC_TS_BACK);
-        probe.PostCommand(IDC_TS_BACK);
-        probe.Pump(50);
-        EXPECT_EQ(0, guide.GetPageIndex()) << "back stops at the first page";
-        EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
-        EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
-        probe.PostCommand(IDC_TS_NEXT);
-        probe.Pump(50);
-        EXPECT_EQ(2, guide.GetPageIndex()) << "next stops at the last page";
-        EXPECT_TRUE(probe.Click(IDC_TS_FINISH));
-    });
+            EXPECT_TRUE(probe.Click(IDC_TS_BACK));
+            EXPECT_EQ(1, guide.GetPageIndex());
+            probe.PostCommand(IDC_TS_BACK);
+            probe.PostCommand(IDC_TS_BACK);
+            probe.Pump(50);
+            EXPECT_EQ(0, guide.GetPageIndex()) << "back stops at the first page";
+            EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
+            EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
+            probe.PostCommand(IDC_TS_NEXT);
+            probe.Pump(50);
+            EXPECT_EQ(2, guide.GetPageIndex()) << "next stops at the last page";
+            EXPECT_TRUE(probe.Click(IDC_TS_FINISH));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(IDOK, run.result);
@@ -233,22 +237,23 @@ TEST_F(TroubleShootDlgTest, PagesThroughPicturesAndTexts)
 TEST_F(TroubleShootDlgTest, OnePageShowsOnlyTheTextAndFinish)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg_OnePage",
-                                    [&] { return guide.DoModal(Page(IDR_TSG_ONE_PAGE)); }, [&](CWindowProbe& probe) {
-        EXPECT_EQ(L"Paper jam", probe.Text());
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_FINISH));
-        EXPECT_FALSE(probe.IsVisible(IDC_TS_NEXT));
-        EXPECT_FALSE(probe.IsVisible(IDC_TS_CLOSE));
-        EXPECT_FALSE(probe.IsEnabled(IDC_TS_BACK));
-        EXPECT_EQ(IDC_TS_FINISH, DefaultId(probe));
-        EXPECT_TRUE(Focused(probe, IDC_TS_FINISH)) << "the focus is on a button the user can see";
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_PICTURE));
-        EXPECT_EQ(IDB_TS_PAPER_JAM, guide.GetPicture().GetBitmapId());
-        probe.Pump(100);
-        probe.Screenshot();
-        // Return presses the default button.
-        probe.Send(0, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(probe.Item(IDOK)));
-    });
+    const DialogRun run = RunDialog(
+        L"TroubleShootDlg_OnePage", [&] { return guide.DoModal(Page(IDR_TSG_ONE_PAGE)); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(L"Paper jam", probe.Text());
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_FINISH));
+            EXPECT_FALSE(probe.IsVisible(IDC_TS_NEXT));
+            EXPECT_FALSE(probe.IsVisible(IDC_TS_CLOSE));
+            EXPECT_FALSE(probe.IsEnabled(IDC_TS_BACK));
+            EXPECT_EQ(IDC_TS_FINISH, DefaultId(probe));
+            EXPECT_TRUE(Focused(probe, IDC_TS_FINISH)) << "the focus is on a button the user can see";
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_PICTURE));
+            EXPECT_EQ(IDB_TS_PAPER_JAM, guide.GetPicture().GetBitmapId());
+            probe.Pump(100);
+            probe.Screenshot();
+            // Return presses the default button.
+            probe.Send(0, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(probe.Item(IDOK)));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(IDOK, run.result);
@@ -257,15 +262,15 @@ TEST_F(TroubleShootDlgTest, OnePageShowsOnlyTheTextAndFinish)
 TEST_F(TroubleShootDlgTest, FirstPageWithoutNextOrFinishKeepsTheFocusOffTheDisabledNext)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg_NoNext",
-                                    [&] { return guide.DoModal(Page(IDR_TSG_DISABLED_NEXT)); },
-                                    [&](CWindowProbe& probe) {
-        EXPECT_TRUE(probe.IsVisible(IDC_TS_NEXT));
-        EXPECT_FALSE(probe.IsEnabled(IDC_TS_NEXT));
-        EXPECT_FALSE(Focused(probe, IDC_TS_NEXT));
-        EXPECT_TRUE(Focused(probe, IDC_TS_CLOSE));
-        EXPECT_TRUE(probe.Click(IDC_TS_CLOSE));
-    });
+    const DialogRun run = RunDialog(
+        L"TroubleShootDlg_NoNext", [&] { return guide.DoModal(Page(IDR_TSG_DISABLED_NEXT)); },
+        [&](CWindowProbe& probe) {
+            EXPECT_TRUE(probe.IsVisible(IDC_TS_NEXT));
+            EXPECT_FALSE(probe.IsEnabled(IDC_TS_NEXT));
+            EXPECT_FALSE(Focused(probe, IDC_TS_NEXT));
+            EXPECT_TRUE(Focused(probe, IDC_TS_CLOSE));
+            EXPECT_TRUE(probe.Click(IDC_TS_CLOSE));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
 }
@@ -273,18 +278,19 @@ TEST_F(TroubleShootDlgTest, FirstPageWithoutNextOrFinishKeepsTheFocusOffTheDisab
 TEST_F(TroubleShootDlgTest, TheInkPagesOfTheStatusObject)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg_Ink", [&] { return guide.DoModal(Page(IDR_TROUBLESHOOT_INK)); },
-                                    [&](CWindowProbe& probe) {
-        EXPECT_EQ(L"Replacing ink cartridges", probe.Text());
-        EXPECT_FALSE(probe.IsVisible(IDC_TS_PICTURE)) << "pages without pictures";
-        probe.Pump(100);
-        probe.Screenshot();
-        EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
-        probe.Pump(100);
-        probe.Screenshot(L"2");
-        // The close box ends the guide as finish does.
-        probe.Send(0, WM_CLOSE);
-    });
+    const DialogRun run = RunDialog(
+        L"TroubleShootDlg_Ink", [&] { return guide.DoModal(Page(IDR_TROUBLESHOOT_INK)); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(L"Replacing ink cartridges", probe.Text());
+            EXPECT_FALSE(probe.IsVisible(IDC_TS_PICTURE)) << "pages without pictures";
+            probe.Pump(100);
+            probe.Screenshot();
+            EXPECT_TRUE(probe.Click(IDC_TS_NEXT));
+            probe.Pump(100);
+            probe.Screenshot(L"2");
+            // The close box ends the guide as finish does.
+            probe.Send(0, WM_CLOSE);
+        });
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(IDOK, run.result);
@@ -306,9 +312,9 @@ TEST_F(TroubleShootDlgTest, MissingOrBrokenTablesCloseAtOnce)
         CTroubleShootDlg guide;
         DialogRunOptions options;
         options.timeoutMs = 3000;
-        const DialogRun run = RunDialog(L"TroubleShootDlg_Missing",
-                                        [&] { return guide.DoModal(c.id ? Page(c.id) : nullptr); },
-                                        [&](CWindowProbe& probe) { probe.Send(0, WM_CLOSE); }, options);
+        const DialogRun run = RunDialog(
+            L"TroubleShootDlg_Missing", [&] { return guide.DoModal(c.id ? Page(c.id) : nullptr); },
+            [&](CWindowProbe& probe) { probe.Send(0, WM_CLOSE); }, options);
         EXPECT_FALSE(run.found) << c.name << ": the guide never showed";
         EXPECT_FALSE(run.forced) << c.name;
         EXPECT_EQ(IDOK, run.result) << c.name;
@@ -318,12 +324,12 @@ TEST_F(TroubleShootDlgTest, MissingOrBrokenTablesCloseAtOnce)
 TEST_F(TroubleShootDlgTest, ATitleWithoutItsEndIsReadToTheResourcesEnd)
 {
     CTroubleShootDlg guide;
-    const DialogRun run = RunDialog(L"TroubleShootDlg_Unended",
-                                    [&] { return guide.DoModal(Page(IDR_TSG_NO_TITLE_END)); },
-                                    [&](CWindowProbe& probe) {
-        EXPECT_EQ(L"Unended", probe.Text());
-        EXPECT_TRUE(probe.Click(IDC_TS_FINISH));
-    });
+    const DialogRun run = RunDialog(
+        L"TroubleShootDlg_Unended", [&] { return guide.DoModal(Page(IDR_TSG_NO_TITLE_END)); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(L"Unended", probe.Text());
+            EXPECT_TRUE(probe.Click(IDC_TS_FINISH));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
 }

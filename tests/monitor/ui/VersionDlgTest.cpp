@@ -43,8 +43,7 @@ TEST(VersionRules, CommunicationLibraryLine)
     const RuleCase cases[] = {
         {"generation 3 is never shown", 3, L"QBAPI.DLL", 0, true, L"1.4", L"", L"4.2", L"2.5", false, 0, L""},
         {"no version, QBAPI3.DLL", 0, L"qbapi3.dll", 0, true, L"1.4", L"", L"", L"", false, 0, L""},
-        {"generation 1: base version", 1, L"QBAPI.DLL", 0, false, L"1.4", L"", L"4.2", L"2.5", true, 1,
-         L"Ver. 1.4"},
+        {"generation 1: base version", 1, L"QBAPI.DLL", 0, false, L"1.4", L"", L"4.2", L"2.5", true, 1, L"Ver. 1.4"},
         {"generation 1 without base: nothing to show", 1, L"QBAPI.DLL", 0, false, L"", L"", L"4.2", L"2.5", true, 1,
          L""},
         {"QBAPIVersion before Version", 1, L"QBAPI.DLL", 0, false, L"1.5", L"1.4", L"", L"", true, 1, L"Ver. 1.5"},
@@ -56,8 +55,8 @@ TEST(VersionRules, CommunicationLibraryLine)
         {"generation 2 without its value, network module", 2, L"QBAPI.DLL", 0, true, L"1.4", L"", L"", L"", true, 1,
          L"Ver. 1.4"},
         {"generation 2 without its value, alone", 2, L"QBAPI.DLL", 0, false, L"1.4", L"", L"", L"", true, 1, L""},
-        {"no version, QBAPI2.DLL is generation 2", 0, L"C:\\drv\\QBAPI2.DLL", 0, false, L"1.4", L"", L"", L"2.51",
-         true, 1, L"Ver. 2.51"},
+        {"no version, QBAPI2.DLL is generation 2", 0, L"C:\\drv\\QBAPI2.DLL", 0, false, L"1.4", L"", L"", L"2.51", true,
+         1, L"Ver. 2.51"},
         {"no version, another file: base", 0, L"QBAPI.DLL", 0, false, L"1.4", L"", L"4.2", L"2.51", true, 1,
          L"Ver. 1.4"},
         {"generation 4 without agent", 4, L"QBAPI.DLL", 0, false, L"", L"", L"4.2", L"", true, 1, L"Ver. 4.2"},
@@ -65,8 +64,8 @@ TEST(VersionRules, CommunicationLibraryLine)
          false, 0, L""},
         {"generation 4 with agent and network module", 4, L"QBAPI.DLL", 1, true, L"1.4", L"", L"4.2", L"", true, 0,
          L"Ver. 4.2 / 1.4"},
-        {"generation 4 with agent, no base version: hidden", 4, L"QBAPI.DLL", 1, true, L"", L"", L"4.2", L"", true,
-         0, L""},
+        {"generation 4 with agent, no base version: hidden", 4, L"QBAPI.DLL", 1, true, L"", L"", L"4.2", L"", true, 0,
+         L""},
         {"no version, qbapi4.dll in a folder", 0, L"C:\\drv\\qbapi4.dll", 0, false, L"", L"", L"4.2", L"", true, 1,
          L"Ver. 4.2"},
         {"a driver's 0x200 counts as generation 4", 0x200, L"QBAPI.DLL", 0, false, L"", L"", L"4.2", L"", true, 1,
@@ -100,14 +99,10 @@ TEST(FileProductVersion, ReadsTheVersionResourceOfRealFiles)
         const wchar_t* version;
     };
     const FileCase cases[] = {
-        {kOwnLibrary, 1, L"3.10.0.0"},
-        {L"QBAPI.DLL", 1, L"4.0.2.17"},
-        {L"qbapi_noenv.dll", 1, L"4.0.2.17"},
-        {L"qbsimcall.exe", 1, L"4.0.2.18"},
-        {L"pmservice.exe", 1, L"2.2.1.5"},
-        {L"IKWRES_ENU.DLL", 1, L"1.0.0.3"},
-        {L"IKWBMP.DLL", 1, L"1.0.0.3"},
-        {L"tvset64.dll", 1, L"6.0.1.2"},
+        {kOwnLibrary, 1, L"3.10.0.0"},        {L"QBAPI.DLL", 1, L"4.0.2.17"},
+        {L"qbapi_noenv.dll", 1, L"4.0.2.17"}, {L"qbsimcall.exe", 1, L"4.0.2.18"},
+        {L"pmservice.exe", 1, L"2.2.1.5"},    {L"IKWRES_ENU.DLL", 1, L"1.0.0.3"},
+        {L"IKWBMP.DLL", 1, L"1.0.0.3"},       {L"tvset64.dll", 1, L"6.0.1.2"},
         {L"VersionDlgTest.exe", 0, L""}, // test programs carry none
         {L"no-such-file.dll", 0, L""},
     };
@@ -189,8 +184,8 @@ protected:
     }
     static void CopyLibrary(const wchar_t* standIn, const wchar_t* name)
     {
-        ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\" + standIn).c_str(), (s_libraryDir + L"\\" + name).c_str(),
-                              FALSE));
+        ASSERT_TRUE(
+            CopyFileW((ProgramFolder() + L"\\" + standIn).c_str(), (s_libraryDir + L"\\" + name).c_str(), FALSE));
     }
     static void SetInfo(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values)
     {
@@ -208,7 +203,8 @@ protected:
     DialogRun Run(const std::wstring& name, const std::function<void(CWindowProbe&)>& script)
     {
         CVersionDlg dialog(m_info);
-        return RunDialog(name, [&] { return dialog.DoModal(); }, script);
+        return RunDialog(
+            name, [&] { return dialog.DoModal(); }, script);
     }
 
     static CDriverFixture* s_fixture;

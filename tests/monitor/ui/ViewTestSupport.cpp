@@ -13,9 +13,7 @@ const wchar_t kNoDataFile[] = L"C:\\ikwsim\\no-such-model.ini";
 
 } // namespace
 
-CViewHost::CViewHost(int templateId) : CModelessDlgBase(templateId)
-{
-}
+CViewHost::CViewHost(int templateId) : CModelessDlgBase(templateId) {}
 
 void CViewHost::End(int code)
 {

@@ -49,12 +49,14 @@ protected:
         key->SetString(L"InstallDir", folder);
         return key;
     }
-    DialogRun RunWait(CWaitDlg& wait, int mode, const std::wstring& name,
-                      const std::function<void(CWindowProbe&)>& script = [](CWindowProbe&) {})
+    DialogRun RunWait(
+        CWaitDlg& wait, int mode, const std::wstring& name,
+        const std::function<void(CWindowProbe&)>& script = [](CWindowProbe&) {})
     {
         DialogRunOptions options;
         options.timeoutMs = 8000;
-        return RunDialog(name, [&] { return wait.DoModal(mode); }, script, options);
+        return RunDialog(
+            name, [&] { return wait.DoModal(mode); }, script, options);
     }
     bool WaitForSetupRuns(size_t count) const
     {
@@ -116,8 +118,8 @@ TEST_F(WaitDlgTest, EndsOnTheSetupProgramsAnswer)
     ASSERT_EQ(1u, runs.size());
     wchar_t handle[16];
     wsprintfW(handle, L"%x", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(window)));
-    EXPECT_EQ("\"" + Narrow(CDriverFixture::ProgramDir()) + "\\qbapiset.exe\" /Act=Ch /QBP=A:NC /Ret=WM:" +
-                  Narrow(handle) + ";40a /Agt=On",
+    EXPECT_EQ("\"" + Narrow(CDriverFixture::ProgramDir()) +
+                  "\\qbapiset.exe\" /Act=Ch /QBP=A:NC /Ret=WM:" + Narrow(handle) + ";40a /Agt=On",
               runs[0].Arg("line"));
     EXPECT_EQ("1", runs[0].result) << "it answered";
     EXPECT_TRUE(AgentCalls().empty());

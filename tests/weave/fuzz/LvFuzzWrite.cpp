@@ -7,9 +7,10 @@
 #include "LvFuzzInput.h"
 #include "LvFuzzJob.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CLvFuzzInput in(data, size);
-  CLvTableSet tables = LvFuzzModelTables();
-  LvRunFuzzJob(in, &tables, true);
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CLvFuzzInput in(data, size);
+    CLvTableSet tables = LvFuzzModelTables();
+    LvRunFuzzJob(in, &tables, true);
+    return 0;
 }

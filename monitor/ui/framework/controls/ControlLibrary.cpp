@@ -25,7 +25,7 @@ constexpr int kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 struct Registration
 {
     HINSTANCE module;
-    int count;                   // registrations not yet taken back
+    int count;                    // registrations not yet taken back
     bool registered[kClassCount]; // the class exists in the module
 };
 

@@ -18,8 +18,8 @@
 // that holds the window procedures is unloaded.
 #include <windows.h>
 
-extern const char kInkMeterClassName[];  // "TVInkMeterLIB"
-extern const char kTrackBarClassName[];  // "TVTrackBarLIB"
+extern const char kInkMeterClassName[]; // "TVInkMeterLIB"
+extern const char kTrackBarClassName[]; // "TVTrackBarLIB"
 
 // Extra window bytes of both classes; the state pointer is the first slot.
 constexpr int kControlExtraBytes = 40;

@@ -336,9 +336,9 @@ COLORREF InkKindColor(int kind, bool alternateBlack)
 COLORREF InkMeterInkColor(const InkMeterState& state, int kind)
 {
     const int style = state.nStyle;
-    const bool single = (style >= kInkStyleSingleSetup && style <= kInkStyleSingleError) || style == kInkStyleSingleMark;
-    COLORREF color =
-        single ? RGB(0, 0, 0) : InkKindColor(kind, style == kInkStyleScaledMark && state.bAlternateBlack);
+    const bool single =
+        (style >= kInkStyleSingleSetup && style <= kInkStyleSingleError) || style == kInkStyleSingleMark;
+    COLORREF color = single ? RGB(0, 0, 0) : InkKindColor(kind, style == kInkStyleScaledMark && state.bAlternateBlack);
     const bool inverted = style == kInkStyleScaledMark || style == kInkStyleSingleMark;
     if (inverted && (kind == kInkBlack || kind == kInkDarkYellow || kind == kInkGrey || kind == kInkSilver))
         color = RGB(255 - GetRValue(color), 255 - GetGValue(color), 255 - GetBValue(color));

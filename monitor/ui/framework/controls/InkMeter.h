@@ -25,30 +25,30 @@ constexpr int kInkMarkSizes = 4;
 
 struct InkMeterState
 {
-    int nKind;                    // ink kind, or the cartridge set
-    int anLevel[kInkKindCount];   // percent per kind (slot = kind - 1), 0 to 100
-    int nStyle;                   // wParam of the last WM_USER
+    int nKind;                  // ink kind, or the cartridge set
+    int anLevel[kInkKindCount]; // percent per kind (slot = kind - 1), 0 to 100
+    int nStyle;                 // wParam of the last WM_USER
     int bEnabled;
-    RECT rcClient;                // taken at WM_CREATE
-    ULONGLONG hModule;            // module of the mark bitmaps (64-bit handle), not owned
-    int nSelected;                // selected kind (styles 13 to 25)
-    int nHeightPercent;           // styles 13 to 16, 18
+    RECT rcClient;      // taken at WM_CREATE
+    ULONGLONG hModule;  // module of the mark bitmaps (64-bit handle), not owned
+    int nSelected;      // selected kind (styles 13 to 25)
+    int nHeightPercent; // styles 13 to 16, 18
     // Computed while painting.
-    int nMarkBitmapId;            // 0: no mark drawn
+    int nMarkBitmapId; // 0: no mark drawn
     int nMarkWidth;
     int nMarkY;
-    int nPlacement;               // an InkTextPlacement
+    int nPlacement; // an InkTextPlacement
     int nHeightLeft;
     int nInkLineY;
-    int bText;                    // percentage text allowed
-    int nClickId;                 // -1: a click sends nothing
-    int bAnchor;                  // 1: scaled tank at the bottom of its rectangle
-    int nMarkKind;                // 0 warning, else error (styles 18, 19, 20, 25)
-    int bMark;                    // mark drawn in styles 18, 19, 20, 25
-    HPALETTE hPalette;            // 64-step grey palette, owned
-    COLORREF crBack;              // background and, unless opaque, the key
-    int bOpaque;                  // 1: background painted; 0: transparent over the parent
-    int bAlternateBlack;          // style 27
+    int bText;           // percentage text allowed
+    int nClickId;        // -1: a click sends nothing
+    int bAnchor;         // 1: scaled tank at the bottom of its rectangle
+    int nMarkKind;       // 0 warning, else error (styles 18, 19, 20, 25)
+    int bMark;           // mark drawn in styles 18, 19, 20, 25
+    HPALETTE hPalette;   // 64-step grey palette, owned
+    COLORREF crBack;     // background and, unless opaque, the key
+    int bOpaque;         // 1: background painted; 0: transparent over the parent
+    int bAlternateBlack; // style 27
 };
 
 // Initial values (after the zero fill of WM_CREATE): enabled, text allowed,

@@ -190,15 +190,15 @@ void DrawPercentText(HDC dc, const RECT& strip, int level, COLORREF back, COLORR
     const int pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
     // Nine points, one smaller until the text fits the strip.
     for (int points = 9; points >= 1; --points) {
-        CGdiObjectHolder font(CreateFontA(-MulDiv(points, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                                          FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial"));
+        CGdiObjectHolder font(CreateFontA(-MulDiv(points, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                          DEFAULT_PITCH | FF_SWISS, "Arial"));
         if (!font.Get())
             continue;
         CScopedSelect select(dc, font.Get());
         SIZE size = {};
-        const bool fits = GetTextExtentPoint32A(dc, buffer, length, &size) &&
-                          size.cx <= strip.right - strip.left && size.cy <= strip.bottom - strip.top;
+        const bool fits = GetTextExtentPoint32A(dc, buffer, length, &size) && size.cx <= strip.right - strip.left &&
+                          size.cy <= strip.bottom - strip.top;
         if (!fits && points > 1)
             continue;
         RECT area = strip;
@@ -316,10 +316,9 @@ void InkMeterDrawMarks(HDC dc, InkMeterState& state, const CInkMarkBitmaps& mark
         DrawPercentText(dc, RECT{7, placement.nTextY, 7 + width, placement.nTextY + kInkTextStrip}, level, kWhite,
                         kBlack);
     } else {
-        DrawPercentText(dc,
-                        RECT{state.rcClient.left, placement.nTextY, state.rcClient.right,
-                             placement.nTextY + kInkTextStrip},
-                        level, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOWTEXT));
+        DrawPercentText(
+            dc, RECT{state.rcClient.left, placement.nTextY, state.rcClient.right, placement.nTextY + kInkTextStrip},
+            level, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOWTEXT));
     }
 }
 

@@ -63,7 +63,7 @@ enum InkMeterStyle
     kInkStyle3DError = 24,
     kInkStyle3DMark = 25,
     // Options.
-    kInkStyleBackColor = 26,     // opaque, back colour := param[0]
+    kInkStyleBackColor = 26,      // opaque, back colour := param[0]
     kInkStyleAlternateBlack = 27, // kind 1 drawn silver in style 18
 };
 
@@ -77,13 +77,13 @@ static_assert(sizeof(InkMeterParam) == 280, "the block's layout is fixed");
 // Indexes into InkMeterParam::anValue.
 enum InkMeterParamIndex
 {
-    kParamKind = 0,           // ink kind or cartridge set; style 26: COLORREF
-    kParamMarkModule = 2,     // styles 0, 5, 9: 64-bit module handle (in place of levels 2 and 3)
+    kParamKind = 0,            // ink kind or cartridge set; style 26: COLORREF
+    kParamMarkModule = 2,      // styles 0, 5, 9: 64-bit module handle (in place of levels 2 and 3)
     kParamTankMarkModule = 64, // styles 13, 21: 64-bit module handle
-    kParamSelected = 66,      // styles 13, 21: selected ink kind
-    kParamHeightPercent = 67, // styles 13, 21
-    kParamFlag = 68,          // 13, 21: anchor; 15, 23: text flag; 18, 19, 20, 25: mark flag
-    kParamExtra = 69,         // 13, 21: click command id (-1 none); 18, 19, 20, 25: mark kind
+    kParamSelected = 66,       // styles 13, 21: selected ink kind
+    kParamHeightPercent = 67,  // styles 13, 21
+    kParamFlag = 68,           // 13, 21: anchor; 15, 23: text flag; 18, 19, 20, 25: mark flag
+    kParamExtra = 69,          // 13, 21: click command id (-1 none); 18, 19, 20, 25: mark kind
 };
 
 // The 64-bit module handle stored at index (two ints); 32-bit builds use its

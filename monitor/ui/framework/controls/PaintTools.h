@@ -32,8 +32,8 @@ public:
     int Height() const { return m_height; }
 
 private:
-    HDC m_dc;          // owned
-    HBITMAP m_bitmap;  // owned
+    HDC m_dc;         // owned
+    HBITMAP m_bitmap; // owned
     HGDIOBJ m_previous;
     int m_width;
     int m_height;

@@ -15,18 +15,18 @@
 // WM_USER commands.
 enum TrackBarCommand
 {
-    kTrackSetRange = 0,       // minimum in the low word, maximum in the high word
+    kTrackSetRange = 0, // minimum in the low word, maximum in the high word
     kTrackSetPageStep = 1,
-    kTrackSetPosition = 2,    // a value of the range; outside it: the minimum
-    kTrackGetPosition = 3,    // result: the value
-    kTrackSetTicks = 4,       // 0 / 1
-    kTrackSetMark = 5,        // result 1 when the value lies in the range
+    kTrackSetPosition = 2, // a value of the range; outside it: the minimum
+    kTrackGetPosition = 3, // result: the value
+    kTrackSetTicks = 4,    // 0 / 1
+    kTrackSetMark = 5,     // result 1 when the value lies in the range
     kTrackSetTickFrequency = 6,
-    kTrackStep = 7,           // 0: one towards the minimum, 1: towards the maximum
-    kTrackSetMaximum = 8,     // a value; the minimum stays
-    kTrackGetMaximum = 9,     // result: the largest value
+    kTrackStep = 7,       // 0: one towards the minimum, 1: towards the maximum
+    kTrackSetMaximum = 8, // a value; the minimum stays
+    kTrackGetMaximum = 9, // result: the largest value
     kTrackNothing = 10,
-    kTrackNotifyMode = 11,    // WM_HSCROLL as MAKEWPARAM(value, 8), the window
+    kTrackNotifyMode = 11, // WM_HSCROLL as MAKEWPARAM(value, 8), the window
 };
 
 // Timer of the auto-repeat of a held arrow key.
@@ -35,33 +35,33 @@ constexpr UINT kTrackRepeatPeriod = 100;
 
 struct TrackBarState
 {
-    int nThumbX;         // pixel of the thumb's centre
-    int nBaseY;          // the channel's line
-    int nMaximum;        // positions run from the minimum (0) to here
+    int nThumbX;  // pixel of the thumb's centre
+    int nBaseY;   // the channel's line
+    int nMaximum; // positions run from the minimum (0) to here
     int nMinimum;
     int nPageStep;
     int bTicks;
     int bFocused;
     int bDragging;
-    int nMark;           // marked position, -1 = none
+    int nMark; // marked position, -1 = none
     int nTickFrequency;
-    int nBase;           // value of position 0
-    int bKeyFlag;        // an arrow key is being handled
-    HHOOK hHook;         // the thread's shared message-filter hook, not owned
-    int nUsableWidth;    // client width less thumb width and right margin
-    int nPixelsPerStep;  // compressed: positions per pixel
-    int anReduction[3];  // thumb size reductions (small layout)
+    int nBase;          // value of position 0
+    int bKeyFlag;       // an arrow key is being handled
+    HHOOK hHook;        // the thread's shared message-filter hook, not owned
+    int nUsableWidth;   // client width less thumb width and right margin
+    int nPixelsPerStep; // compressed: positions per pixel
+    int anReduction[3]; // thumb size reductions (small layout)
     int nThumbWidth;
     int nRightMargin;
     int nLeftMargin;
     int nPosition;
     int nPreviousPosition;
-    int anPeriod[3];     // every n-th position gets an extra pixel (0: none)
-    int nRemainder;      // left-over pixels not spread
+    int anPeriod[3]; // every n-th position gets an extra pixel (0: none)
+    int nRemainder;  // left-over pixels not spread
     int bEnabled;
-    int nKeyState;       // a TrackKeyState
-    int anKeyCode[2];    // the key held, the key the repeat moves towards
-    int bCompressed;     // more positions than pixels
+    int nKeyState;    // a TrackKeyState
+    int anKeyCode[2]; // the key held, the key the repeat moves towards
+    int bCompressed;  // more positions than pixels
     int nNotifyMode;
 };
 

@@ -3,5 +3,7 @@
 #include <windows.h>
 struct NOTIFYICONDATAW;
 typedef NOTIFYICONDATAW* PNOTIFYICONDATAW;
-enum SHSTOCKICONID : int {};
+enum SHSTOCKICONID : int
+{
+};
 struct SHSTOCKICONINFO;

@@ -166,8 +166,14 @@ struct LOGPALETTE
 static_assert(sizeof(BITMAPCOREHEADER) == 12 && sizeof(BITMAPINFOHEADER) == 40 && sizeof(RGBTRIPLE) == 3,
               "Windows layouts");
 
-inline void CopyMemory(void* to, const void* from, SIZE_T bytes) { std::memcpy(to, from, bytes); }
-inline void ZeroMemory(void* to, SIZE_T bytes) { std::memset(to, 0, bytes); }
+inline void CopyMemory(void* to, const void* from, SIZE_T bytes)
+{
+    std::memcpy(to, from, bytes);
+}
+inline void ZeroMemory(void* to, SIZE_T bytes)
+{
+    std::memset(to, 0, bytes);
+}
 
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);

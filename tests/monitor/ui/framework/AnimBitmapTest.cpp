@@ -103,7 +103,8 @@ protected:
 
     DialogRun Run(const std::wstring& name, const std::function<void(CWindowProbe&)>& script)
     {
-        return RunDialog(name, [&] { return m_dialog.DoModal(); }, script);
+        return RunDialog(
+            name, [&] { return m_dialog.DoModal(); }, script);
     }
 
     CStandInModules m_modules;
@@ -148,8 +149,7 @@ TEST_F(AnimBitmapTest, FramesStepWithTheTimerAndWrap)
         EXPECT_EQ(1, m_frames.SetFrames(3, frames));
         EXPECT_EQ(CAnimBitmap::kTimerId, m_frames.GetTimer());
         EXPECT_EQ(IDB_FWT_PRINTER_24_1, m_frames.GetBitmapId());
-        const int expected[] = {IDB_FWT_PRINTER_24_2, IDB_FWT_PRINTER_24_3, IDB_FWT_PRINTER_24_1,
-                                IDB_FWT_PRINTER_24_2};
+        const int expected[] = {IDB_FWT_PRINTER_24_2, IDB_FWT_PRINTER_24_3, IDB_FWT_PRINTER_24_1, IDB_FWT_PRINTER_24_2};
         for (int id : expected) {
             SendMessageW(control, WM_TIMER, CAnimBitmap::kTimerId, 0);
             EXPECT_EQ(id, m_frames.GetBitmapId());

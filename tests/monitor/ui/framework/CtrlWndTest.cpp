@@ -38,9 +38,9 @@ TEST_P(CtrlWndTextTest, ReadsTheWholeText)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CtrlWndTextTest,
                          ::testing::Values(TextCase{"Empty", 0, 1}, TextCase{"Short", 10, 1},
-                                           TextCase{"FillsAllButOne", 62, 1},
-                                           TextCase{"FillsTheBuffer", 63, 2}, TextCase{"Longer", 64, 2},
-                                           TextCase{"TwoEnlargements", 127, 3}, TextCase{"Long", 300, 5}),
+                                           TextCase{"FillsAllButOne", 62, 1}, TextCase{"FillsTheBuffer", 63, 2},
+                                           TextCase{"Longer", 64, 2}, TextCase{"TwoEnlargements", 127, 3},
+                                           TextCase{"Long", 300, 5}),
                          [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(CtrlWndTest, WithoutControlTheTextIsEmpty)
@@ -85,31 +85,32 @@ TEST(CtrlWndTest, FitsTextsToTheControlWidth)
     CWideString longText(MAKEINTRESOURCEW(IDS_FWT_LONG_TEXT));
     const std::wstring full = static_cast<LPCWSTR>(longText);
     ASSERT_FALSE(full.empty());
-    const DialogRun run = RunDialog(L"CtrlWnd_FittedTexts", [&] { return dialog.DoModal(); },
-                                    [&](CWindowProbe& probe) {
-        const std::wstring shortText = L"Idle";
-        CCtrlWnd(probe.Item(IDC_FWT_FITS)).SetFittedText(shortText.c_str());
-        EXPECT_EQ(shortText, probe.Text(IDC_FWT_FITS)) << "a text that fits is set unchanged";
+    const DialogRun run = RunDialog(
+        L"CtrlWnd_FittedTexts", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            const std::wstring shortText = L"Idle";
+            CCtrlWnd(probe.Item(IDC_FWT_FITS)).SetFittedText(shortText.c_str());
+            EXPECT_EQ(shortText, probe.Text(IDC_FWT_FITS)) << "a text that fits is set unchanged";
 
-        HWND narrow = probe.Item(IDC_FWT_FITTED);
-        CCtrlWnd(narrow).SetFittedText(full.c_str());
-        const std::wstring fitted = probe.Text(IDC_FWT_FITTED);
-        ASSERT_GT(fitted.size(), 3u);
-        ASSERT_EQ(L"...", fitted.substr(fitted.size() - 3));
-        const std::wstring kept = fitted.substr(0, fitted.size() - 3);
-        EXPECT_EQ(full.substr(0, kept.size()), kept) << "only the end of the text is cut";
-        EXPECT_LT(TextWidth(narrow, fitted), ClientWidth(narrow));
-        EXPECT_GE(TextWidth(narrow, full.substr(0, kept.size() + 1) + L"..."), ClientWidth(narrow))
-            << "the text loses one character per step, no more";
+            HWND narrow = probe.Item(IDC_FWT_FITTED);
+            CCtrlWnd(narrow).SetFittedText(full.c_str());
+            const std::wstring fitted = probe.Text(IDC_FWT_FITTED);
+            ASSERT_GT(fitted.size(), 3u);
+            ASSERT_EQ(L"...", fitted.substr(fitted.size() - 3));
+            const std::wstring kept = fitted.substr(0, fitted.size() - 3);
+            EXPECT_EQ(full.substr(0, kept.size()), kept) << "only the end of the text is cut";
+            EXPECT_LT(TextWidth(narrow, fitted), ClientWidth(narrow));
+            EXPECT_GE(TextWidth(narrow, full.substr(0, kept.size() + 1) + L"..."), ClientWidth(narrow))
+                << "the text loses one character per step, no more";
 
-        CCtrlWnd(probe.Item(IDC_FWT_TINY)).SetFittedText(full.c_str());
-        EXPECT_EQ(L"...", probe.Text(IDC_FWT_TINY)) << "only the dots remain";
+            CCtrlWnd(probe.Item(IDC_FWT_TINY)).SetFittedText(full.c_str());
+            EXPECT_EQ(L"...", probe.Text(IDC_FWT_TINY)) << "only the dots remain";
 
-        CCtrlWnd(probe.Item(IDC_FWT_SIMPLE)).SetFittedText(L"");
-        EXPECT_EQ(L"", probe.Text(IDC_FWT_SIMPLE));
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+            CCtrlWnd(probe.Item(IDC_FWT_SIMPLE)).SetFittedText(L"");
+            EXPECT_EQ(L"", probe.Text(IDC_FWT_SIMPLE));
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
 }

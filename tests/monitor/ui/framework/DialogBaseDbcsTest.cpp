@@ -39,25 +39,26 @@ TEST_P(DialogBaseDbcsTest, SubstitutesTheOldDialogFonts)
     CTestDialog dialog(row.templateId);
     HFONT substitute = nullptr;
     const std::string name = row.name;
-    const DialogRun run = RunDialog(L"DialogBaseDbcs_" + std::wstring(name.begin(), name.end()),
-                                    [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        substitute = dialog.GetSubstituteFont();
-        EXPECT_EQ(row.substituted, substitute != nullptr);
-        if (substitute) {
-            EXPECT_EQ(substitute, probe.Font(IDC_FWT_TEXT)) << "every child has the font";
-            EXPECT_EQ(substitute, probe.Font(IDOK));
-            LOGFONTW font = {};
-            ASSERT_TRUE(GetObjectW(substitute, sizeof(font), &font));
-            const LOGFONTW stock = StockGuiFont();
-            EXPECT_STREQ(stock.lfFaceName, font.lfFaceName);
-            HDC dc = GetDC(probe.Window());
-            const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-            ReleaseDC(probe.Window(), dc);
-            EXPECT_EQ(row.points ? -MulDiv(row.points, dpi, 72) : stock.lfHeight, font.lfHeight);
-        }
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+    const DialogRun run = RunDialog(
+        L"DialogBaseDbcs_" + std::wstring(name.begin(), name.end()), [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            substitute = dialog.GetSubstituteFont();
+            EXPECT_EQ(row.substituted, substitute != nullptr);
+            if (substitute) {
+                EXPECT_EQ(substitute, probe.Font(IDC_FWT_TEXT)) << "every child has the font";
+                EXPECT_EQ(substitute, probe.Font(IDOK));
+                LOGFONTW font = {};
+                ASSERT_TRUE(GetObjectW(substitute, sizeof(font), &font));
+                const LOGFONTW stock = StockGuiFont();
+                EXPECT_STREQ(stock.lfFaceName, font.lfFaceName);
+                HDC dc = GetDC(probe.Window());
+                const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+                ReleaseDC(probe.Window(), dc);
+                EXPECT_EQ(row.points ? -MulDiv(row.points, dpi, 72) : stock.lfHeight, font.lfHeight);
+            }
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
     EXPECT_EQ(nullptr, dialog.GetSubstituteFont());

@@ -41,8 +41,9 @@ TEST_P(DialogBaseFailureTest, ReturnsMinusOneWithoutAWindow)
     ASSERT_TRUE(modules.Loaded());
     CDefaultModulesScope scope(row.withModule ? modules.Resources() : nullptr, nullptr);
     CTestDialog dialog(row.templateId);
-    const DialogRun run = RunDialog(L"DialogBase_Failure", [&] { return dialog.DoModal(); },
-                                    [&](CWindowProbe& probe) { probe.PostCommand(IDCANCEL); }, ShortRun());
+    const DialogRun run = RunDialog(
+        L"DialogBase_Failure", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) { probe.PostCommand(IDCANCEL); }, ShortRun());
     EXPECT_EQ(-1, run.result);
     EXPECT_FALSE(run.found);
     EXPECT_FALSE(run.forced);
@@ -50,33 +51,36 @@ TEST_P(DialogBaseFailureTest, ReturnsMinusOneWithoutAWindow)
     EXPECT_EQ(nullptr, dialog.GetHwnd());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogBaseFailureTest,
-    ::testing::Values(FailureCase{"NoTemplateId", 0, true},
-                      FailureCase{"NoResourceLibrary", IDD_FWT_BASIC, false},
-                      FailureCase{"TemplateNotInLibrary", IDD_FWT_MISSING, true}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogBaseFailureTest,
+                         ::testing::Values(FailureCase{"NoTemplateId", 0, true},
+                                           FailureCase{"NoResourceLibrary", IDD_FWT_BASIC, false},
+                                           FailureCase{"TemplateNotInLibrary", IDD_FWT_MISSING, true}),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DialogBaseTest, RunsTheTemplateOfTheResourceLibraryUntilAButtonEndsIt)
 {
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
     CTestDialog dialog(IDD_FWT_BASIC);
-    const DialogRun run = RunDialog(L"DialogBase_Basic", [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        EXPECT_EQ(dialog.GetHwnd(), probe.Window());
-        EXPECT_EQ(L"Dialog framework", probe.Text());
-        EXPECT_EQ(kReadyText, probe.Text(IDC_FWT_TEXT));
-        EXPECT_TRUE(probe.IsEnabled(IDC_FWT_TEXT));
-        EXPECT_FALSE(probe.IsEnabled(IDC_FWT_RETRY));
-        EXPECT_TRUE(probe.IsVisible(IDC_FWT_TEXT));
-        EXPECT_FALSE(probe.IsVisible(IDC_FWT_HIDDEN));
-        EXPECT_EQ(BST_UNCHECKED, probe.Checked(IDC_FWT_CHECK));
-        EXPECT_TRUE(probe.Click(IDC_FWT_CHECK));
-        EXPECT_EQ(BST_CHECKED, probe.Checked(IDC_FWT_CHECK));
-        EXPECT_FALSE(probe.Click(IDC_FWT_RETRY)) << "a disabled button cannot be pressed";
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+    const DialogRun run = RunDialog(
+        L"DialogBase_Basic", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(dialog.GetHwnd(), probe.Window());
+            EXPECT_EQ(L"Dialog framework", probe.Text());
+            EXPECT_EQ(kReadyText, probe.Text(IDC_FWT_TEXT));
+            EXPECT_TRUE(probe.IsEnabled(IDC_FWT_TEXT));
+            EXPECT_FALSE(probe.IsEnabled(IDC_FWT_RETRY));
+            EXPECT_TRUE(probe.IsVisible(IDC_FWT_TEXT));
+            EXPECT_FALSE(probe.IsVisible(IDC_FWT_HIDDEN));
+            EXPECT_EQ(BST_UNCHECKED, probe.Checked(IDC_FWT_CHECK));
+            EXPECT_TRUE(probe.Click(IDC_FWT_CHECK));
+            EXPECT_EQ(BST_CHECKED, probe.Checked(IDC_FWT_CHECK));
+            EXPECT_FALSE(probe.Click(IDC_FWT_RETRY)) << "a disabled button cannot be pressed";
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(IDOK, run.result);
@@ -94,8 +98,9 @@ TEST(DialogBaseTest, OwnModuleIsKeptAndTheResourceLibraryIsNotNeeded)
     CDefaultModulesScope noLibrary(nullptr, nullptr);
     CTestDialog dialog(IDD_FWT_BASIC);
     dialog.SetTemplateModule(modules.Resources());
-    const DialogRun run = RunDialog(L"DialogBase_OwnModule", [&] { return dialog.DoModal(); },
-                                    [&](CWindowProbe& probe) { EXPECT_TRUE(probe.Click(IDCANCEL)); });
+    const DialogRun run = RunDialog(
+        L"DialogBase_OwnModule", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) { EXPECT_TRUE(probe.Click(IDCANCEL)); });
     EXPECT_EQ(IDCANCEL, run.result);
     EXPECT_EQ(modules.Resources(), dialog.GetTemplateModule());
 }
@@ -127,10 +132,12 @@ TEST(DialogBaseTest, InitDialogCallsInOrderAndCentres)
         return CTestDialog::kNotHandled;
     };
     HWND shown = nullptr;
-    const DialogRun run = RunDialog(L"DialogBase_Init", [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        shown = probe.Window();
-        EXPECT_TRUE(probe.Click(IDCANCEL));
-    });
+    const DialogRun run = RunDialog(
+        L"DialogBase_Init", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            shown = probe.Window();
+            EXPECT_TRUE(probe.Click(IDCANCEL));
+        });
     ASSERT_TRUE(run.found);
     EXPECT_EQ(shown, attachedWindow) << "the window field is set before OnAttach";
     EXPECT_EQ(0, userAtAttach) << "the object is stored after OnAttach";
@@ -187,16 +194,17 @@ TEST_P(DialogBaseTemplateTest, KeepsTheTemplateFontOnASingleByteSystem)
     ASSERT_TRUE(modules.Loaded());
     CTestDialog dialog(row.templateId);
     const std::string name = row.name;
-    const DialogRun run = RunDialog(L"DialogBase_" + std::wstring(name.begin(), name.end()),
-                                    [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        EXPECT_EQ(nullptr, dialog.GetSubstituteFont());
-        EXPECT_EQ(nullptr, CDialogBase::CreateSubstituteFont(probe.Window()));
-        LOGFONTW font = {};
-        ASSERT_TRUE(GetObjectW(probe.Font(IDC_FWT_TEXT), sizeof(font), &font));
-        EXPECT_STREQ(row.face, font.lfFaceName);
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+    const DialogRun run = RunDialog(
+        L"DialogBase_" + std::wstring(name.begin(), name.end()), [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(nullptr, dialog.GetSubstituteFont());
+            EXPECT_EQ(nullptr, CDialogBase::CreateSubstituteFont(probe.Window()));
+            LOGFONTW font = {};
+            ASSERT_TRUE(GetObjectW(probe.Font(IDC_FWT_TEXT), sizeof(font), &font));
+            EXPECT_STREQ(row.face, font.lfFaceName);
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
 }

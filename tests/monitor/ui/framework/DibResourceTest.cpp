@@ -16,7 +16,7 @@ struct DibCase
     DWORD headerSize; // 12: core header
     int width, height, bits;
     DWORD compression, used, sizeImage;
-    int cut;          // bytes missing at the end of the resource (negative: more than needed)
+    int cut; // bytes missing at the end of the resource (negative: more than needed)
     bool valid;
     DWORD bitsOffset; // expected
     DWORD colors;     // expected table entries
@@ -89,38 +89,37 @@ TEST_P(DibLayoutTest, FindsTheBitsInsideTheResource)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DibLayoutTest,
-    ::testing::Values(
-        DibCase{"Info24", 40, 3, 2, 24, BI_RGB, 0, 0, 0, true, 40, 0},
-        DibCase{"Info24TopDown", 40, 3, -2, 24, BI_RGB, 0, 0, 0, true, 40, 0},
-        DibCase{"Info24WithUsedColours", 40, 3, 2, 24, BI_RGB, 2, 0, 0, true, 48, 2},
-        DibCase{"Info8FullTable", 40, 5, 4, 8, BI_RGB, 0, 0, 0, true, 40 + 1024, 256},
-        DibCase{"Info8UsedColours", 40, 5, 4, 8, BI_RGB, 16, 0, 0, true, 40 + 64, 16},
-        DibCase{"Info4", 40, 5, 4, 4, BI_RGB, 0, 0, 0, true, 40 + 64, 16},
-        DibCase{"Info1", 40, 9, 4, 1, BI_RGB, 0, 0, 0, true, 40 + 8, 2},
-        DibCase{"Info16NoTable", 40, 5, 4, 16, BI_RGB, 0, 0, 0, true, 40, 0},
-        DibCase{"Info16BitFields", 40, 5, 4, 16, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
-        DibCase{"Info32BitFields", 40, 5, 4, 32, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
-        DibCase{"V5HeaderHoldsItsMasks", 124, 5, 4, 32, BI_BITFIELDS, 0, 0, 0, true, 124, 0},
-        DibCase{"V2HeaderHoldsItsMasks", 52, 5, 4, 16, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
-        // The masks would lie partly past a header of 41 to 51 bytes.
-        DibCase{"BitFieldsHeaderEndsAmongTheMasks", 44, 5, 4, 16, BI_BITFIELDS, 0, 0, -8, false, 0, 0},
-        DibCase{"BitFieldsHeaderOf51", 51, 5, 4, 32, BI_BITFIELDS, 0, 0, -12, false, 0, 0},
-        DibCase{"PlainHeaderOf44", 44, 3, 2, 24, BI_RGB, 0, 0, 0, true, 44, 0},
-        DibCase{"Core8", 12, 5, 4, 8, BI_RGB, 0, 0, 0, true, 12 + 768, 256},
-        DibCase{"Core24", 12, 5, 4, 24, BI_RGB, 0, 0, 0, true, 12, 0},
-        DibCase{"RunLength8", 40, 5, 4, 8, BI_RLE8, 0, 10, 0, true, 40 + 1024, 256},
-        DibCase{"LargerThanNeeded", 40, 3, 2, 24, BI_RGB, 0, 0, -7, true, 40, 0},
-        DibCase{"TableCut", 40, 5, 4, 8, BI_RGB, 0, 0, 8 * 4 + 1, false, 0, 0},
-        DibCase{"BitsCut", 40, 3, 2, 24, BI_RGB, 0, 0, 1, false, 0, 0},
-        DibCase{"CoreTableCut", 12, 5, 4, 8, BI_RGB, 0, 0, 8 * 4 + 1, false, 0, 0},
-        DibCase{"UsedCountBeyondResource", 40, 3, 2, 24, BI_RGB, 0x40000000, 0, 0, false, 0, 0},
-        DibCase{"BitFieldsAt24Bits", 40, 3, 2, 24, BI_BITFIELDS, 0, 0, 0, false, 0, 0},
-        DibCase{"RunLengthWithoutSize", 40, 5, 4, 8, BI_RLE8, 0, 0, 0, false, 0, 0},
-        DibCase{"OtherCompression", 40, 5, 4, 24, BI_JPEG, 0, 0, 0, false, 0, 0},
-        DibCase{"UnknownHeaderSize", 20, 5, 4, 24, BI_RGB, 0, 0, 0, false, 0, 0},
-        DibCase{"NoWidth", 40, 0, 4, 24, BI_RGB, 0, 0, 0, false, 0, 0},
-        DibCase{"OddDepth", 40, 5, 4, 7, BI_RGB, 0, 0, 0, false, 0, 0},
-        DibCase{"HeaderCut", 40, 5, 4, 24, BI_RGB, 0, 0, 16 * 4 + 1, false, 0, 0}),
+    ::testing::Values(DibCase{"Info24", 40, 3, 2, 24, BI_RGB, 0, 0, 0, true, 40, 0},
+                      DibCase{"Info24TopDown", 40, 3, -2, 24, BI_RGB, 0, 0, 0, true, 40, 0},
+                      DibCase{"Info24WithUsedColours", 40, 3, 2, 24, BI_RGB, 2, 0, 0, true, 48, 2},
+                      DibCase{"Info8FullTable", 40, 5, 4, 8, BI_RGB, 0, 0, 0, true, 40 + 1024, 256},
+                      DibCase{"Info8UsedColours", 40, 5, 4, 8, BI_RGB, 16, 0, 0, true, 40 + 64, 16},
+                      DibCase{"Info4", 40, 5, 4, 4, BI_RGB, 0, 0, 0, true, 40 + 64, 16},
+                      DibCase{"Info1", 40, 9, 4, 1, BI_RGB, 0, 0, 0, true, 40 + 8, 2},
+                      DibCase{"Info16NoTable", 40, 5, 4, 16, BI_RGB, 0, 0, 0, true, 40, 0},
+                      DibCase{"Info16BitFields", 40, 5, 4, 16, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
+                      DibCase{"Info32BitFields", 40, 5, 4, 32, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
+                      DibCase{"V5HeaderHoldsItsMasks", 124, 5, 4, 32, BI_BITFIELDS, 0, 0, 0, true, 124, 0},
+                      DibCase{"V2HeaderHoldsItsMasks", 52, 5, 4, 16, BI_BITFIELDS, 0, 0, 0, true, 52, 0},
+                      // The masks would lie partly past a header of 41 to 51 bytes.
+                      DibCase{"BitFieldsHeaderEndsAmongTheMasks", 44, 5, 4, 16, BI_BITFIELDS, 0, 0, -8, false, 0, 0},
+                      DibCase{"BitFieldsHeaderOf51", 51, 5, 4, 32, BI_BITFIELDS, 0, 0, -12, false, 0, 0},
+                      DibCase{"PlainHeaderOf44", 44, 3, 2, 24, BI_RGB, 0, 0, 0, true, 44, 0},
+                      DibCase{"Core8", 12, 5, 4, 8, BI_RGB, 0, 0, 0, true, 12 + 768, 256},
+                      DibCase{"Core24", 12, 5, 4, 24, BI_RGB, 0, 0, 0, true, 12, 0},
+                      DibCase{"RunLength8", 40, 5, 4, 8, BI_RLE8, 0, 10, 0, true, 40 + 1024, 256},
+                      DibCase{"LargerThanNeeded", 40, 3, 2, 24, BI_RGB, 0, 0, -7, true, 40, 0},
+                      DibCase{"TableCut", 40, 5, 4, 8, BI_RGB, 0, 0, 8 * 4 + 1, false, 0, 0},
+                      DibCase{"BitsCut", 40, 3, 2, 24, BI_RGB, 0, 0, 1, false, 0, 0},
+                      DibCase{"CoreTableCut", 12, 5, 4, 8, BI_RGB, 0, 0, 8 * 4 + 1, false, 0, 0},
+                      DibCase{"UsedCountBeyondResource", 40, 3, 2, 24, BI_RGB, 0x40000000, 0, 0, false, 0, 0},
+                      DibCase{"BitFieldsAt24Bits", 40, 3, 2, 24, BI_BITFIELDS, 0, 0, 0, false, 0, 0},
+                      DibCase{"RunLengthWithoutSize", 40, 5, 4, 8, BI_RLE8, 0, 0, 0, false, 0, 0},
+                      DibCase{"OtherCompression", 40, 5, 4, 24, BI_JPEG, 0, 0, 0, false, 0, 0},
+                      DibCase{"UnknownHeaderSize", 20, 5, 4, 24, BI_RGB, 0, 0, 0, false, 0, 0},
+                      DibCase{"NoWidth", 40, 0, 4, 24, BI_RGB, 0, 0, 0, false, 0, 0},
+                      DibCase{"OddDepth", 40, 5, 4, 7, BI_RGB, 0, 0, 0, false, 0, 0},
+                      DibCase{"HeaderCut", 40, 5, 4, 24, BI_RGB, 0, 0, 16 * 4 + 1, false, 0, 0}),
     [](const ::testing::TestParamInfo<DibCase>& info) { return std::string(info.param.name); });
 
 // Inputs that fuzzing found. A bit-field bitmap whose 41-byte header ends
@@ -129,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DibResourceTest, BitFieldsHeaderShorterThanItsMasksIsRefused)
 {
     const BYTE bytes[] = {0x29, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x10, 0, 3, 0, 0, 0, 0, 0, 0,
-                          0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                          0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0};
     static_assert(sizeof bytes == 45, "the resource of the report");
     DibLayout layout;
     EXPECT_FALSE(ReadDibLayout(bytes, sizeof bytes, layout));
@@ -178,18 +177,19 @@ TEST_P(DibPaletteDecisionTest, OnlyFor256ColoursOnPaletteDisplays)
     EXPECT_EQ(row.needed, NeedsPalette(layout, row.displayBits, row.rasterCaps));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, DibPaletteDecisionTest,
-    ::testing::Values(PaletteCase{"EightBitsOnPaletteDisplay", 8, 0, 8, RC_PALETTE, true},
-                      PaletteCase{"FiveBitDisplay", 8, 0, 5, RC_PALETTE, true},
-                      PaletteCase{"FourBitDisplay", 8, 0, 4, RC_PALETTE, false},
-                      PaletteCase{"TrueColourDisplay", 8, 0, 24, RC_PALETTE, false},
-                      PaletteCase{"NoPaletteCapability", 8, 0, 8, 0, false},
-                      PaletteCase{"SixteenColoursUsed", 8, 16, 8, RC_PALETTE, false},
-                      PaletteCase{"FourBits", 4, 0, 8, RC_PALETTE, false},
-                      PaletteCase{"TwentyFourBitsWith256Used", 24, 256, 8, RC_PALETTE, true},
-                      PaletteCase{"TwentyFourBits", 24, 0, 8, RC_PALETTE, false}),
-    [](const ::testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, DibPaletteDecisionTest,
+                         ::testing::Values(PaletteCase{"EightBitsOnPaletteDisplay", 8, 0, 8, RC_PALETTE, true},
+                                           PaletteCase{"FiveBitDisplay", 8, 0, 5, RC_PALETTE, true},
+                                           PaletteCase{"FourBitDisplay", 8, 0, 4, RC_PALETTE, false},
+                                           PaletteCase{"TrueColourDisplay", 8, 0, 24, RC_PALETTE, false},
+                                           PaletteCase{"NoPaletteCapability", 8, 0, 8, 0, false},
+                                           PaletteCase{"SixteenColoursUsed", 8, 16, 8, RC_PALETTE, false},
+                                           PaletteCase{"FourBits", 4, 0, 8, RC_PALETTE, false},
+                                           PaletteCase{"TwentyFourBitsWith256Used", 24, 256, 8, RC_PALETTE, true},
+                                           PaletteCase{"TwentyFourBits", 24, 0, 8, RC_PALETTE, false}),
+                         [](const ::testing::TestParamInfo<PaletteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DibResourceTest, PaletteTakesTheColourTable)
 {

@@ -36,8 +36,8 @@ CTestStatic::CTestStatic(bool child, int width, int height, UINT counted) : m_co
 {
     if (child) {
         m_parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-        m_window = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, width, height, m_parent, nullptr, nullptr,
-                                   nullptr);
+        m_window =
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, width, height, m_parent, nullptr, nullptr, nullptr);
     } else {
         m_window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 10, 10, width, height, nullptr, nullptr,
                                    nullptr, nullptr);

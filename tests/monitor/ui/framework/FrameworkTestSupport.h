@@ -90,7 +90,8 @@ private:
 // messages reaching DialogProc and the calls of OnAttach, runs the hooks the
 // test sets, and ends with IDOK or IDCANCEL when those buttons are pressed. A
 // modeless one shows itself at WM_INITDIALOG (unless told not to).
-template <class Base> class CRecordingDialog : public Base
+template <class Base>
+class CRecordingDialog : public Base
 {
 public:
     explicit CRecordingDialog(int templateId) : Base(templateId) {}

@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OwnRange", 101, 20, 0, 10, 60, 35, 0, {0, 0, 51, 20}, {51, 0, 101, 20}},
         LayoutCase{"TruncatesTowardsZero", 20, 50, 3, 0, 100, 3, 0, {0, 48, 20, 50}, {0, 0, 20, 48}},
         LayoutCase{"LargeTotalHalf", 401, 20, 0, 0, 30000000, 15000000, 0, {0, 0, 201, 20}, {201, 0, 401, 20}},
-        LayoutCase{"LargestTotalNearlyFull", 401, 20, 0, 0, 0x7FFFFFFF, 0x7FFFFFFE, 0, {0, 0, 400, 20},
-                   {400, 0, 401, 20}}),
+        LayoutCase{
+            "LargestTotalNearlyFull", 401, 20, 0, 0, 0x7FFFFFFF, 0x7FFFFFFE, 0, {0, 0, 400, 20}, {400, 0, 401, 20}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(LevelBarTest, OtherMessagesReachTheControlAndItGetsItsProcedureBack)
@@ -138,39 +138,41 @@ TEST(LevelBarTest, LiveBarsPaintTheirParts)
         iconBar.m_current = iconBar.m_preset[0];
         iconBar.m_bShowIcon = 1;
     };
-    const DialogRun run = RunDialog(L"LevelBars", [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE(live[i].id);
-            ExpectPainted(probe, bars[i], live[i].id);
-        }
+    const DialogRun run = RunDialog(
+        L"LevelBars", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(live[i].id);
+                ExpectPainted(probe, bars[i], live[i].id);
+            }
 
-        // The icon: centred horizontally at the record's y, in the ink blue.
-        CCapturedImage image;
-        ASSERT_TRUE(probe.Capture(image, IDC_FWT_BAR_ICON));
-        const int left = image.width / 2 - 16;
-        const RECT iconArea = {left, 4, left + 32, 36};
-        EXPECT_GT(image.Count(iconArea, RGB(30, 90, 220)), 50);
-        const RECT outside = {0, 40, image.width, image.height};
-        EXPECT_EQ(0, image.Count(outside, RGB(30, 90, 220)));
-        EXPECT_TRUE(probe.Screenshot());
+            // The icon: centred horizontally at the record's y, in the ink blue.
+            CCapturedImage image;
+            ASSERT_TRUE(probe.Capture(image, IDC_FWT_BAR_ICON));
+            const int left = image.width / 2 - 16;
+            const RECT iconArea = {left, 4, left + 32, 36};
+            EXPECT_GT(image.Count(iconArea, RGB(30, 90, 220)), 50);
+            const RECT outside = {0, 40, image.width, image.height};
+            EXPECT_EQ(0, image.Count(outside, RGB(30, 90, 220)));
+            EXPECT_TRUE(probe.Screenshot());
 
-        // A new size gives a new layout (WM_SIZE, not passed on).
-        HWND first = probe.Item(IDC_FWT_BAR_LTR);
-        RECT before = bars[0].GetFilledRect();
-        SetWindowPos(first, nullptr, 0, 0, 61, 12, SWP_NOMOVE | SWP_NOZORDER);
-        EXPECT_EQ(61, bars[0].GetClientRectangle().right);
-        EXPECT_NE(before.right, bars[0].GetFilledRect().right);
-        EXPECT_EQ(0 + 70 * 60 / 100 + 1, bars[0].GetFilledRect().right);
-        ExpectPainted(probe, bars[0], IDC_FWT_BAR_LTR);
+            // A new size gives a new layout (WM_SIZE, not passed on).
+            HWND first = probe.Item(IDC_FWT_BAR_LTR);
+            RECT before = bars[0].GetFilledRect();
+            SetWindowPos(first, nullptr, 0, 0, 61, 12, SWP_NOMOVE | SWP_NOZORDER);
+            EXPECT_EQ(61, bars[0].GetClientRectangle().right);
+            EXPECT_NE(before.right, bars[0].GetFilledRect().right);
+            EXPECT_EQ(0 + 70 * 60 / 100 + 1, bars[0].GetFilledRect().right);
+            ExpectPainted(probe, bars[0], IDC_FWT_BAR_LTR);
 
-        // A new value painted at once with Layout(TRUE).
-        bars[1].m_nValue = 0;
-        bars[1].Layout(TRUE);
-        ASSERT_TRUE(probe.Capture(image, IDC_FWT_BAR_RTL));
-        const RECT all = {0, 0, image.width, image.height};
-        EXPECT_EQ(image.width * image.height, image.Count(all, kBack)) << "an empty bar is all back colour";
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+            // A new value painted at once with Layout(TRUE).
+            bars[1].m_nValue = 0;
+            bars[1].Layout(TRUE);
+            ASSERT_TRUE(probe.Capture(image, IDC_FWT_BAR_RTL));
+            const RECT all = {0, 0, image.width, image.height};
+            EXPECT_EQ(image.width * image.height, image.Count(all, kBack)) << "an empty bar is all back colour";
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
 }

@@ -72,21 +72,22 @@ TEST(ModelessDlgBaseTest, RunsItsOwnLoopUntilItEndsAndReturnsTheEndCode)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CEndingDialog dialog;
-        const DialogRun run = RunDialog(L"ModelessDlgBase_Basic", [&] { return dialog.DoModal(); },
-                                        [&](CWindowProbe& probe) {
-            EXPECT_EQ(dialog.GetHwnd(), probe.Window());
-            EXPECT_EQ(L"The printer is ready to print.", probe.Text(IDC_FWT_TEXT));
-            RECT rect = probe.ScreenRect();
-            EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2, rect.left);
-            EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2, rect.top);
-            if (row.button == IDOK) {
-                EXPECT_TRUE(probe.Screenshot());
-            }
-            if (row.button)
-                EXPECT_TRUE(probe.Click(row.button));
-            else
-                PostMessageW(probe.Window(), kEndWith, 42, 0);
-        });
+        const DialogRun run = RunDialog(
+            L"ModelessDlgBase_Basic", [&] { return dialog.DoModal(); },
+            [&](CWindowProbe& probe) {
+                EXPECT_EQ(dialog.GetHwnd(), probe.Window());
+                EXPECT_EQ(L"The printer is ready to print.", probe.Text(IDC_FWT_TEXT));
+                RECT rect = probe.ScreenRect();
+                EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2, rect.left);
+                EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2, rect.top);
+                if (row.button == IDOK) {
+                    EXPECT_TRUE(probe.Screenshot());
+                }
+                if (row.button)
+                    EXPECT_TRUE(probe.Click(row.button));
+                else
+                    PostMessageW(probe.Window(), kEndWith, 42, 0);
+            });
         EXPECT_TRUE(run.found);
         EXPECT_FALSE(run.forced);
         EXPECT_EQ(row.expected, run.result);
@@ -101,12 +102,13 @@ TEST(ModelessDlgBaseTest, PreTranslateMessageKeepsMessagesFromTheDialog)
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
     CEndingDialog dialog;
-    const DialogRun run = RunDialog(L"ModelessDlgBase_PreTranslate", [&] { return dialog.DoModal(); },
-                                    [&](CWindowProbe& probe) {
-        PostMessageW(probe.Window(), kSwallowed, 0, 0);
-        PostMessageW(probe.Window(), kDelivered, 0, 0);
-        PostMessageW(probe.Window(), kEndWith, 3, 0);
-    });
+    const DialogRun run = RunDialog(
+        L"ModelessDlgBase_PreTranslate", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            PostMessageW(probe.Window(), kSwallowed, 0, 0);
+            PostMessageW(probe.Window(), kDelivered, 0, 0);
+            PostMessageW(probe.Window(), kEndWith, 3, 0);
+        });
     EXPECT_EQ(3, run.result);
     EXPECT_EQ(1, dialog.swallowed);
     EXPECT_FALSE(dialog.Saw(kSwallowed));
@@ -124,8 +126,8 @@ struct OwnerCase
 {
     const char* name;
     Owner owner;
-    int templateId;   // IDD_FWT_MISSING: creating the dialog fails
-    bool outerQuit;   // ended by a quit of an outer loop instead of its own end
+    int templateId; // IDD_FWT_MISSING: creating the dialog fails
+    bool outerQuit; // ended by a quit of an outer loop instead of its own end
     bool enabledDuring;
     bool enabledAfter;
 };
@@ -148,17 +150,19 @@ TEST_P(ModelessOwnerTest, OwnerStateIsRestored)
     bool enabledDuring = false;
     DialogRunOptions options = ShortRun();
     options.removeQuit = false;
-    const DialogRun run = RunDialog(L"ModelessDlgBase_Owner", [&] { return dialog.DoModal(); },
-                                    [&](CWindowProbe& probe) {
-        enabledDuring = IsWindowEnabled(owner.Get()) != FALSE;
-        // Other windows of the thread are served by the dialog's loop.
-        PostMessageW(owner.Get(), kDelivered, 0, 0);
-        probe.WaitFor([&] { return owner.Count() > 0; }, 1000);
-        if (row.outerQuit)
-            PostQuitMessage(9);
-        else
-            PostMessageW(probe.Window(), kEndWith, 5, 0);
-    }, options);
+    const DialogRun run = RunDialog(
+        L"ModelessDlgBase_Owner", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            enabledDuring = IsWindowEnabled(owner.Get()) != FALSE;
+            // Other windows of the thread are served by the dialog's loop.
+            PostMessageW(owner.Get(), kDelivered, 0, 0);
+            probe.WaitFor([&] { return owner.Count() > 0; }, 1000);
+            if (row.outerQuit)
+                PostQuitMessage(9);
+            else
+                PostMessageW(probe.Window(), kEndWith, 5, 0);
+        },
+        options);
     const bool created = row.templateId != IDD_FWT_MISSING;
     EXPECT_EQ(created, run.found);
     EXPECT_FALSE(run.forced);
@@ -208,14 +212,16 @@ TEST(ModelessDlgBaseTest, InnerDialogEndingItselfLeavesTheOuterLoopRunning)
     CEndingDialog inner(IDD_FWT_TAHOMA);
     DialogRun innerRun;
     bool outerAliveAfterInner = false;
-    const DialogRun outerRun = RunDialog(L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
-                                         [&](CWindowProbe& outerProbe) {
-        innerRun = RunDialog(L"ModelessDlgBase_Inner", [&] { return inner.DoModal(); },
-                             [&](CWindowProbe& innerProbe) { EXPECT_TRUE(innerProbe.Click(IDOK)); });
-        outerProbe.Pump(50);
-        outerAliveAfterInner = IsWindow(outerProbe.Window()) && outer.GetHwnd() == outerProbe.Window();
-        EXPECT_TRUE(outerProbe.Click(IDCANCEL));
-    });
+    const DialogRun outerRun = RunDialog(
+        L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
+        [&](CWindowProbe& outerProbe) {
+            innerRun = RunDialog(
+                L"ModelessDlgBase_Inner", [&] { return inner.DoModal(); },
+                [&](CWindowProbe& innerProbe) { EXPECT_TRUE(innerProbe.Click(IDOK)); });
+            outerProbe.Pump(50);
+            outerAliveAfterInner = IsWindow(outerProbe.Window()) && outer.GetHwnd() == outerProbe.Window();
+            EXPECT_TRUE(outerProbe.Click(IDCANCEL));
+        });
     EXPECT_TRUE(innerRun.found);
     EXPECT_EQ(IDOK, innerRun.result);
     EXPECT_FALSE(innerRun.quitPending);
@@ -233,9 +239,9 @@ TEST(ModelessDlgBaseTest, InnerDialogEndingItselfLeavesTheOuterLoopRunning)
 // the code of that end; no quit is left behind unless the thread's own.
 enum class EndKind
 {
-    Send,   // the dialog's end, made at once
-    Post,   // the dialog's end, queued
-    Quit,   // the thread's quit (PostQuitMessage)
+    Send, // the dialog's end, made at once
+    Post, // the dialog's end, queued
+    Quit, // the thread's quit (PostQuitMessage)
 };
 
 struct EndStep
@@ -253,15 +259,16 @@ struct NestedCase
 {
     const char* name;
     int levels;
-    bool modalInner;          // the innermost dialog is modal (the system's loop)
+    bool modalInner; // the innermost dialog is modal (the system's loop)
     std::vector<EndStep> steps;
     std::vector<INT_PTR> results;  // per level, outermost first
     std::vector<bool> fromOutside; // per level
-    bool quitPassedOn;        // the thread's quit is still pending after the outermost
+    bool quitPassedOn;             // the thread's quit is still pending after the outermost
 };
 
 // A dialog of either kind that ends with the code of a kEndWith message.
-template <class Base> class CEndOnMessage : public CRecordingDialog<Base>
+template <class Base>
+class CEndOnMessage : public CRecordingDialog<Base>
 {
 public:
     explicit CEndOnMessage(int templateId) : CRecordingDialog<Base>(templateId)
@@ -306,37 +313,39 @@ TEST_P(ModelessNestedEndsTest, EveryLoopEnds)
         // Inner levels are forced first: a hang of an outer level shows as its own.
         options.timeoutMs = 2500 + 2500 * static_cast<DWORD>(row.levels - 1 - level);
         CDialogBase& dialog = *dialogs[level];
-        runs[level] = RunDialog(L"ModelessDlgBase_Nested", [&] { return dialog.DoModal(); },
-                                [&](CWindowProbe& probe) {
-            windows[level] = probe.Window();
-            if (level + 1 < row.levels) {
-                runLevel(level + 1);
-            } else {
-                if (row.steps.size() == 1 && row.steps[0].kind == EndKind::Send && row.steps[0].level == 0) {
-                    EXPECT_TRUE(probe.Screenshot());
-                }
-                for (const EndStep& step : row.steps) {
-                    switch (step.kind) {
-                    case EndKind::Send:
-                        SendMessageW(windows[step.level], kEndWith, step.code, 0);
-                        break;
-                    case EndKind::Post:
-                        PostMessageW(windows[step.level], kEndWith, step.code, 0);
-                        break;
-                    case EndKind::Quit:
-                        PostQuitMessage(step.code);
-                        break;
+        runs[level] = RunDialog(
+            L"ModelessDlgBase_Nested", [&] { return dialog.DoModal(); },
+            [&](CWindowProbe& probe) {
+                windows[level] = probe.Window();
+                if (level + 1 < row.levels) {
+                    runLevel(level + 1);
+                } else {
+                    if (row.steps.size() == 1 && row.steps[0].kind == EndKind::Send && row.steps[0].level == 0) {
+                        EXPECT_TRUE(probe.Screenshot());
                     }
+                    for (const EndStep& step : row.steps) {
+                        switch (step.kind) {
+                        case EndKind::Send:
+                            SendMessageW(windows[step.level], kEndWith, step.code, 0);
+                            break;
+                        case EndKind::Post:
+                            PostMessageW(windows[step.level], kEndWith, step.code, 0);
+                            break;
+                        case EndKind::Quit:
+                            PostQuitMessage(step.code);
+                            break;
+                        }
+                    }
+                    return;
                 }
-                return;
-            }
-            // The levels inside have returned; this one is ended now only
-            // when the row expects it to outlive them.
-            if (row.results[level] == kLateEnd + level) {
-                EXPECT_TRUE(IsWindowVisible(probe.Window())) << "level " << level << " runs on";
-                PostMessageW(probe.Window(), kEndWith, kLateEnd + level, 0);
-            }
-        }, options);
+                // The levels inside have returned; this one is ended now only
+                // when the row expects it to outlive them.
+                if (row.results[level] == kLateEnd + level) {
+                    EXPECT_TRUE(IsWindowVisible(probe.Window())) << "level " << level << " runs on";
+                    PostMessageW(probe.Window(), kEndWith, kLateEnd + level, 0);
+                }
+            },
+            options);
     };
     runLevel(0);
 
@@ -362,36 +371,83 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NestedCase{"InnerEndsItself", 2, false, {{EndKind::Send, 1, 5}}, {kLateEnd, 5}, {false, false}, false},
         NestedCase{"OuterEndsWhileInnerRuns", 2, false, {{EndKind::Send, 0, 7}}, {7, 7}, {false, true}, false},
-        NestedCase{"OuterFirstThenInner", 2, false, {{EndKind::Send, 0, 7}, {EndKind::Send, 1, 5}}, {7, 7},
-                   {false, true}, false},
-        NestedCase{"InnerFirstThenOuter", 2, false, {{EndKind::Send, 1, 5}, {EndKind::Send, 0, 7}}, {7, 5},
-                   {false, false}, false},
-        NestedCase{"BothQueuedOuterFirst", 2, false, {{EndKind::Post, 0, 7}, {EndKind::Post, 1, 5}}, {7, 7},
-                   {false, true}, false},
-        NestedCase{"BothQueuedInnerFirst", 2, false, {{EndKind::Post, 1, 5}, {EndKind::Post, 0, 7}}, {7, 5},
-                   {false, false}, false},
-        NestedCase{"ThreadQuitWhileInnerRuns", 2, false, {{EndKind::Quit, 0, 9}}, {9, 9}, {true, true}, true},
-        NestedCase{"InnerEndsThenThreadQuit", 2, false, {{EndKind::Send, 1, 5}, {EndKind::Quit, 0, 9}}, {9, 5},
-                   {true, false}, true},
-        NestedCase{"ThreeLevelsOuterEnds", 3, false, {{EndKind::Send, 0, 7}}, {7, 7, 7}, {false, true, true}, false},
-        NestedCase{"ThreeLevelsMiddleEnds", 3, false, {{EndKind::Send, 1, 6}}, {kLateEnd, 6, 6},
-                   {false, false, true}, false},
-        NestedCase{"ThreeLevelsInnermostFirst", 3, false,
-                   {{EndKind::Send, 2, 5}, {EndKind::Send, 1, 6}, {EndKind::Send, 0, 7}}, {7, 6, 5},
-                   {false, false, false}, false},
-        NestedCase{"ThreeLevelsQueuedOutermostFirst", 3, false,
-                   {{EndKind::Post, 0, 7}, {EndKind::Post, 1, 6}, {EndKind::Post, 2, 5}}, {7, 7, 7},
-                   {false, true, true}, false},
-        NestedCase{"ThreeLevelsInnerThenOuter", 3, false, {{EndKind::Send, 2, 5}, {EndKind::Send, 0, 7}},
-                   {7, 7, 5}, {false, true, false}, false},
-        NestedCase{"ModalInsideOuterEnds", 2, true, {{EndKind::Send, 0, 11}}, {11, 11}, {false, true}, false},
-        NestedCase{"ModalInsideBothQueued", 2, true, {{EndKind::Post, 0, 11}, {EndKind::Post, 1, 5}}, {11, 11},
-                   {false, true}, false},
-        NestedCase{"ModalInsideEndsItself", 2, true, {{EndKind::Send, 1, 5}}, {kLateEnd, 5}, {false, false},
+        NestedCase{"OuterFirstThenInner",
+                   2,
+                   false,
+                   {{EndKind::Send, 0, 7}, {EndKind::Send, 1, 5}},
+                   {7, 7},
+                   {false, true},
                    false},
+        NestedCase{"InnerFirstThenOuter",
+                   2,
+                   false,
+                   {{EndKind::Send, 1, 5}, {EndKind::Send, 0, 7}},
+                   {7, 5},
+                   {false, false},
+                   false},
+        NestedCase{"BothQueuedOuterFirst",
+                   2,
+                   false,
+                   {{EndKind::Post, 0, 7}, {EndKind::Post, 1, 5}},
+                   {7, 7},
+                   {false, true},
+                   false},
+        NestedCase{"BothQueuedInnerFirst",
+                   2,
+                   false,
+                   {{EndKind::Post, 1, 5}, {EndKind::Post, 0, 7}},
+                   {7, 5},
+                   {false, false},
+                   false},
+        NestedCase{"ThreadQuitWhileInnerRuns", 2, false, {{EndKind::Quit, 0, 9}}, {9, 9}, {true, true}, true},
+        NestedCase{"InnerEndsThenThreadQuit",
+                   2,
+                   false,
+                   {{EndKind::Send, 1, 5}, {EndKind::Quit, 0, 9}},
+                   {9, 5},
+                   {true, false},
+                   true},
+        NestedCase{"ThreeLevelsOuterEnds", 3, false, {{EndKind::Send, 0, 7}}, {7, 7, 7}, {false, true, true}, false},
+        NestedCase{
+            "ThreeLevelsMiddleEnds", 3, false, {{EndKind::Send, 1, 6}}, {kLateEnd, 6, 6}, {false, false, true}, false},
+        NestedCase{"ThreeLevelsInnermostFirst",
+                   3,
+                   false,
+                   {{EndKind::Send, 2, 5}, {EndKind::Send, 1, 6}, {EndKind::Send, 0, 7}},
+                   {7, 6, 5},
+                   {false, false, false},
+                   false},
+        NestedCase{"ThreeLevelsQueuedOutermostFirst",
+                   3,
+                   false,
+                   {{EndKind::Post, 0, 7}, {EndKind::Post, 1, 6}, {EndKind::Post, 2, 5}},
+                   {7, 7, 7},
+                   {false, true, true},
+                   false},
+        NestedCase{"ThreeLevelsInnerThenOuter",
+                   3,
+                   false,
+                   {{EndKind::Send, 2, 5}, {EndKind::Send, 0, 7}},
+                   {7, 7, 5},
+                   {false, true, false},
+                   false},
+        NestedCase{"ModalInsideOuterEnds", 2, true, {{EndKind::Send, 0, 11}}, {11, 11}, {false, true}, false},
+        NestedCase{"ModalInsideBothQueued",
+                   2,
+                   true,
+                   {{EndKind::Post, 0, 11}, {EndKind::Post, 1, 5}},
+                   {11, 11},
+                   {false, true},
+                   false},
+        NestedCase{"ModalInsideEndsItself", 2, true, {{EndKind::Send, 1, 5}}, {kLateEnd, 5}, {false, false}, false},
         NestedCase{"ModalInsideThreadQuit", 2, true, {{EndKind::Quit, 0, 9}}, {9, 9}, {true, true}, true},
-        NestedCase{"ModalInsideThreeLevelsMiddleEnds", 3, true, {{EndKind::Send, 1, 6}}, {kLateEnd, 6, 6},
-                   {false, false, true}, false}),
+        NestedCase{"ModalInsideThreeLevelsMiddleEnds",
+                   3,
+                   true,
+                   {{EndKind::Send, 1, 6}},
+                   {kLateEnd, 6, 6},
+                   {false, false, true},
+                   false}),
     [](const ::testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
 
 // A dialog started while a dialog around it on its thread has ended already
@@ -406,12 +462,13 @@ TEST(ModelessDlgBaseTest, DialogStartedInsideAnEndedDialogEndsAtOnce)
     CEndOnMessage<CDialogBase> lateModal(IDD_FWT_TAHOMA);
     INT_PTR modelessResult = 0;
     INT_PTR modalResult = 0;
-    const DialogRun run = RunDialog(L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
-                                    [&](CWindowProbe& probe) {
-        SendMessageW(probe.Window(), kEndWith, 4, 0);
-        modelessResult = lateModeless.DoModal();
-        modalResult = lateModal.DoModal();
-    });
+    const DialogRun run = RunDialog(
+        L"ModelessDlgBase_Outer", [&] { return outer.DoModal(); },
+        [&](CWindowProbe& probe) {
+            SendMessageW(probe.Window(), kEndWith, 4, 0);
+            modelessResult = lateModeless.DoModal();
+            modalResult = lateModal.DoModal();
+        });
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(4, run.result);
     EXPECT_EQ(4, modelessResult);
@@ -438,26 +495,33 @@ TEST(ModelessDlgBaseTest, EndSentFromAnotherThreadWakesTheLoop)
     DWORD sentAt = 0;
     DWORD endedAt = 0;
     HANDLE thread = nullptr;
-    const DialogRun run = RunDialog(L"ModelessDlgBase_Basic", [&] {
-        const INT_PTR result = dialog.DoModal();
-        endedAt = GetTickCount();
-        return result;
-    }, [&](CWindowProbe& probe) {
-        struct Send
-        {
-            HWND window;
-            DWORD* at;
-        };
-        static Send send;
-        send = {probe.Window(), &sentAt};
-        thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-            Sleep(200);
-            *send.at = GetTickCount();
-            DWORD_PTR answer = 0;
-            SendMessageTimeoutW(send.window, kEndWith, 12, 0, SMTO_BLOCK, 5000, &answer);
-            return 0;
-        }, nullptr, 0, nullptr);
-    }, hidden);
+    const DialogRun run = RunDialog(
+        L"ModelessDlgBase_Basic",
+        [&] {
+            const INT_PTR result = dialog.DoModal();
+            endedAt = GetTickCount();
+            return result;
+        },
+        [&](CWindowProbe& probe) {
+            struct Send
+            {
+                HWND window;
+                DWORD* at;
+            };
+            static Send send;
+            send = {probe.Window(), &sentAt};
+            thread = CreateThread(
+                nullptr, 0,
+                [](LPVOID) -> DWORD {
+                    Sleep(200);
+                    *send.at = GetTickCount();
+                    DWORD_PTR answer = 0;
+                    SendMessageTimeoutW(send.window, kEndWith, 12, 0, SMTO_BLOCK, 5000, &answer);
+                    return 0;
+                },
+                nullptr, 0, nullptr);
+        },
+        hidden);
     ASSERT_NE(nullptr, thread);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);

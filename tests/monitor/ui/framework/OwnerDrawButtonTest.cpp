@@ -81,15 +81,14 @@ TEST_P(OwnerDrawButtonFrameTest, DrawsFaceAndFrameOfTheState)
     EXPECT_GT(picture.Count({0, 0, kWidth, kHeight}, GetSysColor(COLOR_BTNTEXT)), 20) << "the text is drawn";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, OwnerDrawButtonFrameTest,
-    ::testing::Values(FrameCase{"Plain", 0, GetSysColor(COLOR_BTNHIGHLIGHT), RGB(255, 204, 0),
-                                GetSysColor(COLOR_3DDKSHADOW)},
-                      FrameCase{"Pressed", ODS_SELECTED, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNSHADOW),
-                                GetSysColor(COLOR_3DDKSHADOW)},
-                      FrameCase{"Focused", ODS_FOCUS, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT),
-                                GetSysColor(COLOR_3DDKSHADOW)}),
-    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, OwnerDrawButtonFrameTest,
+                         ::testing::Values(FrameCase{"Plain", 0, GetSysColor(COLOR_BTNHIGHLIGHT), RGB(255, 204, 0),
+                                                     GetSysColor(COLOR_3DDKSHADOW)},
+                                           FrameCase{"Pressed", ODS_SELECTED, GetSysColor(COLOR_3DDKSHADOW),
+                                                     GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_3DDKSHADOW)},
+                                           FrameCase{"Focused", ODS_FOCUS, GetSysColor(COLOR_3DDKSHADOW),
+                                                     GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW)}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 TEST(OwnerDrawButtonTest, PressedTextMovesDownAndRightDisabledTextIsGrey)
 {
@@ -211,56 +210,58 @@ TEST(OwnerDrawButtonTest, LiveButtonsDrawAnswerClicksFocusAndTimer)
         }
         return CTestDialog::kNotHandled;
     };
-    const DialogRun run = RunDialog(L"OwnerDrawButtons", [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        for (Entry& entry : entries)
-            EXPECT_EQ(1, entry.button.SetFont());
-        HFONT font = plain.GetFont();
-        ASSERT_NE(nullptr, font);
-        EXPECT_EQ(font, probe.Font(IDC_FWT_ODB_PLAIN));
-        LOGFONTW logFont = {};
-        ASSERT_TRUE(GetObjectW(font, sizeof(logFont), &logFont));
-        HDC dc = GetDC(probe.Item(IDC_FWT_ODB_PLAIN));
-        EXPECT_EQ(-MulDiv(9, GetDeviceCaps(dc, LOGPIXELSY), 72), logFont.lfHeight);
-        ReleaseDC(probe.Item(IDC_FWT_ODB_PLAIN), dc);
-        EXPECT_EQ(FW_BOLD, logFont.lfWeight);
-        EXPECT_STREQ(L"MS Sans Serif", logFont.lfFaceName);
-        EXPECT_EQ(1, plain.SetFont());
-        EXPECT_EQ(font, plain.GetFont()) << "made once";
-        RedrawWindow(probe.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const DialogRun run = RunDialog(
+        L"OwnerDrawButtons", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            for (Entry& entry : entries)
+                EXPECT_EQ(1, entry.button.SetFont());
+            HFONT font = plain.GetFont();
+            ASSERT_NE(nullptr, font);
+            EXPECT_EQ(font, probe.Font(IDC_FWT_ODB_PLAIN));
+            LOGFONTW logFont = {};
+            ASSERT_TRUE(GetObjectW(font, sizeof(logFont), &logFont));
+            HDC dc = GetDC(probe.Item(IDC_FWT_ODB_PLAIN));
+            EXPECT_EQ(-MulDiv(9, GetDeviceCaps(dc, LOGPIXELSY), 72), logFont.lfHeight);
+            ReleaseDC(probe.Item(IDC_FWT_ODB_PLAIN), dc);
+            EXPECT_EQ(FW_BOLD, logFont.lfWeight);
+            EXPECT_STREQ(L"MS Sans Serif", logFont.lfFaceName);
+            EXPECT_EQ(1, plain.SetFont());
+            EXPECT_EQ(font, plain.GetFont()) << "made once";
+            RedrawWindow(probe.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 
-        CCapturedImage image;
-        ASSERT_TRUE(probe.Capture(image, IDC_FWT_ODB_PLAIN));
-        EXPECT_EQ(kFace, image.At(4, image.height / 2));
-        ASSERT_TRUE(probe.Capture(image, IDC_FWT_ODB_ICON));
-        EXPECT_GT(image.Count({6, 0, 6 + 19, image.height}, kInkBlue), 10);
-        EXPECT_TRUE(probe.Screenshot());
+            CCapturedImage image;
+            ASSERT_TRUE(probe.Capture(image, IDC_FWT_ODB_PLAIN));
+            EXPECT_EQ(kFace, image.At(4, image.height / 2));
+            ASSERT_TRUE(probe.Capture(image, IDC_FWT_ODB_ICON));
+            EXPECT_GT(image.Count({6, 0, 6 + 19, image.height}, kInkBlue), 10);
+            EXPECT_TRUE(probe.Screenshot());
 
-        // A click on an owner-drawn button reaches the dialog; a disabled one cannot be pressed.
-        EXPECT_TRUE(probe.Click(IDC_FWT_ODB_PLAIN));
-        EXPECT_FALSE(probe.Click(IDC_FWT_ODB_DISABLED));
-        EXPECT_EQ(std::vector<int>{IDC_FWT_ODB_PLAIN}, commands);
+            // A click on an owner-drawn button reaches the dialog; a disabled one cannot be pressed.
+            EXPECT_TRUE(probe.Click(IDC_FWT_ODB_PLAIN));
+            EXPECT_FALSE(probe.Click(IDC_FWT_ODB_DISABLED));
+            EXPECT_EQ(std::vector<int>{IDC_FWT_ODB_PLAIN}, commands);
 
-        // Moving the focus redraws the button that loses it.
-        SetFocus(probe.Item(IDC_FWT_ODB_PLAIN));
-        probe.Pump(20);
-        drawn.clear();
-        SetFocus(probe.Item(IDC_FWT_ODB_ICON));
-        probe.Pump(20);
-        EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), IDC_FWT_ODB_PLAIN));
+            // Moving the focus redraws the button that loses it.
+            SetFocus(probe.Item(IDC_FWT_ODB_PLAIN));
+            probe.Pump(20);
+            drawn.clear();
+            SetFocus(probe.Item(IDC_FWT_ODB_ICON));
+            probe.Pump(20);
+            EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), IDC_FWT_ODB_PLAIN));
 
-        // The blink timer toggles the phase and redraws.
-        HWND control = probe.Item(IDC_FWT_ODB_ICON);
-        withIcon.m_uBlinkTimer = SetTimer(control, 7, 60000, nullptr);
-        const int phase = withIcon.m_bBlinkPhase;
-        SendMessageW(control, WM_TIMER, 8, 0);
-        EXPECT_EQ(phase, withIcon.m_bBlinkPhase) << "another timer's tick changes nothing";
-        drawn.clear();
-        SendMessageW(control, WM_TIMER, 7, 0);
-        EXPECT_NE(phase, withIcon.m_bBlinkPhase);
-        probe.Pump(20);
-        EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), IDC_FWT_ODB_ICON));
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+            // The blink timer toggles the phase and redraws.
+            HWND control = probe.Item(IDC_FWT_ODB_ICON);
+            withIcon.m_uBlinkTimer = SetTimer(control, 7, 60000, nullptr);
+            const int phase = withIcon.m_bBlinkPhase;
+            SendMessageW(control, WM_TIMER, 8, 0);
+            EXPECT_EQ(phase, withIcon.m_bBlinkPhase) << "another timer's tick changes nothing";
+            drawn.clear();
+            SendMessageW(control, WM_TIMER, 7, 0);
+            EXPECT_NE(phase, withIcon.m_bBlinkPhase);
+            probe.Pump(20);
+            EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), IDC_FWT_ODB_ICON));
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
     EXPECT_EQ(0u, withIcon.m_uBlinkTimer) << "the timer is stopped when the button goes";

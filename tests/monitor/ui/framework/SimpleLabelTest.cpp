@@ -38,39 +38,41 @@ TEST(SimpleLabelTest, MakesItsFontOnceAndGivesItToTheControl)
             normal.Attach(GetDlgItem(window, IDC_FWT_SIMPLE));
             bold.Attach(GetDlgItem(window, IDC_FWT_SIMPLE_BOLD));
         };
-        const DialogRun run = RunDialog(L"SimpleLabel", [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-            const struct
-            {
-                const char* name;
-                CSimpleLabel& label;
-                int id;
-                LONG weight;
-            } rows[] = {
-                {"normal", normal, IDC_FWT_SIMPLE, 0},
-                {"bold", bold, IDC_FWT_SIMPLE_BOLD, FW_HEAVY},
-            };
-            for (const auto& row : rows) {
-                SCOPED_TRACE(row.name);
-                EXPECT_EQ(1, row.label.SetFont());
-                HFONT font = row.label.GetFont();
-                ASSERT_NE(nullptr, font);
-                EXPECT_EQ(font, probe.Font(row.id));
-                LOGFONTW logFont = {};
-                ASSERT_TRUE(GetObjectW(font, sizeof(logFont), &logFont));
-                EXPECT_EQ(-MulDiv(10, ParentDpi(probe.Item(row.id)), 72), logFont.lfHeight);
-                EXPECT_EQ(row.weight, logFont.lfWeight);
-                EXPECT_STREQ(L"MS Sans Serif", logFont.lfFaceName);
-                EXPECT_FALSE(logFont.lfItalic);
-                EXPECT_FALSE(logFont.lfUnderline);
-                EXPECT_EQ(PROOF_QUALITY, logFont.lfQuality);
-                EXPECT_EQ(1, row.label.SetFont());
-                EXPECT_EQ(font, row.label.GetFont()) << "made once";
-            }
-            normalFont = normal.GetFont();
-            boldFont = bold.GetFont();
-            EXPECT_TRUE(probe.Screenshot());
-            EXPECT_TRUE(probe.Click(IDOK));
-        });
+        const DialogRun run = RunDialog(
+            L"SimpleLabel", [&] { return dialog.DoModal(); },
+            [&](CWindowProbe& probe) {
+                const struct
+                {
+                    const char* name;
+                    CSimpleLabel& label;
+                    int id;
+                    LONG weight;
+                } rows[] = {
+                    {"normal", normal, IDC_FWT_SIMPLE, 0},
+                    {"bold", bold, IDC_FWT_SIMPLE_BOLD, FW_HEAVY},
+                };
+                for (const auto& row : rows) {
+                    SCOPED_TRACE(row.name);
+                    EXPECT_EQ(1, row.label.SetFont());
+                    HFONT font = row.label.GetFont();
+                    ASSERT_NE(nullptr, font);
+                    EXPECT_EQ(font, probe.Font(row.id));
+                    LOGFONTW logFont = {};
+                    ASSERT_TRUE(GetObjectW(font, sizeof(logFont), &logFont));
+                    EXPECT_EQ(-MulDiv(10, ParentDpi(probe.Item(row.id)), 72), logFont.lfHeight);
+                    EXPECT_EQ(row.weight, logFont.lfWeight);
+                    EXPECT_STREQ(L"MS Sans Serif", logFont.lfFaceName);
+                    EXPECT_FALSE(logFont.lfItalic);
+                    EXPECT_FALSE(logFont.lfUnderline);
+                    EXPECT_EQ(PROOF_QUALITY, logFont.lfQuality);
+                    EXPECT_EQ(1, row.label.SetFont());
+                    EXPECT_EQ(font, row.label.GetFont()) << "made once";
+                }
+                normalFont = normal.GetFont();
+                boldFont = bold.GetFont();
+                EXPECT_TRUE(probe.Screenshot());
+                EXPECT_TRUE(probe.Click(IDOK));
+            });
         EXPECT_TRUE(run.found);
         EXPECT_NE(0u, GetObjectType(normalFont));
     }

@@ -67,40 +67,42 @@ TEST(StaticLabelTest, PaintsInItsFontAndColours)
             return reinterpret_cast<INT_PTR>(label.OnCtlColor(reinterpret_cast<HDC>(wParam)));
         return CTestDialog::kNotHandled;
     };
-    const DialogRun run = RunDialog(L"Labels", [&] { return dialog.DoModal(); }, [&](CWindowProbe& probe) {
-        EXPECT_EQ(1, label.ApplyFont());
-        EXPECT_EQ(1, simple.SetFont());
-        EXPECT_EQ(1, bold.SetFont());
-        HFONT font = label.GetFont();
-        ASSERT_NE(nullptr, font);
-        EXPECT_EQ(font, probe.Font(IDC_FWT_STATIC_LABEL));
-        LOGFONTW logFont = {};
-        ASSERT_TRUE(GetObjectW(font, sizeof(logFont), &logFont));
-        HDC dc = GetDC(probe.Window());
-        const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-        ReleaseDC(probe.Window(), dc);
-        EXPECT_EQ(-MulDiv(12, dpi, 72), logFont.lfHeight);
-        EXPECT_EQ(FW_BOLD, logFont.lfWeight);
-        EXPECT_TRUE(logFont.lfUnderline);
-        EXPECT_STREQ(L"Tahoma", logFont.lfFaceName);
+    const DialogRun run = RunDialog(
+        L"Labels", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            EXPECT_EQ(1, label.ApplyFont());
+            EXPECT_EQ(1, simple.SetFont());
+            EXPECT_EQ(1, bold.SetFont());
+            HFONT font = label.GetFont();
+            ASSERT_NE(nullptr, font);
+            EXPECT_EQ(font, probe.Font(IDC_FWT_STATIC_LABEL));
+            LOGFONTW logFont = {};
+            ASSERT_TRUE(GetObjectW(font, sizeof(logFont), &logFont));
+            HDC dc = GetDC(probe.Window());
+            const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+            ReleaseDC(probe.Window(), dc);
+            EXPECT_EQ(-MulDiv(12, dpi, 72), logFont.lfHeight);
+            EXPECT_EQ(FW_BOLD, logFont.lfWeight);
+            EXPECT_TRUE(logFont.lfUnderline);
+            EXPECT_STREQ(L"Tahoma", logFont.lfFaceName);
 
-        label.SetPointSize(20);
-        label.SetFaceName(L"Courier");
-        EXPECT_EQ(1, label.ApplyFont());
-        EXPECT_EQ(font, label.GetFont()) << "later settings leave the font as it is";
+            label.SetPointSize(20);
+            label.SetFaceName(L"Courier");
+            EXPECT_EQ(1, label.ApplyFont());
+            EXPECT_EQ(font, label.GetFont()) << "later settings leave the font as it is";
 
-        CCtrlWnd(probe.Item(IDC_FWT_FITTED)).SetFittedText(CWideString(MAKEINTRESOURCEW(IDS_FWT_LONG_TEXT)));
-        CCtrlWnd(probe.Item(IDC_FWT_FITS)).SetFittedText(L"A text that fits");
-        InvalidateRect(probe.Window(), nullptr, TRUE);
-        CCapturedImage image;
-        ASSERT_TRUE(probe.Capture(image, IDC_FWT_STATIC_LABEL));
-        const RECT all = {0, 0, image.width, image.height};
-        const int area = image.width * image.height;
-        EXPECT_GT(image.Count(all, back), area / 2) << "the back colour fills the label";
-        EXPECT_GT(image.Count(all, text), 20) << "the text is in the text colour";
-        EXPECT_TRUE(probe.Screenshot());
-        EXPECT_TRUE(probe.Click(IDOK));
-    });
+            CCtrlWnd(probe.Item(IDC_FWT_FITTED)).SetFittedText(CWideString(MAKEINTRESOURCEW(IDS_FWT_LONG_TEXT)));
+            CCtrlWnd(probe.Item(IDC_FWT_FITS)).SetFittedText(L"A text that fits");
+            InvalidateRect(probe.Window(), nullptr, TRUE);
+            CCapturedImage image;
+            ASSERT_TRUE(probe.Capture(image, IDC_FWT_STATIC_LABEL));
+            const RECT all = {0, 0, image.width, image.height};
+            const int area = image.width * image.height;
+            EXPECT_GT(image.Count(all, back), area / 2) << "the back colour fills the label";
+            EXPECT_GT(image.Count(all, text), 20) << "the text is in the text colour";
+            EXPECT_TRUE(probe.Screenshot());
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
 }

@@ -91,7 +91,8 @@ TEST_F(ControlLibraryTest, EveryRegistrationNeedsItsUnregistration)
 TEST_F(ControlLibraryTest, ClassesGoOnlyAfterTheirWindows)
 {
     ASSERT_EQ(1, RegisterControlClasses(m_module));
-    HWND meter = CreateWindowExA(0, kInkMeterClassName, "", WS_POPUP, 0, 0, 40, 100, nullptr, nullptr, m_module, nullptr);
+    HWND meter =
+        CreateWindowExA(0, kInkMeterClassName, "", WS_POPUP, 0, 0, 40, 100, nullptr, nullptr, m_module, nullptr);
     ASSERT_NE(nullptr, meter);
 
     UnregisterControlClasses(m_module);

@@ -74,7 +74,8 @@ protected:
     // screenshots.
     DialogRun Run(const std::wstring& name, const std::function<void(CWindowProbe&)>& script)
     {
-        return RunDialog(name, [&] { return m_dialog.DoModal(); }, script);
+        return RunDialog(
+            name, [&] { return m_dialog.DoModal(); }, script);
     }
 
     CStandInModules m_modules;

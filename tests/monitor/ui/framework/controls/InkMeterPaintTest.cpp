@@ -130,7 +130,8 @@ TEST_F(InkMeterWindowTest, DrawsInkAndEmptyPartsOverTheParent)
             EXPECT_EQ(lowest, tank.nInkLineY);
             for (int i = 0; i < stripes.nCount; ++i) {
                 const int x = (CartridgeStripeEdge(stripes, i, tank.nLeft, tank.nFrontRight) +
-                               CartridgeStripeEdge(stripes, i + 1, tank.nLeft, tank.nFrontRight)) / 2;
+                               CartridgeStripeEdge(stripes, i + 1, tank.nLeft, tank.nFrontRight)) /
+                              2;
                 EXPECT_EQ(InkKindColor(stripes.anKind[i], false), image.At(x, tank.rcBody.bottom - 3)) << i;
                 EXPECT_EQ(kWhite, image.At(x, tank.nInkLineY - 3)) << i;
             }
@@ -341,8 +342,8 @@ public:
         windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         windowClass.lpszClassName = L"IkwInkMeterSheet";
         RegisterClassW(&windowClass);
-        m_window = CreateWindowExW(0, L"IkwInkMeterSheet", L"Ink meter styles", WS_POPUP | WS_CAPTION, 0, 0,
-                                   1060, kRows * kRowHeight + 36, nullptr, nullptr, module, nullptr);
+        m_window = CreateWindowExW(0, L"IkwInkMeterSheet", L"Ink meter styles", WS_POPUP | WS_CAPTION, 0, 0, 1060,
+                                   kRows * kRowHeight + 36, nullptr, nullptr, module, nullptr);
         m_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }
     ~CStyleSheet()
@@ -442,7 +443,7 @@ std::function<void(HWND, HMODULE)> Single(int level, int style, int mark = 0, CO
 }
 
 std::function<void(HWND, HMODULE)> Cartridge(int set, const std::vector<int>& levels, int style = 6, int mark = 0,
-                                              COLORREF back = CLR_INVALID)
+                                             COLORREF back = CLR_INVALID)
 {
     SheetSetup sheet;
     sheet.back = back;
@@ -458,7 +459,7 @@ std::function<void(HWND, HMODULE)> Cartridge(int set, const std::vector<int>& le
 // The scaled and isometric styles; flag is the style's own (text flag or
 // mark flag), markKind its mark kind.
 std::function<void(HWND, HMODULE)> Scaled(int kind, int level, int height, bool anchored, int style, int flag = 1,
-                                           int markKind = 0, COLORREF back = CLR_INVALID, bool alternate = false)
+                                          int markKind = 0, COLORREF back = CLR_INVALID, bool alternate = false)
 {
     SheetSetup sheet;
     sheet.back = back;
@@ -495,8 +496,8 @@ TEST(InkMeterSheetTest, EveryStyleAtAFewLevels)
         sheet.Add(0, "19: warning on black", 50, Single(40, 19, 1, black));
         sheet.Add(0, "19: error on black", 50, Single(0, 19, 2, black));
         // Row 1: every kind in its colour (10).
-        const char* kinds[] = {"black", "cyan", "magenta", "yellow", "lt cyan", "lt magenta",
-                               "dk yellow", "grey", "red", "blue", "silver", "lt grey"};
+        const char* kinds[] = {"black",     "cyan", "magenta", "yellow", "lt cyan", "lt magenta",
+                               "dk yellow", "grey", "red",     "blue",   "silver",  "lt grey"};
         for (int kind = 1; kind <= 12; ++kind)
             sheet.Add(1, (std::string("10: ") + kinds[kind - 1]).c_str(), 44, Tank(kind, 20 + 6 * kind));
         // Row 2: levels, warning with text, error, disabled (10 to 12).
@@ -508,8 +509,7 @@ TEST(InkMeterSheetTest, EveryStyleAtAFewLevels)
         sheet.Add(2, "10: disabled", 44, Tank(kInkCyan, 60, 10, true));
         // Row 3: cartridge sets (5 to 8, 20).
         for (int set = 2; set <= 8; ++set)
-            sheet.Add(3, ("6: set " + std::to_string(set)).c_str(), 58,
-                      Cartridge(set, {90, 75, 60, 85, 70, 95}));
+            sheet.Add(3, ("6: set " + std::to_string(set)).c_str(), 58, Cartridge(set, {90, 75, 60, 85, 70, 95}));
         sheet.Add(3, "7: set 2 text", 58, Cartridge(2, {6, 9, 0, 8}, 7));
         sheet.Add(3, "7: set 5", 58, Cartridge(5, {}, 7));
         sheet.Add(3, "8: set 4", 58, Cartridge(4, {}, 8));
