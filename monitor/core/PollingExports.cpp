@@ -27,13 +27,13 @@ LONG g_nHeldUsers = 0;
 
 // The name the communication library knows the printer by: the printer name,
 // else the port name.
-int NameKind(LPCWSTR* name)
+int NameKind(const CBaseInfo& info, LPCWSTR* name)
 {
-    if (g_BaseInfo.PrinterName.IsEmpty() && !g_BaseInfo.PortName.IsEmpty()) {
-        *name = g_BaseInfo.PortName;
+    if (info.PrinterName.IsEmpty() && !info.PortName.IsEmpty()) {
+        *name = info.PortName;
         return kQbNameKindPort;
     }
-    *name = g_BaseInfo.PrinterName;
+    *name = info.PrinterName;
     return kQbNameKindPrinter;
 }
 
@@ -65,7 +65,7 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
     }
     wchar_t keyPath[kPathChars];
     if (FindTargetEntry(name, byPort, keyPath, kPathChars) != 0) {
-        trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
+        trace.Write(L"ERROR : FindTargetEntry Not Found!!\n");
         return 1;
     }
     return SetRegDefaultValue(info.DatFileName, info.ModelID, keyPath);
@@ -136,7 +136,7 @@ int WINAPI PrGetChannel(DWORD* channel)
         return 1;
     }
     LPCWSTR name = nullptr;
-    const int kind = NameKind(&name);
+    const int kind = NameKind(g_BaseInfo, &name);
     CQbApiChannel status(kind, name, 0, 0);
     if (!status.Name()) {
         trace.Write(L"PrGetChannel : error : channel is disable\n");
@@ -179,7 +179,7 @@ int WINAPI PrCheckModelID()
     if (!user.IsEnabled())
         return 0;
     LPCWSTR name = nullptr;
-    const int kind = NameKind(&name);
+    const int kind = NameKind(g_BaseInfo, &name);
     const CWideString model = DeviceIdModel(user.GetDeviceID(kind, name));
     if (model.IsEmpty())
         return 0;
@@ -195,7 +195,7 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
         return 1;
     }
     if (g_BaseInfo.IsEnablePrnInfo < 0) {
-        trace.Write(L"PrGetStatus : error : 0 > pBaseInfo->IsEnablePrnInfo()\n");
+        trace.Write(L"PrGetStatus : error : 0 > g_BaseInfo.IsEnablePrnInfo\n");
         return 1;
     }
     CQbApi user;
