@@ -195,24 +195,24 @@ void CDetail::StatusProc(int reason, int result)
             return;
         }
         result = m_pStatusThread->CheckComStatus();
-        if (result == 0) {
+        if (result == kComCheckTaken) {
             SetForcedStatus(kStatusSearching, 0);
             return;
         }
-        if (result == -1)
+        if (result == kComCheckReadFailed)
             ShowCommonErrorsOnce();
         if (m_bEnding)
             return;
     }
     int statusNo;
     switch (result) {
-    case -2:
+    case kComCheckNoChannel:
         statusNo = kStatusInUse;
         break;
-    case -3:
+    case kComCheckReadFailed2:
         statusNo = kStatusCommunicationError2;
         break;
-    case -4:
+    case kComCheckOffline:
         statusNo = kStatusOffline;
         break;
     default:
