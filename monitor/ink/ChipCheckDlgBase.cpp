@@ -119,6 +119,15 @@ int CChipCheckDlgBase::InitializeAndRun(CTraceScope& trace)
     return m_nError;
 }
 
+bool CChipCheckDlgBase::ChannelOpened(CTraceScope& trace, LPCWSTR call, int opened)
+{
+    if (opened > 0)
+        return true;
+    trace.Write(L"%s : %d\n", call, opened);
+    m_nError = kChipCheckNoChannel;
+    return false;
+}
+
 void CChipCheckDlgBase::RunWithoutWindow()
 {
     CTraceScope trace(L"CChipCheckDlgBase::RunWithoutWindow");

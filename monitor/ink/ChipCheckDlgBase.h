@@ -84,6 +84,9 @@ protected:
     bool HandleRunMessage(UINT message, WPARAM wParam, INT_PTR* result);
     // A result arrived: the bound starts again.
     void RestartBound();
+    // A channel's open result (named call in the trace): false, with
+    // kChipCheckNoChannel set and the result traced, when it did not open.
+    bool ChannelOpened(CTraceScope& trace, LPCWSTR call, int opened);
     // Ends the dialog's loop with 1, once, when the dialog has a window.
     void EndWindow();
 

@@ -66,12 +66,8 @@ BOOL ZunaIIStatusCheck::OnInitDialog()
 {
     CTraceScope trace(L"ZunaIIStatusCheck::OnInitDialog");
     m_nEnded = 0;
-    const int opened = m_pChannel->OpenChannel();
-    if (opened <= 0) {
-        trace.Write(L"OpenChannel : %d\n", opened);
-        m_nError = kChipCheckNoChannel;
+    if (!ChannelOpened(trace, L"OpenChannel", m_pChannel->OpenChannel()))
         return FALSE;
-    }
     if (m_pChannel->IsNetworkChannel() && m_pChannel->CheckPrintServer() != 1) {
         trace.Write(L"no print server with the tunnel\n");
         m_nError = kChipCheckNoChannel;

@@ -57,7 +57,7 @@ private:
     void OnResultQBStChannel();
     void OnResultCmdSendRev(WPARAM wParam, LPARAM lParam);
     // Sends the request of the first slot still in the slot mask: false (the
-    // error -64 set and the check ended) when none is left.
+    // error kChipCheckNoSlot set and the check ended) when none is left.
     bool RequestNextSlot();
     void CheckLOGOstringErr();
     void DeleteChannel();

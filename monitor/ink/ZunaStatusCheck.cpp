@@ -64,12 +64,8 @@ BOOL ZunaStatusCheck::OnInitDialog()
 {
     CTraceScope trace(L"ZunaStatusCheck::OnInitDialog");
     m_nEnded = 0;
-    const int opened = m_pChannel->OpenStatusChannel();
-    if (opened <= 0) {
-        trace.Write(L"OpenStatusChannel : %d\n", opened);
-        m_nError = kChipCheckNoChannel;
+    if (!ChannelOpened(trace, L"OpenStatusChannel", m_pChannel->OpenStatusChannel()))
         return FALSE;
-    }
     if (!m_pChannel->StartStatusThread(NoticeWindow(), PostToCaller, CallbackValue())) {
         m_nError = kChipCheckNoStatus;
         return FALSE;
