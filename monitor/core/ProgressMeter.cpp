@@ -10,7 +10,6 @@
 #include "Utilities.h"
 #include <cwchar>
 #include <new>
-#include <process.h>
 
 const wchar_t kDefaultProgressLibrary[] = L"tvipgi10.dll";
 
@@ -76,23 +75,9 @@ CProgressMeterCore::CProgressMeterCore()
 
 CProgressMeterCore::~CProgressMeterCore()
 {
-    // The last reference: no worker runs any more; the handle of one that
-    // ended by itself is closed.
-    if (m_hWorker)
-        CloseHandle(m_hWorker);
+    // The last reference: no worker runs any more.
     m_jobs.RemoveAll();
     m_lock.Delete();
-}
-
-void CProgressMeterCore::AddRef()
-{
-    InterlockedIncrement(&m_nRefs);
-}
-
-void CProgressMeterCore::Release()
-{
-    if (InterlockedDecrement(&m_nRefs) == 0)
-        delete this;
 }
 
 bool CProgressMeterCore::IsStopping() const
@@ -153,35 +138,6 @@ CWideString CProgressMeterCore::GetProgressNameFromVif()
     return CWideString(name);
 }
 
-void CProgressMeterCore::JoinWorker(CTraceScope& trace, int caller)
-{
-    if (!m_hWorker)
-        return;
-    trace.Write(L"enter : WaitForSingleObject[%d]\n", caller);
-    WaitForSingleObject(m_hWorker, INFINITE);
-    trace.Write(L"exit : WaitForSingleObject[%d]\n", caller);
-    CloseHandle(m_hWorker);
-    m_hWorker = nullptr;
-}
-
-bool CProgressMeterCore::Destroy(DWORD limit)
-{
-    CTraceScope trace(L"CProgressMeter::Destroy");
-    if (!m_hWorker)
-        return true;
-    InterlockedExchange(&m_bStop, 1);
-    trace.Write(L"enter : WaitForSingleObject[2]\n");
-    const DWORD waited = WaitForSingleObject(m_hWorker, limit);
-    trace.Write(L"exit : WaitForSingleObject[2]\n");
-    if (waited != WAIT_OBJECT_0) {
-        trace.Write(L"The worker did not stop in time: left to end by itself\n");
-        return false;
-    }
-    CloseHandle(m_hWorker);
-    m_hWorker = nullptr;
-    return true;
-}
-
 CProgressMeterCore* CProgressMeterCore::CopySettings()
 {
     CProgressMeterCore* copy = new (std::nothrow) CProgressMeterCore;
@@ -200,9 +156,9 @@ CProgressMeterCore* CProgressMeterCore::CopySettings()
     return copy;
 }
 
-int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option)
+int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option, bool& start)
 {
-    CTraceScope trace(L"CProgressMeter::AddPMJob");
+    start = false;
     m_lock.Lock();
     if (m_jobs.Find(jobId) >= 0) {
         m_lock.Unlock();
@@ -214,51 +170,24 @@ int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option)
     }
     // A worker that ended without following its jobs (the interface did not
     // load) leaves them registered: start one whenever none runs.
-    const bool start = !m_bWorkerRunning;
+    start = !m_bWorkerRunning;
     if (start)
         m_bWorkerRunning = true;
     m_lock.Unlock();
-    if (!start)
-        return 1;
-
-    JoinWorker(trace, 1);
-    m_dwStartJobId = jobId;
-    InterlockedExchange(&m_bStop, 0);
-    // The worker holds the core and, in a library, the library itself: an
-    // owner that gave up waiting for it, or a host that freed the library,
-    // takes neither away from under it.
-    const HMODULE pinned = PinCodeLibrary(reinterpret_cast<const void*>(reinterpret_cast<ULONG_PTR>(&ThreadProc)));
-    WorkerStart* worker = new (std::nothrow) WorkerStart{this, pinned};
-    if (!worker && pinned)
-        FreeLibrary(pinned);
-    if (worker) {
-        AddRef();
-        m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProc, worker, 0, nullptr));
-        if (!m_hWorker) {
-            if (worker->hPinned)
-                FreeLibrary(worker->hPinned);
-            delete worker;
-            // The worker's reference; the caller's keeps the core.
-            InterlockedDecrement(&m_nRefs);
-        }
-    }
-    if (!m_hWorker) {
-        m_lock.Lock();
-        m_bWorkerRunning = false;
-        m_lock.Unlock();
-    }
     return 1;
 }
 
-unsigned __stdcall CProgressMeterCore::ThreadProc(void* parameter)
+void CProgressMeterCore::PrepareWorker(DWORD startJobId)
 {
-    const WorkerStart start = *static_cast<WorkerStart*>(parameter);
-    delete static_cast<WorkerStart*>(parameter);
-    start.pCore->ProgressMain();
-    start.pCore->Release();
-    if (start.hPinned)
-        FreeLibraryAndExitThread(start.hPinned, 0);
-    return 0;
+    m_dwStartJobId = startJobId;
+    InterlockedExchange(&m_bStop, 0);
+}
+
+void CProgressMeterCore::WorkerNotStarted()
+{
+    m_lock.Lock();
+    m_bWorkerRunning = false;
+    m_lock.Unlock();
 }
 
 void CProgressMeterCore::CancelJob(DWORD jobId, DWORD reason)
@@ -861,7 +790,17 @@ int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
 
 int CProgressMeter::Destroy()
 {
-    if (m_pCore && !m_pCore->Destroy(ScaledWait(kDestroyWait))) {
+    if (!m_pCore)
+        return 1;
+    CTraceScope trace(L"CProgressMeter::Destroy");
+    if (!m_worker.HasThread())
+        return 1;
+    m_pCore->RequestStop();
+    trace.Write(L"enter : WaitForSingleObject[2]\n");
+    const bool ended = m_worker.Join(kDestroyWait, WorkerWait::Plain);
+    trace.Write(L"exit : WaitForSingleObject[2]\n");
+    if (!ended) {
+        trace.Write(L"The worker did not stop in time: left to end by itself\n");
         CProgressMeterCore* fresh = m_pCore->CopySettings();
         m_pCore->Release();
         m_pCore = fresh;
@@ -871,7 +810,27 @@ int CProgressMeter::Destroy()
 
 int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
 {
-    return m_pCore ? m_pCore->AddPMJob(jobId, option) : -1;
+    if (!m_pCore)
+        return -1;
+    CTraceScope trace(L"CProgressMeter::AddPMJob");
+    bool start = false;
+    const int added = m_pCore->AddPMJob(jobId, option, start);
+    if (!start)
+        return added;
+    // The previous worker has committed to end (it cleared the running flag
+    // under the lock): it is waited for without bound.
+    if (m_worker.HasThread()) {
+        trace.Write(L"enter : WaitForSingleObject[1]\n");
+        m_worker.Join(INFINITE, WorkerWait::Plain);
+        trace.Write(L"exit : WaitForSingleObject[1]\n");
+    }
+    m_pCore->PrepareWorker(jobId);
+    // The worker holds the core and, in a library, the library itself: an
+    // owner that gave up waiting for it, or a host that freed the library,
+    // takes neither away from under it.
+    if (!m_worker.Start(m_pCore))
+        m_pCore->WorkerNotStarted();
+    return 1;
 }
 
 void CProgressMeter::CancelJob(DWORD jobId, DWORD reason)
