@@ -156,7 +156,7 @@ CProgressMeterCore* CProgressMeterCore::CopySettings()
     return copy;
 }
 
-int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option, bool& start)
+int CProgressMeterCore::RegisterJob(DWORD jobId, DWORD option, bool& start)
 {
     start = false;
     m_lock.Lock();
@@ -190,124 +190,6 @@ void CProgressMeterCore::WorkerNotStarted()
     m_lock.Unlock();
 }
 
-void CProgressMeterCore::CancelJob(DWORD jobId, DWORD reason)
-{
-    CTraceScope trace(L"CProgressMeter::CancelJob");
-    m_lock.Lock();
-    m_dwCommandJob = jobId;
-    m_dwCommand = TVM_COMMAND_DELETE;
-    m_dwDeleteReason = reason;
-    m_lock.Unlock();
-    trace.Write(L"dwReason : 0x%08x\n", reason);
-}
-
-void CProgressMeterCore::SetJobCommand(DWORD jobId, DWORD command)
-{
-    m_lock.Lock();
-    m_dwCommandJob = jobId;
-    m_dwCommand = command;
-    m_lock.Unlock();
-}
-
-DWORD CProgressMeter::ChooseWaitReason(DWORD flags)
-{
-    static const DWORD kPriority[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
-                                      0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
-    for (DWORD bit : kPriority)
-        if (flags & bit)
-            return bit;
-    return flags & (~flags + 1);
-}
-
-BOOL CProgressMeterCore::GetWaitReason(DWORD* reason)
-{
-    m_lock.Lock();
-    const DWORD flags = m_dwWaitFlags;
-    m_lock.Unlock();
-    if (!flags)
-        return FALSE;
-    if (reason)
-        *reason = CProgressMeter::ChooseWaitReason(flags);
-    return TRUE;
-}
-
-void CProgressMeterCore::ClearWaitReason(DWORD bits)
-{
-    CTraceScope trace(L"CProgressMeter::ClearWaitReason");
-    m_lock.Lock();
-    m_dwWaitFlags &= ~bits;
-    const DWORD flags = m_dwWaitFlags;
-    m_lock.Unlock();
-    trace.Write(L"dwWaitReason = 0x%08x\n", flags);
-}
-
-BOOL CProgressMeterCore::GetJobStatus(PMJobInfo* info)
-{
-    m_lock.Lock();
-    const BOOL valid = m_bJobStatusValid && info;
-    if (valid)
-        *info = m_current;
-    m_lock.Unlock();
-    return valid;
-}
-
-int CProgressMeterCore::GetJobCount()
-{
-    m_lock.Lock();
-    const int count = m_jobs.GetCount();
-    m_lock.Unlock();
-    return count;
-}
-
-DWORD CProgressMeterCore::GetJobID(int index)
-{
-    DWORD jobId = 0;
-    m_lock.Lock();
-    m_jobs.GetAt(index, &jobId, nullptr);
-    m_lock.Unlock();
-    return jobId;
-}
-
-bool CProgressMeterCore::RemoveJob(DWORD jobId)
-{
-    m_lock.Lock();
-    const int index = m_jobs.Find(jobId);
-    const bool removed = index >= 0 && m_jobs.RemoveAt(index);
-    m_lock.Unlock();
-    return removed;
-}
-
-BOOL CProgressMeterCore::GetJobHostInfo(BYTE* buffer, int* result)
-{
-    if (!buffer)
-        return FALSE;
-    m_lock.Lock();
-    CopyMemory(buffer, m_current.HostInfo, kPMHostInfoSize);
-    if (result)
-        *result = m_current.nHostInfoResult;
-    m_lock.Unlock();
-    return TRUE;
-}
-
-void CProgressMeterCore::SetInfo(int type, ULONG_PTR value)
-{
-    m_lock.Lock();
-    if (type == 1)
-        m_hNoticeWnd = reinterpret_cast<HWND>(value);
-    else if (type == 2)
-        m_dwAutoClearMask = static_cast<DWORD>(value);
-    m_lock.Unlock();
-}
-
-int CProgressMeterCore::GetInfo(int, ULONG_PTR* value)
-{
-    m_lock.Lock();
-    if (value)
-        *value = reinterpret_cast<ULONG_PTR>(m_hNoticeWnd);
-    m_lock.Unlock();
-    return 1;
-}
-
 void CProgressMeterCore::PostToNoticeWindow(UINT message, DWORD jobId)
 {
     m_lock.Lock();
@@ -315,11 +197,6 @@ void CProgressMeterCore::PostToNoticeWindow(UINT message, DWORD jobId)
     m_lock.Unlock();
     if (window && IsWindow(window))
         PostMessageW(window, message, 0, jobId);
-}
-
-bool CProgressMeterCore::IsJobRemaining()
-{
-    return IsJobRemaining(false);
 }
 
 bool CProgressMeterCore::IsJobRemaining(bool endsWorker)
@@ -814,7 +691,7 @@ int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
         return -1;
     CTraceScope trace(L"CProgressMeter::AddPMJob");
     bool start = false;
-    const int added = m_pCore->AddPMJob(jobId, option, start);
+    const int added = m_pCore->RegisterJob(jobId, option, start);
     if (!start)
         return added;
     // The previous worker has committed to end (it cleared the running flag
@@ -833,72 +710,141 @@ int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
     return 1;
 }
 
+template <class R, class F>
+R CProgressMeter::Locked(R none, F call)
+{
+    if (!m_pCore)
+        return none;
+    m_pCore->m_lock.Lock();
+    const R result = call(*m_pCore);
+    m_pCore->m_lock.Unlock();
+    return result;
+}
+
+template <class F>
+void CProgressMeter::Locked(F call)
+{
+    Locked(0, [&](CProgressMeterCore& core) {
+        call(core);
+        return 0;
+    });
+}
+
 void CProgressMeter::CancelJob(DWORD jobId, DWORD reason)
 {
-    if (m_pCore)
-        m_pCore->CancelJob(jobId, reason);
+    if (!m_pCore)
+        return;
+    CTraceScope trace(L"CProgressMeter::CancelJob");
+    Locked([&](CProgressMeterCore& core) {
+        core.m_dwCommandJob = jobId;
+        core.m_dwCommand = TVM_COMMAND_DELETE;
+        core.m_dwDeleteReason = reason;
+    });
+    trace.Write(L"dwReason : 0x%08x\n", reason);
 }
 
 void CProgressMeter::SetJobCommand(DWORD jobId, DWORD command)
 {
-    if (m_pCore)
-        m_pCore->SetJobCommand(jobId, command);
+    Locked([&](CProgressMeterCore& core) {
+        core.m_dwCommandJob = jobId;
+        core.m_dwCommand = command;
+    });
+}
+
+DWORD CProgressMeter::ChooseWaitReason(DWORD flags)
+{
+    static const DWORD kPriority[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
+                                      0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
+    for (DWORD bit : kPriority)
+        if (flags & bit)
+            return bit;
+    return flags & (~flags + 1);
 }
 
 BOOL CProgressMeter::GetWaitReason(DWORD* reason)
 {
-    return m_pCore ? m_pCore->GetWaitReason(reason) : FALSE;
+    const DWORD flags = Locked(DWORD(0), [](CProgressMeterCore& core) { return core.m_dwWaitFlags; });
+    if (!flags)
+        return FALSE;
+    if (reason)
+        *reason = ChooseWaitReason(flags);
+    return TRUE;
 }
 
 void CProgressMeter::ClearWaitReason(DWORD bits)
 {
-    if (m_pCore)
-        m_pCore->ClearWaitReason(bits);
+    if (!m_pCore)
+        return;
+    CTraceScope trace(L"CProgressMeter::ClearWaitReason");
+    const DWORD flags = Locked(DWORD(0), [&](CProgressMeterCore& core) { return core.m_dwWaitFlags &= ~bits; });
+    trace.Write(L"dwWaitReason = 0x%08x\n", flags);
 }
 
 BOOL CProgressMeter::GetJobStatus(PMJobInfo* info)
 {
-    return m_pCore ? m_pCore->GetJobStatus(info) : FALSE;
+    return Locked(FALSE, [&](CProgressMeterCore& core) {
+        const BOOL valid = core.m_bJobStatusValid && info;
+        if (valid)
+            *info = core.m_current;
+        return valid;
+    });
 }
 
 int CProgressMeter::GetJobCount()
 {
-    return m_pCore ? m_pCore->GetJobCount() : 0;
+    return Locked(0, [](CProgressMeterCore& core) { return core.m_jobs.GetCount(); });
 }
 
 DWORD CProgressMeter::GetJobID(int index)
 {
-    return m_pCore ? m_pCore->GetJobID(index) : 0;
+    return Locked(DWORD(0), [&](CProgressMeterCore& core) {
+        DWORD jobId = 0;
+        core.m_jobs.GetAt(index, &jobId, nullptr);
+        return jobId;
+    });
 }
 
 bool CProgressMeter::RemoveJob(DWORD jobId)
 {
-    return m_pCore && m_pCore->RemoveJob(jobId);
+    return Locked(false, [&](CProgressMeterCore& core) {
+        const int index = core.m_jobs.Find(jobId);
+        return index >= 0 && core.m_jobs.RemoveAt(index);
+    });
 }
 
 BOOL CProgressMeter::GetJobHostInfo(BYTE* buffer, int* result)
 {
-    return m_pCore ? m_pCore->GetJobHostInfo(buffer, result) : FALSE;
+    if (!buffer)
+        return FALSE;
+    return Locked(FALSE, [&](CProgressMeterCore& core) {
+        CopyMemory(buffer, core.m_current.HostInfo, kPMHostInfoSize);
+        if (result)
+            *result = core.m_current.nHostInfoResult;
+        return TRUE;
+    });
 }
 
 void CProgressMeter::SetInfo(int type, ULONG_PTR value)
 {
-    if (m_pCore)
-        m_pCore->SetInfo(type, value);
+    Locked([&](CProgressMeterCore& core) {
+        if (type == 1)
+            core.m_hNoticeWnd = reinterpret_cast<HWND>(value);
+        else if (type == 2)
+            core.m_dwAutoClearMask = static_cast<DWORD>(value);
+    });
 }
 
-int CProgressMeter::GetInfo(int type, ULONG_PTR* value)
+int CProgressMeter::GetInfo(int, ULONG_PTR* value)
 {
-    if (m_pCore)
-        return m_pCore->GetInfo(type, value);
+    const HWND window = Locked(HWND(nullptr), [](CProgressMeterCore& core) { return core.m_hNoticeWnd; });
     if (value)
-        *value = 0;
+        *value = reinterpret_cast<ULONG_PTR>(window);
     return 1;
 }
 
 bool CProgressMeter::IsJobRemaining()
 {
-    return m_pCore && m_pCore->IsJobRemaining();
+    return m_pCore && m_pCore->IsJobRemaining(false);
 }
 
 namespace {
@@ -912,41 +858,41 @@ const CWideString g_noName;
 void CProgressMeter::Lock()
 {
     if (m_pCore)
-        m_pCore->Lock();
+        m_pCore->m_lock.Lock();
 }
 
 void CProgressMeter::Unlock()
 {
     if (m_pCore)
-        m_pCore->Unlock();
+        m_pCore->m_lock.Unlock();
 }
 
 const CPMJobList& CProgressMeter::Jobs() const
 {
-    return m_pCore ? m_pCore->Jobs() : g_noJobs;
+    return m_pCore ? m_pCore->m_jobs : g_noJobs;
 }
 
 DWORD CProgressMeter::CurrentJobId() const
 {
-    return m_pCore ? m_pCore->CurrentJobId() : 0;
+    return m_pCore ? m_pCore->m_current.dwJobId : 0;
 }
 
 const CWideString& CProgressMeter::LibraryName() const
 {
-    return m_pCore ? m_pCore->LibraryName() : g_noName;
+    return m_pCore ? m_pCore->m_strLibrary : g_noName;
 }
 
 int CProgressMeter::InterfaceLevel() const
 {
-    return m_pCore ? m_pCore->InterfaceLevel() : 1;
+    return m_pCore ? m_pCore->m_nLevel : 1;
 }
 
 const CWideString& CProgressMeter::ServiceName() const
 {
-    return m_pCore ? m_pCore->ServiceName() : g_noName;
+    return m_pCore ? m_pCore->m_strService : g_noName;
 }
 
 bool CProgressMeter::IsDebug() const
 {
-    return m_pCore && m_pCore->IsDebug();
+    return m_pCore && m_pCore->m_bDebug;
 }

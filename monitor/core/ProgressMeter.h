@@ -140,13 +140,23 @@ public:
     static constexpr DWORD kDestroyWait = 10000;
 
 private:
+    // Runs call(core) with the core's lock held; a meter without a core (no
+    // memory) answers none without calling.
+    template <class R, class F>
+    R Locked(R none, F call);
+    template <class F>
+    void Locked(F call);
+
     CProgressMeterCore* m_pCore; // one reference; null when none could be had
     CBoundedWorker m_worker;     // its task is the core
 };
 
 // The state of a meter and the code of its worker; see CProgressMeter.
+// The owner's calls (CProgressMeter) work on the state under its lock.
 class CProgressMeterCore : public CWorkerTask
 {
+    friend class CProgressMeter;
+
 public:
     CProgressMeterCore();
 
@@ -157,33 +167,12 @@ public:
     // whose worker did not stop in time; null when none could be had.
     CProgressMeterCore* CopySettings();
 
-    // As CProgressMeter::AddPMJob; start is set when a worker must be
-    // started for the job (then PrepareWorker, and WorkerNotStarted when the
-    // start failed).
-    int AddPMJob(DWORD jobId, DWORD option, bool& start);
+    // Registers a job as CProgressMeter::AddPMJob; start is set when a
+    // worker must be started for it (then PrepareWorker, and
+    // WorkerNotStarted when the start failed).
+    int RegisterJob(DWORD jobId, DWORD option, bool& start);
     void PrepareWorker(DWORD startJobId);
     void WorkerNotStarted();
-    void CancelJob(DWORD jobId, DWORD reason);
-    void SetJobCommand(DWORD jobId, DWORD command);
-    BOOL GetWaitReason(DWORD* reason);
-    void ClearWaitReason(DWORD bits);
-    BOOL GetJobStatus(PMJobInfo* info);
-    int GetJobCount();
-    DWORD GetJobID(int index);
-    bool RemoveJob(DWORD jobId);
-    BOOL GetJobHostInfo(BYTE* buffer, int* result);
-    void SetInfo(int type, ULONG_PTR value);
-    int GetInfo(int type, ULONG_PTR* value);
-    bool IsJobRemaining();
-
-    void Lock() { m_lock.Lock(); }
-    void Unlock() { m_lock.Unlock(); }
-    const CPMJobList& Jobs() const { return m_jobs; }
-    DWORD CurrentJobId() const { return m_current.dwJobId; }
-    const CWideString& LibraryName() const { return m_strLibrary; }
-    int InterfaceLevel() const { return m_nLevel; }
-    const CWideString& ServiceName() const { return m_strService; }
-    bool IsDebug() const { return m_bDebug; }
 
 private:
     // Only through Release.
