@@ -72,6 +72,16 @@ protected:
     HANDLE m_release = nullptr;
 };
 
+// Starts a new task on the worker, which holds it from then on with its
+// thread.
+bool StartTask(CBoundedWorker& worker, Record& record, HANDLE release, DWORD sleepMs = 0)
+{
+    CTestTask* task = new CTestTask(record, release, sleepMs);
+    const bool started = worker.Start(task);
+    task->Release();
+    return started;
+}
+
 int ThreadsOfThisProcess()
 {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -112,10 +122,8 @@ TEST_F(BoundedWorkerTest, TheBoundIsKeptAndTheWorkerFinishesOnItsOwn)
         SCOPED_TRACE(how == WorkerWait::Plain ? "plain" : "handling sent messages");
         ResetEvent(m_release);
         Record record;
-        CTestTask* task = new CTestTask(record, m_release);
         CBoundedWorker worker;
-        ASSERT_TRUE(worker.Start(task));
-        task->Release();
+        ASSERT_TRUE(StartTask(worker, record, m_release));
         const DWORD start = GetTickCount();
         EXPECT_FALSE(worker.Join(3000, how)) << "given up";
         const DWORD waited = GetTickCount() - start;
@@ -135,20 +143,16 @@ TEST_F(BoundedWorkerTest, LettingGoTellsOnlyAWorkerThatMayStillRun)
 {
     Record record;
     {
-        CTestTask* task = new CTestTask(record, m_release);
         CBoundedWorker worker;
-        ASSERT_TRUE(worker.Start(task));
-        task->Release();
+        ASSERT_TRUE(StartTask(worker, record, m_release));
     } // let go by the destructor, without waiting
     EXPECT_EQ(1, record.givenUp.load());
     EXPECT_EQ(0, record.freed.load());
     SetEvent(m_release);
     ASSERT_TRUE(WaitUntil([&] { return record.freed == 1; }, 5000));
 
-    CTestTask* task = new CTestTask(record, m_release);
     CBoundedWorker worker;
-    ASSERT_TRUE(worker.Start(task));
-    task->Release();
+    ASSERT_TRUE(StartTask(worker, record, m_release));
     ASSERT_TRUE(WaitUntil([&] { return record.ended == 2; }, 5000));
     Sleep(50);
     worker.LetGo();
@@ -203,10 +207,8 @@ TEST_F(BoundedWorkerTest, ManyGiveUpsInARowLeaveNoThreadOrHandle)
     // One round first, so that what the first thread start makes once is there.
     {
         Record record;
-        CTestTask* task = new CTestTask(record, nullptr, 0);
         CBoundedWorker worker;
-        ASSERT_TRUE(worker.Start(task));
-        task->Release();
+        ASSERT_TRUE(StartTask(worker, record, nullptr, 0));
         ASSERT_TRUE(worker.Join(3000, WorkerWait::Plain));
     }
     const int threadsBefore = ThreadsOfThisProcess();
@@ -216,10 +218,8 @@ TEST_F(BoundedWorkerTest, ManyGiveUpsInARowLeaveNoThreadOrHandle)
     const int kRounds = 50;
     Record record;
     for (int i = 0; i < kRounds; ++i) {
-        CTestTask* task = new CTestTask(record, m_release);
         CBoundedWorker worker;
-        ASSERT_TRUE(worker.Start(task));
-        task->Release();
+        ASSERT_TRUE(StartTask(worker, record, m_release));
         ASSERT_FALSE(worker.Join(100, WorkerWait::HandlingSentMessages));
     }
     EXPECT_EQ(kRounds, record.givenUp.load());
