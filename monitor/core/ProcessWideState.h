@@ -41,8 +41,8 @@
 //   g_frameSlot, g_codeSlot, g_setupOnce, g_hHandler (ExceptionGuard)  one
 //                                    vectored handler and its two slots per process
 //   g_szComputerName, g_computerNameOnce (RpcBinding)  read once
-//   g_requestGate, s_moduleAnchor (SKeeperControl)  one status-agent request at a
-//                                    time in the process; the anchor pins this module
+//   g_requestGate (SKeeperControl)   one status-agent request at a time in the
+//                                    process
 //   g_noJobs, g_noName (ProgressMeter)  empty answers of a meter without a core
 //                                    (built at load, never written)
 //   TvmaRpc*_ifspec, *_DispatchTable, *_AutoBindHandle  made by widl for the
