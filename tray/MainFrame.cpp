@@ -271,9 +271,9 @@ int CMainFrame::ChkDelPrn()
         return 1;
     if (IsPortOnly())
         return 1;
-    AppendLog(L"enter : TV_OpenPrinter");
+    AppendLog(L"enter : IsPrinterGone");
     const bool gone = IsPrinterGone(m_szPrinterName);
-    AppendLog(L"exit : TV_OpenPrinter");
+    AppendLog(L"exit : IsPrinterGone");
     AppendLogNumber(L"result", gone ? 0 : 1);
     if (!gone)
         return 1;

@@ -6,13 +6,11 @@
 // reply + length) and fail the reply, rather than guess, when a field or
 // entry does not fit in it or in the buffer.
 #include "PrinterStatus.h"
+#include "StatusNumbers.h"
 
 class CStatusInfo : public CObjectBase
 {
 public:
-    // Communication errors; 22 is one too.
-    static constexpr int COMMUNICATION_ERROR = 21;
-
     CStatusInfo() = default;
     ~CStatusInfo() override;
 

@@ -518,7 +518,7 @@ bool CInkOrderDialog::TakeStatus(const CPrinterStatus& status)
 
 void CInkOrderDialog::OnBuyNow()
 {
-    CTraceScope trace(L"CInkOrderDialog::OnBuyNowBtn");
+    CTraceScope trace(L"CInkOrderDialog::OnBuyNow");
     int levels[kInkOrderInks];
     const int count = m_info.GetLevelCount() < kInkOrderInks ? m_info.GetLevelCount() : kInkOrderInks;
     for (int i = 0; i < kInkOrderInks; ++i) {
