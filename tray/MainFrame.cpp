@@ -271,9 +271,9 @@ int CMainFrame::ChkDelPrn()
         return 1;
     if (IsPortOnly())
         return 1;
-    AppendLog(L"enter : IsPrinterGone");
+    AppendLog(L"enter : TV_OpenPrinter");
     const bool gone = IsPrinterGone(m_szPrinterName);
-    AppendLog(L"exit : IsPrinterGone");
+    AppendLog(L"exit : TV_OpenPrinter");
     AppendLogNumber(L"result", gone ? 0 : 1);
     if (!gone)
         return 1;

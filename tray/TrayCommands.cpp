@@ -139,9 +139,9 @@ BOOL CMainFrame::StartExe(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFi
 
 void CMainFrame::OnUniAux(int id)
 {
-    AppendLogNumber(L"CMainFrame::OnUniAux : id", id);
+    AppendLogNumber(L"CMainFrame::OnAux : id", id);
     const CWideString value = ReadMenuValue(id);
-    AppendLogPair(L"CMainFrame::OnUniAux : Param", value);
+    AppendLogPair(L"CMainFrame::OnAux : Param", value);
     if (value.IsEmpty())
         return;
     if (id >= kExMenuShellFirstId) {

@@ -211,7 +211,7 @@ bool CDetailQbStatus::RunCheck(CTraceScope& trace, bool& modelConfirmed)
         const int opened = OpenStatusChannel();
         if (!IsOpen()) {
             if (opened == -1) {
-                trace.Write(L"Error:OpenStatusChannel(), Result : %d\n", -1);
+                trace.Write(L"Error:GetChannel(), Result : %d\n", -1);
                 result = -1;
             }
             trace.Write(L"Error status channel process\n");

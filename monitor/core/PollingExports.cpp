@@ -65,7 +65,7 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
     }
     wchar_t keyPath[kPathChars];
     if (FindTargetEntry(name, byPort, keyPath, kPathChars) != 0) {
-        trace.Write(L"ERROR : FindTargetEntry Not Found!!\n");
+        trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
         return 1;
     }
     return SetRegDefaultValue(info.DatFileName, info.ModelID, keyPath);
@@ -195,7 +195,7 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
         return 1;
     }
     if (g_BaseInfo.IsEnablePrnInfo < 0) {
-        trace.Write(L"PrGetStatus : error : 0 > g_BaseInfo.IsEnablePrnInfo\n");
+        trace.Write(L"PrGetStatus : error : 0 > pBaseInfo->IsEnablePrnInfo()\n");
         return 1;
     }
     CQbApi user;
@@ -258,7 +258,7 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
                         trace.Write(L"ERROR!! : NULL == pStatus\n");
                     } else if (status->GetRealStatusNo() == kStatusCommunicationError ||
                                status->GetRealStatusNo() == kStatusCommunicationError2) {
-                        trace.Write(L"PrGetStatus : ERROR!! : kStatusCommunicationError\n");
+                        trace.Write(L"PrGetStatus : ERROR!! : CStatusInfo::COMMUNICATION_ERROR\n");
                     } else {
                         // "Fresh" only for a reply that is there to be taken.
                         if (WriteStatusValue(printer, port, reply.get(), static_cast<DWORD>(size), channel) == 0)

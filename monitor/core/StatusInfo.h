@@ -11,6 +11,9 @@
 class CStatusInfo : public CObjectBase
 {
 public:
+    // Communication errors (kStatusCommunicationError); 22 is one too.
+    static constexpr int COMMUNICATION_ERROR = kStatusCommunicationError;
+
     CStatusInfo() = default;
     ~CStatusInfo() override;
 

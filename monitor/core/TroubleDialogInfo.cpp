@@ -110,7 +110,7 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& statusInfo, Troubl
     WCHAR section[kPathChars];
     if (GetLanguageSection(section, sizeof(section), m_strDataFile) == 0 &&
         GetPrivateProfileIntW(section, key, 0, m_strDataFile) == 0) {
-        trace.Write(L"CStatusInfo::SetTroubleDialogInfo GetPrivateProfileIntW(section, key) == 0\n");
+        trace.Write(L"CStatusInfo::SetTroubleDialogInfo GetCurLangInt() == 0\n");
         return;
     }
 
@@ -135,5 +135,5 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& statusInfo, Troubl
         info.hResource = resource;
         return;
     }
-    trace.Write(L"CStatusInfo::SetTroubleDialogInfo info.dwType = 0 return\n");
+    trace.Write(L"CStatusInfo::SetTroubleDialogInfo pTsInfo->dwType = 0 return\n");
 }

@@ -167,7 +167,7 @@ INT_PTR CInkOrderDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_INKORDER_BUY:
-            OnBuyNow();
+            OnBuyNowBtn();
             return 1;
         case IDC_INKORDER_REMIND:
             OnRemindLater();
@@ -516,9 +516,9 @@ bool CInkOrderDialog::TakeStatus(const CPrinterStatus& status)
     return true;
 }
 
-void CInkOrderDialog::OnBuyNow()
+void CInkOrderDialog::OnBuyNowBtn()
 {
-    CTraceScope trace(L"CInkOrderDialog::OnBuyNow");
+    CTraceScope trace(L"CInkOrderDialog::OnBuyNowBtn");
     int levels[kInkOrderInks];
     const int count = m_info.GetLevelCount() < kInkOrderInks ? m_info.GetLevelCount() : kInkOrderInks;
     for (int i = 0; i < kInkOrderInks; ++i) {

@@ -31,7 +31,7 @@ int ZunaStatusCheck::GetLogoResult() const
 
 void ZunaStatusCheck::CheckLOGOflagErr(int logoResult, int slotMask, int flags[kZunaSlotCount])
 {
-    CTraceScope trace(L"ZunaStatusCheck::CheckLOGOflagErr");
+    CTraceScope trace(L"ZunaWrDlg::CheckLOGOflagErr");
     const int outcome = ZunaLogoOutcome(logoResult, slotMask);
     for (int slot = 0; slot < kZunaSlotCount; ++slot)
         flags[slot] = (outcome >> slot) & 1;

@@ -61,7 +61,7 @@ void CPGapDlg::OnStopBtn()
     CTraceScope trace(L"CPGapDlg::OnStopBtn");
     DisableAnswers(IDC_PG_RESUME, IDC_PG_STOP);
     m_pMeter->CancelJob(m_dwJobId, kCancelReasonPlatenGap);
-    trace.Write(L"After m_pMeter->CancelJob()\n");
+    trace.Write(L"After m_pProgressIFTask->CancelJob()\n");
     End(kWaitEnded);
 }
 

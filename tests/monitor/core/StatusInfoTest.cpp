@@ -264,7 +264,7 @@ TEST(StatusInfo, Example_WarningPriorities)
 
 TEST(StatusInfo, Example_ForcedCommunicationErrorOnChannel0)
 {
-    std::unique_ptr<CPrinterStatus> status = CreateWithoutReply(0, kStatusCommunicationError);
+    std::unique_ptr<CPrinterStatus> status = CreateWithoutReply(0, CStatusInfo::COMMUNICATION_ERROR);
     ASSERT_TRUE(status);
     EXPECT_EQ(25, RowOf(*status));
     EXPECT_FALSE(status->HasStatusBuffer());
