@@ -821,8 +821,8 @@ bool CIkwEnvDlg::PopUpHelpMenu(int x, int y)
     CWideString text;
     text.LoadString(IDS_HELP_WHATS_THIS, m_resourceLibrary.Get());
     AppendMenuW(menu, MF_STRING, IDM_HELP_WHATS_THIS, text);
-    const int chosen = static_cast<int>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hWnd, nullptr));
+    const int chosen = static_cast<int>(SystemCalls().pfnTrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     const BOOL track = chosen == IDM_HELP_WHATS_THIS;
     trace.Write(L"bTrack = %d\n", track);
