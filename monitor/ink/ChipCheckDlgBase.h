@@ -34,8 +34,9 @@ public:
     bool RanWithoutWindow() const { return m_bWindowless; }
 
 protected:
-    // Starts the worker; false (the error set) when the check cannot go on.
-    virtual BOOL OnInitDialog() = 0;
+    // Starts the worker (at WM_INITDIALOG, or at once without a window);
+    // false (the error set) when the check cannot go on.
+    virtual BOOL StartCheck() = 0;
     // A worker's result; non-zero when it was one this check handles.
     virtual BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Sets the ended flag, stops the worker and ends the dialog (EndWindow).
@@ -46,9 +47,13 @@ protected:
     // Runs the dialog, or the same steps without a window when it cannot be
     // created. Afterwards the error holds the result of the run.
     void RunCheck();
-    // WM_INITDIALOG and the bound's timer, for the derived DialogProc: true
-    // when the message was one of them (*result set).
-    bool HandleRunMessage(UINT message, WPARAM wParam, INT_PTR* result);
+    // Starts the check and its bound (ends it when it cannot start).
+    BOOL OnInitDialog() override;
+    // The bound's timer: no result came.
+    INT_PTR OnTimer(UINT_PTR id) override;
+    // Any message: a worker's result starts the bound again (the derived
+    // OnMessage calls it first).
+    void NoteResult(UINT message);
     // A result arrived: the bound starts again.
     void RestartBound();
     // Ends the dialog's loop with 1, once, when the dialog has a window.

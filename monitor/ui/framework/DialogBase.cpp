@@ -75,7 +75,184 @@ INT_PTR CDialogBase::DoModal()
     return result;
 }
 
-INT_PTR CDialogBase::DialogProc(HWND, UINT, WPARAM, LPARAM)
+INT_PTR CDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+    case WM_TIMER:
+        return OnTimer(wParam);
+    case WM_CLOSE:
+        return OnClose();
+    case WM_DESTROY:
+        return OnDestroy();
+    case WM_PAINT:
+        return OnPaint();
+    case WM_DRAWITEM:
+        return OnDrawItem(static_cast<UINT>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    case WM_CTLCOLORDLG:
+        return OnCtlColorDlg(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLORSTATIC:
+        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_MOVE:
+        return OnMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    case WM_MOVING:
+        return OnMoving(reinterpret_cast<RECT*>(lParam));
+    case WM_SIZE:
+        return OnSize(wParam, LOWORD(lParam), HIWORD(lParam));
+    case WM_WINDOWPOSCHANGING:
+        return OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+    case WM_ENTERSIZEMOVE:
+        return OnEnterSizeMove();
+    case WM_EXITSIZEMOVE:
+        return OnExitSizeMove();
+    case WM_ACTIVATE:
+        return OnActivate(wParam, reinterpret_cast<HWND>(lParam));
+    case WM_QUERYNEWPALETTE:
+        return OnQueryNewPalette();
+    case WM_SYSCOMMAND:
+        return OnSysCommand(wParam, lParam);
+    case WM_COPYDATA:
+        return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<COPYDATASTRUCT*>(lParam));
+    case WM_ENDSESSION:
+        return OnEndSession(static_cast<BOOL>(wParam), lParam);
+    case WM_POWERBROADCAST:
+        return OnPowerBroadcast(wParam, lParam);
+    case WM_HELP:
+        return OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
+    case WM_CONTEXTMENU:
+        return OnContextMenu(reinterpret_cast<HWND>(wParam), static_cast<short>(LOWORD(lParam)),
+                             static_cast<short>(HIWORD(lParam)));
+    default:
+        return OnMessage(message, wParam, lParam);
+    }
+}
+
+BOOL CDialogBase::OnInitDialog()
+{
+    return FALSE;
+}
+
+INT_PTR CDialogBase::OnCommand(WORD, WORD, HWND)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnNotify(NMHDR*)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnTimer(UINT_PTR)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnClose()
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnDestroy()
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnPaint()
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnDrawItem(UINT, DRAWITEMSTRUCT*)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnCtlColorDlg(HDC, HWND)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnCtlColorStatic(HDC, HWND)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnMove(int, int)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnMoving(RECT*)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnSize(WPARAM, int, int)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnWindowPosChanging(WINDOWPOS*)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnEnterSizeMove()
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnExitSizeMove()
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnActivate(WPARAM, HWND)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnQueryNewPalette()
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnSysCommand(WPARAM, LPARAM)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnCopyData(HWND, COPYDATASTRUCT*)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnEndSession(BOOL, LPARAM)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnPowerBroadcast(WPARAM, LPARAM)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnHelpInfo(HELPINFO*)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnContextMenu(HWND, int, int)
+{
+    return 0;
+}
+
+INT_PTR CDialogBase::OnMessage(UINT, WPARAM, LPARAM)
 {
     return 0;
 }

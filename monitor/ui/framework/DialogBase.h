@@ -15,6 +15,9 @@
 //   (control handles and wrappers; DWLP_USER is still 0), the object is
 //   stored, the substitute font is made and given to every child, the dialog
 //   is centred on the screen, and only then DialogProc sees WM_INITDIALOG.
+//   DialogProc hands each message to a handler of its own (OnInitDialog,
+//   OnCommand, OnTimer, ...; the package's messages to OnMessage): dialogs
+//   override the handlers, not DialogProc.
 //   Messages before WM_INITDIALOG (WM_SETFONT) are answered -1 without
 //   reaching the object; WM_DESTROY without an object is answered 0.
 // - Modal dialogs end with EndDialog; modeless ones with
@@ -49,7 +52,8 @@ public:
     // came): the code of that end, and EndedFromOutside is true.
     virtual INT_PTR DoModal();
     // The dialog procedure proper; non-zero = handled (for WM_INITDIALOG:
-    // the focus was set). The base handles nothing.
+    // the focus was set). The base hands each message to its handler below
+    // and answers with the handler's result.
     virtual INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Once at WM_INITDIALOG, after the window field is set and before
     // DialogProc sees the message: fetch control handles and attach
@@ -83,6 +87,37 @@ public:
     HWND GetOwner() const { return m_hOwner; }
 
 protected:
+    // The handlers DialogProc calls, one a message, with the message's
+    // parameters taken apart; each returns what the dialog procedure
+    // answers. The base's answer 0 (not handled) to every message.
+    virtual BOOL OnInitDialog();
+    virtual INT_PTR OnCommand(WORD id, WORD code, HWND control);
+    virtual INT_PTR OnNotify(NMHDR* header);
+    virtual INT_PTR OnTimer(UINT_PTR id);
+    virtual INT_PTR OnClose();
+    virtual INT_PTR OnDestroy();
+    virtual INT_PTR OnPaint();
+    virtual INT_PTR OnDrawItem(UINT id, DRAWITEMSTRUCT* item);
+    virtual INT_PTR OnCtlColorDlg(HDC dc, HWND dialog);
+    virtual INT_PTR OnCtlColorStatic(HDC dc, HWND control);
+    virtual INT_PTR OnMove(int x, int y);
+    virtual INT_PTR OnMoving(RECT* rect);
+    virtual INT_PTR OnSize(WPARAM type, int width, int height);
+    virtual INT_PTR OnWindowPosChanging(WINDOWPOS* position);
+    virtual INT_PTR OnEnterSizeMove();
+    virtual INT_PTR OnExitSizeMove();
+    virtual INT_PTR OnActivate(WPARAM state, HWND other);
+    virtual INT_PTR OnQueryNewPalette();
+    virtual INT_PTR OnSysCommand(WPARAM command, LPARAM position);
+    virtual INT_PTR OnCopyData(HWND sender, COPYDATASTRUCT* copy);
+    virtual INT_PTR OnEndSession(BOOL ending, LPARAM flags);
+    virtual INT_PTR OnPowerBroadcast(WPARAM event, LPARAM data);
+    virtual INT_PTR OnHelpInfo(HELPINFO* info);
+    virtual INT_PTR OnContextMenu(HWND clicked, int x, int y);
+    // Every other message: the package's own (WM_USER and up) and the
+    // system's that no handler above takes.
+    virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     // The steps of both static procedures; positionFlags are the flags of
     // the centring SetWindowPos.
     static INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT positionFlags);
