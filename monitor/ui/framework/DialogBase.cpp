@@ -25,7 +25,8 @@ void CentreOnScreen(HWND window, UINT flags)
 
 CDialogBase::CDialogBase(int templateId)
     : m_hWnd(nullptr), m_hTemplateModule(nullptr), m_hOwner(nullptr), m_nTemplateId(templateId),
-      m_hSubstituteFont(nullptr), m_pRun(nullptr), m_bEndedFromOutside(false)
+      m_hSubstituteFont(nullptr), m_bSubstituteFont(true), m_bCentre(true), m_uExtraPositionFlags(0), m_pRun(nullptr),
+      m_bEndedFromOutside(false)
 {
 }
 
@@ -132,131 +133,6 @@ INT_PTR CDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
-BOOL CDialogBase::OnInitDialog()
-{
-    return FALSE;
-}
-
-INT_PTR CDialogBase::OnCommand(WORD, WORD, HWND)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnNotify(NMHDR*)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnTimer(UINT_PTR)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnClose()
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnDestroy()
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnPaint()
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnDrawItem(UINT, DRAWITEMSTRUCT*)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnCtlColorDlg(HDC, HWND)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnCtlColorStatic(HDC, HWND)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnMove(int, int)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnMoving(RECT*)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnSize(WPARAM, int, int)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnWindowPosChanging(WINDOWPOS*)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnEnterSizeMove()
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnExitSizeMove()
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnActivate(WPARAM, HWND)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnQueryNewPalette()
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnSysCommand(WPARAM, LPARAM)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnCopyData(HWND, COPYDATASTRUCT*)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnEndSession(BOOL, LPARAM)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnPowerBroadcast(WPARAM, LPARAM)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnHelpInfo(HELPINFO*)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnContextMenu(HWND, int, int)
-{
-    return 0;
-}
-
-INT_PTR CDialogBase::OnMessage(UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
-
 void CDialogBase::OnAttach(HWND) {}
 
 INT_PTR CALLBACK CDialogBase::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -273,10 +149,12 @@ INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPAR
         dialog->m_hWnd = window;
         dialog->OnAttach(window);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        dialog->m_hSubstituteFont = CreateSubstituteFont(window);
+        if (dialog->m_bSubstituteFont)
+            dialog->m_hSubstituteFont = CreateSubstituteFont(window);
         if (dialog->m_hSubstituteFont)
             EnumChildWindows(window, SetChildFont, reinterpret_cast<LPARAM>(dialog->m_hSubstituteFont));
-        CentreOnScreen(window, positionFlags);
+        if (dialog->m_bCentre)
+            CentreOnScreen(window, positionFlags | dialog->m_uExtraPositionFlags);
         const INT_PTR result = dialog->DialogProc(window, message, wParam, lParam);
         if (dialog->m_pRun)
             dialog->m_pRun->WindowMade(window);

@@ -14,7 +14,8 @@
 //   WM_INITDIALOG, in this order: the window field is set, OnAttach runs
 //   (control handles and wrappers; DWLP_USER is still 0), the object is
 //   stored, the substitute font is made and given to every child, the dialog
-//   is centred on the screen, and only then DialogProc sees WM_INITDIALOG.
+//   is centred on the screen (a dialog may leave out these two steps), and
+//   only then DialogProc sees WM_INITDIALOG.
 //   DialogProc hands each message to a handler of its own (OnInitDialog,
 //   OnCommand, OnTimer, ...; the package's messages to OnMessage): dialogs
 //   override the handlers, not DialogProc.
@@ -90,33 +91,33 @@ protected:
     // The handlers DialogProc calls, one a message, with the message's
     // parameters taken apart; each returns what the dialog procedure
     // answers. The base's answer 0 (not handled) to every message.
-    virtual BOOL OnInitDialog();
-    virtual INT_PTR OnCommand(WORD id, WORD code, HWND control);
-    virtual INT_PTR OnNotify(NMHDR* header);
-    virtual INT_PTR OnTimer(UINT_PTR id);
-    virtual INT_PTR OnClose();
-    virtual INT_PTR OnDestroy();
-    virtual INT_PTR OnPaint();
-    virtual INT_PTR OnDrawItem(UINT id, DRAWITEMSTRUCT* item);
-    virtual INT_PTR OnCtlColorDlg(HDC dc, HWND dialog);
-    virtual INT_PTR OnCtlColorStatic(HDC dc, HWND control);
-    virtual INT_PTR OnMove(int x, int y);
-    virtual INT_PTR OnMoving(RECT* rect);
-    virtual INT_PTR OnSize(WPARAM type, int width, int height);
-    virtual INT_PTR OnWindowPosChanging(WINDOWPOS* position);
-    virtual INT_PTR OnEnterSizeMove();
-    virtual INT_PTR OnExitSizeMove();
-    virtual INT_PTR OnActivate(WPARAM state, HWND other);
-    virtual INT_PTR OnQueryNewPalette();
-    virtual INT_PTR OnSysCommand(WPARAM command, LPARAM position);
-    virtual INT_PTR OnCopyData(HWND sender, COPYDATASTRUCT* copy);
-    virtual INT_PTR OnEndSession(BOOL ending, LPARAM flags);
-    virtual INT_PTR OnPowerBroadcast(WPARAM event, LPARAM data);
-    virtual INT_PTR OnHelpInfo(HELPINFO* info);
-    virtual INT_PTR OnContextMenu(HWND clicked, int x, int y);
+    virtual BOOL OnInitDialog() { return FALSE; }
+    virtual INT_PTR OnCommand(WORD, WORD, HWND) { return 0; }
+    virtual INT_PTR OnNotify(NMHDR*) { return 0; }
+    virtual INT_PTR OnTimer(UINT_PTR) { return 0; }
+    virtual INT_PTR OnClose() { return 0; }
+    virtual INT_PTR OnDestroy() { return 0; }
+    virtual INT_PTR OnPaint() { return 0; }
+    virtual INT_PTR OnDrawItem(UINT, DRAWITEMSTRUCT*) { return 0; }
+    virtual INT_PTR OnCtlColorDlg(HDC, HWND) { return 0; }
+    virtual INT_PTR OnCtlColorStatic(HDC, HWND) { return 0; }
+    virtual INT_PTR OnMove(int, int) { return 0; }
+    virtual INT_PTR OnMoving(RECT*) { return 0; }
+    virtual INT_PTR OnSize(WPARAM, int, int) { return 0; }
+    virtual INT_PTR OnWindowPosChanging(WINDOWPOS*) { return 0; }
+    virtual INT_PTR OnEnterSizeMove() { return 0; }
+    virtual INT_PTR OnExitSizeMove() { return 0; }
+    virtual INT_PTR OnActivate(WPARAM, HWND) { return 0; }
+    virtual INT_PTR OnQueryNewPalette() { return 0; }
+    virtual INT_PTR OnSysCommand(WPARAM, LPARAM) { return 0; }
+    virtual INT_PTR OnCopyData(HWND, COPYDATASTRUCT*) { return 0; }
+    virtual INT_PTR OnEndSession(BOOL, LPARAM) { return 0; }
+    virtual INT_PTR OnPowerBroadcast(WPARAM, LPARAM) { return 0; }
+    virtual INT_PTR OnHelpInfo(HELPINFO*) { return 0; }
+    virtual INT_PTR OnContextMenu(HWND, int, int) { return 0; }
     // Every other message: the package's own (WM_USER and up) and the
     // system's that no handler above takes.
-    virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual INT_PTR OnMessage(UINT, WPARAM, LPARAM) { return 0; }
 
     // The steps of both static procedures; positionFlags are the flags of
     // the centring SetWindowPos.
@@ -130,6 +131,13 @@ protected:
     HWND m_hOwner;               // not owned
     int m_nTemplateId;           // used as a 16-bit resource id
     HFONT m_hSubstituteFont;     // owned, WM_INITDIALOG to WM_DESTROY
-    CDialogRun* m_pRun;          // not owned: the run of DoModal while it runs
-    bool m_bEndedFromOutside;    // of the last DoModal
+    // Steps of WM_INITDIALOG that a derived constructor may leave out or
+    // change: the settings dialogs and the wait dialog keep their template's
+    // font, the wait dialog its template's place, and the settings dialogs
+    // are centred without activation.
+    bool m_bSubstituteFont;
+    bool m_bCentre;
+    UINT m_uExtraPositionFlags; // added to the centring's flags
+    CDialogRun* m_pRun;         // not owned: the run of DoModal while it runs
+    bool m_bEndedFromOutside;   // of the last DoModal
 };
