@@ -5,7 +5,7 @@
 #include "TrayLog.h"
 #include "UtilityFunctions.h"
 #include "Utilities.h"
-#include <process.h>
+#include <new>
 #include <cwchar>
 
 const wchar_t kUtyCallSemaphorePrefix[] = L"IKW_UtyCall_OBJ_";
@@ -72,12 +72,56 @@ bool LibraryPath(LPWSTR out, LPCWSTR named, LPCWSTR installFolder)
     return true;
 }
 
+// One call on its worker: loads the library, calls the function and gives
+// the semaphore back. It works on copies and a semaphore handle of its own.
+class CUtyCallWork : public CWorkerTask
+{
+public:
+    WCHAR szText1[kPathChars] = L"";   // always empty
+    WCHAR szText2[kPathChars] = L"";   // always empty
+    WCHAR szPrinter[kPathChars] = L""; // printer of the call
+    WCHAR szText4[kPathChars] = L"";   // always empty
+    WCHAR szLibrary[kPathChars] = L""; // full path of the utility library
+    int nUtilityId = 0;                // the number after "/U"
+    HANDLE hSemaphore = nullptr;       // owned; held from the start of the call
+
+private:
+    ~CUtyCallWork() override
+    {
+        if (hSemaphore)
+            CloseHandle(hSemaphore);
+    }
+    void Run() override;
+};
+
+void CUtyCallWork::Run()
+{
+    AppendLog(L"CUtyCall::UtyCallMain");
+    const HMODULE library = LoadLibraryW(szLibrary);
+    if (!library) {
+        ReleaseSemaphore(hSemaphore, 1, nullptr);
+        AppendLog(L"Error LoadLibrary");
+        return;
+    }
+    const UtilityFunction* function = FindUtilityFunction(nUtilityId);
+    if (function && function->called) {
+        const auto call = GetExportAs<PFN_UtMaintenanceW>(library, function->exportName);
+        AppendLog(function->enterLog);
+        if (call)
+            call(szPrinter, szText4, szText1, szText2);
+        AppendLog(function->exitLog);
+    } else {
+        AppendLog(L"default");
+    }
+    FreeLibrary(library);
+    ReleaseSemaphore(hSemaphore, 1, nullptr);
+    AppendLog(L"Exit CUtyCall::UtyCallMain");
+}
+
 } // namespace
 
 CUtyCall::~CUtyCall()
 {
-    if (m_hThread)
-        CloseHandle(m_hThread);
     if (m_hSemaphore)
         CloseHandle(m_hSemaphore);
 }
@@ -124,58 +168,36 @@ void CUtyCall::StartUtyCall(LPCWSTR printer, LPCWSTR menuValue, LPCWSTR installF
     }
     // From here on the semaphore is held: every way out gives it back.
     LPCWSTR mark = menuValue ? wcsstr(menuValue, kUtilityIdMark) : nullptr;
-    if (!printer || lstrlenW(printer) >= kPathChars || !mark || mark - menuValue >= kPathChars) {
+    CUtyCallWork* work = new (std::nothrow) CUtyCallWork;
+    if (!work || !printer || lstrlenW(printer) >= kPathChars || !mark || mark - menuValue >= kPathChars) {
+        if (work)
+            work->Release();
         GiveBack();
         return;
     }
-    lstrcpyW(m_szPrinter, printer);
+    lstrcpyW(work->szPrinter, printer);
     WCHAR named[kPathChars];
     lstrcpynW(named, menuValue, static_cast<int>(mark - menuValue) + 1);
-    if (!LibraryPath(m_szLibrary, named, installFolder)) {
+    if (!LibraryPath(work->szLibrary, named, installFolder)) {
         AppendLogPair(L"Not a full path", named);
+        work->Release();
         GiveBack();
         return;
     }
-    m_nUtilityId = _wtoi(mark + lstrlenW(kUtilityIdMark));
-    AppendLogPair(L"Library", m_szLibrary);
-    AppendLogNumber(L"Utility id", m_nUtilityId);
-    if (m_hThread)
-        CloseHandle(m_hThread);
-    m_hThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProc, this, 0, nullptr));
-    if (!m_hThread) {
+    work->nUtilityId = _wtoi(mark + lstrlenW(kUtilityIdMark));
+    AppendLogPair(L"Library", work->szLibrary);
+    AppendLogNumber(L"Utility id", work->nUtilityId);
+    // The last call's worker has given the semaphore back: it is done, or
+    // about to be.
+    m_worker.LetGo();
+    const HANDLE process = GetCurrentProcess();
+    if (!DuplicateHandle(process, m_hSemaphore, process, &work->hSemaphore, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        work->hSemaphore = nullptr;
+    if (!work->hSemaphore || !m_worker.Start(work)) {
         AppendLog(L"Error _beginthreadex");
         GiveBack();
     }
-}
-
-unsigned __stdcall CUtyCall::ThreadProc(void* param)
-{
-    static_cast<CUtyCall*>(param)->UtyCallMain();
-    return 0;
-}
-
-void CUtyCall::UtyCallMain()
-{
-    AppendLog(L"CUtyCall::UtyCallMain");
-    const HMODULE library = LoadLibraryW(m_szLibrary);
-    if (!library) {
-        GiveBack();
-        AppendLog(L"Error LoadLibrary");
-        return;
-    }
-    const UtilityFunction* function = FindUtilityFunction(m_nUtilityId);
-    if (function && function->called) {
-        const auto call = GetExportAs<PFN_UtMaintenanceW>(library, function->exportName);
-        AppendLog(function->enterLog);
-        if (call)
-            call(m_szPrinter, m_szText4, m_szText1, m_szText2);
-        AppendLog(function->exitLog);
-    } else {
-        AppendLog(L"default");
-    }
-    FreeLibrary(library);
-    GiveBack();
-    AppendLog(L"Exit CUtyCall::UtyCallMain");
+    work->Release();
 }
 
 bool CUtyCall::CheckUtyCall()
@@ -194,27 +216,15 @@ void CUtyCall::WaitUtyCall()
 {
     AppendLog(L"CUtyCall::CheckUtyCall");
     // Without a worker of this program no call of its own ever ran.
-    if (!m_hSemaphore || !m_hThread)
+    if (!m_hSemaphore || !m_worker.HasThread())
         return;
     // The worker gives the count back when the library's function returns;
     // the user is working with that function meanwhile, so there is no time
     // limit. The lower index wins when both are signalled: a free semaphore
     // is taken (and given back) before the worker's end is looked at.
-    const HANDLE handles[2] = {m_hSemaphore, m_hThread};
-    const DWORD count = 2;
-    for (;;) {
-        const DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (result == WAIT_OBJECT_0) {
-            GiveBack();
-            return;
-        }
-        if (result != WAIT_OBJECT_0 + count) {
-            // This program's worker has ended (the count is another
-            // process's now), or the wait failed.
-            return;
-        }
-        // Handles what other threads sent; posted messages stay queued.
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    const HANDLE handles[2] = {m_hSemaphore, m_worker.Thread()};
+    if (WaitHandlingSentMessages(2, handles, INFINITE) == WAIT_OBJECT_0)
+        GiveBack();
+    // Otherwise this program's worker has ended (the count is another
+    // process's now), or the wait failed.
 }

@@ -12,6 +12,7 @@
 // nozzle check (1), head cleaning (2), head alignment (3) and automatic head
 // cleaning (11) are called, each with the printer's name and three empty
 // texts.
+#include "BoundedWorker.h"
 #include "DriverFiles.h"
 #include <windows.h>
 
@@ -22,7 +23,8 @@ class CUtyCall
 {
 public:
     CUtyCall() = default;
-    // Closes the semaphore and the last worker's handle.
+    // Closes the semaphore; a worker still running goes on with its own
+    // copies.
     ~CUtyCall();
     CUtyCall(const CUtyCall&) = delete;
     CUtyCall& operator=(const CUtyCall&) = delete;
@@ -54,21 +56,9 @@ public:
     // sends to the program's windows (a broadcast) cannot hang the two.
     void WaitUtyCall();
 
-    // Worker start routine: UtyCallMain, then the thread ends with code 0.
-    static unsigned __stdcall ThreadProc(void* param);
-
 private:
-    // The worker: loads the library, calls the function and gives the
-    // semaphore back.
-    void UtyCallMain();
     void GiveBack();
 
-    WCHAR m_szText1[kPathChars] = L"";   // always empty
-    WCHAR m_szText2[kPathChars] = L"";   // always empty
-    WCHAR m_szPrinter[kPathChars] = L""; // printer of the call
-    WCHAR m_szText4[kPathChars] = L"";   // always empty
-    WCHAR m_szLibrary[kPathChars] = L""; // full path of the utility library
-    int m_nUtilityId = 0;                // the number after "/U"
-    HANDLE m_hSemaphore = nullptr;       // owned; per printer, made at the first call
-    HANDLE m_hThread = nullptr;          // owned; worker of the last call
+    HANDLE m_hSemaphore = nullptr; // owned; per printer, made at the first call
+    CBoundedWorker m_worker;       // of the last call
 };

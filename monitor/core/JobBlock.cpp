@@ -1,13 +1,13 @@
 #include "JobBlock.h"
+#include "BoundedWorker.h"
 #include "CopyDataBlock.h"
 #include "ProgressMeter.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
-#include "Utilities.h"
 #include <cwchar>
 #include <memory>
 #include <new>
-#include <process.h>
+#include <utility>
 
 namespace {
 
@@ -19,34 +19,28 @@ constexpr DWORD kJobIdEntryType = 10;
 constexpr DWORD kFileJobFollowLimit = 60 * 60 * 1000;
 constexpr DWORD kFileJobCheckPeriod = 1000;
 
-// The meter that follows a print-to-file job and the library reference its
-// thread holds.
-struct CFileJobFollow
-{
-    CProgressMeter* pMeter; // owned
-    HMODULE hPinned;        // null in a program
-};
-
-// The thread of a print-to-file job's meter: waits for the meter to have no
+// The worker of a print-to-file job's meter: waits for the meter to have no
 // job left, or for the limit, then ends the meter (which stops its worker
-// only) and releases the library.
-unsigned __stdcall FollowPrintToFileJob(void* parameter)
+// only).
+class CFileJobFollow : public CWorkerTask
 {
-    const CFileJobFollow follow = *static_cast<CFileJobFollow*>(parameter);
-    delete static_cast<CFileJobFollow*>(parameter);
+public:
+    explicit CFileJobFollow(std::unique_ptr<CProgressMeter>& meter) : m_pMeter(std::move(meter)) {}
+
+private:
+    void Run() override
     {
         CTraceScope trace(L"FollowPrintToFileJob");
         const DWORD start = SystemCalls().pfnGetTickCount();
         const DWORD limit = ScaledWait(kFileJobFollowLimit);
-        while (follow.pMeter->GetJobCount() > 0 && SystemCalls().pfnGetTickCount() - start < limit)
+        while (m_pMeter->GetJobCount() > 0 && SystemCalls().pfnGetTickCount() - start < limit)
             Sleep(ScaledWait(kFileJobCheckPeriod));
-        trace.Write(follow.pMeter->GetJobCount() > 0 ? L"Time limit: the job is left\n" : L"The job ended\n");
-        delete follow.pMeter;
+        trace.Write(m_pMeter->GetJobCount() > 0 ? L"Time limit: the job is left\n" : L"The job ended\n");
+        m_pMeter.reset();
     }
-    if (follow.hPinned)
-        FreeLibraryAndExitThread(follow.hPinned, 0);
-    return 0;
-}
+
+    std::unique_ptr<CProgressMeter> m_pMeter;
+};
 
 } // namespace
 
@@ -79,23 +73,15 @@ int WaitForPrintingCompletion(LPCWSTR printer, LPCWSTR port, DWORD jobId)
         return 0;
     meter->SetInfo(2, 0xFFFFFFFF);
     meter->AddPMJob(jobId, 0);
-    // The caller goes on at once; the meter stays with the job on a thread
+    // The caller goes on at once; the meter stays with the job on a worker
     // of its own, which also keeps this library loaded while it runs.
-    const HMODULE pinned =
-        PinCodeLibrary(reinterpret_cast<const void*>(reinterpret_cast<ULONG_PTR>(&FollowPrintToFileJob)));
-    CFileJobFollow* follow = new (std::nothrow) CFileJobFollow{meter.get(), pinned};
-    HANDLE thread = follow
-                        ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FollowPrintToFileJob, follow, 0, nullptr))
-                        : nullptr;
-    if (!thread) {
+    CFileJobFollow* follow = new (std::nothrow) CFileJobFollow(meter);
+    CBoundedWorker worker;
+    if (!follow || !worker.Start(follow)) {
         // Nothing can stay with the job: the meter ends with the call.
         trace.Write(L"The job cannot be followed\n");
-        delete follow;
-        if (pinned)
-            FreeLibrary(pinned);
-        return 1;
     }
-    meter.release();
-    CloseHandle(thread);
+    if (follow)
+        follow->Release();
     return 1;
 }

@@ -10,7 +10,6 @@
 #include "Utilities.h"
 #include <cwchar>
 #include <new>
-#include <process.h>
 
 const wchar_t kDefaultProgressLibrary[] = L"tvipgi10.dll";
 
@@ -76,23 +75,9 @@ CProgressMeterCore::CProgressMeterCore()
 
 CProgressMeterCore::~CProgressMeterCore()
 {
-    // The last reference: no worker runs any more; the handle of one that
-    // ended by itself is closed.
-    if (m_hWorker)
-        CloseHandle(m_hWorker);
+    // The last reference: no worker runs any more.
     m_jobs.RemoveAll();
     m_lock.Delete();
-}
-
-void CProgressMeterCore::AddRef()
-{
-    InterlockedIncrement(&m_nRefs);
-}
-
-void CProgressMeterCore::Release()
-{
-    if (InterlockedDecrement(&m_nRefs) == 0)
-        delete this;
 }
 
 bool CProgressMeterCore::IsStopping() const
@@ -153,35 +138,6 @@ CWideString CProgressMeterCore::GetProgressNameFromVif()
     return CWideString(name);
 }
 
-void CProgressMeterCore::JoinWorker(CTraceScope& trace, int caller)
-{
-    if (!m_hWorker)
-        return;
-    trace.Write(L"enter : WaitForSingleObject[%d]\n", caller);
-    WaitForSingleObject(m_hWorker, INFINITE);
-    trace.Write(L"exit : WaitForSingleObject[%d]\n", caller);
-    CloseHandle(m_hWorker);
-    m_hWorker = nullptr;
-}
-
-bool CProgressMeterCore::Destroy(DWORD limit)
-{
-    CTraceScope trace(L"CProgressMeter::Destroy");
-    if (!m_hWorker)
-        return true;
-    InterlockedExchange(&m_bStop, 1);
-    trace.Write(L"enter : WaitForSingleObject[2]\n");
-    const DWORD waited = WaitForSingleObject(m_hWorker, limit);
-    trace.Write(L"exit : WaitForSingleObject[2]\n");
-    if (waited != WAIT_OBJECT_0) {
-        trace.Write(L"The worker did not stop in time: left to end by itself\n");
-        return false;
-    }
-    CloseHandle(m_hWorker);
-    m_hWorker = nullptr;
-    return true;
-}
-
 CProgressMeterCore* CProgressMeterCore::CopySettings()
 {
     CProgressMeterCore* copy = new (std::nothrow) CProgressMeterCore;
@@ -200,9 +156,9 @@ CProgressMeterCore* CProgressMeterCore::CopySettings()
     return copy;
 }
 
-int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option)
+int CProgressMeterCore::RegisterJob(DWORD jobId, DWORD option, bool& start)
 {
-    CTraceScope trace(L"CProgressMeter::AddPMJob");
+    start = false;
     m_lock.Lock();
     if (m_jobs.Find(jobId) >= 0) {
         m_lock.Unlock();
@@ -214,169 +170,24 @@ int CProgressMeterCore::AddPMJob(DWORD jobId, DWORD option)
     }
     // A worker that ended without following its jobs (the interface did not
     // load) leaves them registered: start one whenever none runs.
-    const bool start = !m_bWorkerRunning;
+    start = !m_bWorkerRunning;
     if (start)
         m_bWorkerRunning = true;
     m_lock.Unlock();
-    if (!start)
-        return 1;
+    return 1;
+}
 
-    JoinWorker(trace, 1);
-    m_dwStartJobId = jobId;
+void CProgressMeterCore::PrepareWorker(DWORD startJobId)
+{
+    m_dwStartJobId = startJobId;
     InterlockedExchange(&m_bStop, 0);
-    // The worker holds the core and, in a library, the library itself: an
-    // owner that gave up waiting for it, or a host that freed the library,
-    // takes neither away from under it.
-    const HMODULE pinned = PinCodeLibrary(reinterpret_cast<const void*>(reinterpret_cast<ULONG_PTR>(&ThreadProc)));
-    WorkerStart* worker = new (std::nothrow) WorkerStart{this, pinned};
-    if (!worker && pinned)
-        FreeLibrary(pinned);
-    if (worker) {
-        AddRef();
-        m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProc, worker, 0, nullptr));
-        if (!m_hWorker) {
-            if (worker->hPinned)
-                FreeLibrary(worker->hPinned);
-            delete worker;
-            // The worker's reference; the caller's keeps the core.
-            InterlockedDecrement(&m_nRefs);
-        }
-    }
-    if (!m_hWorker) {
-        m_lock.Lock();
-        m_bWorkerRunning = false;
-        m_lock.Unlock();
-    }
-    return 1;
 }
 
-unsigned __stdcall CProgressMeterCore::ThreadProc(void* parameter)
-{
-    const WorkerStart start = *static_cast<WorkerStart*>(parameter);
-    delete static_cast<WorkerStart*>(parameter);
-    start.pCore->ProgressMain();
-    start.pCore->Release();
-    if (start.hPinned)
-        FreeLibraryAndExitThread(start.hPinned, 0);
-    return 0;
-}
-
-void CProgressMeterCore::CancelJob(DWORD jobId, DWORD reason)
-{
-    CTraceScope trace(L"CProgressMeter::CancelJob");
-    m_lock.Lock();
-    m_dwCommandJob = jobId;
-    m_dwCommand = TVM_COMMAND_DELETE;
-    m_dwDeleteReason = reason;
-    m_lock.Unlock();
-    trace.Write(L"dwReason : 0x%08x\n", reason);
-}
-
-void CProgressMeterCore::SetJobCommand(DWORD jobId, DWORD command)
+void CProgressMeterCore::WorkerNotStarted()
 {
     m_lock.Lock();
-    m_dwCommandJob = jobId;
-    m_dwCommand = command;
+    m_bWorkerRunning = false;
     m_lock.Unlock();
-}
-
-DWORD CProgressMeter::ChooseWaitReason(DWORD flags)
-{
-    static const DWORD kPriority[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
-                                      0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
-    for (DWORD bit : kPriority)
-        if (flags & bit)
-            return bit;
-    return flags & (~flags + 1);
-}
-
-BOOL CProgressMeterCore::GetWaitReason(DWORD* reason)
-{
-    m_lock.Lock();
-    const DWORD flags = m_dwWaitFlags;
-    m_lock.Unlock();
-    if (!flags)
-        return FALSE;
-    if (reason)
-        *reason = CProgressMeter::ChooseWaitReason(flags);
-    return TRUE;
-}
-
-void CProgressMeterCore::ClearWaitReason(DWORD bits)
-{
-    CTraceScope trace(L"CProgressMeter::ClearWaitReason");
-    m_lock.Lock();
-    m_dwWaitFlags &= ~bits;
-    const DWORD flags = m_dwWaitFlags;
-    m_lock.Unlock();
-    trace.Write(L"dwWaitReason = 0x%08x\n", flags);
-}
-
-BOOL CProgressMeterCore::GetJobStatus(PMJobInfo* info)
-{
-    m_lock.Lock();
-    const BOOL valid = m_bJobStatusValid && info;
-    if (valid)
-        *info = m_current;
-    m_lock.Unlock();
-    return valid;
-}
-
-int CProgressMeterCore::GetJobCount()
-{
-    m_lock.Lock();
-    const int count = m_jobs.GetCount();
-    m_lock.Unlock();
-    return count;
-}
-
-DWORD CProgressMeterCore::GetJobID(int index)
-{
-    DWORD jobId = 0;
-    m_lock.Lock();
-    m_jobs.GetAt(index, &jobId, nullptr);
-    m_lock.Unlock();
-    return jobId;
-}
-
-bool CProgressMeterCore::RemoveJob(DWORD jobId)
-{
-    m_lock.Lock();
-    const int index = m_jobs.Find(jobId);
-    const bool removed = index >= 0 && m_jobs.RemoveAt(index);
-    m_lock.Unlock();
-    return removed;
-}
-
-BOOL CProgressMeterCore::GetJobHostInfo(BYTE* buffer, int* result)
-{
-    if (!buffer)
-        return FALSE;
-    m_lock.Lock();
-    CopyMemory(buffer, m_current.HostInfo, kPMHostInfoSize);
-    if (result)
-        *result = m_current.nHostInfoResult;
-    m_lock.Unlock();
-    return TRUE;
-}
-
-void CProgressMeterCore::SetInfo(int type, ULONG_PTR value)
-{
-    m_lock.Lock();
-    if (type == 1)
-        m_hNoticeWnd = reinterpret_cast<HWND>(value);
-    else if (type == 2)
-        m_dwAutoClearMask = static_cast<DWORD>(value);
-    m_lock.Unlock();
-}
-
-int CProgressMeterCore::GetInfo(int, ULONG_PTR* value)
-{
-    m_lock.Lock();
-    if (value)
-        *value = reinterpret_cast<ULONG_PTR>(m_hNoticeWnd);
-    m_lock.Unlock();
-    return 1;
 }
 
 void CProgressMeterCore::PostToNoticeWindow(UINT message, DWORD jobId)
@@ -386,11 +197,6 @@ void CProgressMeterCore::PostToNoticeWindow(UINT message, DWORD jobId)
     m_lock.Unlock();
     if (window && IsWindow(window))
         PostMessageW(window, message, 0, jobId);
-}
-
-bool CProgressMeterCore::IsJobRemaining()
-{
-    return IsJobRemaining(false);
 }
 
 bool CProgressMeterCore::IsJobRemaining(bool endsWorker)
@@ -861,7 +667,17 @@ int CProgressMeter::Initialize(LPCWSTR printer, LPCWSTR port)
 
 int CProgressMeter::Destroy()
 {
-    if (m_pCore && !m_pCore->Destroy(ScaledWait(kDestroyWait))) {
+    if (!m_pCore)
+        return 1;
+    CTraceScope trace(L"CProgressMeter::Destroy");
+    if (!m_worker.HasThread())
+        return 1;
+    m_pCore->RequestStop();
+    trace.Write(L"enter : WaitForSingleObject[2]\n");
+    const bool ended = m_worker.Join(kDestroyWait, WorkerWait::Plain);
+    trace.Write(L"exit : WaitForSingleObject[2]\n");
+    if (!ended) {
+        trace.Write(L"The worker did not stop in time: left to end by itself\n");
         CProgressMeterCore* fresh = m_pCore->CopySettings();
         m_pCore->Release();
         m_pCore = fresh;
@@ -871,75 +687,164 @@ int CProgressMeter::Destroy()
 
 int CProgressMeter::AddPMJob(DWORD jobId, DWORD option)
 {
-    return m_pCore ? m_pCore->AddPMJob(jobId, option) : -1;
+    if (!m_pCore)
+        return -1;
+    CTraceScope trace(L"CProgressMeter::AddPMJob");
+    bool start = false;
+    const int added = m_pCore->RegisterJob(jobId, option, start);
+    if (!start)
+        return added;
+    // The previous worker has committed to end (it cleared the running flag
+    // under the lock): it is waited for without bound.
+    if (m_worker.HasThread()) {
+        trace.Write(L"enter : WaitForSingleObject[1]\n");
+        m_worker.Join(INFINITE, WorkerWait::Plain);
+        trace.Write(L"exit : WaitForSingleObject[1]\n");
+    }
+    m_pCore->PrepareWorker(jobId);
+    // The worker holds the core and, in a library, the library itself: an
+    // owner that gave up waiting for it, or a host that freed the library,
+    // takes neither away from under it.
+    if (!m_worker.Start(m_pCore))
+        m_pCore->WorkerNotStarted();
+    return 1;
+}
+
+template <class R, class F>
+R CProgressMeter::Locked(R none, F call)
+{
+    if (!m_pCore)
+        return none;
+    m_pCore->m_lock.Lock();
+    const R result = call(*m_pCore);
+    m_pCore->m_lock.Unlock();
+    return result;
+}
+
+template <class F>
+void CProgressMeter::Locked(F call)
+{
+    Locked(0, [&](CProgressMeterCore& core) {
+        call(core);
+        return 0;
+    });
 }
 
 void CProgressMeter::CancelJob(DWORD jobId, DWORD reason)
 {
-    if (m_pCore)
-        m_pCore->CancelJob(jobId, reason);
+    if (!m_pCore)
+        return;
+    CTraceScope trace(L"CProgressMeter::CancelJob");
+    Locked([&](CProgressMeterCore& core) {
+        core.m_dwCommandJob = jobId;
+        core.m_dwCommand = TVM_COMMAND_DELETE;
+        core.m_dwDeleteReason = reason;
+    });
+    trace.Write(L"dwReason : 0x%08x\n", reason);
 }
 
 void CProgressMeter::SetJobCommand(DWORD jobId, DWORD command)
 {
-    if (m_pCore)
-        m_pCore->SetJobCommand(jobId, command);
+    Locked([&](CProgressMeterCore& core) {
+        core.m_dwCommandJob = jobId;
+        core.m_dwCommand = command;
+    });
+}
+
+DWORD CProgressMeter::ChooseWaitReason(DWORD flags)
+{
+    static const DWORD kPriority[] = {0x1,  0x4000, 0x8000, 0x40,  0x80, 0x100, 0x20,  0x20000,
+                                      0x10, 0x200,  0x8,    0x400, 0x2,  0x4,   0x2000};
+    for (DWORD bit : kPriority)
+        if (flags & bit)
+            return bit;
+    return flags & (~flags + 1);
 }
 
 BOOL CProgressMeter::GetWaitReason(DWORD* reason)
 {
-    return m_pCore ? m_pCore->GetWaitReason(reason) : FALSE;
+    const DWORD flags = Locked(DWORD(0), [](CProgressMeterCore& core) { return core.m_dwWaitFlags; });
+    if (!flags)
+        return FALSE;
+    if (reason)
+        *reason = ChooseWaitReason(flags);
+    return TRUE;
 }
 
 void CProgressMeter::ClearWaitReason(DWORD bits)
 {
-    if (m_pCore)
-        m_pCore->ClearWaitReason(bits);
+    if (!m_pCore)
+        return;
+    CTraceScope trace(L"CProgressMeter::ClearWaitReason");
+    const DWORD flags = Locked(DWORD(0), [&](CProgressMeterCore& core) { return core.m_dwWaitFlags &= ~bits; });
+    trace.Write(L"dwWaitReason = 0x%08x\n", flags);
 }
 
 BOOL CProgressMeter::GetJobStatus(PMJobInfo* info)
 {
-    return m_pCore ? m_pCore->GetJobStatus(info) : FALSE;
+    return Locked(FALSE, [&](CProgressMeterCore& core) {
+        const BOOL valid = core.m_bJobStatusValid && info;
+        if (valid)
+            *info = core.m_current;
+        return valid;
+    });
 }
 
 int CProgressMeter::GetJobCount()
 {
-    return m_pCore ? m_pCore->GetJobCount() : 0;
+    return Locked(0, [](CProgressMeterCore& core) { return core.m_jobs.GetCount(); });
 }
 
 DWORD CProgressMeter::GetJobID(int index)
 {
-    return m_pCore ? m_pCore->GetJobID(index) : 0;
+    return Locked(DWORD(0), [&](CProgressMeterCore& core) {
+        DWORD jobId = 0;
+        core.m_jobs.GetAt(index, &jobId, nullptr);
+        return jobId;
+    });
 }
 
 bool CProgressMeter::RemoveJob(DWORD jobId)
 {
-    return m_pCore && m_pCore->RemoveJob(jobId);
+    return Locked(false, [&](CProgressMeterCore& core) {
+        const int index = core.m_jobs.Find(jobId);
+        return index >= 0 && core.m_jobs.RemoveAt(index);
+    });
 }
 
 BOOL CProgressMeter::GetJobHostInfo(BYTE* buffer, int* result)
 {
-    return m_pCore ? m_pCore->GetJobHostInfo(buffer, result) : FALSE;
+    if (!buffer)
+        return FALSE;
+    return Locked(FALSE, [&](CProgressMeterCore& core) {
+        CopyMemory(buffer, core.m_current.HostInfo, kPMHostInfoSize);
+        if (result)
+            *result = core.m_current.nHostInfoResult;
+        return TRUE;
+    });
 }
 
 void CProgressMeter::SetInfo(int type, ULONG_PTR value)
 {
-    if (m_pCore)
-        m_pCore->SetInfo(type, value);
+    Locked([&](CProgressMeterCore& core) {
+        if (type == 1)
+            core.m_hNoticeWnd = reinterpret_cast<HWND>(value);
+        else if (type == 2)
+            core.m_dwAutoClearMask = static_cast<DWORD>(value);
+    });
 }
 
-int CProgressMeter::GetInfo(int type, ULONG_PTR* value)
+int CProgressMeter::GetInfo(int, ULONG_PTR* value)
 {
-    if (m_pCore)
-        return m_pCore->GetInfo(type, value);
+    const HWND window = Locked(HWND(nullptr), [](CProgressMeterCore& core) { return core.m_hNoticeWnd; });
     if (value)
-        *value = 0;
+        *value = reinterpret_cast<ULONG_PTR>(window);
     return 1;
 }
 
 bool CProgressMeter::IsJobRemaining()
 {
-    return m_pCore && m_pCore->IsJobRemaining();
+    return m_pCore && m_pCore->IsJobRemaining(false);
 }
 
 namespace {
@@ -953,41 +858,41 @@ const CWideString g_noName;
 void CProgressMeter::Lock()
 {
     if (m_pCore)
-        m_pCore->Lock();
+        m_pCore->m_lock.Lock();
 }
 
 void CProgressMeter::Unlock()
 {
     if (m_pCore)
-        m_pCore->Unlock();
+        m_pCore->m_lock.Unlock();
 }
 
 const CPMJobList& CProgressMeter::Jobs() const
 {
-    return m_pCore ? m_pCore->Jobs() : g_noJobs;
+    return m_pCore ? m_pCore->m_jobs : g_noJobs;
 }
 
 DWORD CProgressMeter::CurrentJobId() const
 {
-    return m_pCore ? m_pCore->CurrentJobId() : 0;
+    return m_pCore ? m_pCore->m_current.dwJobId : 0;
 }
 
 const CWideString& CProgressMeter::LibraryName() const
 {
-    return m_pCore ? m_pCore->LibraryName() : g_noName;
+    return m_pCore ? m_pCore->m_strLibrary : g_noName;
 }
 
 int CProgressMeter::InterfaceLevel() const
 {
-    return m_pCore ? m_pCore->InterfaceLevel() : 1;
+    return m_pCore ? m_pCore->m_nLevel : 1;
 }
 
 const CWideString& CProgressMeter::ServiceName() const
 {
-    return m_pCore ? m_pCore->ServiceName() : g_noName;
+    return m_pCore ? m_pCore->m_strService : g_noName;
 }
 
 bool CProgressMeter::IsDebug() const
 {
-    return m_pCore && m_pCore->IsDebug();
+    return m_pCore && m_pCore->m_bDebug;
 }

@@ -7,12 +7,11 @@
 // the user. Results go to a notice window by window messages; the latest job
 // record is kept for the window to copy. The window's job commands (pause,
 // resume, delete) go to the interface through the worker.
+#include "BoundedWorker.h"
 #include "CritSecLock.h"
 #include "PMJobList.h"
 #include "TvmaClient.h"
 #include "WideString.h"
-
-class CTraceScope;
 
 // Messages to the notice window (wParam 0).
 // Posted after each status read of the followed job and once when its
@@ -64,10 +63,10 @@ static_assert(sizeof(PMInkSetID) == 64, "job information 22 is 64 bytes");
 class CProgressMeterCore;
 
 // The meter its owner (a status window, a dialog, the hand-over of a
-// print-to-file job) holds. Its state lives in a counted core shared with
+// print-to-file job) holds. Its state lives in a counted core, the task of
 // its worker, so that Destroy can return within a bound even when the worker
-// is held in an outside library: the worker then finishes on its own and
-// frees the core, and this meter goes on with a fresh one.
+// is held in an outside library: the worker is then given up, finishes on
+// its own and frees the core, and this meter goes on with a fresh one.
 class CProgressMeter
 {
 public:
@@ -141,63 +140,44 @@ public:
     static constexpr DWORD kDestroyWait = 10000;
 
 private:
-    CProgressMeterCore* m_pCore; // counted (this meter and its running worker); null when none could be had
+    // Runs call(core) with the core's lock held; a meter without a core (no
+    // memory) answers none without calling.
+    template <class R, class F>
+    R Locked(R none, F call);
+    template <class F>
+    void Locked(F call);
+
+    CProgressMeterCore* m_pCore; // one reference; null when none could be had
+    CBoundedWorker m_worker;     // its task is the core
 };
 
 // The state of a meter and the code of its worker; see CProgressMeter.
-class CProgressMeterCore
+// The owner's calls (CProgressMeter) work on the state under its lock.
+class CProgressMeterCore : public CWorkerTask
 {
+    friend class CProgressMeter;
+
 public:
     CProgressMeterCore();
-    CProgressMeterCore(const CProgressMeterCore&) = delete;
-    CProgressMeterCore& operator=(const CProgressMeterCore&) = delete;
-
-    void AddRef();
-    // Deletes the core at the last reference.
-    void Release();
 
     int Initialize(LPCWSTR printer, LPCWSTR port);
-    // Stops the worker and waits for it at most the given time; false when
-    // it is still running.
-    bool Destroy(DWORD limit);
+    // Asks this core's worker to stop.
+    void RequestStop() { InterlockedExchange(&m_bStop, 1); }
     // A core with this one's names and settings and no job, for an owner
     // whose worker did not stop in time; null when none could be had.
     CProgressMeterCore* CopySettings();
 
-    int AddPMJob(DWORD jobId, DWORD option);
-    void CancelJob(DWORD jobId, DWORD reason);
-    void SetJobCommand(DWORD jobId, DWORD command);
-    BOOL GetWaitReason(DWORD* reason);
-    void ClearWaitReason(DWORD bits);
-    BOOL GetJobStatus(PMJobInfo* info);
-    int GetJobCount();
-    DWORD GetJobID(int index);
-    bool RemoveJob(DWORD jobId);
-    BOOL GetJobHostInfo(BYTE* buffer, int* result);
-    void SetInfo(int type, ULONG_PTR value);
-    int GetInfo(int type, ULONG_PTR* value);
-    bool IsJobRemaining();
-
-    void Lock() { m_lock.Lock(); }
-    void Unlock() { m_lock.Unlock(); }
-    const CPMJobList& Jobs() const { return m_jobs; }
-    DWORD CurrentJobId() const { return m_current.dwJobId; }
-    const CWideString& LibraryName() const { return m_strLibrary; }
-    int InterfaceLevel() const { return m_nLevel; }
-    const CWideString& ServiceName() const { return m_strService; }
-    bool IsDebug() const { return m_bDebug; }
+    // Registers a job as CProgressMeter::AddPMJob; start is set when a
+    // worker must be started for it (then PrepareWorker, and
+    // WorkerNotStarted when the start failed).
+    int RegisterJob(DWORD jobId, DWORD option, bool& start);
+    void PrepareWorker(DWORD startJobId);
+    void WorkerNotStarted();
 
 private:
     // Only through Release.
-    ~CProgressMeterCore();
-    struct WorkerStart
-    {
-        CProgressMeterCore* pCore; // a reference of the worker's own
-        HMODULE hPinned;           // this library, held while the worker runs; null in a program
-    };
-    static unsigned __stdcall ThreadProc(void* start);
-    // Waits without limit for a started worker and closes its handle.
-    void JoinWorker(CTraceScope& trace, int caller);
+    ~CProgressMeterCore() override;
+    void Run() override { ProgressMain(); }
     void ProgressMain();
     // The worker's follow-up of one picked-up job.
     void ProgressMeterProc(DWORD winJobId);
@@ -234,7 +214,6 @@ private:
     void PostToNoticeWindow(UINT message, DWORD jobId);
     bool IsStopping() const;
 
-    LONG m_nRefs = 1;
     // Set by Destroy, cleared when a worker starts: this core's worker only.
     volatile LONG m_bStop = 0;
     CCritSecLock m_lock;
@@ -253,7 +232,6 @@ private:
     TVMA_HANDLE m_hProgMeterIF = 0;
     DWORD m_dwCurrentProgJob = 0;
     int m_nWorkerLevel = 1;
-    HANDLE m_hWorker = nullptr; // owned; null when none was started or it was joined
     // True from a worker's start until it has committed to end (under the lock).
     bool m_bWorkerRunning = false;
     HWND m_hNoticeWnd = nullptr; // not owned

@@ -7,10 +7,10 @@
 #include "TraceScope.h"
 #include "Utilities.h"
 #include "WideString.h"
-#include "WorkerThread.h"
+#include "BoundedWorker.h"
 #include <new>
-#include <process.h>
 #include <string>
+#include <utility>
 
 const char kInstallSKeeperExport[] = "InstallSKeeper";
 const char kStartSKeeperExport[] = "StartSKeeper";
@@ -165,40 +165,37 @@ int RunRequestBody(CSKeeperLibrary& library, const std::string& driver, int type
     }
 }
 
-// What a worker works on: copies, and its own references to the library and
-// to the module it runs in.
-struct CSKeeperWork
-{
-    CSKeeperLibrary* library; // one reference
-    std::string driver;
-    int type;
-    HWND window; // not owned
-    UINT message;
-    HMODULE self; // one reference, or null
-};
-
-char s_moduleAnchor;
-
+// What a worker works on: copies, and its own reference to the library.
 // Runs inside the request gate, which its starter entered for it.
-unsigned __stdcall SKeeperWorker(void* argument)
+class CSKeeperWork : public CWorkerTask
 {
-    CSKeeperWork* work = static_cast<CSKeeperWork*>(argument);
-    const int result = RunRequestBody(*work->library, work->driver, work->type);
-    g_requestGate.Leave();
-    PostMessageW(work->window, work->message, static_cast<WPARAM>(work->type), static_cast<LPARAM>(result));
-    const HMODULE self = work->self;
-    work->library->Release();
-    delete work;
-    if (self)
-        FreeLibraryAndExitThread(self, 0);
-    return 0;
-}
+public:
+    CSKeeperWork(CSKeeperLibrary* library, std::string driver, int type, HWND window, UINT message)
+        : m_pLibrary(library), m_driver(std::move(driver)), m_nType(type), m_hWindow(window), m_uMessage(message)
+    {
+        m_pLibrary->AddRef();
+    }
+
+private:
+    ~CSKeeperWork() override { m_pLibrary->Release(); }
+    void Run() override
+    {
+        const int result = RunRequestBody(*m_pLibrary, m_driver, m_nType);
+        g_requestGate.Leave();
+        PostMessageW(m_hWindow, m_uMessage, static_cast<WPARAM>(m_nType), static_cast<LPARAM>(result));
+    }
+
+    CSKeeperLibrary* m_pLibrary; // one reference
+    std::string m_driver;
+    int m_nType;
+    HWND m_hWindow; // not owned
+    UINT m_uMessage;
+};
 
 } // namespace
 
 CSKeeperControl::CSKeeperControl()
-    : m_szDriverName(), m_bReady(0), m_hWorker(nullptr), m_nRequestType(0), m_hRequestWnd(nullptr), m_uRequestMsg(0),
-      m_pLibrary(nullptr)
+    : m_szDriverName(), m_bReady(0), m_nRequestType(0), m_hRequestWnd(nullptr), m_uRequestMsg(0), m_pLibrary(nullptr)
 {
 }
 
@@ -269,22 +266,11 @@ int CSKeeperControl::RunAsync(int type, HWND window, UINT message)
     m_hRequestWnd = window;
     m_uRequestMsg = message;
     CSKeeperWork* work =
-        new (std::nothrow) CSKeeperWork{m_pLibrary, NarrowDriverName(m_szDriverName), type, window, message, nullptr};
-    if (!work) {
-        g_requestGate.Leave();
-        return -1;
-    }
-    m_pLibrary->AddRef();
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&s_moduleAnchor),
-                            &work->self))
-        work->self = nullptr;
-    unsigned threadId = 0;
-    m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SKeeperWorker, work, 0, &threadId));
-    if (!m_hWorker) {
-        if (work->self)
-            FreeLibrary(work->self);
-        m_pLibrary->Release();
-        delete work;
+        new (std::nothrow) CSKeeperWork(m_pLibrary, NarrowDriverName(m_szDriverName), type, window, message);
+    const bool started = work && m_worker.Start(work);
+    if (work)
+        work->Release(); // the worker and m_worker hold theirs
+    if (!started) {
         g_requestGate.Leave();
         return -1;
     }
@@ -317,12 +303,8 @@ int CSKeeperControl::Check(DWORD* state)
 
 void CSKeeperControl::JoinWorker()
 {
-    if (!m_hWorker)
-        return;
-    if (!WaitHandlingSentMessages(m_hWorker, ScaledWait(kSKeeperWorkerWaitMs))) {
+    if (m_worker.HasThread() && !m_worker.Join(kSKeeperWorkerWaitMs, WorkerWait::HandlingSentMessages)) {
         CTraceScope trace(L"CSKeeperControl::JoinWorker");
         trace.Write(L"the agent worker did not end in time; it finishes on its own\n");
     }
-    CloseHandle(m_hWorker);
-    m_hWorker = nullptr;
 }

@@ -11,6 +11,7 @@
 // (a worker that was given up). The library is shared with the workers by
 // reference: ending the object waits for a running worker only up to the
 // bound, and a worker left behind still finds it until it has left.
+#include "BoundedWorker.h"
 #include "ObjectBase.h"
 #include <windows.h>
 
@@ -70,7 +71,7 @@ public:
     int RunRequest(int type);
 
     // True while a worker is held (started and not yet joined).
-    bool HasWorker() const { return m_hWorker != nullptr; }
+    bool HasWorker() const { return m_worker.HasThread(); }
 
 private:
     // Joins the previous worker up to the bound; the handle is closed either way.
@@ -78,9 +79,9 @@ private:
 
     WCHAR m_szDriverName[MAX_PATH]; // empty until Initialize succeeds
     int m_bReady;
-    HANDLE m_hWorker;   // owned; the last asynchronous request's thread
-    int m_nRequestType; // the pending asynchronous request
-    HWND m_hRequestWnd; // not owned
+    CBoundedWorker m_worker; // the last asynchronous request's
+    int m_nRequestType;      // the pending asynchronous request
+    HWND m_hRequestWnd;      // not owned
     UINT m_uRequestMsg;
     CSKeeperLibrary* m_pLibrary; // one reference; null until loaded
 };

@@ -3,42 +3,14 @@
 // genuine-cartridge verdict. Blocks they hand out are freed by
 // PrReleasePrinterStatus (MonitorExports.cpp).
 #include "MonitorExports.h"
+#include "BoundedWorker.h"
 #include "CheckGenuineCartridge.h"
 #include "GetPrinterStatus.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
-#include <process.h>
 #include <new>
 
 namespace {
-
-// An address inside this module, for the worker's reference on it.
-const char g_moduleAnchor = 0;
-
-// What PrGetPrinterStatus2 and its worker share. Both hold it; the last one
-// to let go deletes it, and frees a reply that nobody took over (a worker
-// that outlived its export's wait).
-struct Status2Block
-{
-    LONG nRefs = 2;
-    CWideString strPrinter;
-    bool bPrinterGiven = false;
-    bool bStatusWanted = false;
-    void* pStatus = nullptr; // GlobalAlloc block of the reply, until handed out
-    bool bGenuineWanted = false;
-    BYTE bGenuine = 0;
-    int nResult = 0;
-    HMODULE hModule = nullptr; // the worker's reference on this library
-};
-
-void ReleaseBlock(Status2Block* block)
-{
-    if (InterlockedDecrement(&block->nRefs) != 0)
-        return;
-    if (block->pStatus)
-        GlobalFree(block->pStatus);
-    delete block;
-}
 
 // 2 no cartridge flagged, 1 a cartridge flagged, 0 the check did not succeed.
 BYTE GenuineVerdict(LPCWSTR printer)
@@ -58,25 +30,39 @@ BYTE GenuineVerdict(LPCWSTR printer)
     return result.dwLogoError == 0 ? 2 : 1;
 }
 
-unsigned __stdcall ExGetStatus2(void* parameter)
+// What PrGetPrinterStatus2 and its worker share; the last one to let go
+// frees a reply that nobody took over (a worker that outlived its export's
+// wait).
+class CStatus2Read : public CWorkerTask
 {
-    Status2Block* block = static_cast<Status2Block*>(parameter);
+public:
+    CStatus2Read() = default;
+
+    CWideString strPrinter;
+    bool bPrinterGiven = false;
+    bool bStatusWanted = false;
+    void* pStatus = nullptr; // GlobalAlloc block of the reply, until handed out
+    bool bGenuineWanted = false;
+    BYTE bGenuine = 0;
+    int nResult = 0;
+
+private:
+    ~CStatus2Read() override
+    {
+        if (pStatus)
+            GlobalFree(pStatus);
+    }
+    void Run() override
     {
         CTraceScope trace(L"Enter : ExGetStatus2");
-        const LPCWSTR printer = block->bPrinterGiven ? static_cast<LPCWSTR>(block->strPrinter) : nullptr;
+        const LPCWSTR printer = bPrinterGiven ? static_cast<LPCWSTR>(strPrinter) : nullptr;
         CGetPrinterStatus reader;
-        block->nResult = reader.ProcMain(printer, block->bStatusWanted ? &block->pStatus : nullptr);
-        if (block->bGenuineWanted)
-            block->bGenuine = GenuineVerdict(printer);
+        nResult = reader.ProcMain(printer, bStatusWanted ? &pStatus : nullptr);
+        if (bGenuineWanted)
+            bGenuine = GenuineVerdict(printer);
         trace.Write(L"leave ExGetStatus2\n");
     }
-    const HMODULE module = block->hModule;
-    ReleaseBlock(block);
-    // The library stays loaded until this thread has left it.
-    if (module)
-        FreeLibraryAndExitThread(module, 0);
-    return 0;
-}
+};
 
 } // namespace
 
@@ -95,36 +81,28 @@ int WINAPI PrGetPrinterStatus(LPCSTR printer, void** status)
 int WINAPI PrGetPrinterStatus2(LPCWSTR printer, void** status, BYTE* genuine)
 {
     CTraceScope trace(L"PrGetPrinterStatus2 : Start");
-    Status2Block* block = new (std::nothrow) Status2Block;
+    CStatus2Read* block = new (std::nothrow) CStatus2Read;
     if (!block)
         return kStatusReadNoMemory;
     block->bPrinterGiven = printer != nullptr;
     block->strPrinter = printer ? printer : L"";
     block->bStatusWanted = status != nullptr;
     block->bGenuineWanted = genuine != nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&g_moduleAnchor),
-                       &block->hModule);
 
-    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ExGetStatus2, block, 0, nullptr));
-    if (!thread) {
+    CBoundedWorker worker;
+    bool ended = false;
+    if (!worker.Start(block)) {
         trace.Write(L"Error _beginthreadex\n");
-        if (block->hModule)
-            FreeLibrary(block->hModule);
-        delete block;
-        if (status)
-            *status = nullptr;
-        if (genuine)
-            *genuine = 0;
-        return kStatusReadNoWorker;
+    } else {
+        trace.Write(L"Enter WaitForSingleObject(hThread)\n");
+        ended = worker.Join(kStatus2WorkerWaitMs, WorkerWait::Plain);
+        trace.Write(L"Leave WaitForSingleObject(hThread)\n");
+        // A worker given up finishes on its own and frees what it made.
+        if (!ended)
+            trace.Write(L"the worker did not end in time\n");
     }
-    trace.Write(L"Enter WaitForSingleObject(hThread)\n");
-    const DWORD waited = WaitForSingleObject(thread, ScaledWait(kStatus2WorkerWaitMs));
-    trace.Write(L"Leave WaitForSingleObject(hThread)\n");
-    CloseHandle(thread);
-    if (waited != WAIT_OBJECT_0) {
-        // The worker finishes on its own and frees what it made.
-        trace.Write(L"the worker did not end in time\n");
-        ReleaseBlock(block);
+    if (!ended) {
+        block->Release();
         if (status)
             *status = nullptr;
         if (genuine)
@@ -138,7 +116,7 @@ int WINAPI PrGetPrinterStatus2(LPCWSTR printer, void** status, BYTE* genuine)
     }
     if (genuine)
         *genuine = block->bGenuine;
-    ReleaseBlock(block);
+    block->Release();
     trace.Write(L"PrGetPrinterStatus2 : end\n");
     return result;
 }

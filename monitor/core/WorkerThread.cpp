@@ -1,15 +1,12 @@
 #include "WorkerThread.h"
 #include "QbApi.h"
-#include "SystemCalls.h"
 #include <new>
-#include <process.h>
 
-namespace {
-
-// Any object of this module: its address names the module to keep loaded.
-const int s_moduleAnchor = 0;
-
-} // namespace
+CWorkerLink::CWorkerLink(void (*main)(void* owner), void* owner) : m_pfnMain(main), m_pOwner(owner)
+{
+    m_lock.Init();
+    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
 CWorkerLink::~CWorkerLink()
 {
@@ -17,17 +14,6 @@ CWorkerLink::~CWorkerLink()
     if (m_hStopEvent)
         CloseHandle(m_hStopEvent);
     m_lock.Delete();
-}
-
-void CWorkerLink::AddRef()
-{
-    InterlockedIncrement(&m_lRefs);
-}
-
-void CWorkerLink::Release()
-{
-    if (InterlockedDecrement(&m_lRefs) == 0)
-        delete this;
 }
 
 void CWorkerLink::Enter()
@@ -69,29 +55,22 @@ void CWorkerLink::RequestStop()
         SetEvent(m_hStopEvent);
 }
 
-void CWorkerLink::Abandon()
+void CWorkerLink::OnGivenUp()
 {
     m_lock.Lock();
     InterlockedExchange(&m_lAbandoned, 1);
     m_lock.Unlock();
 }
 
-unsigned __stdcall CWorkerLink::Entry(void* argument)
+void CWorkerLink::Run()
 {
-    CWorkerLink* link = static_cast<CWorkerLink*>(argument);
-    const HMODULE module = link->m_hModule;
     try {
-        link->Enter();
-        link->m_pfnMain(link->m_pOwner);
-        link->Leave();
+        Enter();
+        m_pfnMain(m_pOwner);
+        Leave();
     } catch (const CWorkerAbandoned&) {
         // The owner is gone or going: nothing of it may be touched.
     }
-    link->Release();
-    // Gives back the module reference only once no code of the module runs.
-    if (module)
-        FreeLibraryAndExitThread(module, 0);
-    return 0;
 }
 
 CWorkerThread::~CWorkerThread()
@@ -101,76 +80,25 @@ CWorkerThread::~CWorkerThread()
 
 bool CWorkerThread::Start(void (*main)(void* owner), void* owner, bool keepLibrary)
 {
-    if (m_pLink || !main)
+    if (m_worker.HasThread() || !main)
         return false;
-    CWorkerLink* link = new (std::nothrow) CWorkerLink;
+    CWorkerLink* link = new (std::nothrow) CWorkerLink(main, owner);
     if (!link)
         return false;
-    link->m_lock.Init();
-    link->m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    link->m_pfnMain = main;
-    link->m_pOwner = owner;
     if (keepLibrary)
         link->m_pLibraryUser = new (std::nothrow) CQbApi;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&s_moduleAnchor),
-                            &link->m_hModule))
-        link->m_hModule = nullptr;
-    if ((keepLibrary && !link->m_pLibraryUser)) {
-        if (link->m_hModule)
-            FreeLibrary(link->m_hModule);
-        link->Release();
-        return false;
-    }
-    link->AddRef(); // the worker's reference
-    unsigned threadId = 0;
-    const HANDLE thread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CWorkerLink::Entry, link, CREATE_SUSPENDED, &threadId));
-    if (!thread) {
-        if (link->m_hModule)
-            FreeLibrary(link->m_hModule);
-        link->Release();
-        link->Release();
-        return false;
-    }
-    link->m_dwThreadId = threadId;
-    m_pLink = link;
-    m_hThread = thread;
-    ResumeThread(thread);
-    return true;
+    const bool started = (!keepLibrary || link->m_pLibraryUser) && m_worker.Start(link);
+    link->Release(); // the maker's reference: the worker and m_worker hold theirs
+    return started;
 }
 
 bool CWorkerThread::Stop(bool wait)
 {
-    if (!m_pLink)
+    CWorkerLink* link = Link();
+    if (!link)
         return true;
-    m_pLink->RequestStop();
-    if (!wait || m_pLink->IsWorkerThread())
+    link->RequestStop();
+    if (!wait)
         return false;
-    const bool ended = WaitHandlingSentMessages(m_hThread, ScaledWait(kWorkerEndWaitMs));
-    if (!ended)
-        m_pLink->Abandon();
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
-    m_pLink->Release();
-    m_pLink = nullptr;
-    return ended;
-}
-
-bool WaitHandlingSentMessages(HANDLE handle, DWORD milliseconds)
-{
-    // The real clock: this bounds a real wait, whatever clock a test gives
-    // the product.
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        const DWORD left = elapsed >= milliseconds ? 0 : milliseconds - elapsed;
-        const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_SENDMESSAGE);
-        if (result == WAIT_OBJECT_0)
-            return true;
-        if (result != WAIT_OBJECT_0 + 1)
-            return false;
-        // Delivers the messages sent to this thread; posted ones stay queued.
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    return m_worker.Join(kWorkerEndWaitMs, WorkerWait::HandlingSentMessages);
 }

@@ -10,9 +10,11 @@
 // messages that other threads send to the owner's thread meanwhile) and, when
 // the worker has not ended, gives it up under the lock: from then on the
 // worker never touches its owner again; it leaves as soon as its blocked call
-// returns. The link keeps the worker's own module and, for channel workers,
-// a user of the communication library loaded until the worker has left, so a
-// given-up worker never returns into freed code.
+// returns. The link is the worker's task (BoundedWorker.h): with the
+// worker's own module it keeps, for channel workers, a user of the
+// communication library loaded until the worker has left, so a given-up
+// worker never returns into freed code.
+#include "BoundedWorker.h"
 #include "CritSecLock.h"
 #include <windows.h>
 
@@ -28,7 +30,7 @@ struct CWorkerAbandoned
 // timing setting divides it).
 constexpr DWORD kWorkerEndWaitMs = 3000;
 
-class CWorkerLink
+class CWorkerLink : public CWorkerTask
 {
 public:
     // The worker side (the owner's calls are in CWorkerThread).
@@ -37,8 +39,6 @@ public:
     // owner has given the worker up. Only the worker calls these two.
     void Enter();
     void Leave();
-    // True when the calling thread is this link's worker.
-    bool IsWorkerThread() const { return GetCurrentThreadId() == m_dwThreadId; }
     bool StopRequested() const { return m_lStop != 0; }
     // Set when a stop is requested (manual reset; null when it could not be
     // made: then only the flag tells).
@@ -64,27 +64,21 @@ public:
 
 private:
     friend class CWorkerThread;
-    CWorkerLink() = default;
-    ~CWorkerLink();
-    CWorkerLink(const CWorkerLink&) = delete;
-    CWorkerLink& operator=(const CWorkerLink&) = delete;
+    CWorkerLink(void (*main)(void* owner), void* owner);
+    ~CWorkerLink() override;
 
-    void AddRef();
-    void Release();
     void RequestStop();
+    // Takes the lock, runs the owner's main and gives the lock back; a worker
+    // given up meanwhile leaves without touching its owner.
+    void Run() override;
     // Under the lock: the worker must leave its owner alone from now on.
-    void Abandon();
+    void OnGivenUp() override;
 
-    static unsigned __stdcall Entry(void* argument);
-
-    LONG m_lRefs = 1;
     CCritSecLock m_lock;
     volatile LONG m_lStop = 0;
     volatile LONG m_lAbandoned = 0;
-    bool m_bHeld = false;          // the worker holds the lock (written by the worker only)
-    HANDLE m_hStopEvent = nullptr; // owned, manual reset
-    DWORD m_dwThreadId = 0;
-    HMODULE m_hModule = nullptr;      // the worker's reference to the module it runs in
+    bool m_bHeld = false;             // the worker holds the lock (written by the worker only)
+    HANDLE m_hStopEvent = nullptr;    // owned, manual reset
     CQbApi* m_pLibraryUser = nullptr; // owned: keeps the communication library loaded
     void (*m_pfnMain)(void* owner) = nullptr;
     void* m_pOwner = nullptr; // not owned; touched only under the lock
@@ -112,17 +106,12 @@ public:
     // behind (none was running, or it ended in time).
     bool Stop(bool wait);
     // True while a thread is held (started and not yet joined or given up).
-    bool HasThread() const { return m_hThread != nullptr; }
+    bool HasThread() const { return m_worker.HasThread(); }
     // The running worker's link; null when none.
-    CWorkerLink* Link() const { return m_pLink; }
+    CWorkerLink* Link() const { return static_cast<CWorkerLink*>(m_worker.Task()); }
     // True on the worker's own thread.
-    bool IsWorkerThread() const { return m_pLink && m_pLink->IsWorkerThread(); }
+    bool IsWorkerThread() const { return Link() && Link()->IsWorkerThread(); }
 
 private:
-    CWorkerLink* m_pLink = nullptr; // one reference, null when no worker
-    HANDLE m_hThread = nullptr;     // owned
+    CBoundedWorker m_worker; // its task is the link
 };
-
-// Waits for handle up to milliseconds; messages sent to this thread by other
-// threads are handled meanwhile. True when handle was signalled.
-bool WaitHandlingSentMessages(HANDLE handle, DWORD milliseconds);
