@@ -456,6 +456,15 @@ void CMainFrame::OnTimer(UINT_PTR id)
     }
 }
 
+void CMainFrame::OnDestroy()
+{
+    AppendLog(L"WM_DESTROY");
+    AppendLog(L"CMainFrame::CheckUtyCall");
+    m_utyCall.WaitUtyCall();
+    DestroyWindow();
+    PostQuitMessage(0);
+}
+
 } // namespace tray
 
 UINT TaskbarCreatedMessage()
@@ -497,11 +506,7 @@ LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             AppendLog(L"WM_CLOSE");
             break;
         case WM_DESTROY:
-            AppendLog(L"WM_DESTROY");
-            AppendLog(L"CMainFrame::CheckUtyCall");
-            frame->m_utyCall.WaitUtyCall();
-            frame->DestroyWindow();
-            PostQuitMessage(0);
+            frame->OnDestroy();
             break;
         default:
             if (TaskbarCreatedMessage() != 0 && message == TaskbarCreatedMessage())

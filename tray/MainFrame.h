@@ -119,6 +119,9 @@ public:
     // forgotten the icon, which is added again (only when it was shown).
     void OnTaskbarCreated();
     void OnTimer(UINT_PTR id);
+    // The window goes: a running utility call is waited for, the frame torn
+    // down and the program's loop ended.
+    void OnDestroy();
     // The menu's commands: IDM_TRAY_STATUS, IDM_TRAY_PREFERENCES and the
     // extension items 920 to 999; others are ignored.
     void OnCommand(int id);
