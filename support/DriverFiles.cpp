@@ -120,7 +120,7 @@ CPrinterHandle::CPrinterHandle(LPCWSTR name, bool forUse)
 {
     if (forUse)
         OpenPrinterForUse(name, &m_handle);
-    else if (name && name[0] && !OpenPrinterW(const_cast<LPWSTR>(name), &m_handle, nullptr))
+    else if (name && name[0] && !SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(name), &m_handle, nullptr))
         m_handle = nullptr;
 }
 

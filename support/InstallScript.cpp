@@ -1,5 +1,6 @@
 #include "InstallScript.h"
 #include "DriverFiles.h"
+#include "SystemCalls.h"
 #include <new>
 
 const wchar_t kInstallScriptKey[] = L"SADatI";
@@ -133,7 +134,7 @@ bool KindApplies(LPCWSTR kind)
         return !build64;
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExW(&version))
+    if (!SystemCalls().pfnGetVersionExW(&version))
         return false;
     const bool nt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
     const DWORD major = version.dwMajorVersion;

@@ -34,7 +34,7 @@ public:
             HeapFree(GetProcessHeap(), 0, m_entries);
     }
 
-    // 0; -1 when the section is missing or empty; -3 without memory.
+    // 0; kLanguageFailed when the section is missing or empty; kLanguageNoMemory.
     int Read(LPCWSTR modelFile)
     {
         for (DWORD chars = 1024; chars <= 0x100000; chars *= 2) {
@@ -42,14 +42,14 @@ public:
                 HeapFree(GetProcessHeap(), 0, m_entries);
             m_entries = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, chars * sizeof(WCHAR)));
             if (!m_entries)
-                return -3;
+                return kLanguageNoMemory;
             const DWORD length = GetPrivateProfileSectionW(kLanguageSection, m_entries, chars, modelFile);
             if (length == 0)
-                return -1;
+                return kLanguageFailed;
             if (length < chars - 2)
                 return 0;
         }
-        return -1;
+        return kLanguageFailed;
     }
 
     LPCWSTR First() const { return m_entries && m_entries[0] ? m_entries : nullptr; }
@@ -104,14 +104,15 @@ int NameLength(LPCWSTR entry)
     return equals ? static_cast<int>(equals - entry) : lstrlenW(entry);
 }
 
-// The entry's name into out; -4 with the bytes needed when it does not fit.
+// The entry's name into out; kLanguageTooSmall with the bytes needed when it
+// does not fit.
 int CopyEntryName(LPWSTR out, DWORD* size, LPCWSTR entry)
 {
     const int length = NameLength(entry);
     const DWORD needed = (length + 1) * sizeof(WCHAR);
     if (needed > *size) {
         *size = needed;
-        return -4;
+        return kLanguageTooSmall;
     }
     lstrcpynW(out, entry, length + 1);
     return 0;
@@ -155,7 +156,7 @@ bool UsableBuffer(LPCWSTR out, DWORD size)
 int ReadLanguageList(CLanguageList& list, LPWSTR out, DWORD size, LPCWSTR modelFile)
 {
     if (!UsableBuffer(out, size) || !modelFile)
-        return -1;
+        return kLanguageFailed;
     out[0] = L'\0';
     return list.Read(modelFile);
 }
@@ -170,7 +171,7 @@ DWORD HexToNumber(LPCWSTR text)
 int FindLanguageSection(LPWSTR out, DWORD* size, LPCWSTR modelFile, LANGID language)
 {
     CLanguageList list;
-    const int read = size ? ReadLanguageList(list, out, *size, modelFile) : -1;
+    const int read = size ? ReadLanguageList(list, out, *size, modelFile) : kLanguageFailed;
     return read < 0 ? read : CopyEntryName(out, size, list.Match(language));
 }
 
@@ -187,26 +188,26 @@ int GetLanguageSection(LPWSTR out, DWORD size, LPCWSTR modelFile)
             entry = FindExistingResDllSection(list, modelFile);
     }
     if (!entry)
-        return -1;
+        return kLanguageFailed;
     return CopyEntryName(out, &size, entry);
 }
 
 int GetLanguageValue(LPCWSTR key, LPWSTR out, DWORD size, LPCWSTR modelFile)
 {
     if (!key || !UsableBuffer(out, size) || !modelFile)
-        return -1;
+        return kLanguageFailed;
     out[0] = L'\0';
     WCHAR section[kPathChars];
     if (GetLanguageSection(section, sizeof(section), modelFile) < 0)
-        return -1;
+        return kLanguageFailed;
     const DWORD chars = size / sizeof(WCHAR);
     const DWORD length = GetPrivateProfileStringW(section, key, L"", out, chars, modelFile);
     if (length == 0)
-        return -2;
+        return kLanguageNoValue;
     // A value that fills the buffer may have been cut.
     if (length >= chars - 1) {
         out[0] = L'\0';
-        return -1;
+        return kLanguageFailed;
     }
     return 0;
 }

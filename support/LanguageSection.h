@@ -10,11 +10,18 @@
 // other character is skipped ("0x09" reads 9).
 DWORD HexToNumber(LPCWSTR text);
 
+// Results of the readers below (0 success).
+constexpr int kLanguageFailed = -1;   // no entry or section, a bad argument, a value that does not fit
+constexpr int kLanguageNoValue = -2;  // the key is empty or missing
+constexpr int kLanguageNoMemory = -3; // the section could not be read into memory
+constexpr int kLanguageTooSmall = -4; // the name does not fit (the size needed is written back)
+
 // The [Language] entry for language: the entry of that primary language and
 // sublanguage, else the first of the same primary language, else the first
-// English one (primary 9), else the first entry. 0 with its name; -1 when a
-// buffer below 2 characters is given or there is no entry; -3 no memory; -4
-// when the name does not fit (*size then holds the bytes needed).
+// English one (primary 9), else the first entry. 0 with its name;
+// kLanguageFailed when a buffer below 2 characters is given or there is no
+// entry; kLanguageNoMemory; kLanguageTooSmall when the name does not fit
+// (*size then holds the bytes needed).
 int FindLanguageSection(LPWSTR out, DWORD* size, LPCWSTR modelFile, LANGID language);
 
 // The language section: the user's language, then English (United States,
@@ -22,9 +29,10 @@ int FindLanguageSection(LPWSTR out, DWORD* size, LPCWSTR modelFile, LANGID langu
 // "ResDll" names a file beside the model data file. 0 with its name,
 // negative when there is none or it does not fit.
 int GetLanguageSection(LPWSTR out, DWORD size, LPCWSTR modelFile);
-// A key of the language section: 0 with its value, -2 when it is empty or
-// missing, -1 on failure (no language section, a null argument, a value that
-// does not fit). out is empty unless 0 is returned.
+// A key of the language section: 0 with its value, kLanguageNoValue when it
+// is empty or missing, kLanguageFailed on failure (no language section, a
+// null argument, a value that does not fit). out is empty unless 0 is
+// returned.
 int GetLanguageValue(LPCWSTR key, LPWSTR out, DWORD size, LPCWSTR modelFile);
 // GetLanguageValue of "ResDll".
 int GetLanguageResDll(LPWSTR out, DWORD size, LPCWSTR modelFile);

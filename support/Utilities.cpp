@@ -36,7 +36,7 @@ bool IsWindowsNT()
 {
     OSVERSIONINFOW info = {};
     info.dwOSVersionInfoSize = sizeof(info);
-    return GetVersionExW(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    return SystemCalls().pfnGetVersionExW(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
 CWideString QuoteProgramPath(LPCWSTR commandLine)

@@ -43,17 +43,17 @@ int CDetailQbStatus::CheckComStatus()
 {
     switch (GetComStatus(m_strPrinter, m_strPort)) {
     case kComStatusReadFailed:
-        return -1;
+        return kComCheckReadFailed;
     case kComStatusFresh:
-        return 1;
+        return kComCheckFresh;
     case kComStatusNoChannel:
-        return -2;
+        return kComCheckNoChannel;
     case kComStatusReadFailed2:
-        return -3;
+        return kComCheckReadFailed2;
     case kComStatusOffline:
-        return -4;
+        return kComCheckOffline;
     default:
-        return 0;
+        return kComCheckTaken;
     }
 }
 
@@ -65,8 +65,8 @@ int CDetailQbStatus::CheckModelIDFromQBAPI()
         GetDeviceIdForWorker(byPrinter ? kQbNameKindPrinter : kQbNameKindPort, byPrinter ? m_strPrinter : m_strPort);
     const CWideString model = DeviceIdModel(deviceId);
     if (model.IsEmpty())
-        return -1;
-    return EqualIgnoringAsciiCase(model, m_strModelId) ? 1 : -2;
+        return kModelCheckNoModel;
+    return EqualIgnoringAsciiCase(model, m_strModelId) ? kModelCheckSame : kModelCheckOtherModel;
 }
 
 DWORD CDetailQbStatus::GetCheckInterval()
@@ -191,13 +191,13 @@ bool CDetailQbStatus::RunCheck(CTraceScope& trace, bool& modelConfirmed)
     int result = 1;
     if (printing) {
         result = CheckComStatus();
-        if (result == 1) {
+        if (result == kComCheckFresh) {
             WriteComStatus(m_strPrinter, m_strPort, kComStatusTaken);
             modelConfirmed = true;
         }
     } else if (!modelConfirmed) {
         result = CheckModelIDFromQBAPI();
-        modelConfirmed = result == 1;
+        modelConfirmed = result == kModelCheckSame;
     }
     if (link->StopRequested())
         return false;

@@ -10,6 +10,20 @@
 #include "QbStatChannel.h"
 #include "WideString.h"
 
+// Results of CDetailQbStatus::CheckComStatus: the stored communication state.
+constexpr int kComCheckFresh = 1;        // a fresh reply
+constexpr int kComCheckTaken = 0;        // taken already
+constexpr int kComCheckReadFailed = -1;  // the last read failed (status 21)
+constexpr int kComCheckNoChannel = -2;   // no channel (status 16)
+constexpr int kComCheckReadFailed2 = -3; // the last read failed (status 22)
+constexpr int kComCheckOffline = -4;     // printer offline (status 59)
+// Results of CDetailQbStatus::CheckModelIDFromQBAPI. Both kinds reach the
+// window as WM_RESULT_QBDEVICEID; another model has the value of
+// kComCheckNoChannel there.
+constexpr int kModelCheckSame = 1;        // the device ID's model is the model ID
+constexpr int kModelCheckNoModel = -1;    // no model in the device ID
+constexpr int kModelCheckOtherModel = -2; // another model
+
 class CDetailQbStatus : public CQbStatChannel
 {
 public:
@@ -30,12 +44,10 @@ public:
     // 0x10000003, 0x02000001, then 0.
     DWORD EnumChannel(int index) override;
 
-    // The stored communication state as a check result: 1 a fresh reply; 0
-    // taken already; -1 the last read failed (21); -2 no channel (16); -3
-    // the last read failed (22); -4 printer offline (59).
+    // The stored communication state as a check result (kComCheck*).
     int CheckComStatus();
-    // 1 the device ID's model is the model ID (ASCII case ignored); -1 no
-    // model in the device ID; -2 another model.
+    // The device ID's model against the model ID, ASCII case ignored
+    // (kModelCheck*).
     int CheckModelIDFromQBAPI();
     // Seconds until the next check: 1 while printing; the network interval
     // on a network channel; else the local interval.

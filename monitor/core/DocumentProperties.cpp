@@ -20,7 +20,8 @@ bool IsNt5OrLater()
 {
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
-    return GetVersionExW(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 4;
+    return SystemCalls().pfnGetVersionExW(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+           version.dwMajorVersion > 4;
 }
 
 // A block of the driver's settings size, zeroed; null when the driver reports

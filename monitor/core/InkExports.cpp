@@ -84,7 +84,7 @@ bool ReadSupportAddress(LPCWSTR driver, CWideString& out)
 // The ink-status part of an address from one status read of the printer
 // (with the model's header when header is TRUE); empty when the model sends
 // no ink status or the printer gives none.
-CWideString ReadInkStatusPart(LPCWSTR printer, BOOL header)
+CWideString ReadInkStatusPart(LPCWSTR printer, LPCWSTR dataFile, BOOL header)
 {
     CTraceScope trace(L"ReadInkStatusPart");
     trace.Write(L"get printer status\n");
@@ -94,7 +94,7 @@ CWideString ReadInkStatusPart(LPCWSTR printer, BOOL header)
     CWideString part;
     if (length > 0 && reply) {
         CStatusInfo decoder;
-        decoder.Initialize(CurrentBaseInfo().DatFileName);
+        decoder.Initialize(dataFile);
         std::unique_ptr<CPrinterStatus> status(
             decoder.CreateStatusObject(reader.ChannelId(), static_cast<const BYTE*>(reply), length, 0, FALSE, 0));
         StatusBuffer buffer;
@@ -125,11 +125,10 @@ bool IsMarker(const CWideString& address)
 // The ordering address: the prefix string and the address with the ink
 // levels behind it, or, for the marker, the ink levels put in front of the
 // caller's additional text for the web-link module.
-int OrderAddress(LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out)
+int OrderAddress(const CBaseInfo& info, LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out)
 {
     CTraceScope trace(L"OrderAddress");
     CWideString address;
-    const CBaseInfo& info = CurrentBaseInfo();
     if (!GetNewInkOrderURL(L"INK_OrderURL", info.DriverName, kAnyKind, address))
         return 1;
     CResourceLibrary resources;
@@ -145,7 +144,7 @@ int OrderAddress(LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out
         if (IsMarker(address)) {
             CWideString text;
             if (withLevels) {
-                text = ReadInkStatusPart(printer, FALSE);
+                text = ReadInkStatusPart(printer, info.DatFileName, FALSE);
                 if (static_cast<LPCWSTR>(text)[0] == L'&')
                     text = static_cast<LPCWSTR>(text) + 1;
             }
@@ -156,7 +155,7 @@ int OrderAddress(LPCWSTR printer, LPCWSTR additional, int* byteCount, LPWSTR out
             text.LoadString(IDS_BUYINK_ADDRESS_PREFIX);
             text += address;
             if (withLevels)
-                text += ReadInkStatusPart(printer, TRUE);
+                text += ReadInkStatusPart(printer, info.DatFileName, TRUE);
             result = CopyAddress(text, byteCount, out);
         }
     }
@@ -190,7 +189,7 @@ int WINAPI PrGetGoTorvaUrl(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWST
             return 1;
         break;
     case kCategoryOrder:
-        return OrderAddress(printer, additional, byteCount, out);
+        return OrderAddress(context.Info, printer, additional, byteCount, out);
     case kCategorySmart:
         if (!GetNewInkOrderURL(L"INK_SmartURL", driver, kAnyKind, address))
             return 1;

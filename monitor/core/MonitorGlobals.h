@@ -2,6 +2,8 @@
 // The monitor library's globals: its global objects, the module handles, the
 // monitoring run's buffer and a few shared values. All of them are defined in
 // MonitorGlobals.cpp, in the order in which they must be constructed at load.
+// ProcessWideState.h lists these and every other process-wide variable of
+// the package, each with why it is one per process.
 #include "BaseInfo.h"
 #include "ModelSettings.h"
 #include "QbApiBase.h"

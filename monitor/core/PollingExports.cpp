@@ -27,13 +27,13 @@ LONG g_nHeldUsers = 0;
 
 // The name the communication library knows the printer by: the printer name,
 // else the port name.
-int NameKind(LPCWSTR* name)
+int NameKind(const CBaseInfo& info, LPCWSTR* name)
 {
-    if (g_BaseInfo.PrinterName.IsEmpty() && !g_BaseInfo.PortName.IsEmpty()) {
-        *name = g_BaseInfo.PortName;
+    if (info.PrinterName.IsEmpty() && !info.PortName.IsEmpty()) {
+        *name = info.PortName;
         return kQbNameKindPort;
     }
-    *name = g_BaseInfo.PrinterName;
+    *name = info.PrinterName;
     return kQbNameKindPrinter;
 }
 
@@ -136,7 +136,7 @@ int WINAPI PrGetChannel(DWORD* channel)
         return 1;
     }
     LPCWSTR name = nullptr;
-    const int kind = NameKind(&name);
+    const int kind = NameKind(g_BaseInfo, &name);
     CQbApiChannel status(kind, name, 0, 0);
     if (!status.Name()) {
         trace.Write(L"PrGetChannel : error : channel is disable\n");
@@ -179,7 +179,7 @@ int WINAPI PrCheckModelID()
     if (!user.IsEnabled())
         return 0;
     LPCWSTR name = nullptr;
-    const int kind = NameKind(&name);
+    const int kind = NameKind(g_BaseInfo, &name);
     const CWideString model = DeviceIdModel(user.GetDeviceID(kind, name));
     if (model.IsEmpty())
         return 0;
@@ -256,8 +256,8 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
                         statusInfo.CreateStatusObject(channel, reply.get(), size, 0, FALSE, 0));
                     if (!status) {
                         trace.Write(L"ERROR!! : NULL == pStatus\n");
-                    } else if (status->GetRealStatusNo() == CStatusInfo::COMMUNICATION_ERROR ||
-                               status->GetRealStatusNo() == 22) {
+                    } else if (status->GetRealStatusNo() == kStatusCommunicationError ||
+                               status->GetRealStatusNo() == kStatusCommunicationError2) {
                         trace.Write(L"PrGetStatus : ERROR!! : CStatusInfo::COMMUNICATION_ERROR\n");
                     } else {
                         // "Fresh" only for a reply that is there to be taken.
@@ -272,7 +272,7 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
                         if (status->GetStatusBuffer(&buffer))
                             *printing = buffer.bStatusCode == 3 ? 2 : 1;
                         // A print job going on under the same status is not announced again.
-                        if (*printing == 1 && *simpleStatusNo == 13 &&
+                        if (*printing == 1 && *simpleStatusNo == kSimpleMaintenanceSoon &&
                             *realStatusNo == g_ModelSettings.LastRealStatusNo) {
                             *popUp = 0;
                             *soundPlay = 0;
@@ -296,21 +296,21 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
     if (channel != 0 && handle != 0) {
         if (CStatusInfo::CheckPrinterOffline(printer)) {
             WriteComStatus(printer, port, kComStatusOffline);
-            forced = 59;
+            forced = kStatusOffline;
         } else if (enableGetStatusErr <= 0) {
             WriteComStatus(printer, port, kComStatusReadFailed);
-            forced = 21;
+            forced = kStatusCommunicationError;
         } else {
             WriteComStatus(printer, port, kComStatusReadFailed2);
-            forced = 22;
+            forced = kStatusCommunicationError2;
         }
     } else if (GetComStatus(printer, port) == kComStatusNoChannel) {
-        forced = 16;
+        forced = kStatusInUse;
     } else if (CStatusInfo::CheckPrinterOffline(printer)) {
         WriteComStatus(printer, port, kComStatusOffline);
-        forced = 59;
+        forced = kStatusOffline;
     } else {
-        forced = enableGetStatusErr <= 0 ? 21 : 22;
+        forced = enableGetStatusErr <= 0 ? kStatusCommunicationError : kStatusCommunicationError2;
     }
     std::unique_ptr<CPrinterStatus> status(statusInfo.CreateStatusObject(channel, nullptr, 0, forced, FALSE, 0));
     if (!status) {

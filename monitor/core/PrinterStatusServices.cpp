@@ -9,6 +9,7 @@
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
 #include "SafeFormat.h"
+#include "StatusNumbers.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
 #include <new>
@@ -16,6 +17,8 @@
 namespace {
 
 const int kSlots = 4;
+// The not-recognised bit of each of the four slots' groups.
+const DWORD kAllSlotsUnrecognised = InkConditionOfAnyInk(kInkConditionUnrecognised) & 0xFFFF;
 // Level bytes from 0xFC on are states, not levels: "not available".
 const int kFirstStateLevel = 252;
 
@@ -42,18 +45,18 @@ bool FlaggedSlots(int messageId, DWORD inkMask, DWORD warningMask, unsigned& slo
     case kDetailInkMissing:
     case kDetailInkUnknown:
     case kDetailInkCheck:
-        // The fourth state bit of every cartridge: all of them are concerned.
-        if ((inkMask & 0x8888) == 0x8888) {
+        // Every cartridge not recognised: all of them are concerned.
+        if ((inkMask & kAllSlotsUnrecognised) == kAllSlotsUnrecognised) {
             slots = 0xF;
             return true;
         }
         for (int i = 0; i < kSlots; ++i)
-            if ((inkMask >> (4 * i)) & 0x7)
+            if ((inkMask >> (4 * i)) & (kInkConditionEmpty | kInkConditionUnknown | kInkConditionMissing))
                 slots |= 1u << i;
         return true;
     case kDetailInkSetup:
         for (int i = 0; i < kSlots; ++i)
-            if ((inkMask >> (4 * i)) & 0xE)
+            if ((inkMask >> (4 * i)) & (kInkConditionUnknown | kInkConditionMissing | kInkConditionUnrecognised))
                 slots |= 1u << i;
         return true;
     case kDetailInkLow:

@@ -87,7 +87,7 @@ CQbApiBase::~CQbApiBase()
 
 HMODULE LoadQbApiLibrary(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
 {
-    CTraceScope trace(L"CQbApiBase::LoadCommunicationLibrary");
+    CTraceScope trace(L"LoadQbApiLibrary");
     const CWideString driverKey = CWideString(kDriverKeyPrefix) + driver;
     const CWideString value = InstallScriptGetString(printer, driverKey, L"QBAPI32");
     WCHAR installPath[MAX_PATH] = L"";

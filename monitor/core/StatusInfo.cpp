@@ -590,16 +590,16 @@ DWORD CStatusInfo::GetInkConditionBits(const StatusBuffer& buffer, int inkColorN
     for (int i = 0; i < inks; ++i) {
         switch (buffer.bInkLevel[i]) {
         case 0:
-            mask |= 1u << (4 * i);
+            mask |= kInkConditionEmpty << (4 * i);
             break;
         case 0xFE:
-            mask |= 1u << (4 * i + 1);
+            mask |= kInkConditionUnknown << (4 * i);
             break;
         case 0xFF:
-            mask |= 1u << (4 * i + 2);
+            mask |= kInkConditionMissing << (4 * i);
             break;
         case 0xFD:
-            mask |= 1u << (4 * i + 3);
+            mask |= kInkConditionUnrecognised << (4 * i);
             break;
         default:
             break;

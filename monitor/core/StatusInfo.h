@@ -6,12 +6,13 @@
 // reply + length) and fail the reply, rather than guess, when a field or
 // entry does not fit in it or in the buffer.
 #include "PrinterStatus.h"
+#include "StatusNumbers.h"
 
 class CStatusInfo : public CObjectBase
 {
 public:
-    // Communication errors; 22 is one too.
-    static constexpr int COMMUNICATION_ERROR = 21;
+    // Communication errors (kStatusCommunicationError); 22 is one too.
+    static constexpr int COMMUNICATION_ERROR = kStatusCommunicationError;
 
     CStatusInfo() = default;
     ~CStatusInfo() override;

@@ -1,4 +1,5 @@
 #include "StatusTables.h"
+#include "StatusNumbers.h"
 
 #define ROWS(table) static_cast<int>(sizeof(table) / sizeof(table[0]))
 
@@ -18,47 +19,71 @@ int GetChannelReplyKind(DWORD channel)
 
 // status, error, warning, 0, ink-condition mask, status number, 0
 const StatusCodeEntry StatusCodeTable[] = {
-    {0, -1, -1, 0, 0, 21, 0},        {0, 0, -2, 0, 0, 14, 0},          {0, 1, -2, 0, 0, 18, 0},
-    {0, 4, -2, 0, 0, 6, 0},          {0, 5, -2, 0, 0x22222222, 57, 0}, {0, 5, -2, 0, 0x44444444, 25, 0},
-    {0, 5, -2, 0, 0x11111111, 2, 0}, {0, 5, -2, 0, 0x88888888, 57, 0}, {0, 6, -2, 0, 0, 5, 0},
-    {0, 0x10, -2, 0, 0, 31, 0},      {0, 0x12, -2, 0, 0, 30, 0},       {0, -2, -2, 0, 0, 9, 0},
-    {8, -2, -2, 0, 0, 19, 0},        {-2, -2, 0x10, 0, 0, 20, 0},      {-2, -2, 0x11, 0, 0, 20, 0},
-    {-2, -2, 0x12, 0, 0, 20, 0},     {-2, -2, 0x13, 0, 0, 20, 0},      {-2, -2, 0x14, 0, 0, 20, 0},
-    {-2, -2, 0x15, 0, 0, 20, 0},     {-2, -2, 0x16, 0, 0, 20, 0},      {-2, -2, 0x20, 0, 0, 32, 0},
-    {1, -2, -2, 0, 0, 17, 0},        {2, -2, -2, 0, 0, 11, 0},         {3, -2, -2, 0, 0, 11, 0},
-    {4, -2, -2, 0, 0, 1, 0},         {7, -2, -2, 0, 0, 10, 0},         {-2, -2, -2, 0, 0, 21, 0},
+    {0, -1, -1, 0, 0, kStatusCommunicationError, 0},
+    {0, 0, -2, 0, 0, kStatusPrinterError, 0},
+    {0, 1, -2, 0, 0, kStatusServiceRequired, 0},
+    {0, 4, -2, 0, 0, kStatusPaperJam, 0},
+    {0, 5, -2, 0, InkConditionOfAnyInk(kInkConditionUnknown), kStatusCartridgeUnknown, 0},
+    {0, 5, -2, 0, InkConditionOfAnyInk(kInkConditionMissing), kStatusCartridgeMissing, 0},
+    {0, 5, -2, 0, InkConditionOfAnyInk(kInkConditionEmpty), kStatusInkOut, 0},
+    {0, 5, -2, 0, InkConditionOfAnyInk(kInkConditionUnrecognised), kStatusCartridgeUnknown, 0},
+    {0, 6, -2, 0, 0, kStatusPaperOut, 0},
+    {0, 0x10, -2, 0, 0, kStatusPaperFeedError, 0},
+    {0, 0x12, -2, 0, 0, kStatusCoverOpen, 0},
+    {0, -2, -2, 0, 0, kStatusError, 0},
+    {8, -2, -2, 0, 0, kStatusInkCharging, 0},
+    {-2, -2, 0x10, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x11, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x12, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x13, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x14, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x15, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x16, 0, 0, kStatusInkLow, 0},
+    {-2, -2, 0x20, 0, 0, kStatusMaintenanceSoon, 0},
+    {1, -2, -2, 0, 0, kStatusPrinting, 0},
+    {2, -2, -2, 0, 0, kStatusBusy, 0},
+    {3, -2, -2, 0, 0, kStatusBusy, 0},
+    {4, -2, -2, 0, 0, kStatusReady, 0},
+    {7, -2, -2, 0, 0, kStatusCleaning, 0},
+    {-2, -2, -2, 0, 0, kStatusCommunicationError, 0},
 };
 const int StatusCodeTableRows = ROWS(StatusCodeTable);
 
 // kind, number, simple, notify, main msg, detail msg, category, utility,
 // trouble-shooting, 0, sound, main button, sub button
 const StatusInfoEntry StatusInfoTable[] = {
-    {1, 14, 12, 12, 3506, 3006, 7, -1, 0, 0, 16010, 1601, 0},
-    {1, 18, 999, 12, 3507, 3007, 1, -1, 0, 0, 0, 1612, 0},
-    {1, 6, 5, 12, 3510, 3010, 4, 1, 2, 0, 16003, 1605, 0},
-    {1, 2, 10, 12, 3524, 3024, 2, 0, 1, 0, 16008, 1612, 0},
-    {1, 25, 10, 12, 3533, 3029, 2, 0, 1, 0, 16008, 1612, 0},
-    {1, 57, 10, 12, 3536, 3032, 2, 0, 1, 0, 16008, 1612, 0},
-    {1, 5, 3, 12, 3512, 3012, 10, -1, 0, 0, 16001, 1606, 1608},
-    {1, 31, 12, 12, 3532, 3028, 7, -1, 0, 0, 16010, 1601, 0},
-    {1, 30, 12, 12, 3531, 3027, 9, -1, 0, 0, 16010, 1612, 0},
-    {1, 9, 12, 12, 3514, 3014, 7, -1, 0, 0, 16010, 1601, 0},
-    {1, 17, 999, 12, 3501, 3001, 1, -1, 0, 0, 0, 1601, 0},
-    {1, 11, 999, 999, 3502, 3002, 1, -1, 0, 0, 0, 1600, 0},
-    {1, 1, 1, 1, 3504, 3004, 1, -1, 0, 0, 0, 1600, 0},
-    {1, 10, 1, 1, 3523, 3023, 1, -1, 0, 0, 0, 1601, 0},
-    {1, 19, 12, 12, 3526, 3026, 2, 0, 1, 0, 16010, 1601, 0},
-    {1, 20, 9, 9, 3555, 3051, 5, 1, 1, 0, 16007, 1601, 0},
-    {1, 32, 13, 501, 3541, 3036, 8, -1, 0, 0, 16011, 1601, 0},
-    {1, 16, 12, 12, 3525, 3025, 7, -1, 0, 0, 16010, 1601, 0},
-    {1, 21, 11, 11, 3528, 2002, 6, -1, 0, 0, 16009, 1601, 0},
-    {1, 22, 14, 14, 3528, 2002, 6, -1, 0, 0, 16009, 1601, 0},
-    {1, 59, 12, 12, 3582, 3079, 7, -1, 0, 0, 16010, 1600, 1614},
-    {1, -1, 12, 12, 3529, 2101, 7, -1, 0, 0, 16010, 1601, 0},
-    {2, 22, 11, 11, 3528, 2002, 6, -1, 0, 0, 16009, 1601, 0},
-    {2, -1, 11, 11, 3530, 2102, 6, -1, 0, 0, 16009, 1601, 0},
-    {0, 1000, 1, 1, 3527, 2001, 1, -1, 0, 0, 0, 1600, 0},
-    {0, -1, 11, 11, 3528, 2002, 6, -1, 0, 0, 16009, 1600, 0},
+    {REPLY_KIND_BDC, kStatusPrinterError, kSimpleError, kSimpleError, 3506, 3006, 7, -1, 0, 0, 16010, 1601, 0},
+    {REPLY_KIND_BDC, kStatusServiceRequired, kSimpleBusy, kSimpleError, 3507, 3007, 1, -1, 0, 0, 0, 1612, 0},
+    {REPLY_KIND_BDC, kStatusPaperJam, kSimplePaperJam, kSimpleError, 3510, 3010, 4, 1, 2, 0, 16003, 1605, 0},
+    {REPLY_KIND_BDC, kStatusInkOut, kSimpleInkOut, kSimpleError, 3524, 3024, 2, 0, 1, 0, 16008, 1612, 0},
+    {REPLY_KIND_BDC, kStatusCartridgeMissing, kSimpleInkOut, kSimpleError, 3533, 3029, 2, 0, 1, 0, 16008, 1612, 0},
+    {REPLY_KIND_BDC, kStatusCartridgeUnknown, kSimpleInkOut, kSimpleError, 3536, 3032, 2, 0, 1, 0, 16008, 1612, 0},
+    {REPLY_KIND_BDC, kStatusPaperOut, kSimplePaperOut, kSimpleError, 3512, 3012, 10, -1, 0, 0, 16001, 1606, 1608},
+    {REPLY_KIND_BDC, kStatusPaperFeedError, kSimpleError, kSimpleError, 3532, 3028, 7, -1, 0, 0, 16010, 1601, 0},
+    {REPLY_KIND_BDC, kStatusCoverOpen, kSimpleError, kSimpleError, 3531, 3027, 9, -1, 0, 0, 16010, 1612, 0},
+    {REPLY_KIND_BDC, kStatusError, kSimpleError, kSimpleError, 3514, 3014, 7, -1, 0, 0, 16010, 1601, 0},
+    {REPLY_KIND_BDC, kStatusPrinting, kSimpleBusy, kSimpleError, 3501, 3001, 1, -1, 0, 0, 0, 1601, 0},
+    {REPLY_KIND_BDC, kStatusBusy, kSimpleBusy, kSimpleBusy, 3502, 3002, 1, -1, 0, 0, 0, 1600, 0},
+    {REPLY_KIND_BDC, kStatusReady, kSimpleReady, kSimpleReady, 3504, 3004, 1, -1, 0, 0, 0, 1600, 0},
+    {REPLY_KIND_BDC, kStatusCleaning, kSimpleReady, kSimpleReady, 3523, 3023, 1, -1, 0, 0, 0, 1601, 0},
+    {REPLY_KIND_BDC, kStatusInkCharging, kSimpleError, kSimpleError, 3526, 3026, 2, 0, 1, 0, 16010, 1601, 0},
+    {REPLY_KIND_BDC, kStatusInkLow, kSimpleInkLow, kSimpleInkLow, 3555, 3051, 5, 1, 1, 0, 16007, 1601, 0},
+    {REPLY_KIND_BDC, kStatusMaintenanceSoon, kSimpleMaintenanceSoon, kNotifyMaintenanceSoon, 3541, 3036, 8, -1, 0, 0,
+     16011, 1601, 0},
+    {REPLY_KIND_BDC, kStatusInUse, kSimpleError, kSimpleError, 3525, 3025, 7, -1, 0, 0, 16010, 1601, 0},
+    {REPLY_KIND_BDC, kStatusCommunicationError, kSimpleCommunicationError, kSimpleCommunicationError, 3528, 2002, 6, -1,
+     0, 0, 16009, 1601, 0},
+    {REPLY_KIND_BDC, kStatusCommunicationError2, kSimpleCommunicationError2, kSimpleCommunicationError2, 3528, 2002, 6,
+     -1, 0, 0, 16009, 1601, 0},
+    {REPLY_KIND_BDC, kStatusOffline, kSimpleError, kSimpleError, 3582, 3079, 7, -1, 0, 0, 16010, 1600, 1614},
+    {REPLY_KIND_BDC, kStatusDefaultRow, kSimpleError, kSimpleError, 3529, 2101, 7, -1, 0, 0, 16010, 1601, 0},
+    {REPLY_KIND_HBM, kStatusCommunicationError2, kSimpleCommunicationError, kSimpleCommunicationError, 3528, 2002, 6,
+     -1, 0, 0, 16009, 1601, 0},
+    {REPLY_KIND_HBM, kStatusDefaultRow, kSimpleCommunicationError, kSimpleCommunicationError, 3530, 2102, 6, -1, 0, 0,
+     16009, 1601, 0},
+    {REPLY_KIND_NONE, kStatusSearching, kSimpleReady, kSimpleReady, 3527, 2001, 1, -1, 0, 0, 0, 1600, 0},
+    {REPLY_KIND_NONE, kStatusDefaultRow, kSimpleCommunicationError, kSimpleCommunicationError, 3528, 2002, 6, -1, 0, 0,
+     16009, 1600, 0},
 };
 const int StatusInfoTableRows = ROWS(StatusInfoTable);
 
@@ -71,7 +96,11 @@ const StatusCategoryEntry StatusCategoryTable[] = {
 const int StatusCategoryTableRows = ROWS(StatusCategoryTable);
 
 const NotifyItemEntry NotifyItemTable[] = {
-    {1001, 12}, {1002, 11}, {1003, 9}, {1004, 501}, {0, 0},
+    {1001, kSimpleError},
+    {1002, kSimpleCommunicationError},
+    {1003, kSimpleInkLow},
+    {1004, kNotifyMaintenanceSoon},
+    {0, 0},
 };
 const int NotifyItemTableRows = ROWS(NotifyItemTable);
 

@@ -20,9 +20,6 @@ namespace {
 const DWORD kLocalStatusChannel = 0x10000005;
 const WORD kLocalStatusMode = 0x0003;
 
-const int kStatusPaperJam = 6;
-const int kStatusInkSetup = 19;
-
 // True when the printer's channel kLocalStatusChannel is listed without the
 // network bit. The channel list is asked through the process's binding only
 // while another user holds it; otherwise the printer counts as not local.
@@ -62,7 +59,7 @@ public:
 
     void Choose(int statusNo, bool local, WORD parameter)
     {
-        if (local && statusNo == kStatusInkSetup && CurrentModelSettings().SetupUtility != 0) {
+        if (local && statusNo == kStatusInkCharging && CurrentModelSettings().SetupUtility != 0) {
             m_trace.Write(L"Setup Utility\n");
             Offer("UtSetupfromIkwW", TROUBLESHOOT_TYPE_SETUP, 0);
         } else if (statusNo == kStatusPaperJam) {

@@ -60,7 +60,7 @@ OSVERSIONINFOW WindowsVersion()
 {
     OSVERSIONINFOW version = {};
     version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExW(&version))
+    if (!SystemCalls().pfnGetVersionExW(&version))
         version = OSVERSIONINFOW();
     return version;
 }

@@ -49,13 +49,13 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     CTraceScope trace(L"CCheckGenuineCartridge::ProcMain");
     trace.Write(L"lpFriendlyName = %s\n", printer ? printer : L"(null)");
     if (!printer || !printer[0])
-        return -50;
+        return kGenuineNoPrinter;
     if (!detailSize)
-        return -51;
+        return kGenuineNoSizeField;
 
     const CRegModeScope regMode(printer);
     if (regMode.Failed())
-        return -1;
+        return kGenuineNoRegistryAccess;
     if (*detailSize < kGenuineDetailSize || !result || !detail) {
         *detailSize = kGenuineDetailSize;
         return ZUNA_ERR_BUFFSIZE;
@@ -66,11 +66,11 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     GetPrinterDriverAndPort(printer, driver, port);
     if (!driver[0]) {
         trace.Write(L"no driver\n");
-        return -52;
+        return kGenuineNoDriver;
     }
     if (!port[0]) {
         trace.Write(L"no port\n");
-        return -53;
+        return kGenuineNoPort;
     }
 
     // The check's own printer, which the code on this thread reads for the
@@ -84,7 +84,7 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     if (info.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) < 1 ||
         info.ResourceName.IsEmpty() || info.BmpResName.IsEmpty()) {
         trace.Write(L"no resource or bitmap library\n");
-        return -55;
+        return kGenuineNoLibraries;
     }
     // A user of the communication binding for the whole check: the library
     // of this printer's driver when no other user holds one loaded.
@@ -99,7 +99,7 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR printer, GenuineResult* result, BYT
     CResourceLibrary bitmaps;
     if (!resources.Load(info.ResourceName) || !bitmaps.Load(info.BmpResName)) {
         trace.Write(L"libraries not loaded\n");
-        return -55;
+        return kGenuineNoLibraries;
     }
     // Declared after the libraries: the previous modules are back before
     // the libraries are freed.
@@ -151,7 +151,7 @@ void CArdelWaitDlg::Initialize()
 {
     CTraceScope trace(L"CArdelWaitDlg::Initialize");
     if (m_strPrinter.IsEmpty()) {
-        m_nError = -50;
+        m_nError = kGenuineNoPrinter;
         return;
     }
     m_nLogoError = 0;
@@ -190,7 +190,7 @@ BOOL CArdelWaitDlg::StartCheck()
     m_nEnded = 0;
     ZunaStatusCheck status;
     if (status.CheckPrnStatus(m_strPrinter, 0) != 0) {
-        m_nError = -63;
+        m_nError = kGenuineStatusCheckFailed;
         return FALSE;
     }
     StatusBuffer buffer;
@@ -204,7 +204,7 @@ BOOL CArdelWaitDlg::StartCheck()
     const int slotMask = rcCode == -1 ? kZunaAllSlots : ZunaSlotMaskOfRcCode(rcCode);
     if (slotMask == 0) {
         trace.Write(L"RC code %#x selects no slot\n", rcCode);
-        m_nError = -64;
+        m_nError = kGenuineNoSlot;
         return FALSE;
     }
     int flags[kZunaSlotCount] = {};
@@ -216,7 +216,7 @@ BOOL CArdelWaitDlg::StartCheck()
     }
     ZunaIIStatusCheck chips(m_strDataFile);
     if (chips.CheckComInkStatus(m_strPrinter, 1, 1) != 0) {
-        m_nError = -65;
+        m_nError = kGenuineChipCheckFailed;
         return FALSE;
     }
     DispError(chips.GetFlags());

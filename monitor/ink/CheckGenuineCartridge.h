@@ -44,25 +44,32 @@ static_assert(sizeof(GenuineDetailEntry) == 8, "detail entries are 8 bytes");
 static_assert(sizeof(GenuineDetail) == (sizeof(void*) == 8 ? 44 : 40), "the detail record is 44 (40) bytes");
 
 constexpr DWORD kGenuineDetailSize = sizeof(GenuineDetail);
+
+// Results of the genuine-cartridge check (0 success).
+constexpr int kGenuineNoRegistryAccess = -1; // the driver's registry-access library is not available
+constexpr int kGenuineNoPrinter = -50;       // no printer name
+constexpr int kGenuineNoSizeField = -51;     // the detail size is null
+constexpr int kGenuineNoDriver = -52;        // the printer's driver is not found
+constexpr int kGenuineNoPort = -53;          // its port is not found
+constexpr int kGenuineNoLibraries = -55;     // no resource or bitmap library
 // The detail buffer is too small (or a record pointer is null): the size
 // needed is written back.
 constexpr int ZUNA_ERR_BUFFSIZE = -62;
+constexpr int kGenuineStatusCheckFailed = -63; // the status check failed
+constexpr int kGenuineNoSlot = -64;            // the RC code selects no slot
+constexpr int kGenuineChipCheckFailed = -65;   // the chip-data check failed
 // The check was ended from outside before its end.
 constexpr int kGenuineCheckInterrupted = -99;
 
 class CCheckGenuineCartridge
 {
 public:
-    // 0 with both records filled; -1 the driver's registry-access library is
-    // not available or the printer reports another model; -50 no printer
-    // name; -51 detailSize null; -52 the printer's driver is not found; -53
-    // its port is not found; -55 no resource or bitmap library; -62
-    // (ZUNA_ERR_BUFFSIZE, *detailSize set to kGenuineDetailSize); -63 the
-    // status check failed; -64 the RC code selects no slot; -65 the chip-data
-    // check failed; -99 (kGenuineCheckInterrupted) the check was ended from
-    // outside before its end (the thread's quit came, or a dialog around it
-    // ended; a warning open then counts as not answered); a negative
-    // device-ID result of the model check as it came.
+    // 0 with both records filled, else one of the results above:
+    // ZUNA_ERR_BUFFSIZE with *detailSize set to kGenuineDetailSize;
+    // kGenuineCheckInterrupted when the thread's quit came, or a dialog
+    // around the check ended (a warning open then counts as not answered);
+    // or a negative result of the model check as it came (-1 for another
+    // model).
     // showDialogs 1: a flagged cartridge is warned about (the user's answer
     // in the result record).
     static int ProcMain(LPCWSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize, int showDialogs);

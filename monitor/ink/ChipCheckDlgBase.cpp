@@ -99,7 +99,7 @@ void CChipCheckDlgBase::RunCheck()
         // The loop ended without this check's end: a dialog around it or
         // the thread is ending (or the queue could not be read).
         trace.Write(L"dialog loop ended with %d\n", static_cast<int>(result));
-        m_nError = -99;
+        m_nError = kChipCheckInterrupted;
         End();
         return;
     }
@@ -107,6 +107,25 @@ void CChipCheckDlgBase::RunCheck()
         return;
     trace.Write(L"no dialog window: the check runs without one\n");
     RunWithoutWindow();
+}
+
+int CChipCheckDlgBase::InitializeAndRun(CTraceScope& trace)
+{
+    m_nError = Initialize();
+    if (m_nError != 0)
+        return m_nError;
+    RunCheck();
+    trace.Write(L"result : %d\n", m_nError);
+    return m_nError;
+}
+
+bool CChipCheckDlgBase::ChannelOpened(CTraceScope& trace, LPCWSTR call, int opened)
+{
+    if (opened > 0)
+        return true;
+    trace.Write(L"%s : %d\n", call, opened);
+    m_nError = kChipCheckNoChannel;
+    return false;
 }
 
 void CChipCheckDlgBase::RunWithoutWindow()
@@ -131,7 +150,7 @@ void CChipCheckDlgBase::RunWithoutWindow()
     while (!m_nEnded) {
         if (run.HasEnded()) {
             trace.Write(L"ended from outside\n");
-            m_nError = -99;
+            m_nError = kChipCheckInterrupted;
             End();
             break;
         }
@@ -144,7 +163,7 @@ void CChipCheckDlgBase::RunWithoutWindow()
             quit = true;
             quitCode = static_cast<int>(result.wParam);
             CDialogRun::EndThread(quitCode);
-            m_nError = -99;
+            m_nError = kChipCheckInterrupted;
             End();
             break;
         }

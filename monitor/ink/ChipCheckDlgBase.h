@@ -1,7 +1,7 @@
 #pragma once
 // The common run of the cartridge-chip checks (ZunaStatusCheck,
 // ZunaIIStatusCheck): a hidden modeless dialog (template IDD_ZUNA_CHECK)
-// whose work happens in OnInitDialog and in the handlers of the results that
+// whose work happens in StartCheck and in the handlers of the results that
 // its channel's worker reports.
 //
 // With a window the worker posts its results to the dialog, whose own loop
@@ -15,12 +15,26 @@
 // kChipCheckResultWaitMs (shortened by the timing setting) since the check
 // started or since the last result, OnNoResult ends the check with its
 // failure result. A dialog around the check that ends, and the thread's
-// quit, end the check as well (error -99); a quit is passed on.
+// quit, end the check as well (kChipCheckInterrupted); a quit is passed on.
 #include "ModelessDlgBase.h"
 #include "QbWorkerChannel.h"
+#include <new>
+
+class CTraceScope;
 
 // How long a check waits for the next result of its worker.
 constexpr DWORD kChipCheckResultWaitMs = 30000;
+
+// Results of the chip checks (0 success).
+constexpr int kChipCheckNoPrinter = -51;       // empty printer name
+constexpr int kChipCheckNoChannelObject = -59; // the channel object could not be made
+constexpr int kChipCheckNoChannel = -61;       // no suitable channel (or a network printer without the tunnel)
+constexpr int kChipCheckNoLibrary = -62;       // the communication library is not enabled
+constexpr int kChipCheckNoStatus = -63;        // no usable status (also when none came within the bound)
+constexpr int kChipCheckNoSlot = -64;          // no slot to ask
+constexpr int kChipCheckNoReply = -65;         // the worker did not start, a reply failed or none came in time
+constexpr int kChipCheckTunnelFailed = -66;    // the third request for one slot failed on the tunnel
+constexpr int kChipCheckInterrupted = -99;     // the check's loop was ended from outside
 
 class CChipCheckDlgBase : public CModelessDlgBase
 {
@@ -41,6 +55,9 @@ protected:
     virtual BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Sets the ended flag, stops the worker and ends the dialog (EndWindow).
     virtual void End() = 0;
+    // The steps before the run (the check's channel made and chosen): 0, or
+    // the failure that ends the check before it runs.
+    virtual int Initialize() = 0;
     // No result came within the bound: the failure result, then End.
     virtual void OnNoResult() = 0;
 
@@ -54,8 +71,27 @@ protected:
     // Any message: a worker's result starts the bound again (the derived
     // OnMessage calls it first).
     void NoteResult(UINT message);
+    // Initialize, then the run when it succeeded: the check's result (also
+    // in the error), written to the caller's trace after a run.
+    int InitializeAndRun(CTraceScope& trace);
+    // The first steps of Initialize: a printer name, the check's channel on
+    // it made (channel, of type Channel, with the further arguments) and the
+    // communication library enabled for it. 0, or the failure.
+    template <class Channel, class... Args>
+    static int MakeChannel(const CWideString& printer, Channel*& channel, Args... args)
+    {
+        if (printer.IsEmpty())
+            return kChipCheckNoPrinter;
+        channel = new (std::nothrow) Channel(kQbNameKindPrinter, printer, args...);
+        if (!channel)
+            return kChipCheckNoChannelObject;
+        return channel->IsEnabled() ? 0 : kChipCheckNoLibrary;
+    }
     // A result arrived: the bound starts again.
     void RestartBound();
+    // A channel's open result (named call in the trace): false, with
+    // kChipCheckNoChannel set and the result traced, when it did not open.
+    bool ChannelOpened(CTraceScope& trace, LPCWSTR call, int opened);
     // Ends the dialog's loop with 1, once, when the dialog has a window.
     void EndWindow();
 

@@ -163,7 +163,7 @@ INT_PTR CInkOrderDialog::OnCommand(WORD id, WORD, HWND)
 {
     switch (id) {
     case IDC_INKORDER_BUY:
-        OnBuyNow();
+        OnBuyNowBtn();
         return 1;
     case IDC_INKORDER_REMIND:
         OnRemindLater();
@@ -515,7 +515,7 @@ bool CInkOrderDialog::TakeStatus(const CPrinterStatus& status)
     return true;
 }
 
-void CInkOrderDialog::OnBuyNow()
+void CInkOrderDialog::OnBuyNowBtn()
 {
     CTraceScope trace(L"CInkOrderDialog::OnBuyNowBtn");
     int levels[kInkOrderInks];

@@ -56,7 +56,7 @@ public:
     static void ButtonStates(int orderType, bool states[3]);
 
 private:
-    void OnBuyNow();
+    void OnBuyNowBtn();
     void OnRemindLater();
     void OnCancel();
     // "IoEnablePopup" of the printer's entry from the check box, when the

@@ -3,7 +3,6 @@
 #include "QbStatChannel.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
-#include <new>
 
 namespace {
 
@@ -44,31 +43,22 @@ int ZunaIIStatusCheck::CheckComInkStatus(LPCWSTR printer, int useRc, int allowMi
         m_nError = status;
         return m_nError;
     }
-    m_nError = Initialize();
-    if (m_nError != 0)
-        return m_nError;
-    RunCheck();
-    trace.Write(L"result : %d\n", m_nError);
-    return m_nError;
+    return InitializeAndRun(trace);
 }
 
 int ZunaIIStatusCheck::Initialize()
 {
     CTraceScope trace(L"ZunaIIStatusCheck::Initialize");
-    if (m_strPrinter.IsEmpty())
-        return -51;
-    m_pChannel = new (std::nothrow) CQbCmdChnl(kQbNameKindPrinter, m_strPrinter, kQbNetworkChannel);
-    if (!m_pChannel)
-        return -59;
-    if (!m_pChannel->IsEnabled())
-        return -62;
+    const int made = MakeChannel(m_strPrinter, m_pChannel, kQbNetworkChannel);
+    if (made != 0)
+        return made;
     if (m_pChannel->IsNetworkChannel())
         return 0;
     if (m_pChannel->SelectChannel(kQbLocalCommandChannel, kCommandModeMask) != 1 || !m_pChannel->IsSelected())
-        return -61;
+        return kChipCheckNoChannel;
     // A local command channel that is in fact a network one has no tunnel.
     if (m_pChannel->SelectedEntry().wMode & kQbModeNetwork)
-        return -61;
+        return kChipCheckNoChannel;
     return 0;
 }
 
@@ -76,15 +66,11 @@ BOOL ZunaIIStatusCheck::StartCheck()
 {
     CTraceScope trace(L"ZunaIIStatusCheck::OnInitDialog");
     m_nEnded = 0;
-    const int opened = m_pChannel->OpenChannel();
-    if (opened <= 0) {
-        trace.Write(L"OpenChannel : %d\n", opened);
-        m_nError = -61;
+    if (!ChannelOpened(trace, L"OpenChannel", m_pChannel->OpenChannel()))
         return FALSE;
-    }
     if (m_pChannel->IsNetworkChannel() && m_pChannel->CheckPrintServer() != 1) {
         trace.Write(L"no print server with the tunnel\n");
-        m_nError = -61;
+        m_nError = kChipCheckNoChannel;
         return FALSE;
     }
     for (int slot = 0; slot < kZunaSlotCount; ++slot) {
@@ -93,7 +79,7 @@ BOOL ZunaIIStatusCheck::StartCheck()
         ResetZunaChipInfo(m_chips[slot]);
     }
     if (!m_pChannel->StartBlockingThread(NoticeWindow(), 500, PostToCaller, CallbackValue())) {
-        m_nError = -65;
+        m_nError = kChipCheckNoReply;
         return FALSE;
     }
     Sleep(ScaledWait(kZunaStartWaitMs));
@@ -102,7 +88,7 @@ BOOL ZunaIIStatusCheck::StartCheck()
         m_nRcCode = m_statusCheck.GetRCCode();
         if (m_nRcCode == -1) {
             if (!m_nAllowMissingRc) {
-                m_nError = -64;
+                m_nError = kChipCheckNoSlot;
                 End();
                 return FALSE;
             }
@@ -124,7 +110,7 @@ bool ZunaIIStatusCheck::RequestNextSlot()
 {
     const ZunaSlotEntry* row = m_nSlotMask != 0 ? ZunaFindSlot(m_nSlotMask) : nullptr;
     if (!row) {
-        m_nError = -64;
+        m_nError = kChipCheckNoSlot;
         End();
         return false;
     }
@@ -159,14 +145,14 @@ void ZunaIIStatusCheck::OnNoResult()
 {
     CTraceScope trace(L"ZunaIIStatusCheck::OnNoResult");
     trace.Write(L"no reply within the bound (slot %d)\n", m_nCurrentSlot);
-    m_nError = -65;
+    m_nError = kChipCheckNoReply;
     End();
 }
 
 void ZunaIIStatusCheck::OnResultQBStChannel()
 {
     CTraceScope trace(L"ZunaIIStatusCheck::OnResultQBStChannel");
-    m_nError = -61;
+    m_nError = kChipCheckNoChannel;
     End();
 }
 
@@ -182,7 +168,7 @@ void ZunaIIStatusCheck::OnResultCmdSendRev(WPARAM wParam, LPARAM lParam)
     const int sendResult = static_cast<int>(lParam);
     if (sendResult <= 0) {
         trace.Write(L"send result : %d\n", sendResult);
-        m_nError = -65;
+        m_nError = kChipCheckNoReply;
         End();
         return;
     }
@@ -202,7 +188,7 @@ void ZunaIIStatusCheck::OnResultCmdSendRev(WPARAM wParam, LPARAM lParam)
     if (analyzed == -1 && m_pChannel->IsNetworkChannel() && m_pChannel->GetPrintServerType() == 1) {
         if (m_nRequestCount >= kZunaTunnelRequests) {
             trace.Write(L"slot %d : no usable reply after %d requests\n", m_nCurrentSlot, m_nRequestCount);
-            m_nError = -66;
+            m_nError = kChipCheckTunnelFailed;
             End();
             return;
         }

@@ -27,12 +27,12 @@ public:
     // channel; then the member status check goes.
     ~ZunaIIStatusCheck() override;
 
-    // Runs the check: 0 success, else the status check's failure, -51 empty
-    // name, -59 no channel object, -61 no suitable channel (or a network
-    // printer without the tunnel), -62 communication library not enabled,
-    // -64 no slot to query, -65 the worker cannot be started, a reply failed
-    // or none came within the bound, -66 the third request for one slot failed
-    // on the tunnel, -99 the dialog's loop was ended from outside. With
+    // Runs the check: 0 success, else the status check's failure,
+    // kChipCheckNoPrinter, kChipCheckNoChannelObject, kChipCheckNoChannel (no
+    // suitable channel, or a network printer without the tunnel),
+    // kChipCheckNoLibrary, kChipCheckNoSlot, kChipCheckNoReply (the worker
+    // cannot be started, a reply failed or none came within the bound),
+    // kChipCheckTunnelFailed or kChipCheckInterrupted. With
     // useRc only the RC code's slots are asked; allowMissingRc then lets a
     // reply without RC code mean every slot (else it gives -64).
     int CheckComInkStatus(LPCWSTR printer, int useRc, int allowMissingRc);
@@ -53,11 +53,11 @@ protected:
     void OnNoResult() override;
 
 private:
-    int Initialize();
+    int Initialize() override;
     void OnResultQBStChannel();
     void OnResultCmdSendRev(WPARAM wParam, LPARAM lParam);
     // Sends the request of the first slot still in the slot mask: false (the
-    // error -64 set and the check ended) when none is left.
+    // error kChipCheckNoSlot set and the check ended) when none is left.
     bool RequestNextSlot();
     void CheckLOGOstringErr();
     void DeleteChannel();

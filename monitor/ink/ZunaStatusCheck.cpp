@@ -2,7 +2,6 @@
 #include "QbCmdChnl.h"
 #include "QbStatChannel.h"
 #include "TraceScope.h"
-#include <new>
 
 ZunaStatusCheck::ZunaStatusCheck() = default;
 
@@ -52,39 +51,23 @@ int ZunaStatusCheck::CheckPrnStatus(LPCWSTR printer, int useRc)
     delete m_pStatus;
     m_pStatus = nullptr;
     DeleteChannel();
-    m_nError = Initialize();
-    if (m_nError != 0)
-        return m_nError;
-    RunCheck();
-    trace.Write(L"result : %d\n", m_nError);
-    return m_nError;
+    return InitializeAndRun(trace);
 }
 
 int ZunaStatusCheck::Initialize()
 {
     CTraceScope trace(L"ZunaStatusCheck::Initialize");
-    if (m_strPrinter.IsEmpty())
-        return -51;
-    m_pChannel = new (std::nothrow) CQbStatChannel(kQbNameKindPrinter, m_strPrinter);
-    if (!m_pChannel)
-        return -59;
-    if (!m_pChannel->IsEnabled())
-        return -62;
-    return 0;
+    return MakeChannel(m_strPrinter, m_pChannel);
 }
 
 BOOL ZunaStatusCheck::StartCheck()
 {
     CTraceScope trace(L"ZunaStatusCheck::OnInitDialog");
     m_nEnded = 0;
-    const int opened = m_pChannel->OpenStatusChannel();
-    if (opened <= 0) {
-        trace.Write(L"OpenStatusChannel : %d\n", opened);
-        m_nError = -61;
+    if (!ChannelOpened(trace, L"OpenStatusChannel", m_pChannel->OpenStatusChannel()))
         return FALSE;
-    }
     if (!m_pChannel->StartStatusThread(NoticeWindow(), PostToCaller, CallbackValue())) {
-        m_nError = -63;
+        m_nError = kChipCheckNoStatus;
         return FALSE;
     }
     return TRUE;
@@ -116,14 +99,14 @@ void ZunaStatusCheck::OnNoResult()
 {
     CTraceScope trace(L"ZunaStatusCheck::OnNoResult");
     trace.Write(L"no status within the bound\n");
-    m_nError = -63;
+    m_nError = kChipCheckNoStatus;
     End();
 }
 
 void ZunaStatusCheck::OnResultQBStChannel()
 {
     CTraceScope trace(L"ZunaStatusCheck::OnResultQBStChannel");
-    m_nError = -61;
+    m_nError = kChipCheckNoChannel;
     End();
 }
 
@@ -138,14 +121,14 @@ void ZunaStatusCheck::OnResultQBStatus(int result)
         return;
     trace.Write(L"result : %d\n", result);
     if (result <= 0) {
-        m_nError = -63;
+        m_nError = kChipCheckNoStatus;
         End();
         return;
     }
     const BYTE* reply = m_pChannel->Reply();
     const int length = m_pChannel->ReplyLength();
     if (!reply || length <= 10) {
-        m_nError = -63;
+        m_nError = kChipCheckNoStatus;
         End();
         return;
     }
@@ -155,14 +138,14 @@ void ZunaStatusCheck::OnResultQBStatus(int result)
     const BOOL network = selected && (m_pChannel->SelectedEntry().wMode & kQbModeNetwork) ? TRUE : FALSE;
     m_pStatus = m_decoder.CreateStatusObject(channel, reply, length, 0, network, 0);
     if (!m_pStatus) {
-        m_nError = -63;
+        m_nError = kChipCheckNoStatus;
         End();
         return;
     }
     StatusBuffer buffer;
     if (!m_pStatus->GetStatusBuffer(&buffer) || buffer.bInkCount != kZunaSlotCount) {
         trace.Write(L"ink count : %d\n", m_pStatus->HasStatusBuffer() ? buffer.bInkCount : -1);
-        m_nError = -63;
+        m_nError = kChipCheckNoStatus;
         End();
         return;
     }

@@ -20,10 +20,10 @@ public:
     // and closes the status channel.
     ~ZunaStatusCheck() override;
 
-    // Runs the check: 0 success, else -51 empty name, -59 no channel object,
-    // -61 no status channel, -62 communication library not enabled, -63 no
-    // usable status (also when none came within the bound), -99 the dialog's
-    // loop was ended from outside.
+    // Runs the check: 0 success, else kChipCheckNoPrinter,
+    // kChipCheckNoChannelObject, kChipCheckNoChannel (no status channel),
+    // kChipCheckNoLibrary, kChipCheckNoStatus (also when none came within
+    // the bound) or kChipCheckInterrupted.
     int CheckPrnStatus(LPCWSTR printer, int useRc);
     // The status reply's RC code and logo result; -1 without a status object
     // or when the reply holds none.
@@ -47,7 +47,7 @@ protected:
     void OnNoResult() override;
 
 private:
-    int Initialize();
+    int Initialize() override;
     void OnResultQBStChannel();
     void OnResultQBStatus(int result);
     void DeleteChannel();

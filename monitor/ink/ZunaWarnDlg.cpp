@@ -352,7 +352,7 @@ void CZunaFY06WrDlg::OnHelp()
 
 void CZunaFY06WrDlg::OnHowToBuyBtn()
 {
-    CTraceScope trace(L"CZunaFY06WrDlg4::OnHowToBuyBtn");
+    CTraceScope trace(L"CZunaFY06WrDlg::OnHowToBuyBtn");
     if (!IsWebAddress(m_strBuyLink)) {
         trace.Write(L"not a web address : %s\n", static_cast<LPCWSTR>(m_strBuyLink));
         return;

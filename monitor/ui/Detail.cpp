@@ -27,7 +27,6 @@
 
 namespace {
 
-const int kSearchingStatus = 1000;
 // Channels the command channels try when they are not open: the local one
 // for the buttons and the ink requests, the network one first for resets.
 const DWORD kCommandChannels[] = {kQbLocalCommandChannel, 0};
@@ -93,9 +92,24 @@ HICON LoadWindowIcon(int size)
 } // namespace
 
 const DetailConditionRow ConditionTable[] = {
-    {2, 0x10401, 4}, {3, 0x10401, 4},   {4, 0x401, 4},    {4, 0x20402, 4}, {4, 0x402, 1},
-    {1, 0x402, 1},   {-1, 0x110101, 4}, {-1, 0x10101, 0}, {-1, 0x101, 2},  {-1, 0x102, 2},
-    {-1, 0x201, 3},  {-1, 0x202, 1},    {-1, 0x401, 2},   {-1, 0x402, 2},  {0, 0, 0},
+    {IKW_DLGTYPE_DETAIL, kConditionOpenedAutomatically | kConditionWaiting | kConditionNormal,
+     IKW_DLGTYPE_HIDEPROGRESS},
+    {IKW_DLGTYPE_PROGRESS, kConditionOpenedAutomatically | kConditionWaiting | kConditionNormal,
+     IKW_DLGTYPE_HIDEPROGRESS},
+    {IKW_DLGTYPE_HIDEPROGRESS, kConditionWaiting | kConditionNormal, IKW_DLGTYPE_HIDEPROGRESS},
+    {IKW_DLGTYPE_HIDEPROGRESS, kConditionSameStatus | kConditionWaiting | kConditionError, IKW_DLGTYPE_HIDEPROGRESS},
+    {IKW_DLGTYPE_HIDEPROGRESS, kConditionWaiting | kConditionError, IKW_DLGTYPE_POPUP},
+    {IKW_DLGTYPE_POPUP, kConditionWaiting | kConditionError, IKW_DLGTYPE_POPUP},
+    {-1, kConditionHelpWindow | kConditionOpenedAutomatically | kConditionReady | kConditionNormal,
+     IKW_DLGTYPE_HIDEPROGRESS},
+    {-1, kConditionOpenedAutomatically | kConditionReady | kConditionNormal, 0},
+    {-1, kConditionReady | kConditionNormal, IKW_DLGTYPE_DETAIL},
+    {-1, kConditionReady | kConditionError, IKW_DLGTYPE_DETAIL},
+    {-1, kConditionPrinting | kConditionNormal, IKW_DLGTYPE_PROGRESS},
+    {-1, kConditionPrinting | kConditionError, IKW_DLGTYPE_POPUP},
+    {-1, kConditionWaiting | kConditionNormal, IKW_DLGTYPE_DETAIL},
+    {-1, kConditionWaiting | kConditionError, IKW_DLGTYPE_DETAIL},
+    {0, 0, 0},
 };
 const int ConditionTableRows = CountOf(ConditionTable);
 
@@ -434,7 +448,7 @@ void CDetail::SetFirstStatus()
     case IKW_DLGTYPE_HIDEPROGRESS:
         m_dwPopupMode = 1;
         m_bOpenedAuto = 1;
-        SetForcedStatus(kSearchingStatus, 0);
+        SetForcedStatus(kStatusSearching, 0);
         if (m_pJobBlock)
             OnCopyData(m_pJobBlock, m_dwJobBlockSize);
         m_nRequestedType = IKW_DLGTYPE_HIDEPROGRESS;
@@ -442,7 +456,7 @@ void CDetail::SetFirstStatus()
     default:
         m_dwPopupMode = 0;
         m_bOpenedAuto = 0;
-        SetForcedStatus(kSearchingStatus, 0);
+        SetForcedStatus(kStatusSearching, 0);
         break;
     }
 }
@@ -682,7 +696,7 @@ void CDetail::OnUserDetail()
         break;
     case IKW_DLGTYPE_HIDEPROGRESS:
         m_dwPopupMode = 0;
-        SetForcedStatus(kSearchingStatus, 0);
+        SetForcedStatus(kStatusSearching, 0);
         m_view.SetViewStatus(m_pStatus, &m_progress);
         m_view.ChangeDialogType(IKW_DLGTYPE_DETAIL);
         SetWindowPosition();

@@ -248,15 +248,16 @@ int CDetail::RunWaitDialog(DWORD reason, DWORD jobId, bool* stop)
             return 0;
         }
         const int statusNo = m_pStatus ? m_pStatus->GetRealStatusNo() : -1;
-        if (IsNotifyPopup(m_pStatus, nullptr, nullptr) == 1 && statusNo != 20 &&
-            statusNo != CStatusInfo::COMMUNICATION_ERROR && statusNo != 32) {
+        if (IsNotifyPopup(m_pStatus, nullptr, nullptr) == 1 && statusNo != kStatusInkLow &&
+            statusNo != kStatusCommunicationError && statusNo != kStatusMaintenanceSoon) {
             trace.Write(L"Reserve processing (error status)\n");
             InterlockedExchange(&g_lDoubleSidesRunning, 0);
             *stop = true;
             return 0;
         }
         m_dwPendingWaitJob = 0;
-        if (!((statusNo == 20 || statusNo == 32) && m_view.GetDialogType() != IKW_DLGTYPE_PROGRESS)) {
+        if (!((statusNo == kStatusInkLow || statusNo == kStatusMaintenanceSoon) &&
+              m_view.GetDialogType() != IKW_DLGTYPE_PROGRESS)) {
             m_view.SetShowAllowed(0);
             ShowWindow(m_hWnd, SW_HIDE);
             trace.Write(L"Main Dialog hides\n");

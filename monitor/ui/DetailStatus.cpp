@@ -18,14 +18,10 @@
 
 namespace {
 
-const int kSearchingStatus = 1000;
-const int kStatusInUse = 16;
-const int kStatusOffline = 59;
-const int kStatusReadFailed2 = 22;
 // Statuses that never end a wait dialog nor keep it from opening.
 bool IsQuietStatus(int statusNo)
 {
-    return statusNo == 20 || statusNo == CStatusInfo::COMMUNICATION_ERROR || statusNo == 32;
+    return statusNo == kStatusInkLow || statusNo == kStatusCommunicationError || statusNo == kStatusMaintenanceSoon;
 }
 
 // The last status number that a condition check saw, for the whole process.
@@ -120,9 +116,9 @@ int CDetail::ErrorStatusNo() const
     if (CStatusInfo::CheckPrinterOffline(m_strPrinter))
         return kStatusOffline;
     if (m_nStatusErrorSetting > 0)
-        return kStatusReadFailed2;
+        return kStatusCommunicationError2;
     // While the grace time runs a communication error shows the search.
-    return m_bGraceOver ? CStatusInfo::COMMUNICATION_ERROR : 0;
+    return m_bGraceOver ? kStatusCommunicationError : 0;
 }
 
 INT_PTR CDetail::OnTimer(UINT_PTR id)
@@ -196,28 +192,28 @@ void CDetail::StatusProc(int reason, int result)
             CloseHandle(mapping);
         if (!printing || !m_pStatusThread) {
             trace.Write(L"CDetail::StatusProc : status is searching\n");
-            SetForcedStatus(kSearchingStatus, 0);
+            SetForcedStatus(kStatusSearching, 0);
             return;
         }
         result = m_pStatusThread->CheckComStatus();
-        if (result == 0) {
-            SetForcedStatus(kSearchingStatus, 0);
+        if (result == kComCheckTaken) {
+            SetForcedStatus(kStatusSearching, 0);
             return;
         }
-        if (result == -1)
+        if (result == kComCheckReadFailed)
             ShowCommonErrorsOnce();
         if (m_bEnding)
             return;
     }
     int statusNo;
     switch (result) {
-    case -2:
+    case kComCheckNoChannel:
         statusNo = kStatusInUse;
         break;
-    case -3:
-        statusNo = kStatusReadFailed2;
+    case kComCheckReadFailed2:
+        statusNo = kStatusCommunicationError2;
         break;
-    case -4:
+    case kComCheckOffline:
         statusNo = kStatusOffline;
         break;
     default:
@@ -225,7 +221,7 @@ void CDetail::StatusProc(int reason, int result)
         break;
     }
     if (statusNo == 0) {
-        SetForcedStatus(kSearchingStatus, 0);
+        SetForcedStatus(kStatusSearching, 0);
         return;
     }
     BOOL forceButtons = FALSE;
@@ -298,7 +294,7 @@ int CDetail::GetStatus(int result)
                 m_statusInfo.CreateStatusObject(channel, reply, static_cast<int>(size), 0, forceButtons, option);
             delete[] reply;
             if (!status)
-                status = m_statusInfo.CreateStatusObject(channel, nullptr, 0, kSearchingStatus, FALSE, 0);
+                status = m_statusInfo.CreateStatusObject(channel, nullptr, 0, kStatusSearching, FALSE, 0);
             ReplaceStatus(status);
             EndGrace();
             if (m_pStatus && m_pStatus->GetCancelRequest() == 1) {
@@ -310,8 +306,8 @@ int CDetail::GetStatus(int result)
             if (inkInfo.IsRunning() && m_pStatus) {
                 StatusBuffer buffer;
                 const int number = m_pStatus->GetRealStatusNo();
-                if (number != kStatusInUse && number != CStatusInfo::COMMUNICATION_ERROR &&
-                    number != kStatusReadFailed2 && m_pStatus->GetStatusBuffer(&buffer))
+                if (number != kStatusInUse && number != kStatusCommunicationError &&
+                    number != kStatusCommunicationError2 && m_pStatus->GetStatusBuffer(&buffer))
                     inkInfo.SetInkIcon(buffer.wCartridgeInkCode);
                 else
                     inkInfo.SetInkIcon(nullptr);
@@ -327,7 +323,7 @@ int CDetail::GetStatus(int result)
         return result;
     const int statusNo = ErrorStatusNo();
     if (statusNo == 0) {
-        SetForcedStatus(kSearchingStatus, 0);
+        SetForcedStatus(kStatusSearching, 0);
     } else {
         // Without an open channel the status row of the first status channel
         // tells the status (as for the other error statuses): a status made
@@ -343,7 +339,7 @@ int CDetail::GetStatus(int result)
 int CDetail::SetDefStatus()
 {
     CTraceScope trace(L"CDetail::SetDefStatus");
-    int statusNo = CStatusInfo::COMMUNICATION_ERROR;
+    int statusNo = kStatusCommunicationError;
     CRegistryKey key;
     if (m_strPrinterKey.IsEmpty() || !key.Open(HKEY_CURRENT_USER, m_strPrinterKey, KEY_READ)) {
         trace.Write(L"RegStatus.IsOpen() == 0\n");
@@ -360,14 +356,13 @@ int CDetail::SetDefStatus()
             statusNo = kStatusInUse;
             break;
         case kComStatusReadFailed2:
-            statusNo = kStatusReadFailed2;
+            statusNo = kStatusCommunicationError2;
             break;
         case kComStatusOffline:
             statusNo = kStatusOffline;
             break;
         default:
-            statusNo =
-                CStatusInfo::CheckPrinterOffline(m_strPrinter) ? kStatusOffline : CStatusInfo::COMMUNICATION_ERROR;
+            statusNo = CStatusInfo::CheckPrinterOffline(m_strPrinter) ? kStatusOffline : kStatusCommunicationError;
             break;
         }
     }
@@ -445,7 +440,7 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status)
     }
     if (next != current) {
         if (m_hWaitDlg && IsWindow(m_hWaitDlg) && !IsWindowVisible(m_hWnd) && next == IKW_DLGTYPE_POPUP &&
-            (statusNo == 20 || statusNo == 32)) {
+            (statusNo == kStatusInkLow || statusNo == kStatusMaintenanceSoon)) {
             m_view.SetShowAllowed(1);
             ShowWindowByType();
         }

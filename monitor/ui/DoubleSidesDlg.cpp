@@ -94,7 +94,7 @@ BOOL CDoubleSidesDlg::OnInitDialog()
             y = fullHeight - height;
         OSVERSIONINFOW version = {};
         version.dwOSVersionInfoSize = sizeof(version);
-        if (GetVersionExW(&version) && version.dwMajorVersion >= 5) {
+        if (SystemCalls().pfnGetVersionExW(&version) && version.dwMajorVersion >= 5) {
             SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
             SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         } else {

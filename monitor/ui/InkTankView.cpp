@@ -6,6 +6,7 @@
 #include "MonitorGlobals.h"
 #include "ModelSettings.h"
 #include "PrinterStatus.h"
+#include "StatusNumbers.h"
 #include "ResourceIds.h"
 #include "TraceScope.h"
 
@@ -52,7 +53,6 @@ const WORD kDefaultCodes[CInkTankView::kMeterCount] = {3, 4, 5, 1};
 const COLORREF kMeterBack = 0xFFFFFF;
 const int kDetailType = 2;
 const int kLevelUnknown = 253; // 253 to 255: no level reported
-const int kStatusInUse = 16;   // the printer is used by another program
 
 const int kControls[] = {IDC_INK_METER_0, IDC_INK_METER_1,  IDC_INK_METER_2, IDC_INK_METER_3,
                          IDC_INK_LABEL_0, IDC_INK_LABEL_1,  IDC_INK_LABEL_2, IDC_INK_LABEL_3,

@@ -96,37 +96,6 @@ DialogRun DriveWaitDialog(const std::wstring& name, const wchar_t* title, const 
         options);
 }
 
-// Looks at the window after each of its thread's messages (a hook on the
-// thread's message retrieval): a state that lasts one timer period is seen
-// however late the test's own polling comes.
-class CAfterEachMessage
-{
-public:
-    explicit CAfterEachMessage(std::function<void()> look)
-    {
-        s_look = std::move(look);
-        m_hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
-    }
-    ~CAfterEachMessage()
-    {
-        if (m_hook)
-            UnhookWindowsHookEx(m_hook);
-        s_look = nullptr;
-    }
-    bool Installed() const { return m_hook != nullptr; }
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code >= 0 && s_look)
-            s_look();
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static std::function<void()> s_look;
-    HHOOK m_hook;
-};
-std::function<void()> CAfterEachMessage::s_look;
-
 const wchar_t kTwoSided[] = L"Two-Sided Printing";
 const wchar_t kPlatenGap[] = L"Paper Thickness Lever";
 
@@ -221,6 +190,17 @@ TEST_F(DetailProgressTest, AReplacedJobIsShownCompleteOnceThenTheNextOne)
         L"StatusWindow-replaced", window, IKW_DLGTYPE_PROGRESS,
         [&](CWindowProbe& probe) {
             ASSERT_TRUE(WaitForProgress(probe, window));
+            // Looked at after each of the window's messages: the complete
+            // state lasts one timer period.
+            const CAfterEachMessage look([&] {
+                PMJobInfo job;
+                if (window.Progress().GetProgressData(&job, 1)) {
+                    const DWORD seen = job.dwJobId | (window.JobCompleted() ? 0x80000000 : 0);
+                    if (shown.empty() || shown.back() != seen)
+                        shown.push_back(seen);
+                }
+            });
+            ASSERT_TRUE(look.Installed());
             SendMessageW(probe.Window(), WM_USERADDJOB, 1, 0x22);
             // The interface moves on to the next job.
             ASSERT_TRUE(Progress().SetScenario("printer \"" + Narrow(s_printer) +
@@ -228,17 +208,7 @@ TEST_F(DetailProgressTest, AReplacedJobIsShownCompleteOnceThenTheNextOne)
                                                "info 8 101 dword 0\ninfo 8 102 dword 1 1\ninfo 8 103 dword 5 10\n"
                                                "info 8 4 bytes 04 01 \"JOB2\"\ninfo 8 203 dword 0\n"
                                                "job 7 0x21 gone\n"));
-            EXPECT_TRUE(probe.WaitFor(
-                [&] {
-                    PMJobInfo job;
-                    if (window.Progress().GetProgressData(&job, 1)) {
-                        const DWORD seen = job.dwJobId | (window.JobCompleted() ? 0x80000000 : 0);
-                        if (shown.empty() || shown.back() != seen)
-                            shown.push_back(seen);
-                    }
-                    return !shown.empty() && shown.back() == 0x22;
-                },
-                5000));
+            EXPECT_TRUE(probe.WaitFor([&] { return !shown.empty() && shown.back() == 0x22; }, 5000));
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
         },
         false, JobBlock());

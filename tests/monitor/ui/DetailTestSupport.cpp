@@ -520,6 +520,43 @@ DialogRun CDetailSuite::RunWindow(const std::wstring& name, CDetail& window, int
 
 bool CDetailSuite::WaitForStatus(CWindowProbe& probe, CDetail& window, int statusNo, DWORD ms)
 {
+    bool seen = false;
+    const auto look = [&] {
+        if (window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() == statusNo)
+            seen = true;
+    };
+    const CAfterEachMessage after(look);
     return probe.WaitFor(
-        [&] { return window.CurrentStatus() && window.CurrentStatus()->GetRealStatusNo() == statusNo; }, ms);
+        [&] {
+            look();
+            return seen;
+        },
+        ms);
+}
+
+std::function<void()> CAfterEachMessage::s_look;
+
+CAfterEachMessage::CAfterEachMessage(std::function<void()> look) : m_previous(s_look)
+{
+    std::function<void()> outer = m_previous;
+    s_look = [outer, look] {
+        if (outer)
+            outer();
+        look();
+    };
+    m_hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+}
+
+CAfterEachMessage::~CAfterEachMessage()
+{
+    if (m_hook)
+        UnhookWindowsHookEx(m_hook);
+    s_look = m_previous;
+}
+
+LRESULT CALLBACK CAfterEachMessage::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code >= 0 && s_look)
+        s_look();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }

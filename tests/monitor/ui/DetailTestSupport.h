@@ -155,6 +155,26 @@ std::wstring SetInkMonitorDefaults(const std::wstring& driver);
 // communication state.
 void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD comStatus = 1);
 
+// Looks at the window after each of its thread's messages (a hook on the
+// thread's message retrieval): a state that lasts one timer period is seen
+// however late the test's own polling comes. Instances nest: the inner one
+// looks as well as the outer ones while it lives.
+class CAfterEachMessage
+{
+public:
+    explicit CAfterEachMessage(std::function<void()> look);
+    ~CAfterEachMessage();
+    CAfterEachMessage(const CAfterEachMessage&) = delete;
+    CAfterEachMessage& operator=(const CAfterEachMessage&) = delete;
+    bool Installed() const { return m_hook != nullptr; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static std::function<void()> s_look;
+    std::function<void()> m_previous;
+    HHOOK m_hook;
+};
+
 // A suite running status windows for one printer of one driver, with the
 // simulated printer and progress library, the recorders and the stand-in
 // libraries. Tag::Variant() names the driver; Tag::Options() its options.
@@ -184,7 +204,8 @@ protected:
                         const std::function<void(CWindowProbe&)>& script, bool visible = true,
                         const std::vector<BYTE>& jobBlock = {}, DWORD timeoutMs = 20000);
 
-    // Waits (pumping) until the window's current status number is the one given.
+    // Waits (pumping) until the window's current status number is the one
+    // given; a status shown for one poll only counts too.
     static bool WaitForStatus(CWindowProbe& probe, CDetail& window, int statusNo, DWORD ms = 5000);
 
     static std::unique_ptr<CDetailDriver> s_driver;
