@@ -48,6 +48,8 @@ bool IsKeyDown(int key)
 
 } // namespace
 
+namespace tray {
+
 CMainFrame::CMainFrame()
 {
     m_pExMenuItems = new (std::nothrow) CExMenuItem[kExMenuItemCount];
@@ -421,12 +423,6 @@ void CMainFrame::OnTaskbarCreated()
     AppendLogNumber(L"Shell_NotifyIcon(NIM_ADD)", added ? 1 : 0);
 }
 
-UINT TaskbarCreatedMessage()
-{
-    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
-    return message;
-}
-
 void CMainFrame::OnTimer(UINT_PTR id)
 {
     AppendLogNumber(L"CMainFrame::OnTimer ID", static_cast<int>(id));
@@ -460,15 +456,32 @@ void CMainFrame::OnTimer(UINT_PTR id)
     }
 }
 
+void CMainFrame::OnDestroy()
+{
+    AppendLog(L"WM_DESTROY");
+    AppendLog(L"CMainFrame::CheckUtyCall");
+    m_utyCall.WaitUtyCall();
+    DestroyWindow();
+    PostQuitMessage(0);
+}
+
+} // namespace tray
+
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* frame = static_cast<CMainFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* frame = static_cast<tray::CMainFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
         if (frame)
             frame->m_hWnd = window;
     }
-    CMainFrame* frame = reinterpret_cast<CMainFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    tray::CMainFrame* frame = reinterpret_cast<tray::CMainFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (frame) {
         switch (message) {
         case WM_TRAYNOTIFY:
@@ -493,11 +506,7 @@ LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             AppendLog(L"WM_CLOSE");
             break;
         case WM_DESTROY:
-            AppendLog(L"WM_DESTROY");
-            AppendLog(L"CMainFrame::CheckUtyCall");
-            frame->m_utyCall.WaitUtyCall();
-            frame->DestroyWindow();
-            PostQuitMessage(0);
+            frame->OnDestroy();
             break;
         default:
             if (TaskbarCreatedMessage() != 0 && message == TaskbarCreatedMessage())

@@ -61,6 +61,10 @@ public:
     WCHAR m_szText[kPathChars] = L"";
 };
 
+LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace tray {
+
 class CMainFrame
 {
 public:
@@ -69,10 +73,11 @@ public:
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
 
-    // The tear-down: timers stopped, the map slot given back, the icon
-    // removed, the menu destroyed, and a last presence check (which tidies up
-    // when the printer is gone). The window itself is left to its WM_CLOSE
-    // or to the end of the process. Safe to run twice.
+    // Does not destroy the window, whatever its name says: it is the frame's
+    // tear-down. Timers stopped, the map slot given back, the icon removed,
+    // the menu destroyed, and a last presence check (which tidies up when
+    // the printer is gone). The window itself is left to its WM_CLOSE or to
+    // the end of the process. Safe to run twice.
     virtual void DestroyWindow();
 
     // Registers the class (its procedure is TrayIconWndProc) and creates the
@@ -114,6 +119,9 @@ public:
     // forgotten the icon, which is added again (only when it was shown).
     void OnTaskbarCreated();
     void OnTimer(UINT_PTR id);
+    // The window goes: a running utility call is waited for, the frame torn
+    // down and the program's loop ended.
+    void OnDestroy();
     // The menu's commands: IDM_TRAY_STATUS, IDM_TRAY_PREFERENCES and the
     // extension items 920 to 999; others are ignored.
     void OnCommand(int id);
@@ -137,7 +145,7 @@ public:
     bool IsRightToLeft() const { return m_bRtl; }
 
 private:
-    friend LRESULT CALLBACK TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK ::TrayIconWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // The menu (menu resource IDR_TRAY_MENU of the resource library; sub-menu
     // 0 is the icon's menu, its first item the status-window command); false
@@ -237,8 +245,10 @@ private:
     bool m_bPrinterGoneHandled = false;  // the clean-up after the printer's removal has run
 };
 
+} // namespace tray
+
 // The program's one frame (owned by the program; not deleted at exit).
-extern CMainFrame* g_pMainFrame;
+extern tray::CMainFrame* g_pMainFrame;
 
 // The message the shell broadcasts to every top-level window when its
 // notification area starts again; 0 when it cannot be registered.

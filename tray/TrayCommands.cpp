@@ -64,6 +64,8 @@ LPCWSTR OrNull(const CWideString& text)
 
 } // namespace
 
+namespace tray {
+
 void CMainFrame::OnCommand(int id)
 {
     if (id == IDM_TRAY_STATUS)
@@ -281,3 +283,5 @@ bool CMainFrame::IsDriverUpdateItem(int id) const
     CWideString name, folder;
     return GetDriverUpdateExeName(name, folder) && IsDriverUpdateMenu(id, name);
 }
+
+} // namespace tray

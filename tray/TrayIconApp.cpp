@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <new>
 
-CMainFrame* g_pMainFrame = nullptr;
+tray::CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
 
@@ -121,7 +121,7 @@ BOOL CTrayIconApp::InitInstance(LPCWSTR commandLine, HINSTANCE instance)
         return FALSE;
     }
 
-    CMainFrame* frame = new (std::nothrow) CMainFrame;
+    tray::CMainFrame* frame = new (std::nothrow) tray::CMainFrame;
     if (!frame)
         return FALSE;
     g_pMainFrame = frame;

@@ -19,6 +19,8 @@ constexpr int kTextGap = 10;
 
 } // namespace
 
+namespace tray {
+
 HMENU CMainFrame::GetPopupMenu() const
 {
     return m_hMenu ? GetSubMenu(m_hMenu, 0) : nullptr;
@@ -194,6 +196,8 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw)
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBack);
 }
+
+} // namespace tray
 
 int Tv_SHGetStockSmallIconInfo(HDC dc, const RECT& picture)
 {

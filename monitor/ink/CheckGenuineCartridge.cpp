@@ -171,22 +171,20 @@ void CArdelWaitDlg::Initialize()
     if (!m_bWindowMade) {
         trace.Write(L"Failed to create dialog window\n");
         m_nShowDialogs = 0;
-        if (!OnInitDialog())
+        if (!StartCheck())
             End(1);
     }
 }
 
-INT_PTR CArdelWaitDlg::DialogProc(HWND, UINT message, WPARAM, LPARAM)
+BOOL CArdelWaitDlg::OnInitDialog()
 {
-    if (message != WM_INITDIALOG)
-        return FALSE;
     m_bWindowMade = true;
-    if (!OnInitDialog())
+    if (!StartCheck())
         End(1);
     return TRUE;
 }
 
-BOOL CArdelWaitDlg::OnInitDialog()
+BOOL CArdelWaitDlg::StartCheck()
 {
     CTraceScope trace(L"CArdelWaitDlg::OnInitDialog()");
     m_nEnded = 0;

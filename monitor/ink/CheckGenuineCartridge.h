@@ -92,8 +92,6 @@ public:
     // driver key (the warning's help file).
     void SetPrinterFiles(LPCWSTR dataFile, LPCWSTR driverKey);
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-
     int Error() const { return m_nError; }
     int LogoError() const { return m_nLogoError; }
     int WarningResult() const { return m_nWarningResult; }
@@ -102,7 +100,10 @@ public:
 
 private:
     void Initialize();
-    BOOL OnInitDialog();
+    // Runs the check in the window (ends it when the check fails).
+    BOOL OnInitDialog() override;
+    // The check; false when it failed.
+    BOOL StartCheck();
     void DispError(const int flags[kZunaSlotCount]);
     void End(int code);
 

@@ -61,30 +61,30 @@ void CChipCheckDlgBase::EndWindow()
     EndModeless(1);
 }
 
-bool CChipCheckDlgBase::HandleRunMessage(UINT message, WPARAM wParam, INT_PTR* result)
+BOOL CChipCheckDlgBase::OnInitDialog()
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        m_bWindowMade = true;
-        if (OnInitDialog())
-            RestartBound();
-        else
-            End();
-        *result = TRUE;
-        return true;
-    case WM_TIMER:
-        if (wParam != kBoundTimer)
-            return false;
-        KillTimer(m_hWnd, kBoundTimer);
-        if (!m_nEnded)
-            OnNoResult();
-        *result = TRUE;
-        return true;
-    default:
-        if (message >= kFirstResult && message <= kLastResult && !m_nEnded)
-            RestartBound();
-        return false;
-    }
+    m_bWindowMade = true;
+    if (StartCheck())
+        RestartBound();
+    else
+        End();
+    return TRUE;
+}
+
+INT_PTR CChipCheckDlgBase::OnTimer(UINT_PTR id)
+{
+    if (id != kBoundTimer)
+        return FALSE;
+    KillTimer(m_hWnd, kBoundTimer);
+    if (!m_nEnded)
+        OnNoResult();
+    return TRUE;
+}
+
+void CChipCheckDlgBase::NoteResult(UINT message)
+{
+    if (message >= kFirstResult && message <= kLastResult && !m_nEnded)
+        RestartBound();
 }
 
 void CChipCheckDlgBase::RunCheck()
@@ -136,7 +136,7 @@ void CChipCheckDlgBase::RunWithoutWindow()
     // The thread's queue exists before the worker posts to it.
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     DropQueuedResults();
-    if (!OnInitDialog()) {
+    if (!StartCheck()) {
         End();
         DropQueuedResults();
         return;

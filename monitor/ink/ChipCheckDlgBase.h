@@ -1,7 +1,7 @@
 #pragma once
 // The common run of the cartridge-chip checks (ZunaStatusCheck,
 // ZunaIIStatusCheck): a hidden modeless dialog (template IDD_ZUNA_CHECK)
-// whose work happens in OnInitDialog and in the handlers of the results that
+// whose work happens in StartCheck and in the handlers of the results that
 // its channel's worker reports.
 //
 // With a window the worker posts its results to the dialog, whose own loop
@@ -48,8 +48,9 @@ public:
     bool RanWithoutWindow() const { return m_bWindowless; }
 
 protected:
-    // Starts the worker; false (the error set) when the check cannot go on.
-    virtual BOOL OnInitDialog() = 0;
+    // Starts the worker (at WM_INITDIALOG, or at once without a window);
+    // false (the error set) when the check cannot go on.
+    virtual BOOL StartCheck() = 0;
     // A worker's result; non-zero when it was one this check handles.
     virtual BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Sets the ended flag, stops the worker and ends the dialog (EndWindow).
@@ -63,6 +64,13 @@ protected:
     // Runs the dialog, or the same steps without a window when it cannot be
     // created. Afterwards the error holds the result of the run.
     void RunCheck();
+    // Starts the check and its bound (ends it when it cannot start).
+    BOOL OnInitDialog() override;
+    // The bound's timer: no result came.
+    INT_PTR OnTimer(UINT_PTR id) override;
+    // Any message: a worker's result starts the bound again (the derived
+    // OnMessage calls it first).
+    void NoteResult(UINT message);
     // Initialize, then the run when it succeeded: the check's result (also
     // in the error), written to the caller's trace after a run.
     int InitializeAndRun(CTraceScope& trace);
@@ -79,9 +87,6 @@ protected:
             return kChipCheckNoChannelObject;
         return channel->IsEnabled() ? 0 : kChipCheckNoLibrary;
     }
-    // WM_INITDIALOG and the bound's timer, for the derived DialogProc: true
-    // when the message was one of them (*result set).
-    bool HandleRunMessage(UINT message, WPARAM wParam, INT_PTR* result);
     // A result arrived: the bound starts again.
     void RestartBound();
     // A channel's open result (named call in the trace): false, with

@@ -49,23 +49,16 @@ BOOL CConfirm::OnInitDialog()
     return TRUE;
 }
 
-INT_PTR CConfirm::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CConfirm::OnCommand(WORD id, WORD, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_CONFIRM_PRINT:
-            EndDialog(m_hWnd, IDOK);
-            return TRUE;
-        case IDC_CONFIRM_CANCEL:
-        case IDCANCEL: // the close box and Escape
-            EndDialog(m_hWnd, IDCANCEL);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+    switch (id) {
+    case IDC_CONFIRM_PRINT:
+        EndDialog(m_hWnd, IDOK);
+        return TRUE;
+    case IDC_CONFIRM_CANCEL:
+    case IDCANCEL: // the close box and Escape
+        EndDialog(m_hWnd, IDCANCEL);
+        return TRUE;
     default:
         return FALSE;
     }

@@ -14,11 +14,11 @@ public:
     // (31152), the close box, a missing text or a dialog that could not be
     // shown. Traces "nRet = %d\n".
     INT_PTR DoModal() override;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
 
 protected:
-    BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
 
     CCtrlWnd m_print;
     CCtrlWnd m_cancel;

@@ -136,26 +136,27 @@ void CInkInfoDlg::OnAttach(HWND window)
     }
 }
 
-INT_PTR CInkInfoDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CInkInfoDlg::OnCommand(WORD id, WORD, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        if (LOWORD(wParam) != IDCANCEL)
-            return FALSE;
-        [[fallthrough]];
-    case WM_CLOSE:
-        CloseCommandChannel();
-        m_nRequestState = 0;
-        EndDialog(m_hWnd, IDCANCEL);
-        return TRUE;
-    case WM_RESULT_QBSENDREV:
-        OnQbSendRev(wParam, lParam);
-        return TRUE;
-    default:
+    if (id != IDCANCEL)
         return FALSE;
-    }
+    return OnClose();
+}
+
+INT_PTR CInkInfoDlg::OnClose()
+{
+    CloseCommandChannel();
+    m_nRequestState = 0;
+    EndDialog(m_hWnd, IDCANCEL);
+    return TRUE;
+}
+
+INT_PTR CInkInfoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_RESULT_QBSENDREV)
+        return FALSE;
+    OnQbSendRev(wParam, lParam);
+    return TRUE;
 }
 
 BOOL CInkInfoDlg::OnInitDialog()

@@ -55,7 +55,6 @@ public:
     virtual INT_PTR DoModal(LPCWSTR dataFile, LPCWSTR printer, const WORD* inkCodes, int logoValue);
     // The same with the logo value of the last run (-1 at construction).
     virtual INT_PTR DoModal(LPCWSTR dataFile, LPCWSTR printer, const WORD* inkCodes);
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
 
     // True while DoModal runs (the status window opens no second dialog and
@@ -92,7 +91,13 @@ public:
     const ZunaChipInfo& ChipInfo(int slot) const { return m_chips[slot & 3]; }
 
 protected:
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    // IDCANCEL closes as WM_CLOSE does.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    // Stops the requests and ends with IDCANCEL.
+    INT_PTR OnClose() override;
+    // The command channel's replies.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void OnQbSendRev(WPARAM wParam, LPARAM lParam);

@@ -159,54 +159,53 @@ void CInkOrderDialog::SetItemText(int id, LPCWSTR text) const
         SetWindowTextW(control, text);
 }
 
-INT_PTR CInkOrderDialog::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CInkOrderDialog::OnCommand(WORD id, WORD, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_INKORDER_BUY:
-            OnBuyNowBtn();
-            return 1;
-        case IDC_INKORDER_REMIND:
-            OnRemindLater();
-            return 1;
-        case IDC_INKORDER_CANCEL:
-            OnCancel();
-            return 1;
-        default:
-            return 0;
-        }
-    case WM_CLOSE:
-        OnCancel();
-        return 0;
-    case WM_DRAWITEM:
-        if (wParam != IDC_INKORDER_BUY)
-            return 0;
-        m_buyButton.DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    switch (id) {
+    case IDC_INKORDER_BUY:
+        OnBuyNowBtn();
         return 1;
-    case WM_CTLCOLORDLG:
-        if (reinterpret_cast<HWND>(lParam) != m_hWnd)
-            return 0;
-        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
-    case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<INT_PTR>(
-            OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case IDC_INKORDER_REMIND:
+        OnRemindLater();
+        return 1;
+    case IDC_INKORDER_CANCEL:
+        OnCancel();
+        return 1;
     default:
         return 0;
     }
 }
 
-HBRUSH CInkOrderDialog::OnCtlColorStatic(HDC dc, HWND control)
+INT_PTR CInkOrderDialog::OnClose()
+{
+    OnCancel();
+    return 0;
+}
+
+INT_PTR CInkOrderDialog::OnDrawItem(UINT id, DRAWITEMSTRUCT* item)
+{
+    if (id != IDC_INKORDER_BUY)
+        return 0;
+    m_buyButton.DrawItem(item);
+    return 1;
+}
+
+INT_PTR CInkOrderDialog::OnCtlColorDlg(HDC, HWND dialog)
+{
+    if (dialog != m_hWnd)
+        return 0;
+    return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+}
+
+INT_PTR CInkOrderDialog::OnCtlColorStatic(HDC dc, HWND control)
 {
     const int id = GetDlgCtrlID(control);
     if (!IsWhiteStatic(id))
-        return nullptr;
+        return 0;
     SetBkColor(dc, RGB(255, 255, 255));
     if (id == IDC_INKORDER_HEADING)
         SetTextColor(dc, m_heading.GetTextColor());
-    return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
 }
 
 BOOL CInkOrderDialog::OnInitDialog()

@@ -35,8 +35,7 @@ public:
     explicit CInkOrderDialog(int templateId = 140);
     ~CInkOrderDialog() override;
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
 
     // True when the printer's device ID names the model's model ID (case of
     // ASCII letters ignored); false without a model ID or device ID, or
@@ -70,7 +69,13 @@ private:
     // Ink codes, cartridge texts, notification codes and levels from a
     // status; true when it holds exactly four inks with colour numbers.
     bool TakeStatus(const CPrinterStatus& status);
-    HBRUSH OnCtlColorStatic(HDC dc, HWND control);
+    // Buy now, remind me later, cancel.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnClose() override;
+    INT_PTR OnDrawItem(UINT id, DRAWITEMSTRUCT* item) override;
+    INT_PTR OnCtlColorDlg(HDC dc, HWND dialog) override;
+    // White statics on the white dialog.
+    INT_PTR OnCtlColorStatic(HDC dc, HWND control) override;
     void SetItemText(int id, LPCWSTR text) const;
 
     CInkOrderInfo m_info;

@@ -3,21 +3,11 @@
 #include "ResourceIds.h"
 #include "TraceScope.h"
 
-CMainFrame::CMainFrame(const PackagePopUpParams& params) : CMainFrameBase(IDD_PACKAGE_POPUP, params) {}
+namespace ink {
+
+CMainFrame::CMainFrame(const PackagePopUpParams& params) : CMainFrameBase(IDD_PACKAGE_POPUP, false, params) {}
 
 CMainFrame::~CMainFrame() = default;
-
-INT_PTR CMainFrame::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return HandleMessage(window, message, wParam, lParam, false);
-}
-
-void CMainFrame::OnAttach(HWND window)
-{
-    m_print.Attach(GetDlgItem(window, IDC_PACKAGE_PRINT));
-    m_close.Attach(GetDlgItem(window, IDC_PACKAGE_CLOSE));
-    m_noMore.Attach(GetDlgItem(window, IDC_PACKAGE_NO_MORE));
-}
 
 bool CMainFrame::SelectInkInfo()
 {
@@ -32,9 +22,4 @@ bool CMainFrame::SelectInkInfo()
     return true;
 }
 
-BOOL CMainFrame::OnInitDialog()
-{
-    CTraceScope trace(L"CMainFrame::OnInitDialog");
-    trace.Write(L"CMainFrame::OnInitDialog() : start\n");
-    return ShowPopUp(SelectInkInfo(), false, m_print.GetHwnd());
-}
+} // namespace ink

@@ -3,22 +3,17 @@
 // the ink's colour code, print and close.
 #include "MainFrameBase.h"
 
+namespace ink {
+
 class CMainFrame : public CMainFrameBase
 {
 public:
     explicit CMainFrame(const PackagePopUpParams& params);
     ~CMainFrame() override;
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnAttach(HWND window) override;
-    BOOL OnInitDialog() override;
-
     // The picture for the ink's colour code; false when the ink's key does
     // not open.
-    bool SelectInkInfo();
-
-private:
-    CCtrlWnd m_print;
-    CCtrlWnd m_close;
-    CCtrlWnd m_noMore;
+    bool SelectInkInfo() override;
 };
+
+} // namespace ink

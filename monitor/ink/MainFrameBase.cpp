@@ -80,22 +80,24 @@ std::vector<BYTE> ReadDevMode(LPCWSTR printer)
 
 } // namespace
 
-CMainFrameBase::CMainFrameBase(int templateId, const PackagePopUpParams& params)
+namespace ink {
+
+CMainFrameBase::CMainFrameBase(int templateId, bool variant2, const PackagePopUpParams& params)
     : CModelessDlgBase(templateId), m_strPrinter(params.printer), m_strDriver(params.driver), m_strPort(params.port),
       m_strInkNumber(params.inkNumber), m_strState(params.state), m_strModelId(params.modelId),
       m_strSiteNo(params.siteNo), m_strUrlFormat(params.urlFormat), m_wBitmapId(0), m_nPictureY(0), m_nPictureX(0),
-      m_strTargetKey(params.targetKey)
+      m_strTargetKey(params.targetKey), m_bVariant2(variant2)
 {
 }
 
 CMainFrameBase::~CMainFrameBase() = default;
 
-INT_PTR CMainFrameBase::DialogProc(HWND, UINT, WPARAM, LPARAM)
+void CMainFrameBase::OnAttach(HWND window)
 {
-    return TRUE;
+    m_print.Attach(GetDlgItem(window, IDC_PACKAGE_PRINT));
+    m_close.Attach(GetDlgItem(window, IDC_PACKAGE_CLOSE));
+    m_noMore.Attach(GetDlgItem(window, IDC_PACKAGE_NO_MORE));
 }
-
-void CMainFrameBase::OnAttach(HWND) {}
 
 BOOL CMainFrameBase::PreTranslateMessage(MSG*)
 {
@@ -104,10 +106,16 @@ BOOL CMainFrameBase::PreTranslateMessage(MSG*)
 
 BOOL CMainFrameBase::OnInitDialog()
 {
-    return TRUE;
+    CTraceScope trace(m_bVariant2 ? L"CMainFrame2::OnInitDialog" : L"CMainFrame::OnInitDialog");
+    trace.Write(m_bVariant2 ? L"CMainFrame2::OnInitDialog() : start\n" : L"CMainFrame::OnInitDialog() : start\n");
+    return ShowPopUp(SelectInkInfo());
 }
 
-void CMainFrameBase::OnPaint() {}
+INT_PTR CMainFrameBase::OnPaint()
+{
+    DefWindowProcW(m_hWnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
 
 CWideString CMainFrameBase::InkKeyPath() const
 {
@@ -176,7 +184,7 @@ bool CMainFrameBase::SelectFromInkTable(int inkNumber)
     return true;
 }
 
-bool CMainFrameBase::SetTexts(bool variant2)
+bool CMainFrameBase::SetTexts()
 {
     struct Text
     {
@@ -189,7 +197,7 @@ bool CMainFrameBase::SetTexts(bool variant2)
                           {IDC_PACKAGE_NO_MORE, IDS_PACKAGE_NO_MORE},
                           {IDC_PACKAGE_OPEN, IDS_PACKAGE_OPEN}};
     for (const Text& text : texts) {
-        if (text.control == IDC_PACKAGE_OPEN && !variant2)
+        if (text.control == IDC_PACKAGE_OPEN && !m_bVariant2)
             continue;
         CWideString value;
         if (!value.LoadString(text.id, m_hTemplateModule))
@@ -202,52 +210,45 @@ bool CMainFrameBase::SetTexts(bool variant2)
     return true;
 }
 
-BOOL CMainFrameBase::ShowPopUp(bool selected, bool variant2, HWND printButton)
+BOOL CMainFrameBase::ShowPopUp(bool selected)
 {
-    if (!selected || !SetTexts(variant2)) {
+    if (!selected || !SetTexts()) {
         EndModeless(2);
         return FALSE;
     }
     if (lstrcmpiW(m_strState, L"End") == 0)
-        EnableWindow(printButton, FALSE);
+        EnableWindow(m_print.GetHwnd(), FALSE);
     ShowWindow(m_hWnd, SW_SHOW);
     return TRUE;
 }
 
-INT_PTR CMainFrameBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool variant2)
+INT_PTR CMainFrameBase::OnDrawItem(UINT id, DRAWITEMSTRUCT* item)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_PAINT:
-        OnPaint();
+    DrawItem(item);
+    DefWindowProcW(m_hWnd, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(item));
+    return TRUE;
+}
+
+INT_PTR CMainFrameBase::OnCommand(WORD id, WORD code, HWND control)
+{
+    switch (id) {
+    case IDOK:
+    case IDCANCEL:
+    case IDC_PACKAGE_CLOSE:
+        OnOK();
         break;
-    case WM_DRAWITEM:
-        DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case IDC_PACKAGE_PRINT:
+        OnPrintImage();
         break;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_PACKAGE_CLOSE:
-            OnOK();
-            break;
-        case IDC_PACKAGE_PRINT:
-            OnPrintImage(variant2);
-            break;
-        case IDC_PACKAGE_OPEN:
-            if (!variant2)
-                return 0;
-            OpenAddress();
-            break;
-        default:
+    case IDC_PACKAGE_OPEN:
+        if (!m_bVariant2)
             return 0;
-        }
+        OpenAddress();
         break;
     default:
         return 0;
     }
-    DefWindowProcW(window, message, wParam, lParam);
+    DefWindowProcW(m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
     return TRUE;
 }
 
@@ -280,11 +281,11 @@ void CMainFrameBase::DrawItem(const DRAWITEMSTRUCT* item)
     }
 }
 
-void CMainFrameBase::OnPrintImage(bool variant2)
+void CMainFrameBase::OnPrintImage()
 {
-    CTraceScope trace(variant2 ? L"CMainFrame2::OnPrintImage" : L"CMainFrame::OnPrintImage");
+    CTraceScope trace(m_bVariant2 ? L"CMainFrame2::OnPrintImage" : L"CMainFrame::OnPrintImage");
     const int buttons[] = {IDC_PACKAGE_PRINT, IDC_PACKAGE_CLOSE, IDC_PACKAGE_OPEN};
-    const int count = variant2 ? 3 : 2;
+    const int count = m_bVariant2 ? 3 : 2;
     for (int i = 0; i < count; ++i)
         EnableWindow(GetDlgItem(m_hWnd, buttons[i]), FALSE);
     CConfirm confirm;
@@ -379,3 +380,5 @@ void CMainFrameBase::OnPrintImageType1_2(HWND dialog)
     trace.Write(L"EndDoc : ret = %d, lasterror = %d\n", result, static_cast<int>(GetLastError()));
     DeleteDC(printer);
 }
+
+} // namespace ink

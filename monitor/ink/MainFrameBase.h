@@ -1,10 +1,11 @@
 #pragma once
-// The ink-package pop-up's dialogs: CMainFrame (variant 1, template 120) and
-// CMainFrame2 (variant 2, template 129, with the button that opens the
-// ordering service's address), both on CMainFrameBase. Modeless with a loop
-// of their own; their templates and texts come from the resource library
-// and the package pictures from the bitmap library that CallPackagePopUp
-// installs as the default modules for the pop-up's lifetime.
+// The ink-package pop-up's dialogs: ink::CMainFrame (variant 1, template 120)
+// and ink::CMainFrame2 (variant 2, template 129, with the button that opens
+// the ordering service's address), both on ink::CMainFrameBase, which does
+// all but choosing the picture. Modeless with a loop of their own; their
+// templates and texts come from the resource library and the package
+// pictures from the bitmap library that CallPackagePopUp installs as the
+// default modules for the pop-up's lifetime.
 #include "CtrlWnd.h"
 #include "ModelessDlgBase.h"
 #include "WideString.h"
@@ -23,19 +24,29 @@ struct PackagePopUpParams
     CWideString targetKey; // the printer's per-user entry below HKEY_CURRENT_USER
 };
 
+namespace ink {
+
 class CMainFrameBase : public CModelessDlgBase
 {
 public:
-    CMainFrameBase(int templateId, const PackagePopUpParams& params);
+    // variant2: the pop-up of template 129 with its address button.
+    CMainFrameBase(int templateId, bool variant2, const PackagePopUpParams& params);
     ~CMainFrameBase() override;
 
-    // The base handles nothing and gives TRUE.
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The print, close and "no more" buttons.
     void OnAttach(HWND window) override;
     BOOL PreTranslateMessage(MSG* message) override;
-    virtual BOOL OnInitDialog();
-    // WM_PAINT hook: nothing.
-    virtual void OnPaint();
+    // Selects the picture (SelectInkInfo) and shows the pop-up (ShowPopUp).
+    BOOL OnInitDialog() override;
+    // The handlers below also give their message to DefWindowProcW and
+    // answer TRUE.
+    INT_PTR OnPaint() override;
+    // Close (also IDOK, IDCANCEL), print and, variant 2, open the address.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnDrawItem(UINT id, DRAWITEMSTRUCT* item) override;
+    // The variant's picture (and text) for the ink; false when it cannot be
+    // had.
+    virtual bool SelectInkInfo() = 0;
     // Saves "IsPopup" = 1 in the ink's key when the box is ticked, then ends
     // with IDOK.
     virtual void OnOK();
@@ -60,8 +71,6 @@ public:
     int GetPictureY() const { return m_nPictureY; }
 
 protected:
-    // The dialog procedure of both variants.
-    INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool variant2);
     // The ink's colour code ("Color", "BK" when missing); false when the
     // ink's key does not open.
     bool ReadInkColor(CWideString& color) const;
@@ -70,15 +79,15 @@ protected:
     bool SelectFromInkTable(int inkNumber);
     // Caption and control texts from the resource library; false when one
     // is missing.
-    bool SetTexts(bool variant2);
+    bool SetTexts();
     // The rest of both variants' OnInitDialog once the picture is selected
     // (selected false: it could not be): sets the texts, disables the print
     // button for an ink that is out and shows the pop-up; when the selection
     // or a text failed, ends the pop-up with 2 and gives FALSE.
-    BOOL ShowPopUp(bool selected, bool variant2, HWND printButton);
+    BOOL ShowPopUp(bool selected);
     // Print, with the pop-up's buttons disabled while the confirmation and
     // the print run.
-    void OnPrintImage(bool variant2);
+    void OnPrintImage();
     // Variant 2: opens the ordering service's address for the package.
     void OpenAddress();
 
@@ -95,4 +104,10 @@ protected:
     int m_nPictureY;
     int m_nPictureX;
     CWideString m_strTargetKey;
+    const bool m_bVariant2;
+    CCtrlWnd m_print;
+    CCtrlWnd m_close;
+    CCtrlWnd m_noMore;
 };
+
+} // namespace ink

@@ -317,13 +317,13 @@ int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR mode
     params.state = PackageInkState(inkState, variant2);
     if (variant2) {
         trace.Write(L"Execute SORVIN Version 2\n");
-        CMainFrame2 popUp(params);
+        ink::CMainFrame2 popUp(params);
         popUp.DoModal();
     } else {
         trace.Write(L"Execute SORVIN Version 1\n");
         params.siteNo.Empty();
         params.urlFormat.Empty();
-        CMainFrame popUp(params);
+        ink::CMainFrame popUp(params);
         popUp.DoModal();
     }
     return 0;

@@ -62,7 +62,7 @@ int ZunaIIStatusCheck::Initialize()
     return 0;
 }
 
-BOOL ZunaIIStatusCheck::OnInitDialog()
+BOOL ZunaIIStatusCheck::StartCheck()
 {
     CTraceScope trace(L"ZunaIIStatusCheck::OnInitDialog");
     m_nEnded = 0;
@@ -119,11 +119,9 @@ bool ZunaIIStatusCheck::RequestNextSlot()
     return true;
 }
 
-INT_PTR ZunaIIStatusCheck::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ZunaIIStatusCheck::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    INT_PTR result = 0;
-    if (HandleRunMessage(message, wParam, &result))
-        return result;
+    NoteResult(message);
     switch (message) {
     case WM_RESULT_QBSTCHANNEL:
         OnResultQBStChannel();

@@ -44,12 +44,12 @@ public:
     const ZunaStatusCheck& GetStatusCheck() const { return m_statusCheck; }
     int GetRCCode() const { return m_nRcCode; }
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void End() override;
 
 protected:
-    BOOL OnInitDialog() override;
+    BOOL StartCheck() override;
     void OnNoResult() override;
 
 private:

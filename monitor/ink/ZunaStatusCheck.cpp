@@ -60,7 +60,7 @@ int ZunaStatusCheck::Initialize()
     return MakeChannel(m_strPrinter, m_pChannel);
 }
 
-BOOL ZunaStatusCheck::OnInitDialog()
+BOOL ZunaStatusCheck::StartCheck()
 {
     CTraceScope trace(L"ZunaStatusCheck::OnInitDialog");
     m_nEnded = 0;
@@ -73,11 +73,9 @@ BOOL ZunaStatusCheck::OnInitDialog()
     return TRUE;
 }
 
-INT_PTR ZunaStatusCheck::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ZunaStatusCheck::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    INT_PTR result = 0;
-    if (HandleRunMessage(message, wParam, &result))
-        return result;
+    NoteResult(message);
     if (message == WM_RESULT_QBSENDREV)
         return TRUE;
     return OnChannelMessage(message, wParam, lParam);

@@ -38,12 +38,12 @@ public:
     // result over the slots of slotMask.
     static void CheckLOGOflagErr(int logoResult, int slotMask, int flags[kZunaSlotCount]);
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChannelMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void End() override;
 
 protected:
-    BOOL OnInitDialog() override;
+    BOOL StartCheck() override;
     void OnNoResult() override;
 
 private:

@@ -47,18 +47,16 @@ BOOL CZunaWaitDialog::Initialize()
     return TRUE;
 }
 
-INT_PTR CZunaWaitDialog::DialogProc(HWND, UINT message, WPARAM, LPARAM)
+BOOL CZunaWaitDialog::OnInitDialog()
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return TRUE;
-    case WM_CLOSE:
-        End(kZunaWarnJobChanged);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    StartCheck();
+    return TRUE;
+}
+
+INT_PTR CZunaWaitDialog::OnClose()
+{
+    End(kZunaWarnJobChanged);
+    return TRUE;
 }
 
 bool CZunaWaitDialog::ReminderSaysCheck()
@@ -87,7 +85,7 @@ bool CZunaWaitDialog::RunChipCheck(CTraceScope& trace, int useRc, int flags[kZun
     return true;
 }
 
-BOOL CZunaWaitDialog::OnInitDialog()
+BOOL CZunaWaitDialog::StartCheck()
 {
     CTraceScope trace(L"CZunaWaitDialog::OnInitDialog()");
     m_nEnded = 0;

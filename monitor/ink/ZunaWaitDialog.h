@@ -30,8 +30,6 @@ public:
     // name or when the dialog cannot be created; otherwise the answer.
     int DoModal(LPCWSTR printer, LPCWSTR dataFile, CProgressMeter* meter);
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-
     // What the last run decided (for traces and tests): the region row's
     // values (-1, -1, 0 when none applied), whether the model enables the
     // regional warnings, and the date taken as today.
@@ -43,7 +41,12 @@ public:
 
 private:
     BOOL Initialize();
-    BOOL OnInitDialog();
+    // Runs the check (answers TRUE whatever it found).
+    BOOL OnInitDialog() override;
+    // Ends with 16 (the job changed).
+    INT_PTR OnClose() override;
+    // The check; false when it ended the dialog.
+    BOOL StartCheck();
     // The reminder rule over the stored day of the last accepted warning.
     bool ReminderSaysCheck();
     // The chip-data check (with or without the RC code's slots); false, the

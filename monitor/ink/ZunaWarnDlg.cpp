@@ -324,7 +324,7 @@ CStaticLabel* CZunaFY06WrDlg::LabelOf(HWND control)
     return nullptr;
 }
 
-void CZunaFY06WrDlg::OnPaint()
+INT_PTR CZunaFY06WrDlg::OnPaint()
 {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(m_hWnd, &paint);
@@ -337,6 +337,7 @@ void CZunaFY06WrDlg::OnPaint()
         }
     }
     EndPaint(m_hWnd, &paint);
+    return TRUE;
 }
 
 void CZunaFY06WrDlg::OnHelp()
@@ -365,45 +366,51 @@ void CZunaFY06WrDlg::End(int code)
     EndDialog(m_hWnd, code);
 }
 
-INT_PTR CZunaFY06WrDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CZunaFY06WrDlg::OnClose()
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_PAINT:
-        OnPaint();
+    End(IDCANCEL);
+    return TRUE;
+}
+
+INT_PTR CZunaFY06WrDlg::OnCommand(WORD id, WORD, HWND)
+{
+    switch (id) {
+    case IDC_ZUNAWARN_OK:
+        End(IDOK);
         return TRUE;
-    case WM_CLOSE:
+    case IDCANCEL:
         End(IDCANCEL);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_ZUNAWARN_OK:
-            End(IDOK);
-            return TRUE;
-        case IDCANCEL:
-            End(IDCANCEL);
-            return TRUE;
-        case IDC_ZUNAWARN_HELP:
-            OnHelp();
-            return TRUE;
-        case IDC_ZUNAWARN_BUY:
-            if (!m_variant.bBuyButton)
-                return FALSE;
-            OnHowToBuyBtn();
-            return TRUE;
-        default:
+    case IDC_ZUNAWARN_HELP:
+        OnHelp();
+        return TRUE;
+    case IDC_ZUNAWARN_BUY:
+        if (!m_variant.bBuyButton)
             return FALSE;
-        }
-    case WM_CTLCOLORDLG:
-        if (reinterpret_cast<HWND>(lParam) != m_hWnd)
-            return FALSE;
-        return reinterpret_cast<INT_PTR>(m_bAttributesApplied && m_hBackBrush ? m_hBackBrush
-                                                                              : GetSysColorBrush(COLOR_BTNFACE));
-    case WM_CTLCOLORSTATIC: {
-        const CStaticLabel* label = LabelOf(reinterpret_cast<HWND>(lParam));
-        return label ? reinterpret_cast<INT_PTR>(label->OnCtlColor(reinterpret_cast<HDC>(wParam))) : FALSE;
+        OnHowToBuyBtn();
+        return TRUE;
+    default:
+        return FALSE;
     }
+}
+
+INT_PTR CZunaFY06WrDlg::OnCtlColorDlg(HDC, HWND dialog)
+{
+    if (dialog != m_hWnd)
+        return FALSE;
+    return reinterpret_cast<INT_PTR>(m_bAttributesApplied && m_hBackBrush ? m_hBackBrush
+                                                                          : GetSysColorBrush(COLOR_BTNFACE));
+}
+
+INT_PTR CZunaFY06WrDlg::OnCtlColorStatic(HDC dc, HWND control)
+{
+    const CStaticLabel* label = LabelOf(control);
+    return label ? reinterpret_cast<INT_PTR>(label->OnCtlColor(dc)) : FALSE;
+}
+
+INT_PTR CZunaFY06WrDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
     case WM_PROGRESSIF_STATUS: {
         CTraceScope trace(ScopeName(L"::OnProgressIFStatus"));
         End(kZunaWarnJobChanged);

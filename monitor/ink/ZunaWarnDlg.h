@@ -72,7 +72,6 @@ public:
     // The meter gets its notice window back on every path.
     INT_PTR DoModal() override;
 
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
 
     int Variant() const { return m_nVariant; }
@@ -84,13 +83,20 @@ private:
     static constexpr int kMaxTextLabels = 4;
     static constexpr int kAttributeGroups = 2 + kMaxTextLabels; // title, lines, text labels
 
-    BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    // OK, cancel, help and how to buy.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnClose() override;
+    INT_PTR OnCtlColorDlg(HDC dc, HWND dialog) override;
+    INT_PTR OnCtlColorStatic(HDC dc, HWND control) override;
+    // The meter's notices: the job changed.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void MakeMsgString();
     void ShowControls();
     void SetControlAttributes();
     // Font and text colour of the labels of one group from its four strings.
     void ApplyGroupAttributes(int group, CStaticLabel* const* labels, int count);
-    void OnPaint();
+    INT_PTR OnPaint() override;
     void OnHelp();
     void OnHowToBuyBtn();
     void End(int code);

@@ -499,73 +499,47 @@ void CDetail::ShowWindowByType()
     ShowWindow(m_hWnd, m_view.GetDialogType() == IKW_DLGTYPE_HIDEPROGRESS ? SW_HIDE : SW_SHOWNA);
 }
 
-INT_PTR CDetail::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CDetail::OnDrawItem(UINT id, DRAWITEMSTRUCT* item)
+{
+    m_view.OnDrawItem(static_cast<int>(id), item);
+    return 1;
+}
+
+INT_PTR CDetail::OnWindowPosChanging(WINDOWPOS* position)
+{
+    if (m_view.GetDialogType() == IKW_DLGTYPE_HIDEPROGRESS)
+        position->flags = (position->flags & ~SWP_SHOWWINDOW) | SWP_HIDEWINDOW;
+    return 0;
+}
+
+INT_PTR CDetail::OnCtlColorDlg(HDC, HWND dialog)
+{
+    if (dialog == m_hWnd)
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    return 0;
+}
+
+INT_PTR CDetail::OnEnterSizeMove()
+{
+    m_bInSizeMove = 1;
+    return 1;
+}
+
+INT_PTR CDetail::OnExitSizeMove()
+{
+    m_bInSizeMove = 0;
+    return 1;
+}
+
+INT_PTR CDetail::OnQueryNewPalette()
+{
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    return 1;
+}
+
+INT_PTR CDetail::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_MOVE:
-        OnMove();
-        return 0;
-    case WM_SIZE:
-        OnSize(wParam);
-        return 1;
-    case WM_ACTIVATE:
-        OnActivate(wParam);
-        return 1;
-    case WM_CLOSE:
-        OnClose();
-        return 0;
-    case WM_ENDSESSION:
-        OnEndSession(static_cast<BOOL>(wParam));
-        return 0;
-    case WM_DRAWITEM:
-        m_view.OnDrawItem(static_cast<int>(wParam), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return 1;
-    case WM_WINDOWPOSCHANGING:
-        if (m_view.GetDialogType() == IKW_DLGTYPE_HIDEPROGRESS) {
-            WINDOWPOS* position = reinterpret_cast<WINDOWPOS*>(lParam);
-            position->flags = (position->flags & ~SWP_SHOWWINDOW) | SWP_HIDEWINDOW;
-        }
-        return 0;
-    case WM_COPYDATA: {
-        const COPYDATASTRUCT* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        OnCopyData(copy ? copy->lpData : nullptr, copy ? copy->cbData : 0);
-        return 1;
-    }
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
-        return 1;
-    case WM_SYSCOMMAND:
-        OnSysCommand(wParam);
-        return 0;
-    case WM_TIMER:
-        OnTimer(wParam);
-        return 0;
-    case WM_CTLCOLORDLG:
-        if (reinterpret_cast<HWND>(lParam) == m_hWnd)
-            return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
-        return 0;
-    case WM_CTLCOLORSTATIC:
-        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_MOVING:
-        OnMoving(reinterpret_cast<RECT*>(lParam));
-        return 1;
-    case WM_POWERBROADCAST:
-        if (wParam == PBT_APMSUSPEND) {
-            OnPowerBroadcast(wParam);
-            return 0;
-        }
-        return 1;
-    case WM_ENTERSIZEMOVE:
-        m_bInSizeMove = 1;
-        return 1;
-    case WM_EXITSIZEMOVE:
-        m_bInSizeMove = 0;
-        return 1;
-    case WM_QUERYNEWPALETTE:
-        InvalidateRect(m_hWnd, nullptr, TRUE);
-        return 1;
     case WM_USERADDJOB:
         m_meter.AddPMJob(static_cast<DWORD>(lParam), static_cast<DWORD>(wParam));
         return 1;
@@ -601,21 +575,22 @@ INT_PTR CDetail::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CDetail::OnMove()
+INT_PTR CDetail::OnMove(int, int)
 {
     if (!m_dwPopupMode || m_strPrinterKey.IsEmpty())
-        return;
+        return 0;
     RECT rect;
     if (!GetWindowRect(m_hWnd, &rect))
-        return;
+        return 0;
     CRegistryKey key(HKEY_CURRENT_USER, m_strPrinterKey, false, KEY_ALL_ACCESS);
     if (!key.IsOpen())
-        return;
+        return 0;
     key.SetDword(L"PopupPOSX", static_cast<DWORD>(rect.left));
     key.SetDword(L"PopupPOSY", static_cast<DWORD>(rect.top));
+    return 0;
 }
 
-void CDetail::OnSize(WPARAM type)
+INT_PTR CDetail::OnSize(WPARAM type, int, int)
 {
     HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     if (type == SIZE_RESTORED) {
@@ -627,55 +602,63 @@ void CDetail::OnSize(WPARAM type)
         EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | MF_ENABLED);
         EnableMenuItem(menu, SC_MINIMIZE, MF_BYCOMMAND | MF_GRAYED);
     }
+    return 1;
 }
 
-void CDetail::OnActivate(WPARAM state)
+INT_PTR CDetail::OnActivate(WPARAM state, HWND)
 {
     if (LOWORD(state) == WA_ACTIVE && m_hWaitDlg && IsWindow(m_hWaitDlg) && !IsWindowVisible(m_hWnd))
         SetForegroundWindow(m_hWaitDlg);
+    return 1;
 }
 
-void CDetail::OnClose()
+INT_PTR CDetail::OnClose()
 {
     const UINT state = GetMenuState(GetSystemMenu(m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND);
     if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED)))
-        return;
+        return 0;
     EndWindow(IDCANCEL);
+    return 0;
 }
 
-void CDetail::OnEndSession(BOOL ending)
+INT_PTR CDetail::OnEndSession(BOOL ending, LPARAM)
 {
     CTraceScope trace(L"CDetail::OnEndSession");
     // A session that goes on (another program refused the end) keeps the window.
     if (!ending || m_bEnding)
-        return;
+        return 0;
     m_meter.Destroy();
     EndWindow(IDCANCEL);
+    return 0;
 }
 
-void CDetail::OnPowerBroadcast(WPARAM)
+INT_PTR CDetail::OnPowerBroadcast(WPARAM event, LPARAM)
 {
+    if (event != PBT_APMSUSPEND)
+        return 1;
     CTraceScope trace(L"CDetail::OnPowerBroadcast");
     if (m_bEnding)
-        return;
+        return 0;
     m_meter.Destroy();
     EndWindow(IDCANCEL);
+    return 0;
 }
 
-void CDetail::OnSysCommand(WPARAM command)
+INT_PTR CDetail::OnSysCommand(WPARAM command, LPARAM)
 {
     const UINT item = static_cast<UINT>(command & 0xFFFF);
     if (item < kVersionMenuItem || item > kVersionMenuItem + 15)
-        return;
+        return 0;
     CVersionDlg dialog(CurrentBaseInfo());
     dialog.SetTemplateModule(m_hResourceModule);
     dialog.SetOwner(m_hWnd);
     EnterNestedLoop();
     dialog.DoModal();
     LeaveNestedLoop();
+    return 0;
 }
 
-INT_PTR CDetail::OnCtlColorStatic(HDC dc, HWND control) const
+INT_PTR CDetail::OnCtlColorStatic(HDC dc, HWND control)
 {
     const int id = GetDlgCtrlID(control);
     if (id == IDC_BUYNOW_BTN && m_hHighlightBrush) {
@@ -690,12 +673,13 @@ INT_PTR CDetail::OnCtlColorStatic(HDC dc, HWND control) const
     return 0;
 }
 
-void CDetail::OnMoving(RECT* rect) const
+INT_PTR CDetail::OnMoving(RECT* rect)
 {
     if (!rect || m_view.GetWidth() <= 0 || m_view.GetHeight() <= 0)
-        return;
+        return 1;
     rect->right = rect->left + m_view.GetWidth();
     rect->bottom = rect->top + m_view.GetHeight();
+    return 1;
 }
 
 void CDetail::OnUserDetail()
@@ -743,6 +727,12 @@ int CDetail::ReadJobRequest(const void* block, DWORD size, DWORD* jobId, DWORD* 
     }
     *option = 0;
     return 2;
+}
+
+INT_PTR CDetail::OnCopyData(HWND, COPYDATASTRUCT* copy)
+{
+    OnCopyData(copy ? copy->lpData : nullptr, copy ? copy->cbData : 0);
+    return 1;
 }
 
 int CDetail::OnCopyData(const void* block, DWORD size)

@@ -107,8 +107,7 @@ public:
     // progress meter). reserved is kept without effect.
     INT_PTR DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile, DWORD reserved, int viewType,
                     const void* jobBlock, DWORD jobBlockSize, HMODULE resourceModule);
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
     // The main button, by the view's main condition.
     virtual void OnOK();
 
@@ -162,19 +161,31 @@ public:
 
 private:
     // The message handlers (each on the window's thread).
-    void OnCommand(int id);
-    void OnSize(WPARAM type);
-    void OnClose();
-    void OnEndSession(BOOL ending);
-    void OnPowerBroadcast(WPARAM event);
-    void OnSysCommand(WPARAM command);
-    void OnTimer(UINT_PTR id);
-    void OnMoving(RECT* rect) const;
-    void OnActivate(WPARAM state);
-    void OnMove();
-    INT_PTR OnCtlColorStatic(HDC dc, HWND control) const;
-    void OnUserDetail();
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnSize(WPARAM type, int width, int height) override;
+    INT_PTR OnClose() override;
+    INT_PTR OnEndSession(BOOL ending, LPARAM flags) override;
+    // Only a suspension ends the window.
+    INT_PTR OnPowerBroadcast(WPARAM event, LPARAM data) override;
+    INT_PTR OnSysCommand(WPARAM command, LPARAM position) override;
+    INT_PTR OnTimer(UINT_PTR id) override;
+    INT_PTR OnMoving(RECT* rect) override;
+    INT_PTR OnActivate(WPARAM state, HWND other) override;
+    INT_PTR OnMove(int x, int y) override;
+    INT_PTR OnDrawItem(UINT id, DRAWITEMSTRUCT* item) override;
+    // The hidden progress window stays hidden.
+    INT_PTR OnWindowPosChanging(WINDOWPOS* position) override;
+    INT_PTR OnCtlColorDlg(HDC dc, HWND dialog) override;
+    INT_PTR OnCtlColorStatic(HDC dc, HWND control) override;
+    INT_PTR OnEnterSizeMove() override;
+    INT_PTR OnExitSizeMove() override;
+    INT_PTR OnQueryNewPalette() override;
+    // A job block sent by another caller: details or a job to add.
+    INT_PTR OnCopyData(HWND sender, COPYDATASTRUCT* copy) override;
     int OnCopyData(const void* block, DWORD size);
+    // The package's own messages.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnUserDetail();
     void OnEmergency();
 
     // Commands.

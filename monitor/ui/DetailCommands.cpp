@@ -72,10 +72,10 @@ CWideString FindKeyValue(LPCWSTR path, LPCWSTR firstSubkey, LPCWSTR valueName)
 
 } // namespace
 
-void CDetail::OnCommand(int id)
+INT_PTR CDetail::OnCommand(WORD id, WORD, HWND)
 {
     if (m_bEnding)
-        return;
+        return 1;
     switch (id) {
     case IDOK:
         OnOK();
@@ -121,6 +121,7 @@ void CDetail::OnCommand(int id)
     default:
         break;
     }
+    return 1;
 }
 
 void CDetail::EnableConditionButtons(int enable)

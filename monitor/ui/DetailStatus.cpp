@@ -121,12 +121,12 @@ int CDetail::ErrorStatusNo() const
     return m_bGraceOver ? kStatusCommunicationError : 0;
 }
 
-void CDetail::OnTimer(UINT_PTR id)
+INT_PTR CDetail::OnTimer(UINT_PTR id)
 {
     if (id == kHoldTimer) {
         // The printer did not answer in time: the user may try again.
         ReleaseConditionButtons();
-        return;
+        return 0;
     }
     if (id == kGraceTimer) {
         KillTimer(m_hWnd, kGraceTimer);
@@ -141,7 +141,7 @@ void CDetail::OnTimer(UINT_PTR id)
         PostMessageW(m_hWnd, WM_PROGRESSIF_WAIT, 0, static_cast<LPARAM>(job));
     } else if (id == kProgressTimer) {
         if (m_bInProgressTimer)
-            return;
+            return 0;
         m_bInProgressTimer = 1;
         KillTimer(m_hWnd, kProgressTimer);
         m_uProgressTimer = 0;
@@ -149,6 +149,7 @@ void CDetail::OnTimer(UINT_PTR id)
         SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 1, 0);
         m_bInProgressTimer = 0;
     }
+    return 0;
 }
 
 void CDetail::UpdateStatus(int reason, int result)

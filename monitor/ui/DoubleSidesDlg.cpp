@@ -258,10 +258,11 @@ void CDoubleSidesDlg::OnCloseBound()
     SetCloseItem(true);
 }
 
-void CDoubleSidesDlg::OnClose()
+INT_PTR CDoubleSidesDlg::OnClose()
 {
     if (m_bCloseEnabled)
         End(kWaitEnded);
+    return TRUE;
 }
 
 BOOL CDoubleSidesDlg::OnCommand(int id)
@@ -281,28 +282,28 @@ BOOL CDoubleSidesDlg::OnCommand(int id)
     }
 }
 
-INT_PTR CDoubleSidesDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CDoubleSidesDlg::OnMove(int, int)
 {
-    switch (message) {
-    case WM_MOVE:
-        if (m_bInitialized && m_hOwner && !IsWindowVisible(m_hOwner)) {
-            RECT rect;
-            if (GetWindowRect(window, &rect))
-                SetWindowPos(m_hOwner, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        return FALSE;
-    case WM_CLOSE:
-        OnClose();
-        return TRUE;
-    case WM_TIMER:
-        if (wParam != kCloseTimer)
-            return FALSE;
-        OnCloseBound();
-        return TRUE;
-    case WM_USERWAITERR:
-        End(kWaitEnded);
-        return TRUE;
-    default:
-        return CJobWaitDlg::DialogProc(window, message, wParam, lParam);
+    if (m_bInitialized && m_hOwner && !IsWindowVisible(m_hOwner)) {
+        RECT rect;
+        if (GetWindowRect(m_hWnd, &rect))
+            SetWindowPos(m_hOwner, nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    return FALSE;
+}
+
+INT_PTR CDoubleSidesDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kCloseTimer)
+        return FALSE;
+    OnCloseBound();
+    return TRUE;
+}
+
+INT_PTR CDoubleSidesDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_USERWAITERR)
+        return CJobWaitDlg::OnMessage(message, wParam, lParam);
+    End(kWaitEnded);
+    return TRUE;
 }

@@ -30,7 +30,6 @@ public:
     ~CDoubleSidesDlg() override;
 
     using CJobWaitDlg::DoModal;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // 1 at once without meter or job id.
     INT_PTR DoModal(DWORD reason, CProgressMeter* meter, int nameKind, LPCWSTR name, DWORD jobId) override;
     // Unregisters from the owner, then the base end.
@@ -41,6 +40,13 @@ public:
     // Cancel (the job is cancelled; the meter's report ends the dialog),
     // continue (ends with 1), Escape (as close).
     BOOL OnCommand(int id) override;
+    using CJobWaitDlg::OnCommand;
+    // Moves a hidden owner along.
+    INT_PTR OnMove(int x, int y) override;
+    // The close bound.
+    INT_PTR OnTimer(UINT_PTR id) override;
+    // The owner's error notice ends the dialog.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Right-to-left when the dialog's style or the text says so: the text
     // goes into a rich-edit window of its own (control 390 when that cannot
     // be made). True for right-to-left.
@@ -57,7 +63,7 @@ private:
     // The close bound ran out: the system menu's close item comes back.
     void OnCloseBound();
     // Close, Escape: only once the close item came back.
-    void OnClose();
+    INT_PTR OnClose() override;
     void SetCloseItem(bool enable) const;
 
     HMODULE m_hRichEdit; // owned

@@ -54,23 +54,18 @@ void CEntryIconDlg::End(int code)
     EndDialog(m_hWnd, code);
 }
 
-INT_PTR CEntryIconDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CEntryIconDlg::OnCommand(WORD id, WORD, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            End(LOWORD(wParam));
-            return TRUE;
-        }
+    if (id != IDOK && id != IDCANCEL)
         return FALSE;
-    case WM_DESTROY:
-        m_picture.StopAnimation();
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    End(id);
+    return TRUE;
+}
+
+INT_PTR CEntryIconDlg::OnDestroy()
+{
+    m_picture.StopAnimation();
+    return FALSE;
 }
 
 CWideString CEntryIconDlg::MutexName(LPCWSTR printer)

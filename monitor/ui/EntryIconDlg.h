@@ -20,7 +20,6 @@ public:
     // IDOK or IDCANCEL as the user chose; -1 when the prompt could not be
     // shown (no template or resource library).
     INT_PTR DoModal() override;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // The animation (bitmap library, else resource library) and the text.
     void OnAttach(HWND window) override;
 
@@ -44,7 +43,10 @@ public:
     const CAnimBitmap& GetPicture() const { return m_picture; }
 
 protected:
-    BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    // IDOK and IDCANCEL end the prompt with that code.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnDestroy() override;
     void End(int code);
 
     CAnimBitmap m_picture;

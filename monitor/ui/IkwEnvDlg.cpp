@@ -15,7 +15,7 @@
 #include "TraceScope.h"
 #include "Utilities.h"
 #include "WaitDlg.h"
-#include "WindowFunctions.h"
+#include "WindowFunctions.h" // LocateDriverHelpFile
 #include <initializer_list>
 #include <new>
 #include <shlobj.h>
@@ -79,10 +79,12 @@ CIkwEnvDlg::CIkwEnvDlg()
     : m_pNotifyItems(nullptr), m_nNotifyItems(0), m_bSharedCheckDisabled(FALSE), m_hPreview(), m_hTrayIcon(nullptr),
       m_hSoundIcon(nullptr), m_dwTrayIconSelected(0), m_bAgentStart(FALSE), m_bSmartModel(FALSE),
       m_bSharedCheckAllowed(FALSE), m_dwHtmlHelpCookie(0), m_bHtmlHelpInitialized(FALSE), m_bSharedCheckShown(TRUE),
-      m_hWnd(nullptr), m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0), m_bAgentCheck(FALSE),
+      m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0), m_bAgentCheck(FALSE),
       m_dwSoundNotifyEnable(0), m_bSecondInstance(FALSE), m_dwPlatformId(0), m_dwMajorVersion(0), m_dwMinorVersion(0),
       m_nQbApiVersion(1), m_hSettingsMap(nullptr)
 {
+    m_bSubstituteFont = false;
+    m_uExtraPositionFlags = SWP_NOACTIVATE;
 }
 
 CIkwEnvDlg::~CIkwEnvDlg()
@@ -144,94 +146,73 @@ INT_PTR CIkwEnvDlg::RunDialog(int templateId)
         return -1;
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    return DialogBoxParamW(m_resourceLibrary.Get(), MAKEINTRESOURCEW(templateId), nullptr, StaticDialogProc,
-                           reinterpret_cast<LPARAM>(this));
+    m_nTemplateId = templateId;
+    SetTemplateModule(m_resourceLibrary.Get());
+    return CDialogBase::DoModal();
 }
 
-INT_PTR CALLBACK CIkwEnvDlg::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void CIkwEnvDlg::OnAttach(HWND window)
 {
-    CIkwEnvDlg* self = static_cast<CIkwEnvDlg*>(DialogObjectOf(window, message, lParam));
-    if (!self)
-        return FALSE;
-    if (message == WM_INITDIALOG)
-        self->m_hWnd = window;
-    const INT_PTR result = self->DialogProc(window, message, wParam, lParam);
-    if (message == WM_DESTROY)
-        self->m_hWnd = nullptr;
-    return result;
+    m_iconList.Attach(GetDlgItem(window, IDC_ENV_ICON_LIST), Bitmaps());
 }
 
-INT_PTR CIkwEnvDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CIkwEnvDlg::OnCommand(WORD id, WORD code, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        m_iconList.Attach(GetDlgItem(window, IDC_ENV_ICON_LIST), Bitmaps());
-        CenterWindowOnScreen(window);
-        return OnInitDialog();
-    case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED)
-            return FALSE;
-        switch (LOWORD(wParam)) {
-        case IDOK:
-            OnOK();
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(window, IDCANCEL);
-            return TRUE;
-        case IDHELP:
-            OnHelpButton();
-            return TRUE;
-        case IDC_ENV_SOUND:
-            UpdateData(1);
-            return TRUE;
-        case IDC_ENV_DEFAULTS:
-            OnDefaults();
-            return TRUE;
-        case IDC_ENV_TRAY:
-            OnTrayIconCheck();
-            return TRUE;
-        case IDC_ENV_SHARED:
-            OnSharedCheck();
-            return TRUE;
-        }
+    if (code != BN_CLICKED)
         return FALSE;
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header)
-            return FALSE;
-        if (header->idFrom == IDC_ENV_NOTIFY_LIST)
-            return m_notifyList.OnNotify(header) ? TRUE : FALSE;
-        if (header->idFrom == IDC_ENV_ICON_LIST) {
-            if (header->code == LVN_ITEMCHANGED) {
-                const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(header);
-                if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED) &&
-                    !(change->uOldState & LVIS_SELECTED))
-                    OnIconSelected(change->iItem);
-                return TRUE;
-            }
-            if (header->code == NM_SETFOCUS || header->code == NM_KILLFOCUS) {
-                m_iconList.SetFocusFlag(header->code == NM_SETFOCUS);
-                return TRUE;
-            }
-        }
+    switch (id) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(m_hWnd, IDCANCEL);
+        return TRUE;
+    case IDHELP:
+        OnHelpButton();
+        return TRUE;
+    case IDC_ENV_SOUND:
+        UpdateData(1);
+        return TRUE;
+    case IDC_ENV_DEFAULTS:
+        OnDefaults();
+        return TRUE;
+    case IDC_ENV_TRAY:
+        OnTrayIconCheck();
+        return TRUE;
+    case IDC_ENV_SHARED:
+        OnSharedCheck();
+        return TRUE;
+    default:
         return FALSE;
     }
-    case WM_HELP:
-        OnHelpInfo(reinterpret_cast<const HELPINFO*>(lParam));
-        return TRUE;
-    case WM_CONTEXTMENU:
-        OnContextMenu(reinterpret_cast<HWND>(wParam), static_cast<short>(LOWORD(lParam)),
-                      static_cast<short>(HIWORD(lParam)));
-        return TRUE;
-    case WM_PAINT: {
-        CScopedPaint paint(window);
-        return TRUE;
-    }
-    case WM_DESTROY:
-        OnDestroy();
-        return TRUE;
+}
+
+INT_PTR CIkwEnvDlg::OnNotify(NMHDR* header)
+{
+    if (!header)
+        return FALSE;
+    if (header->idFrom == IDC_ENV_NOTIFY_LIST)
+        return m_notifyList.OnNotify(header) ? TRUE : FALSE;
+    if (header->idFrom == IDC_ENV_ICON_LIST) {
+        if (header->code == LVN_ITEMCHANGED) {
+            const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(header);
+            if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED) &&
+                !(change->uOldState & LVIS_SELECTED))
+                OnIconSelected(change->iItem);
+            return TRUE;
+        }
+        if (header->code == NM_SETFOCUS || header->code == NM_KILLFOCUS) {
+            m_iconList.SetFocusFlag(header->code == NM_SETFOCUS);
+            return TRUE;
+        }
     }
     return FALSE;
+}
+
+INT_PTR CIkwEnvDlg::OnPaint()
+{
+    CScopedPaint paint(m_hWnd);
+    return TRUE;
 }
 
 BOOL CIkwEnvDlg::OnInitDialog()
@@ -754,34 +735,36 @@ void CIkwEnvDlg::OnHelpButton()
     }
 }
 
-void CIkwEnvDlg::OnHelpInfo(const HELPINFO* info)
+INT_PTR CIkwEnvDlg::OnHelpInfo(HELPINFO* info)
 {
     if (!info || info->iContextType != HELPINFO_WINDOW)
-        return;
+        return TRUE;
     const HWND control = static_cast<HWND>(info->hItemHandle);
     const int id = control == m_hWnd ? HelpContexts()[0].control : info->iCtrlId;
     ShowControlHelp(control, id, false);
+    return TRUE;
 }
 
-void CIkwEnvDlg::OnContextMenu(HWND clicked, int x, int y)
+INT_PTR CIkwEnvDlg::OnContextMenu(HWND clicked, int x, int y)
 {
     CTraceScope trace(L"CIkwEnvDlg::OnContextMenu");
     trace.Write(L"hWnd=%d, m_hWnd=%d, x = %d, y = %d\n", static_cast<int>(reinterpret_cast<INT_PTR>(clicked)),
                 static_cast<int>(reinterpret_cast<INT_PTR>(m_hWnd)), x, y);
     if (m_strHelpFile.IsEmpty() || !clicked)
-        return;
+        return TRUE;
     if (clicked != m_hWnd) {
         ShowControlHelp(clicked, GetDlgCtrlID(clicked), true);
-        return;
+        return TRUE;
     }
     POINT point = {x, y};
     if (x == -1 && y == -1)
         GetCursorPos(&point);
     const DWORD context = ContextAtPoint(point);
     if (!context || !IsChmFile(m_strHelpFile) || !PopUpHelpMenu(point.x, point.y))
-        return;
+        return TRUE;
     SetHelpWindowType();
     SystemCalls().pfnHtmlHelpW(m_hWnd, HelpTopic(m_strHelpFile, context), HH_DISPLAY_TOPIC, 0);
+    return TRUE;
 }
 
 void CIkwEnvDlg::ShowControlHelp(HWND control, int id, bool contextMenu)
@@ -821,8 +804,8 @@ bool CIkwEnvDlg::PopUpHelpMenu(int x, int y)
     CWideString text;
     text.LoadString(IDS_HELP_WHATS_THIS, m_resourceLibrary.Get());
     AppendMenuW(menu, MF_STRING, IDM_HELP_WHATS_THIS, text);
-    const int chosen = static_cast<int>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hWnd, nullptr));
+    const int chosen = static_cast<int>(SystemCalls().pfnTrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);
     const BOOL track = chosen == IDM_HELP_WHATS_THIS;
     trace.Write(L"bTrack = %d\n", track);
@@ -866,7 +849,7 @@ void CIkwEnvDlg::ReleaseSettingsSlot()
     m_hSettingsMap = nullptr;
 }
 
-void CIkwEnvDlg::OnDestroy()
+INT_PTR CIkwEnvDlg::OnDestroy()
 {
     delete[] m_pNotifyItems;
     m_pNotifyItems = nullptr;
@@ -875,4 +858,5 @@ void CIkwEnvDlg::OnDestroy()
     if (m_bHtmlHelpInitialized)
         SystemCalls().pfnHtmlHelpW(nullptr, nullptr, HH_UNINITIALIZE, m_dwHtmlHelpCookie);
     m_bHtmlHelpInitialized = FALSE;
+    return TRUE;
 }

@@ -5,16 +5,16 @@
 // Windows XP, whether shared printers are monitored (which switches the
 // status agent and installs or removes the shared-printer service program).
 //
-// It runs its own modal dialog box from template 100 of the language
-// resource library (not the dialog framework) and allows one settings dialog
-// per printer across processes through the shared map file. CIkwEnvDlg2
+// A modal dialog of the framework (keeping its template's font) from
+// template 100 of the language resource library; it allows one settings
+// dialog per printer across processes through the shared map file. CIkwEnvDlg2
 // (IkwEnvDlg2.h) adds the ink-order options.
 //
 // Use: set the names, Initialize, then when IsInitialized DoModal; after
 // IDOK GetTrayIconEnable tells the tray-icon switch.
+#include "DialogBase.h"
 #include "IconChoiceList.h"
 #include "NotifyList.h"
-#include "ObjectBase.h"
 #include "ResourceLibrary.h"
 #include "WideString.h"
 #include <windows.h>
@@ -35,13 +35,11 @@ struct HelpContextEntry
     DWORD context;
 };
 
-class CIkwEnvDlg : public CObjectBase
+class CIkwEnvDlg : public CDialogBase
 {
 public:
     CIkwEnvDlg();
     ~CIkwEnvDlg() override;
-    CIkwEnvDlg(const CIkwEnvDlg&) = delete;
-    CIkwEnvDlg& operator=(const CIkwEnvDlg&) = delete;
 
     virtual BOOL IsInitialized() const { return m_bInitialized; }
     virtual DWORD GetTrayIconEnable() const { return m_dwTrayIconEnable; }
@@ -56,14 +54,13 @@ public:
     // 1: controls into members; 0: members into controls.
     virtual void UpdateData(int toMembers);
     // IDOK, IDCANCEL, or -1 when the dialog cannot be shown.
-    virtual INT_PTR DoModal();
+    INT_PTR DoModal() override;
 
     // The names the caller sets before Initialize.
     void SetNames(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
                   LPCWSTR resourceLibrary);
 
     // What the dialog holds, for its callers and tests.
-    HWND GetHwnd() const { return m_hWnd; }
     DWORD GetSoundNotifyEnable() const { return m_dwSoundNotifyEnable; }
     DWORD GetTrayIconSelected() const { return m_dwTrayIconSelected; }
     BOOL GetAgentCheck() const { return m_bAgentCheck; }
@@ -98,18 +95,23 @@ public:
     CWideString ServiceProgramDestination() const;
 
 protected:
-    static INT_PTR CALLBACK StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR RunDialog(int templateId);
-    virtual INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    virtual BOOL OnInitDialog();
+    // The icon list.
+    void OnAttach(HWND window) override;
+    BOOL OnInitDialog() override;
+    // The buttons and check boxes (clicks only).
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    // The notification list and the icon list.
+    INT_PTR OnNotify(NMHDR* header) override;
+    INT_PTR OnPaint() override;
     // The controls and help contexts of this dialog, ended by {0, 0}; the
     // first entry is the dialog itself.
     virtual const HelpContextEntry* HelpContexts() const;
     // The help context of a right click at a point of the dialog itself
     // (frames); 0 when none.
     virtual DWORD ContextAtPoint(POINT screen) const;
-    void OnHelpInfo(const HELPINFO* info);
-    void OnContextMenu(HWND clicked, int x, int y);
+    INT_PTR OnHelpInfo(HELPINFO* info) override;
+    INT_PTR OnContextMenu(HWND clicked, int x, int y) override;
     void OnHelpButton();
     void ShowControlHelp(HWND control, int id, bool contextMenu);
     DWORD ContextOf(int id) const;
@@ -121,7 +123,7 @@ protected:
     void OnTrayIconCheck();
     void OnIconSelected(int row);
     void OnSharedCheck();
-    void OnDestroy();
+    INT_PTR OnDestroy() override;
     // Gives the printer's settings slot back (unless this dialog only found
     // another one's) and closes the registration.
     void ReleaseSettingsSlot();
@@ -157,7 +159,6 @@ protected:
     BOOL m_bSharedCheckShown;
     CWideString m_strServiceName;
     CWideString m_strHelpCaption; // caption of the help file's own window type
-    HWND m_hWnd;
     BOOL m_bSoundUnavailable;
     BOOL m_bInitialized;
     CWideString m_strModelID;

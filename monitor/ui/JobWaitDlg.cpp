@@ -134,13 +134,14 @@ BOOL CJobWaitDlg::OnCommand(int)
     return FALSE;
 }
 
-INT_PTR CJobWaitDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CJobWaitDlg::OnCommand(WORD id, WORD, HWND)
+{
+    return HasEnded() ? TRUE : OnCommand(static_cast<int>(id));
+}
+
+INT_PTR CJobWaitDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        return HasEnded() ? TRUE : OnCommand(LOWORD(wParam));
     case WM_PROGRESSIF_STATUS:
         OnProgressIFStatus(wParam, lParam);
         return TRUE;

@@ -40,7 +40,6 @@ public:
     ~CJobWaitDlg() override;
 
     using CModelessDlgBase::DoModal;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // Keeps the owner's wait notices for after the loop.
     BOOL PreTranslateMessage(MSG* message) override;
     // The dialogs open no status channel of their own: nothing to release.
@@ -55,7 +54,7 @@ public:
     virtual void End(int result);
     // Takes the meter's notices over; ends with 1 (and answers FALSE) when
     // the meter has no wait reason left.
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
     // The meter's status notice: the job goes on (or is gone): ends with 2.
     virtual void OnProgressIFStatus(WPARAM wParam, LPARAM lParam);
     // Another wait: handed to the owner, ends with 1.
@@ -68,6 +67,10 @@ public:
     // of an ended dialog do nothing more); TRUE when handled. The base
     // handles none.
     virtual BOOL OnCommand(int id);
+    // Gives the command to OnCommand(int) until the dialog has ended.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    // The meter's and the status channel's notices.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     bool HasEnded() const { return m_bEnded; }
     int EndResult() const { return m_nResult; }

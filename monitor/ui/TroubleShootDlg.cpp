@@ -188,39 +188,38 @@ void CTroubleShootDlg::End()
     EndDialog(m_hWnd, IDOK);
 }
 
-INT_PTR CTroubleShootDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CTroubleShootDlg::OnCommand(WORD id, WORD, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_TS_BACK:
-            if (m_nPage > 0) {
-                --m_nPage;
-                ShowPage();
-            }
-            return TRUE;
-        case IDC_TS_NEXT:
-            if (m_nPage + 1 < GetPageCount()) {
-                ++m_nPage;
-                ShowPage();
-            }
-            return TRUE;
-        case IDC_TS_CLOSE:
-        case IDC_TS_FINISH:
-            End();
-            return TRUE;
-        default:
-            return FALSE;
+    switch (id) {
+    case IDC_TS_BACK:
+        if (m_nPage > 0) {
+            --m_nPage;
+            ShowPage();
         }
-    case WM_CLOSE:
+        return TRUE;
+    case IDC_TS_NEXT:
+        if (m_nPage + 1 < GetPageCount()) {
+            ++m_nPage;
+            ShowPage();
+        }
+        return TRUE;
+    case IDC_TS_CLOSE:
+    case IDC_TS_FINISH:
         End();
         return TRUE;
-    case WM_DESTROY:
-        m_picture.StopAnimation();
-        return FALSE;
     default:
         return FALSE;
     }
+}
+
+INT_PTR CTroubleShootDlg::OnClose()
+{
+    End();
+    return TRUE;
+}
+
+INT_PTR CTroubleShootDlg::OnDestroy()
+{
+    m_picture.StopAnimation();
+    return FALSE;
 }

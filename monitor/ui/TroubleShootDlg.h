@@ -69,7 +69,6 @@ public:
     ~CTroubleShootDlg() override;
 
     using CDialogBase::DoModal;
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
     // Runs the guide on the page table resource (a resource of the template
     // module, the resource library); IDOK when it ends, -1 when it could not
@@ -79,7 +78,11 @@ public:
     virtual void End();
     // Reads the table (a missing one ends the guide at once), sets the title
     // and shows page 0.
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    // Back, next, close and finish.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnClose() override;
+    INT_PTR OnDestroy() override;
 
     int GetPageIndex() const { return m_nPage; }
     int GetPageCount() const { return static_cast<int>(m_table.pages.size()); }

@@ -247,21 +247,16 @@ BOOL CVersionDlg::OnInitDialog()
     return TRUE;
 }
 
-INT_PTR CVersionDlg::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CVersionDlg::OnCommand(WORD id, WORD, HWND)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            EndModeless(1);
-            return TRUE;
-        }
+    if (id != IDOK)
         return FALSE;
-    case WM_CLOSE:
-        EndModeless(2);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    EndModeless(1);
+    return TRUE;
+}
+
+INT_PTR CVersionDlg::OnClose()
+{
+    EndModeless(2);
+    return TRUE;
 }

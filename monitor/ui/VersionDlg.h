@@ -30,10 +30,12 @@ public:
     explicit CVersionDlg(const CBaseInfo& printer);
     ~CVersionDlg() override;
 
-    // WM_INITDIALOG; IDOK ends with 1, WM_CLOSE with 2.
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnAttach(HWND window) override;
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
+    // IDOK ends with 1.
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    // Ends with 2.
+    INT_PTR OnClose() override;
 
     // Whether the communication library's line is shown for the version,
     // library file (its name part, case ignored), status-agent type and

@@ -5,15 +5,17 @@
 #include "SystemCalls.h"
 #include "TraceScope.h"
 #include "Utilities.h"
-#include "WindowFunctions.h"
 
 const wchar_t CWaitDlg::kQbApiInfoKey[] = L"Software\\Torva\\QBAPIInfo";
 const wchar_t CWaitDlg::kSetupProgram[] = L"qbapiset.exe";
 
 CWaitDlg::CWaitDlg(LPCWSTR driver, LPCWSTR printer, LPCWSTR resourcePath, HWND owner)
-    : m_hWnd(nullptr), m_hOwner(owner), m_uTimer(0), m_bPending(FALSE), m_nMode(0), m_nResult(0),
+    : CDialogBase(IDD_WAIT_AGENT), m_uTimer(0), m_bPending(FALSE), m_nMode(0), m_nResult(0),
       m_strDriverName(driver ? driver : L""), m_strPrinterName(printer ? printer : L"")
 {
+    m_hOwner = owner;
+    m_bSubstituteFont = false;
+    m_bCentre = false; // the template centres it
     if (resourcePath && resourcePath[0])
         m_library.Load(resourcePath);
     m_agent.Initialize(m_strDriverName, m_strPrinterName);
@@ -32,24 +34,8 @@ INT_PTR CWaitDlg::DoModal(int mode)
     m_nResult = 0;
     if (!m_library.IsLoaded())
         return -1;
-    return DialogBoxParamW(m_library.Get(), MAKEINTRESOURCEW(IDD_WAIT_AGENT), m_hOwner, DialogProc,
-                           reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK CWaitDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWaitDlg* self = static_cast<CWaitDlg*>(DialogObjectOf(window, message, lParam));
-    if (!self)
-        return FALSE;
-    if (message == WM_INITDIALOG) {
-        self->m_hWnd = window;
-        self->OnInitDialog();
-        return TRUE;
-    }
-    const INT_PTR result = self->OnMessage(message, wParam);
-    if (message == WM_DESTROY)
-        self->m_hWnd = nullptr;
-    return result;
+    SetTemplateModule(m_library.Get());
+    return CDialogBase::DoModal();
 }
 
 BOOL CWaitDlg::OnInitDialog()
@@ -76,23 +62,38 @@ void CWaitDlg::StopTimer()
     m_uTimer = 0;
 }
 
-INT_PTR CWaitDlg::OnMessage(UINT message, WPARAM wParam)
+INT_PTR CWaitDlg::OnTimer(UINT_PTR id)
+{
+    if (id != m_uTimer)
+        return FALSE;
+    StopTimer();
+    if (m_bPending) {
+        m_bPending = FALSE;
+        m_nResult = SetSKeeperEx(m_nMode);
+        if (m_nResult != 0) {
+            m_uTimer = SetTimer(m_hWnd, kWaitTimer, ScaledWait(kWaitMs), nullptr);
+            return TRUE;
+        }
+    }
+    PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+INT_PTR CWaitDlg::OnClose()
+{
+    EndDialog(m_hWnd, IDCANCEL);
+    return TRUE;
+}
+
+INT_PTR CWaitDlg::OnDestroy()
+{
+    StopTimer();
+    return TRUE;
+}
+
+INT_PTR CWaitDlg::OnMessage(UINT message, WPARAM, LPARAM)
 {
     switch (message) {
-    case WM_TIMER:
-        if (wParam != m_uTimer)
-            return FALSE;
-        StopTimer();
-        if (m_bPending) {
-            m_bPending = FALSE;
-            m_nResult = SetSKeeperEx(m_nMode);
-            if (m_nResult != 0) {
-                m_uTimer = SetTimer(m_hWnd, kWaitTimer, ScaledWait(kWaitMs), nullptr);
-                return TRUE;
-            }
-        }
-        PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        return TRUE;
     case kQbApiSetupMessage: {
         CTraceScope trace(L"CWaitDlg::OnQBAPISetupMessage");
         StopTimer();
@@ -105,14 +106,9 @@ INT_PTR CWaitDlg::OnMessage(UINT message, WPARAM wParam)
         PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return TRUE;
     }
-    case WM_CLOSE:
-        EndDialog(m_hWnd, IDCANCEL);
-        return TRUE;
-    case WM_DESTROY:
-        StopTimer();
-        return TRUE;
+    default:
+        return FALSE;
     }
-    return FALSE;
 }
 
 int CWaitDlg::SetSKeeperEx(int mode)

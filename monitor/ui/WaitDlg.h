@@ -6,14 +6,16 @@
 // reports back (WM_USER+11 from the control library's worker, WM_USER+10
 // from the program) or after a time-out.
 //
-// Its own modal dialog box from template 111 of the resource library that
-// the settings dialog names; built on the stack around one switch.
+// A modal dialog of the framework (keeping its template's font and place)
+// from template 111 of the resource library that the settings dialog names;
+// built on the stack around one switch.
+#include "DialogBase.h"
 #include "ResourceLibrary.h"
 #include "SKeeperControl.h"
 #include "WideString.h"
 #include <windows.h>
 
-class CWaitDlg
+class CWaitDlg : public CDialogBase
 {
 public:
     // Messages that end the wait.
@@ -31,9 +33,7 @@ public:
     // Loads the resource library of resourcePath and readies the agent
     // control for driver and printer.
     CWaitDlg(LPCWSTR driver, LPCWSTR printer, LPCWSTR resourcePath, HWND owner);
-    virtual ~CWaitDlg();
-    CWaitDlg(const CWaitDlg&) = delete;
-    CWaitDlg& operator=(const CWaitDlg&) = delete;
+    ~CWaitDlg() override;
 
     // True when module holds the dialog's template.
     static bool HasTemplate(HMODULE module);
@@ -50,21 +50,23 @@ public:
 
     // SetSKeeperEx's result during the dialog.
     int GetResult() const { return m_nResult; }
-    HWND GetHwnd() const { return m_hWnd; }
     const CSKeeperControl& Agent() const { return m_agent; }
 
 protected:
-    virtual BOOL OnInitDialog();
+    // Starts the first timer.
+    BOOL OnInitDialog() override;
+    // The first tick starts the switch, the second ends the wait.
+    INT_PTR OnTimer(UINT_PTR id) override;
+    INT_PTR OnClose() override;
+    INT_PTR OnDestroy() override;
+    // The switch reported back.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR OnMessage(UINT message, WPARAM wParam);
     void StopTimer();
     // Starts qbapiset.exe with the option; its result.
     int RunSetupProgram(LPCWSTR option);
 
-    HWND m_hWnd;   // not owned
-    HWND m_hOwner; // not owned
     CResourceLibrary m_library;
     UINT_PTR m_uTimer;
     BOOL m_bPending;

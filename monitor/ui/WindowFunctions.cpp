@@ -6,18 +6,6 @@
 #include <winspool.h>
 #include <vector>
 
-void* DialogObjectOf(HWND window, UINT message, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        return reinterpret_cast<void*>(lParam);
-    }
-    void* object = reinterpret_cast<void*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (message == WM_DESTROY)
-        SetWindowLongPtrW(window, DWLP_USER, 0);
-    return object;
-}
-
 CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer, LPCWSTR modelFile)
 {
     if (modelFile && modelFile[0]) {

@@ -25,7 +25,8 @@ void CentreOnScreen(HWND window, UINT flags)
 
 CDialogBase::CDialogBase(int templateId)
     : m_hWnd(nullptr), m_hTemplateModule(nullptr), m_hOwner(nullptr), m_nTemplateId(templateId),
-      m_hSubstituteFont(nullptr), m_pRun(nullptr), m_bEndedFromOutside(false)
+      m_hSubstituteFont(nullptr), m_bSubstituteFont(true), m_bCentre(true), m_uExtraPositionFlags(0), m_pRun(nullptr),
+      m_bEndedFromOutside(false)
 {
 }
 
@@ -75,9 +76,61 @@ INT_PTR CDialogBase::DoModal()
     return result;
 }
 
-INT_PTR CDialogBase::DialogProc(HWND, UINT, WPARAM, LPARAM)
+INT_PTR CDialogBase::DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+    case WM_TIMER:
+        return OnTimer(wParam);
+    case WM_CLOSE:
+        return OnClose();
+    case WM_DESTROY:
+        return OnDestroy();
+    case WM_PAINT:
+        return OnPaint();
+    case WM_DRAWITEM:
+        return OnDrawItem(static_cast<UINT>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    case WM_CTLCOLORDLG:
+        return OnCtlColorDlg(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLORSTATIC:
+        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_MOVE:
+        return OnMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    case WM_MOVING:
+        return OnMoving(reinterpret_cast<RECT*>(lParam));
+    case WM_SIZE:
+        return OnSize(wParam, LOWORD(lParam), HIWORD(lParam));
+    case WM_WINDOWPOSCHANGING:
+        return OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+    case WM_ENTERSIZEMOVE:
+        return OnEnterSizeMove();
+    case WM_EXITSIZEMOVE:
+        return OnExitSizeMove();
+    case WM_ACTIVATE:
+        return OnActivate(wParam, reinterpret_cast<HWND>(lParam));
+    case WM_QUERYNEWPALETTE:
+        return OnQueryNewPalette();
+    case WM_SYSCOMMAND:
+        return OnSysCommand(wParam, lParam);
+    case WM_COPYDATA:
+        return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<COPYDATASTRUCT*>(lParam));
+    case WM_ENDSESSION:
+        return OnEndSession(static_cast<BOOL>(wParam), lParam);
+    case WM_POWERBROADCAST:
+        return OnPowerBroadcast(wParam, lParam);
+    case WM_HELP:
+        return OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
+    case WM_CONTEXTMENU:
+        return OnContextMenu(reinterpret_cast<HWND>(wParam), static_cast<short>(LOWORD(lParam)),
+                             static_cast<short>(HIWORD(lParam)));
+    default:
+        return OnMessage(message, wParam, lParam);
+    }
 }
 
 void CDialogBase::OnAttach(HWND) {}
@@ -96,10 +149,12 @@ INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPAR
         dialog->m_hWnd = window;
         dialog->OnAttach(window);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        dialog->m_hSubstituteFont = CreateSubstituteFont(window);
+        if (dialog->m_bSubstituteFont)
+            dialog->m_hSubstituteFont = CreateSubstituteFont(window);
         if (dialog->m_hSubstituteFont)
             EnumChildWindows(window, SetChildFont, reinterpret_cast<LPARAM>(dialog->m_hSubstituteFont));
-        CentreOnScreen(window, positionFlags);
+        if (dialog->m_bCentre)
+            CentreOnScreen(window, positionFlags | dialog->m_uExtraPositionFlags);
         const INT_PTR result = dialog->DialogProc(window, message, wParam, lParam);
         if (dialog->m_pRun)
             dialog->m_pRun->WindowMade(window);

@@ -14,7 +14,11 @@
 //   WM_INITDIALOG, in this order: the window field is set, OnAttach runs
 //   (control handles and wrappers; DWLP_USER is still 0), the object is
 //   stored, the substitute font is made and given to every child, the dialog
-//   is centred on the screen, and only then DialogProc sees WM_INITDIALOG.
+//   is centred on the screen (a dialog may leave out these two steps), and
+//   only then DialogProc sees WM_INITDIALOG.
+//   DialogProc hands each message to a handler of its own (OnInitDialog,
+//   OnCommand, OnTimer, ...; the package's messages to OnMessage): dialogs
+//   override the handlers, not DialogProc.
 //   Messages before WM_INITDIALOG (WM_SETFONT) are answered -1 without
 //   reaching the object; WM_DESTROY without an object is answered 0.
 // - Modal dialogs end with EndDialog; modeless ones with
@@ -49,7 +53,8 @@ public:
     // came): the code of that end, and EndedFromOutside is true.
     virtual INT_PTR DoModal();
     // The dialog procedure proper; non-zero = handled (for WM_INITDIALOG:
-    // the focus was set). The base handles nothing.
+    // the focus was set). The base hands each message to its handler below
+    // and answers with the handler's result.
     virtual INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Once at WM_INITDIALOG, after the window field is set and before
     // DialogProc sees the message: fetch control handles and attach
@@ -83,6 +88,37 @@ public:
     HWND GetOwner() const { return m_hOwner; }
 
 protected:
+    // The handlers DialogProc calls, one a message, with the message's
+    // parameters taken apart; each returns what the dialog procedure
+    // answers. The base's answer 0 (not handled) to every message.
+    virtual BOOL OnInitDialog() { return FALSE; }
+    virtual INT_PTR OnCommand(WORD, WORD, HWND) { return 0; }
+    virtual INT_PTR OnNotify(NMHDR*) { return 0; }
+    virtual INT_PTR OnTimer(UINT_PTR) { return 0; }
+    virtual INT_PTR OnClose() { return 0; }
+    virtual INT_PTR OnDestroy() { return 0; }
+    virtual INT_PTR OnPaint() { return 0; }
+    virtual INT_PTR OnDrawItem(UINT, DRAWITEMSTRUCT*) { return 0; }
+    virtual INT_PTR OnCtlColorDlg(HDC, HWND) { return 0; }
+    virtual INT_PTR OnCtlColorStatic(HDC, HWND) { return 0; }
+    virtual INT_PTR OnMove(int, int) { return 0; }
+    virtual INT_PTR OnMoving(RECT*) { return 0; }
+    virtual INT_PTR OnSize(WPARAM, int, int) { return 0; }
+    virtual INT_PTR OnWindowPosChanging(WINDOWPOS*) { return 0; }
+    virtual INT_PTR OnEnterSizeMove() { return 0; }
+    virtual INT_PTR OnExitSizeMove() { return 0; }
+    virtual INT_PTR OnActivate(WPARAM, HWND) { return 0; }
+    virtual INT_PTR OnQueryNewPalette() { return 0; }
+    virtual INT_PTR OnSysCommand(WPARAM, LPARAM) { return 0; }
+    virtual INT_PTR OnCopyData(HWND, COPYDATASTRUCT*) { return 0; }
+    virtual INT_PTR OnEndSession(BOOL, LPARAM) { return 0; }
+    virtual INT_PTR OnPowerBroadcast(WPARAM, LPARAM) { return 0; }
+    virtual INT_PTR OnHelpInfo(HELPINFO*) { return 0; }
+    virtual INT_PTR OnContextMenu(HWND, int, int) { return 0; }
+    // Every other message: the package's own (WM_USER and up) and the
+    // system's that no handler above takes.
+    virtual INT_PTR OnMessage(UINT, WPARAM, LPARAM) { return 0; }
+
     // The steps of both static procedures; positionFlags are the flags of
     // the centring SetWindowPos.
     static INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT positionFlags);
@@ -95,6 +131,13 @@ protected:
     HWND m_hOwner;               // not owned
     int m_nTemplateId;           // used as a 16-bit resource id
     HFONT m_hSubstituteFont;     // owned, WM_INITDIALOG to WM_DESTROY
-    CDialogRun* m_pRun;          // not owned: the run of DoModal while it runs
-    bool m_bEndedFromOutside;    // of the last DoModal
+    // Steps of WM_INITDIALOG that a derived constructor may leave out or
+    // change: the settings dialogs and the wait dialog keep their template's
+    // font, the wait dialog its template's place, and the settings dialogs
+    // are centred without activation.
+    bool m_bSubstituteFont;
+    bool m_bCentre;
+    UINT m_uExtraPositionFlags; // added to the centring's flags
+    CDialogRun* m_pRun;         // not owned: the run of DoModal while it runs
+    bool m_bEndedFromOutside;   // of the last DoModal
 };

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,80 @@ TEST(DialogBaseTest, InitDialogCallsInOrderAndCentres)
     const int height = rectAtInit.bottom - rectAtInit.top;
     EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - width) / 2, rectAtInit.left);
     EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - height) / 2, rectAtInit.top);
+}
+
+// A dialog that answers through the handlers of the base's DialogProc: what
+// each handler was given, and answers that the caller can see.
+class CHandlerDialog : public CDialogBase
+{
+public:
+    static constexpr UINT kOwnMessage = WM_APP + 7;
+
+    explicit CHandlerDialog(int templateId) : CDialogBase(templateId) {}
+
+    int inits = 0;
+    std::vector<WORD> commands;
+    // The colour requests (the system's own too, as the control paints).
+    std::vector<std::pair<HDC, HWND>> colours;
+    WPARAM ownWParam = 0;
+    LPARAM ownLParam = 0;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        ++inits;
+        return TRUE;
+    }
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override
+    {
+        commands.push_back(id);
+        if (code != BN_CLICKED || control != GetDlgItem(m_hWnd, id) || (id != IDOK && id != IDCANCEL))
+            return FALSE;
+        EndDialog(m_hWnd, id);
+        return TRUE;
+    }
+    INT_PTR OnCtlColorStatic(HDC dc, HWND control) override
+    {
+        colours.emplace_back(dc, control);
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    }
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kOwnMessage)
+            return FALSE;
+        ownWParam = wParam;
+        ownLParam = lParam;
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 42);
+        return TRUE;
+    }
+};
+
+TEST(DialogBaseTest, HandlersGetTheMessagesAndTheirAnswersReachTheCaller)
+{
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    CHandlerDialog dialog(IDD_FWT_BASIC);
+    HWND text = nullptr;
+    const HDC dc = reinterpret_cast<HDC>(static_cast<INT_PTR>(0x1234));
+    const DialogRun run = RunDialog(
+        L"DialogBase_Handlers", [&] { return dialog.DoModal(); },
+        [&](CWindowProbe& probe) {
+            text = probe.Item(IDC_FWT_TEXT);
+            EXPECT_EQ(reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)),
+                      probe.Send(0, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(text)))
+                << "a colour answer is the handler's";
+            EXPECT_EQ(42, probe.Send(0, CHandlerDialog::kOwnMessage, 5, 6)) << "the handler's message result";
+            EXPECT_TRUE(probe.Click(IDC_FWT_CHECK));
+            EXPECT_TRUE(probe.Click(IDOK));
+        });
+    EXPECT_TRUE(run.found);
+    EXPECT_FALSE(run.forced);
+    EXPECT_EQ(IDOK, run.result);
+    EXPECT_EQ(1, dialog.inits);
+    EXPECT_NE(dialog.colours.end(), std::find(dialog.colours.begin(), dialog.colours.end(), std::make_pair(dc, text)));
+    EXPECT_EQ(5u, dialog.ownWParam);
+    EXPECT_EQ(6, dialog.ownLParam);
+    EXPECT_EQ((std::vector<WORD>{IDC_FWT_CHECK, IDOK}), dialog.commands);
 }
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
