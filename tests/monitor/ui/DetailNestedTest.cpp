@@ -150,6 +150,24 @@ protected:
             extra += "delay QBReceive 4000 times=1\nreply * \"ii\" => timeout\n";
         SetScenario({}, extra);
     }
+
+    // The printer answers ready from now on, and the polling thread has
+    // stored every answer it read before: a paper-out answer read earlier
+    // and stored late would overwrite a ready status the test stores, and
+    // the window would read paper out where the test meant it to close.
+    static void PrinterGoesReady()
+    {
+        SetScenario({DetailReply()});
+        Printer().ClearLog();
+        // The polling thread reads a status in two calls (size, then data).
+        // Of three reads logged after the change, the last two started after
+        // it, and one of them reads data: a poll that read before the change
+        // stored its answer before they began.
+        const DWORD start = GetTickCount();
+        while (Printer().Calls("QBGetStatus").size() < 3 && GetTickCount() - start < 5000)
+            Sleep(10);
+        ASSERT_GE(Printer().Calls("QBGetStatus").size(), 3u) << "the polling thread reads the printer";
+    }
 };
 
 class DetailNestedTest : public CDetailNestSuite, public ::testing::WithParamInterface<NestedCase>
@@ -261,8 +279,11 @@ TEST_P(DetailNestedTest, TheDialogAndTheWindowEnd)
                                 Sleep(10);
                             ASSERT_EQ(0, window.Meter().GetJobCount());
                         }
+                        if (!flags)
+                            PrinterGoesReady();
                         StoreReply(s_printer, DetailReply());
                         SendMessageW(statusWindow, WM_RESULT_QBSTATUS, 1, 0);
+                        EXPECT_TRUE(window.IsEnding()) << "the closing status ended the window at once";
                         return;
                     }
                     if (GetParam().noticeFirst)
