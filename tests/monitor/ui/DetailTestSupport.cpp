@@ -10,6 +10,7 @@
 #include "StatusStore.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
@@ -534,29 +535,30 @@ bool CDetailSuite::WaitForStatus(CWindowProbe& probe, CDetail& window, int statu
         ms);
 }
 
-std::function<void()> CAfterEachMessage::s_look;
+std::vector<const std::function<void()>*> CAfterEachMessage::s_looks;
+HHOOK CAfterEachMessage::s_hook = nullptr;
 
-CAfterEachMessage::CAfterEachMessage(std::function<void()> look) : m_previous(s_look)
+CAfterEachMessage::CAfterEachMessage(std::function<void()> look) : m_look(std::move(look))
 {
-    std::function<void()> outer = m_previous;
-    s_look = [outer, look] {
-        if (outer)
-            outer();
-        look();
-    };
-    m_hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+    if (s_looks.empty())
+        s_hook = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+    s_looks.push_back(&m_look);
 }
 
 CAfterEachMessage::~CAfterEachMessage()
 {
-    if (m_hook)
-        UnhookWindowsHookEx(m_hook);
-    s_look = m_previous;
+    s_looks.erase(std::find(s_looks.begin(), s_looks.end(), &m_look));
+    if (s_looks.empty() && s_hook) {
+        UnhookWindowsHookEx(s_hook);
+        s_hook = nullptr;
+    }
 }
 
 LRESULT CALLBACK CAfterEachMessage::Hook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code >= 0 && s_look)
-        s_look();
+    if (code >= 0) {
+        for (const std::function<void()>* look : s_looks)
+            (*look)();
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

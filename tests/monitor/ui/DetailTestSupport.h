@@ -157,8 +157,8 @@ void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD com
 
 // Looks at the window after each of its thread's messages (a hook on the
 // thread's message retrieval): a state that lasts one timer period is seen
-// however late the test's own polling comes. Instances nest: the inner one
-// looks as well as the outer ones while it lives.
+// however late the test's own polling comes. Instances nest: one hook serves
+// all that live, each looking after every message.
 class CAfterEachMessage
 {
 public:
@@ -166,13 +166,13 @@ public:
     ~CAfterEachMessage();
     CAfterEachMessage(const CAfterEachMessage&) = delete;
     CAfterEachMessage& operator=(const CAfterEachMessage&) = delete;
-    bool Installed() const { return m_hook != nullptr; }
+    bool Installed() const { return s_hook != nullptr; }
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
-    static std::function<void()> s_look;
-    std::function<void()> m_previous;
-    HHOOK m_hook;
+    static std::vector<const std::function<void()>*> s_looks;
+    static HHOOK s_hook;
+    std::function<void()> m_look;
 };
 
 // A suite running status windows for one printer of one driver, with the
