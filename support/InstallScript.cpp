@@ -11,6 +11,7 @@ const wchar_t kInstallSection[] = L"Install";
 const wchar_t kMachineRoot[] = L"HKEY_LOCAL_MACHINE\\";
 // Fields of a REGENTER line: path name, value name, data and the kinds.
 const int kMaxFields = 32;
+LONG g_nScriptReads = 0;
 
 bool EqualNoCase(LPCWSTR left, LPCWSTR right)
 {
@@ -349,6 +350,7 @@ const RegEnterEntry* CInstallScriptTable::FindRegEnter(LPCWSTR pathName, LPCWSTR
 
 bool CInstallScriptReader::Load(LPCWSTR path)
 {
+    InterlockedIncrement(&g_nScriptReads);
     m_text.Empty();
     m_position = 0;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -436,27 +438,35 @@ bool CInstallScriptReader::NextValue(LPCWSTR key, CWideString& value)
 
 int SplitInstallScriptFields(LPCWSTR value, CWideString* fields, int maxFields)
 {
+    // Each field is gathered in one scratch buffer as long as the whole
+    // value and copied out once, so the work grows with the value's length.
+    CWideString scratch;
+    const LPWSTR field = scratch.GetBuffer(lstrlenW(value));
+    if (!field)
+        return 0;
     int count = 0;
-    CWideString field;
+    int used = 0;
     bool quoted = false;
     for (LPCWSTR c = value;; ++c) {
         if (!*c || (*c == L',' && !quoted)) {
-            Trim(field);
-            if (count < maxFields)
-                fields[count++] = field;
-            field.Empty();
+            if (count < maxFields) {
+                fields[count].AssignChars(field, used);
+                Trim(fields[count]);
+                ++count;
+            }
+            used = 0;
             if (!*c)
                 return count;
             continue;
         }
         if (*c == L'"' && quoted && c[1] == L'"') {
-            field.AppendChars(c, 1);
+            field[used++] = L'"';
             ++c;
             continue;
         }
         if (*c == L'"')
             quoted = !quoted;
-        field.AppendChars(c, 1);
+        field[used++] = *c;
     }
 }
 
@@ -499,6 +509,11 @@ LONG LookupDwordValue(CInstallScriptTable& table, LPCWSTR keyPath, LPCWSTR value
 {
     const RegEnterEntry* entry = FindValue(table, keyPath, valueName);
     return entry && entry->type == REG_DWORD ? entry->number : -1;
+}
+
+LONG GetInstallScriptReadCount()
+{
+    return g_nScriptReads;
 }
 
 CWideString InstallScriptGetString(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName)

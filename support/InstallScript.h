@@ -107,6 +107,10 @@ bool LoadInstallScriptByDriver(CInstallScriptTable& table, LPCWSTR driver);
 CWideString LookupStringValue(CInstallScriptTable& table, LPCWSTR keyPath, LPCWSTR valueName);
 LONG LookupDwordValue(CInstallScriptTable& table, LPCWSTR keyPath, LPCWSTR valueName);
 
+// Install-script files this process has read so far (for tests: how often an
+// operation reads the script).
+LONG GetInstallScriptReadCount();
+
 // One value from the printer's (or driver's) install script: empty or -1 when
 // absent, of the other type, or when an argument is empty.
 CWideString InstallScriptGetString(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName);

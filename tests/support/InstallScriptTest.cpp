@@ -4,8 +4,10 @@
 #include "InstallScript.h"
 #include "DriverFiles.h"
 #include "DriverFixture.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -358,6 +360,36 @@ TEST(InstallScript, FieldsAreSplitAtCommasOutsideQuotes)
     CWideString few[2];
     EXPECT_EQ(2, SplitInstallScriptFields(L"a,b,c", few, 2));
     EXPECT_EQ(L"b", std::wstring(few[1]));
+}
+
+// Splitting takes time in proportion to the value: a field of 80,000
+// characters comes out whole and at once (a split that copies the field for
+// each character takes seconds and fails the bound).
+TEST(InstallScript, ALongFieldSplitsWhole)
+{
+    const int kRepeats = 16000; // five characters each: 80,000
+    std::wstring quoted, unquoted;
+    for (int i = 0; i < kRepeats; ++i) {
+        quoted += L"ab,\"\"";
+        unquoted += L"ab,\"";
+    }
+    const std::wstring plain(80000, L'z');
+    const std::wstring value = L"first, \"" + quoted + L"\" ,  " + plain + L"  ,last";
+    const std::vector<std::wstring> expected = {L"first", L"\"" + unquoted + L"\"", plain, L"last"};
+
+    auto fields = std::make_shared<std::vector<std::wstring>>();
+    const bool back = ComesBack(
+        [value, fields] {
+            CWideString split[8];
+            const int count = SplitInstallScriptFields(value.c_str(), split, 8);
+            for (int i = 0; i < count; ++i)
+                fields->push_back(std::wstring(split[i]));
+        },
+        2000);
+    ASSERT_TRUE(back) << "splitting 160,000 characters took more than 2 s";
+    ASSERT_EQ(expected.size(), fields->size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(expected[i] == (*fields)[i]) << "field " << i << ": " << (*fields)[i].size() << " characters";
 }
 
 TEST(InstallScript, UnquotingRemovesExactlyTheOuterPair)
