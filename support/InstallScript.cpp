@@ -260,12 +260,6 @@ bool LoadTable(CInstallScriptTable& table, LPCWSTR name, bool byDriver)
     return false;
 }
 
-// Loads the table for one look-up; false when an argument is empty.
-bool LoadForValue(CInstallScriptTable& table, LPCWSTR name, bool byDriver, LPCWSTR keyPath, LPCWSTR valueName)
-{
-    return !IsEmptyText(name) && !IsEmptyText(keyPath) && !IsEmptyText(valueName) && LoadTable(table, name, byDriver);
-}
-
 void DeleteRegPath(void* item)
 {
     delete static_cast<RegPathEntry*>(item);
@@ -516,28 +510,47 @@ LONG GetInstallScriptReadCount()
     return g_nScriptReads;
 }
 
+CInstallScriptValues::CInstallScriptValues(LPCWSTR name, bool byDriver) : m_strName(name ? name : L""), m_bByDriver(byDriver)
+{
+}
+
+bool CInstallScriptValues::Ready(LPCWSTR keyPath, LPCWSTR valueName)
+{
+    if (m_strName.IsEmpty() || IsEmptyText(keyPath) || IsEmptyText(valueName))
+        return false;
+    if (!m_bRead) {
+        m_bRead = true;
+        m_bLoaded = LoadTable(m_table, m_strName, m_bByDriver);
+    }
+    return m_bLoaded;
+}
+
+CWideString CInstallScriptValues::GetString(LPCWSTR keyPath, LPCWSTR valueName)
+{
+    return Ready(keyPath, valueName) ? LookupStringValue(m_table, keyPath, valueName) : CWideString();
+}
+
+LONG CInstallScriptValues::GetDword(LPCWSTR keyPath, LPCWSTR valueName)
+{
+    return Ready(keyPath, valueName) ? LookupDwordValue(m_table, keyPath, valueName) : -1;
+}
+
 CWideString InstallScriptGetString(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, printer, false, keyPath, valueName) ? LookupStringValue(table, keyPath, valueName)
-                                                                   : CWideString();
+    return CInstallScriptValues(printer, false).GetString(keyPath, valueName);
 }
 
 LONG InstallScriptGetDword(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, printer, false, keyPath, valueName) ? LookupDwordValue(table, keyPath, valueName) : -1;
+    return CInstallScriptValues(printer, false).GetDword(keyPath, valueName);
 }
 
 CWideString InstallScriptGetStringByDriver(LPCWSTR driver, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, driver, true, keyPath, valueName) ? LookupStringValue(table, keyPath, valueName)
-                                                                 : CWideString();
+    return CInstallScriptValues(driver, true).GetString(keyPath, valueName);
 }
 
 LONG InstallScriptGetDwordByDriver(LPCWSTR driver, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, driver, true, keyPath, valueName) ? LookupDwordValue(table, keyPath, valueName) : -1;
+    return CInstallScriptValues(driver, true).GetDword(keyPath, valueName);
 }

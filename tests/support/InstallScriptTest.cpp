@@ -169,6 +169,46 @@ TEST_F(InstallScriptTest, LinesGiveTextsAndNumbers)
     }
 }
 
+// An operation that reads several values holds one script: it is read at
+// the first look-up only, answers as the single look-ups do, and the next
+// operation's script sees a change made meanwhile.
+TEST_F(InstallScriptTest, OneReadingAnswersAnOperationsLookUps)
+{
+    ASSERT_TRUE(Fixture().WriteInstallScript(std::string(kScriptHead) +
+                                             "REGENTER=DRV,\"Text\",\"first\"\nREGENTER=DRV,\"Number\",7\n"))
+        << Fixture().Error();
+    const std::wstring driver = Fixture().DriverName(), key = DriverKey(Fixture());
+    const LONG before = GetInstallScriptReadCount();
+    CInstallScriptValues script(driver.c_str(), true);
+    EXPECT_EQ(L"", std::wstring(script.GetString(L"", L"Text"))) << "an empty key path";
+    EXPECT_EQ(-1, script.GetDword(key.c_str(), nullptr)) << "no value name";
+    EXPECT_EQ(0, GetInstallScriptReadCount() - before) << "no look-up, no reading";
+    EXPECT_EQ(L"first", std::wstring(script.GetString(key.c_str(), L"text")));
+    EXPECT_EQ(7, script.GetDword(key.c_str(), L"Number"));
+    EXPECT_EQ(-1, script.GetDword(key.c_str(), L"Text")) << "the other type";
+    EXPECT_EQ(L"", std::wstring(script.GetString(key.c_str(), L"Number"))) << "the other type";
+    EXPECT_EQ(L"", std::wstring(script.GetString(key.c_str(), L"Missing")));
+    EXPECT_EQ(1, GetInstallScriptReadCount() - before);
+
+    ASSERT_TRUE(Fixture().WriteInstallScript(std::string(kScriptHead) + "REGENTER=DRV,\"Text\",\"second\"\n"))
+        << Fixture().Error();
+    EXPECT_EQ(L"first", std::wstring(script.GetString(key.c_str(), L"Text"))) << "the operation's own reading";
+    EXPECT_EQ(L"second", std::wstring(CInstallScriptValues(driver.c_str(), true).GetString(key.c_str(), L"Text")));
+    EXPECT_EQ(L"second", std::wstring(String(L"Text")));
+
+    // A script that gives no table is read once too, and answers absent.
+    ASSERT_TRUE(Fixture().WriteInstallScript("[Install]\n")) << Fixture().Error();
+    const LONG beforeEmpty = GetInstallScriptReadCount();
+    CInstallScriptValues empty(driver.c_str(), true);
+    EXPECT_EQ(L"", std::wstring(empty.GetString(key.c_str(), L"Text")));
+    EXPECT_EQ(-1, empty.GetDword(key.c_str(), L"Number"));
+    EXPECT_EQ(1, GetInstallScriptReadCount() - beforeEmpty);
+    // Nor a script of nobody.
+    CInstallScriptValues nobody(L"", true);
+    EXPECT_EQ(L"", std::wstring(nobody.GetString(key.c_str(), L"Text")));
+    EXPECT_EQ(1, GetInstallScriptReadCount() - beforeEmpty);
+}
+
 TEST_F(InstallScriptTest, KeyPathIsComparedWithoutCase)
 {
     std::wstring key = DriverKey(Fixture());
