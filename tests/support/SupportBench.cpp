@@ -1,14 +1,13 @@
 // Timings of the support library that no test may assert: what a trace line
 // costs while another holds the log file, and what splitting a long
 // install-script value costs. Each case runs several times; the median and
-// the spread go to the standard output.
+// the spread go to the standard output. The trace case writes the trace log
+// of the Wine prefix it runs in.
 //
 //   SupportBench.exe trace [runs]   20 lines from one thread, the file held
 //   SupportBench.exe split [runs]   one value holding a field of 80,000 characters
 #include "InstallScript.h"
-#include "SystemCalls.h"
 #include "TraceScope.h"
-#include <shlobj.h>
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -16,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::wstring g_logRoot;
-
-BOOL WINAPI BenchLogFolder(HWND, LPWSTR path, int folder, BOOL)
-{
-    if (folder != CSIDL_COMMON_APPDATA)
-        return FALSE;
-    lstrcpyW(path, g_logRoot.c_str());
-    return TRUE;
-}
 
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 {
@@ -53,21 +42,14 @@ void Report(const char* name, std::vector<double> times)
 
 int TraceHeld(int runs)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    g_logRoot = std::wstring(temp) + L"ikwbench" + std::to_wstring(GetCurrentProcessId());
-    const std::wstring folder = g_logRoot + L"\\Torva\\IKW3";
-    CreateDirectoryW(g_logRoot.c_str(), nullptr);
-    CreateDirectoryW((g_logRoot + L"\\Torva").c_str(), nullptr);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring file = folder + L"\\IKW4.LOG";
-    SystemCalls().pfnGetSpecialFolderPathW = BenchLogFolder;
+    // The trace log of the prefix it runs in: run it in a test prefix.
+    const CWideString file = PrepareLogFilePath(L"IKW4.LOG");
     g_bTraceLog = true;
     std::vector<double> times;
     {
         CTraceScope scope(L"CBench::TraceHeld");
         // An editor holding the file: reading shared, writing not.
-        const HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE holder = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         if (holder == INVALID_HANDLE_VALUE) {
             printf("the log file could not be held\n");
             return 1;
@@ -80,10 +62,6 @@ int TraceHeld(int runs)
         CloseHandle(holder);
     }
     g_bTraceLog = false;
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder.c_str());
-    RemoveDirectoryW((g_logRoot + L"\\Torva").c_str());
-    RemoveDirectoryW(g_logRoot.c_str());
     Report("20 trace lines, file held", times);
     return 0;
 }
