@@ -510,7 +510,8 @@ LONG GetInstallScriptReadCount()
     return g_nScriptReads;
 }
 
-CInstallScriptValues::CInstallScriptValues(LPCWSTR name, bool byDriver) : m_strName(name ? name : L""), m_bByDriver(byDriver)
+CInstallScriptValues::CInstallScriptValues(LPCWSTR name, bool byDriver)
+    : m_strName(name ? name : L""), m_bByDriver(byDriver)
 {
 }
 

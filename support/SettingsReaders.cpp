@@ -41,8 +41,7 @@ int ConcatIfFits(LPWSTR out, int size, LPCWSTR first, LPCWSTR second)
     return 1;
 }
 
-int DriverValue(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver,
-                LPCWSTR modelId)
+int DriverValue(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCWSTR modelId)
 {
     ClearOut(out, size);
     if (!out || size <= 0 || IsEmptyText(valueName) || IsEmptyText(driver) || IsEmptyText(modelId))

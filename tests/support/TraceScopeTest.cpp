@@ -326,8 +326,7 @@ TEST_F(TraceLogTest, AHeldFileCostsEachLineOneAttempt)
     CTraceScope scope(nullptr);
     const std::string scopeLines = ReadBytes(m_traceFile);
     ASSERT_FALSE(scopeLines.empty());
-    HANDLE holder =
-        CreateFileW(m_traceFile.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE holder = CreateFileW(m_traceFile.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
 
     const int kThreads = 4, kLines = 20;
