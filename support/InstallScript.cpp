@@ -11,6 +11,7 @@ const wchar_t kInstallSection[] = L"Install";
 const wchar_t kMachineRoot[] = L"HKEY_LOCAL_MACHINE\\";
 // Fields of a REGENTER line: path name, value name, data and the kinds.
 const int kMaxFields = 32;
+LONG g_nScriptReads = 0;
 
 bool EqualNoCase(LPCWSTR left, LPCWSTR right)
 {
@@ -259,12 +260,6 @@ bool LoadTable(CInstallScriptTable& table, LPCWSTR name, bool byDriver)
     return false;
 }
 
-// Loads the table for one look-up; false when an argument is empty.
-bool LoadForValue(CInstallScriptTable& table, LPCWSTR name, bool byDriver, LPCWSTR keyPath, LPCWSTR valueName)
-{
-    return !IsEmptyText(name) && !IsEmptyText(keyPath) && !IsEmptyText(valueName) && LoadTable(table, name, byDriver);
-}
-
 void DeleteRegPath(void* item)
 {
     delete static_cast<RegPathEntry*>(item);
@@ -349,6 +344,7 @@ const RegEnterEntry* CInstallScriptTable::FindRegEnter(LPCWSTR pathName, LPCWSTR
 
 bool CInstallScriptReader::Load(LPCWSTR path)
 {
+    InterlockedIncrement(&g_nScriptReads);
     m_text.Empty();
     m_position = 0;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -436,27 +432,35 @@ bool CInstallScriptReader::NextValue(LPCWSTR key, CWideString& value)
 
 int SplitInstallScriptFields(LPCWSTR value, CWideString* fields, int maxFields)
 {
+    // Each field is gathered in one scratch buffer as long as the whole
+    // value and copied out once, so the work grows with the value's length.
+    CWideString scratch;
+    const LPWSTR field = scratch.GetBuffer(lstrlenW(value));
+    if (!field)
+        return 0;
     int count = 0;
-    CWideString field;
+    int used = 0;
     bool quoted = false;
     for (LPCWSTR c = value;; ++c) {
         if (!*c || (*c == L',' && !quoted)) {
-            Trim(field);
-            if (count < maxFields)
-                fields[count++] = field;
-            field.Empty();
+            if (count < maxFields) {
+                fields[count].AssignChars(field, used);
+                Trim(fields[count]);
+                ++count;
+            }
+            used = 0;
             if (!*c)
                 return count;
             continue;
         }
         if (*c == L'"' && quoted && c[1] == L'"') {
-            field.AppendChars(c, 1);
+            field[used++] = L'"';
             ++c;
             continue;
         }
         if (*c == L'"')
             quoted = !quoted;
-        field.AppendChars(c, 1);
+        field[used++] = *c;
     }
 }
 
@@ -501,28 +505,53 @@ LONG LookupDwordValue(CInstallScriptTable& table, LPCWSTR keyPath, LPCWSTR value
     return entry && entry->type == REG_DWORD ? entry->number : -1;
 }
 
+LONG GetInstallScriptReadCount()
+{
+    return g_nScriptReads;
+}
+
+CInstallScriptValues::CInstallScriptValues(LPCWSTR name, bool byDriver)
+    : m_strName(name ? name : L""), m_bByDriver(byDriver)
+{
+}
+
+bool CInstallScriptValues::Ready(LPCWSTR keyPath, LPCWSTR valueName)
+{
+    if (m_strName.IsEmpty() || IsEmptyText(keyPath) || IsEmptyText(valueName))
+        return false;
+    if (!m_bRead) {
+        m_bRead = true;
+        m_bLoaded = LoadTable(m_table, m_strName, m_bByDriver);
+    }
+    return m_bLoaded;
+}
+
+CWideString CInstallScriptValues::GetString(LPCWSTR keyPath, LPCWSTR valueName)
+{
+    return Ready(keyPath, valueName) ? LookupStringValue(m_table, keyPath, valueName) : CWideString();
+}
+
+LONG CInstallScriptValues::GetDword(LPCWSTR keyPath, LPCWSTR valueName)
+{
+    return Ready(keyPath, valueName) ? LookupDwordValue(m_table, keyPath, valueName) : -1;
+}
+
 CWideString InstallScriptGetString(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, printer, false, keyPath, valueName) ? LookupStringValue(table, keyPath, valueName)
-                                                                   : CWideString();
+    return CInstallScriptValues(printer, false).GetString(keyPath, valueName);
 }
 
 LONG InstallScriptGetDword(LPCWSTR printer, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, printer, false, keyPath, valueName) ? LookupDwordValue(table, keyPath, valueName) : -1;
+    return CInstallScriptValues(printer, false).GetDword(keyPath, valueName);
 }
 
 CWideString InstallScriptGetStringByDriver(LPCWSTR driver, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, driver, true, keyPath, valueName) ? LookupStringValue(table, keyPath, valueName)
-                                                                 : CWideString();
+    return CInstallScriptValues(driver, true).GetString(keyPath, valueName);
 }
 
 LONG InstallScriptGetDwordByDriver(LPCWSTR driver, LPCWSTR keyPath, LPCWSTR valueName)
 {
-    CInstallScriptTable table;
-    return LoadForValue(table, driver, true, keyPath, valueName) ? LookupDwordValue(table, keyPath, valueName) : -1;
+    return CInstallScriptValues(driver, true).GetDword(keyPath, valueName);
 }

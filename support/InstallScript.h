@@ -2,8 +2,9 @@
 // Driver values from the driver's install script: the [Install] section names
 // machine-wide keys (REGPATH) and the values the installer enters under them
 // (REGENTER). Every driver value is answered from that file rather than from
-// the registry. Nothing is cached: each look-up finds the script through the
-// spooler, parses it into a table, answers one question and drops the table.
+// the registry. Nothing is kept between operations: a look-up finds the script
+// through the spooler, parses it into a table, answers and drops the table; an
+// operation that reads several values holds one CInstallScriptValues for them.
 #include "HandleHolder.h"
 #include "PtrList.h"
 #include "WideString.h"
@@ -106,6 +107,41 @@ bool LoadInstallScriptByDriver(CInstallScriptTable& table, LPCWSTR driver);
 // absent or a text). keyPath is below HKEY_LOCAL_MACHINE without the root.
 CWideString LookupStringValue(CInstallScriptTable& table, LPCWSTR keyPath, LPCWSTR valueName);
 LONG LookupDwordValue(CInstallScriptTable& table, LPCWSTR keyPath, LPCWSTR valueName);
+
+// Install-script files this process has read so far (for tests: how often an
+// operation reads the script).
+LONG GetInstallScriptReadCount();
+
+// The install script of one printer (or driver), read at the first look-up
+// and kept for the next ones: an operation that reads several driver values
+// holds one for them, and the next operation makes a new one, so a script
+// changed meanwhile is seen then. Answers as InstallScriptGetString and
+// InstallScriptGetDword. Not copyable.
+class CInstallScriptValues
+{
+public:
+    // The script of the installed driver named name (byDriver) or of the
+    // printer named name.
+    CInstallScriptValues(LPCWSTR name, bool byDriver);
+    CInstallScriptValues(const CInstallScriptValues&) = delete;
+    CInstallScriptValues& operator=(const CInstallScriptValues&) = delete;
+
+    // Empty or -1 when absent, of the other type, or when the name, the key
+    // path or the value name is empty.
+    CWideString GetString(LPCWSTR keyPath, LPCWSTR valueName);
+    LONG GetDword(LPCWSTR keyPath, LPCWSTR valueName);
+
+private:
+    // Reads the script once; false when it gives no table or an argument is
+    // empty.
+    bool Ready(LPCWSTR keyPath, LPCWSTR valueName);
+
+    CWideString m_strName;
+    bool m_bByDriver;
+    bool m_bRead = false;   // the script was read (or could not be)
+    bool m_bLoaded = false; // and gave a table
+    CInstallScriptTable m_table;
+};
 
 // One value from the printer's (or driver's) install script: empty or -1 when
 // absent, of the other type, or when an argument is empty.

@@ -1,6 +1,5 @@
 #include "SettingsReaders.h"
 #include "DriverFiles.h"
-#include "InstallScript.h"
 #include "LanguageSection.h"
 
 const wchar_t kDriverKeyPrefix[] = L"Software\\Torva\\IKW3\\Driver\\";
@@ -42,68 +41,20 @@ int ConcatIfFits(LPWSTR out, int size, LPCWSTR first, LPCWSTR second)
     return 1;
 }
 
-// A text value under a key path, by printer when one is named.
-CWideString ScriptString(LPCWSTR printer, LPCWSTR driver, LPCWSTR keyPath, LPCWSTR valueName)
-{
-    return IsEmptyText(printer) ? InstallScriptGetStringByDriver(driver, keyPath, valueName)
-                                : InstallScriptGetString(printer, keyPath, valueName);
-}
-
-// Install folder + a library or program file name. Without an install folder
-// there is no path: a bare name would let the current folder or the search
-// path choose the code that gets loaded.
-int InstallFolderPath(LPWSTR out, LPCWSTR fileName, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
-{
-    WCHAR folder[kPathChars];
-    ClearOut(out, kPathChars);
-    if (IsEmptyText(fileName) || !GetInstallPath(folder, kPathChars, driver, modelId, printer))
-        return 0;
-    return ConcatIfFits(out, kPathChars, folder, fileName);
-}
-
-// A library name of the model's section of the model data file.
-int ModelLibraryPath(LPWSTR out, LPCWSTR key, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
-{
-    WCHAR profile[kPathChars], name[kPathChars];
-    ClearOut(out, kPathChars);
-    if (!GetProfilePath(profile, kPathChars, driver, modelId, printer))
-        return 0;
-    const DWORD length = GetPrivateProfileStringW(modelId, key, L"", name, kPathChars, profile);
-    if (length == 0 || length >= static_cast<DWORD>(kPathChars - 1))
-        return 0;
-    return InstallFolderPath(out, name, driver, modelId, printer);
-}
-
-} // namespace
-
-int GetDriverValue(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+int DriverValue(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCWSTR modelId)
 {
     ClearOut(out, size);
     if (!out || size <= 0 || IsEmptyText(valueName) || IsEmptyText(driver) || IsEmptyText(modelId))
         return 0;
     const CWideString keyPath = CWideString(kDriverKeyPrefix) + driver;
-    return CopyIfFits(out, size, ScriptString(printer, driver, keyPath, valueName));
+    return CopyIfFits(out, size, script.GetString(keyPath, valueName));
 }
 
-int GetDriverFilePath(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName, LPCWSTR driver, LPCWSTR modelId,
-                      LPCWSTR printer)
-{
-    WCHAR path[kPathChars];
-    // Only a full path: a relative one would name a file of the current folder.
-    if (GetDriverValue(path, kPathChars, valueName, driver, modelId, printer) && IsAbsolutePath(path) &&
-        FileExists(path))
-        return CopyIfFits(out, size, path);
-    if (InstallFolderPath(path, defaultName, driver, modelId, printer) && FileExists(path))
-        return CopyIfFits(out, size, path);
-    ClearOut(out, size);
-    return 0;
-}
-
-int GetInstallPath(LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+int InstallPath(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId)
 {
     WCHAR folder[kPathChars];
     ClearOut(out, size);
-    if (!GetDriverValue(folder, kPathChars, L"InstallPath", driver, modelId, printer))
+    if (!DriverValue(script, folder, kPathChars, L"InstallPath", driver, modelId))
         return 0;
     // Only a full path: libraries are loaded from this folder.
     if (!IsAbsolutePath(folder) || !FolderExists(folder))
@@ -114,23 +65,101 @@ int GetInstallPath(LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId, LPCWST
     return ConcatIfFits(out, size, folder, L"\\");
 }
 
-int GetProfilePath(LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+// Install folder + a library or program file name. Without an install folder
+// there is no path: a bare name would let the current folder or the search
+// path choose the code that gets loaded.
+int InstallFolderPath(CInstallScriptValues& script, LPWSTR out, LPCWSTR fileName, LPCWSTR driver, LPCWSTR modelId)
+{
+    WCHAR folder[kPathChars];
+    ClearOut(out, kPathChars);
+    if (IsEmptyText(fileName) || !InstallPath(script, folder, kPathChars, driver, modelId))
+        return 0;
+    return ConcatIfFits(out, kPathChars, folder, fileName);
+}
+
+int DriverFilePath(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName,
+                   LPCWSTR driver, LPCWSTR modelId)
+{
+    WCHAR path[kPathChars];
+    // Only a full path: a relative one would name a file of the current folder.
+    if (DriverValue(script, path, kPathChars, valueName, driver, modelId) && IsAbsolutePath(path) && FileExists(path))
+        return CopyIfFits(out, size, path);
+    if (InstallFolderPath(script, path, defaultName, driver, modelId) && FileExists(path))
+        return CopyIfFits(out, size, path);
+    ClearOut(out, size);
+    return 0;
+}
+
+int ProfilePath(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId)
 {
     if (IsEmptyText(driver) || IsEmptyText(modelId)) {
         ClearOut(out, size);
         return 0;
     }
-    if (GetDriverFilePath(out, size, L"Profile", nullptr, driver, modelId, printer))
+    if (DriverFilePath(script, out, size, L"Profile", nullptr, driver, modelId))
         return 1;
-    return CopyIfFits(out, size, ScriptString(printer, driver, kProfileKey, modelId));
+    return CopyIfFits(out, size, script.GetString(kProfileKey, modelId));
+}
+
+// A library name of the model's section of the model data file.
+int ModelLibraryPath(LPWSTR out, LPCWSTR key, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+{
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
+    WCHAR profile[kPathChars], name[kPathChars];
+    ClearOut(out, kPathChars);
+    if (!ProfilePath(script, profile, kPathChars, driver, modelId))
+        return 0;
+    const DWORD length = GetPrivateProfileStringW(modelId, key, L"", name, kPathChars, profile);
+    if (length == 0 || length >= static_cast<DWORD>(kPathChars - 1))
+        return 0;
+    return InstallFolderPath(script, out, name, driver, modelId);
+}
+
+} // namespace
+
+CInstallScriptValues DriverScriptOf(LPCWSTR printer, LPCWSTR driver)
+{
+    return IsEmptyText(printer) ? CInstallScriptValues(driver, true) : CInstallScriptValues(printer, false);
+}
+
+int GetDriverValue(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+{
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
+    return DriverValue(script, out, size, valueName, driver, modelId);
+}
+
+int GetDriverValue(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver,
+                   LPCWSTR modelId)
+{
+    return DriverValue(script, out, size, valueName, driver, modelId);
+}
+
+int GetDriverFilePath(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR defaultName, LPCWSTR driver, LPCWSTR modelId,
+                      LPCWSTR printer)
+{
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
+    return DriverFilePath(script, out, size, valueName, defaultName, driver, modelId);
+}
+
+int GetInstallPath(LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+{
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
+    return InstallPath(script, out, size, driver, modelId);
+}
+
+int GetProfilePath(LPWSTR out, int size, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
+{
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
+    return ProfilePath(script, out, size, driver, modelId);
 }
 
 int GetServiceProgramPath(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
 {
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
     WCHAR name[kPathChars];
-    if (!GetDriverValue(name, kPathChars, L"IKWSRV_NAME", driver, modelId, printer))
+    if (!DriverValue(script, name, kPathChars, L"IKWSRV_NAME", driver, modelId))
         lstrcpyW(name, kServiceProgramDefault);
-    return InstallFolderPath(out, name, driver, modelId, printer);
+    return InstallFolderPath(script, out, name, driver, modelId);
 }
 
 int GetPrnDllPath(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
@@ -145,12 +174,13 @@ int GetBmpDllPath(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
 
 int GetResDllPath(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer)
 {
+    CInstallScriptValues script = DriverScriptOf(printer, driver);
     WCHAR profile[kPathChars], name[kPathChars];
     ClearOut(out, kPathChars);
-    if (!GetProfilePath(profile, kPathChars, driver, modelId, printer) ||
+    if (!ProfilePath(script, profile, kPathChars, driver, modelId) ||
         GetLanguageResDll(name, sizeof(name), profile) != 0)
         return 0;
-    return InstallFolderPath(out, name, driver, modelId, printer);
+    return InstallFolderPath(script, out, name, driver, modelId);
 }
 
 DWORD GetQbApiVersion(LPCWSTR driver, LPCWSTR printer)
@@ -162,8 +192,7 @@ DWORD GetQbApiVersion(LPCWSTR driver, LPCWSTR printer)
         driver = printerDriver;
     }
     const CWideString keyPath = CWideString(kDriverKeyPrefix) + driver;
-    const LONG version = IsEmptyText(printer) ? InstallScriptGetDwordByDriver(driver, keyPath, L"QBAPI_VERSION")
-                                              : InstallScriptGetDword(printer, keyPath, L"QBAPI_VERSION");
+    const LONG version = DriverScriptOf(printer, driver).GetDword(keyPath, L"QBAPI_VERSION");
     return version == -1 ? 0 : static_cast<DWORD>(version);
 }
 
@@ -179,5 +208,5 @@ int GetDriverModelId(LPCWSTR printer, LPCWSTR driver, LPWSTR out)
         driver = printerDriver;
     }
     const CWideString keyPath = CWideString(kDriverKeyPrefix) + driver;
-    return CopyIfFits(out, kPathChars, ScriptString(printer, driver, keyPath, L"ModelID"));
+    return CopyIfFits(out, kPathChars, DriverScriptOf(printer, driver).GetString(keyPath, L"ModelID"));
 }

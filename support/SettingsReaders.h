@@ -6,7 +6,10 @@
 // non-empty printer name selects the printer's driver's script. Path outputs
 // are caller buffers of kPathChars characters (sizes in characters): on any
 // failure they hold an empty text, never a cut one. Libraries are only ever
-// named by full paths in the install folder.
+// named by full paths in the install folder. Each reader reads the install
+// script once for all the values it needs; a caller that reads several
+// values in a row holds the script itself (DriverScriptOf).
+#include "InstallScript.h"
 #include <windows.h>
 
 // Key path of the driver values, followed by the driver name.
@@ -14,10 +17,18 @@ extern const wchar_t kDriverKeyPrefix[];
 // Key path of the model data files, one value per model ID.
 extern const wchar_t kProfileKey[];
 
+// The install script the readers use: the printer's when one is named, else
+// the driver's. Read at its first look-up.
+CInstallScriptValues DriverScriptOf(LPCWSTR printer, LPCWSTR driver);
+
 // 1 with the value's text when it exists, is a text, is not empty and fits;
 // else 0. Driver name and model ID must not be empty (the model ID takes no
 // part in the look-up).
 int GetDriverValue(LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer);
+// The same from a script the caller holds (DriverScriptOf the same printer
+// and driver).
+int GetDriverValue(CInstallScriptValues& script, LPWSTR out, int size, LPCWSTR valueName, LPCWSTR driver,
+                   LPCWSTR modelId);
 // 1 with the value when it is a full path of an existing file; else with the
 // default name in the install folder when that file exists; else 0.
 // defaultName may be null (no default).

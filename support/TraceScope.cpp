@@ -17,20 +17,34 @@ namespace {
 LONG g_nTraceNesting = 0;
 
 // One line at a time within the process, so threads of one process never
-// lose each other's lines; a line of another process is waited for briefly.
+// lose each other's lines. The lock covers one attempt to open and write, and
+// nothing else: a file that another holds (an editor, a viewer, a copy,
+// another process's line) loses the line at once, so no thread of the host
+// waits for a log that cannot be written, nor for another thread's retries.
 SRWLOCK g_traceWriteLock = SRWLOCK_INIT;
-const int kTraceOpenAttempts = 50;
+LONG g_nTraceOpenAttempts = 0;
 
-HANDLE OpenTraceFile(LPCWSTR path)
+// Appends a formatted line; a new (empty) file gets the byte-order mark first.
+void AppendTraceLine(LPCWSTR path, const CWideString& line)
 {
-    for (int attempt = 1;; ++attempt) {
-        // Read sharing only: the line is written whole or not at all.
-        HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt >= kTraceOpenAttempts)
-            return file;
-        Sleep(1);
+    CSrwExclusive one(g_traceWriteLock);
+    InterlockedIncrement(&g_nTraceOpenAttempts);
+    // Read sharing only: the line is written whole or not at all.
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    DWORD sizeHigh = 0;
+    // Both halves: a file of a multiple of 4 GiB is not new.
+    if (GetFileSize(file, &sizeHigh) == 0 && sizeHigh == 0) {
+        static const BYTE kByteOrderMark[2] = {0xFF, 0xFE};
+        WriteFile(file, kByteOrderMark, sizeof(kByteOrderMark), &written, NULL);
     }
+    LARGE_INTEGER zero = {};
+    if (SetFilePointerEx(file, zero, NULL, FILE_END))
+        WriteFile(file, static_cast<LPCWSTR>(line), line.GetLength() * sizeof(WCHAR), &written, NULL);
+    CloseHandle(file);
 }
 
 // " mmmmm:ss.mmm; " of the tick count; minutes do not wrap at 60.
@@ -179,6 +193,11 @@ int GetTraceNesting()
     return g_nTraceNesting;
 }
 
+LONG GetTraceOpenAttempts()
+{
+    return g_nTraceOpenAttempts;
+}
+
 CTraceScope::CTraceScope(LPCWSTR name) : m_dwProcessId(0), m_dwThreadId(0)
 {
     if (!g_bTraceLog)
@@ -214,22 +233,7 @@ void CTraceScope::WriteV(LPCWSTR format, va_list args)
 {
     if (!g_bTraceLog)
         return;
-    CSrwExclusive one(g_traceWriteLock);
-    HANDLE file = OpenTraceFile(m_strPath);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    DWORD sizeHigh = 0;
-    // Both halves: a file of a multiple of 4 GiB is not new.
-    if (GetFileSize(file, &sizeHigh) == 0 && sizeHigh == 0) {
-        static const BYTE kByteOrderMark[2] = {0xFF, 0xFE};
-        WriteFile(file, kByteOrderMark, sizeof(kByteOrderMark), &written, NULL);
-    }
-    LARGE_INTEGER zero = {};
-    if (!SetFilePointerEx(file, zero, NULL, FILE_END)) {
-        CloseHandle(file);
-        return;
-    }
+    // Formatted before the file is taken: the lock covers the write only.
     CWideString line;
     line.Format(L"%04X;%04X;", m_dwProcessId, m_dwThreadId);
     AppendTickTime(line);
@@ -238,8 +242,7 @@ void CTraceScope::WriteV(LPCWSTR format, va_list args)
     CWideString text;
     text.FormatV(format, args);
     line += text;
-    WriteFile(file, static_cast<LPCWSTR>(line), line.GetLength() * sizeof(WCHAR), &written, NULL);
-    CloseHandle(file);
+    AppendTraceLine(m_strPath, line);
 }
 
 void CTraceScope::WriteHex(const BYTE* bytes, int count, LPCWSTR label)

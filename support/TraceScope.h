@@ -4,8 +4,9 @@
 // operation's own lines; UTF-16LE with byte-order mark, the file opened and
 // closed per line so it can be read or deleted while the program runs. The
 // simple log (IKWICON.LOG, written by the tray program) is narrow text with
-// CR LF line ends, appended per line. Logging never fails an operation: a line
-// that cannot be written is lost.
+// CR LF line ends, appended per line. Logging never fails an operation nor
+// holds it up: a line that cannot be written at once (the file held by
+// another, a missing folder) is lost.
 #include "WideString.h"
 
 // Trace log switch: set once when the monitor library loads (from
@@ -29,6 +30,9 @@ CWideString PrepareLogFilePath(LPCWSTR fileName);
 bool SetAppLogPath(LPCWSTR path);
 // Open trace scopes of the whole process (all threads together).
 int GetTraceNesting();
+// Times this process has tried to open the trace file (for tests: what a line
+// costs while another holds the file).
+LONG GetTraceOpenAttempts();
 
 // Opens a scope named after the traced operation ("CClass::Operation") for the
 // life of the object. No virtual operations; not copyable.

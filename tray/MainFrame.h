@@ -18,6 +18,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+class CInstallScriptValues;
+
 // Class and title of the frame's window; a starting instance looks for them.
 extern const wchar_t kTrayWindowClass[]; // "TrayIconWClass"
 extern const wchar_t kTrayWindowTitle[]; // "IKW3 TrayIcon"
@@ -186,27 +188,31 @@ private:
     // that does not fit, leaves the port the frame had.
     void RefreshPortName();
 
+    // The install script of the printer (of the driver for a port-only
+    // instance), read at its first look-up: each operation holds one for all
+    // the driver values it reads.
+    CInstallScriptValues DriverScript() const;
     // The driver's "Menu" value of an extension id ("Separators" for the
     // separator list), empty when missing.
-    CWideString ReadMenuValue(LPCWSTR valueName) const;
-    CWideString ReadMenuValue(int id) const;
+    CWideString ReadMenuValue(CInstallScriptValues& script, LPCWSTR valueName) const;
+    CWideString ReadMenuValue(CInstallScriptValues& script, int id) const;
     // The ordering program's file name in upper case (driver value
     // "DepExe"), empty when none.
-    CWideString GetDepExeName() const;
+    CWideString GetDepExeName(CInstallScriptValues& script) const;
     // True when the ordering service's key ("Software\Torva\<driver>
     // IO_URL") exists, read directly or through the driver's registry-access
     // library.
     bool IsEnableInkOrder() const;
     // True when the "Menu" value of the id names the ordering program (file
     // name, in upper case) with "MENU".
-    bool IsInkOrderMenu(int id, LPCWSTR fileName) const;
+    bool IsInkOrderMenu(CInstallScriptValues& script, int id, LPCWSTR fileName) const;
     // The driver-update program's file name in upper case and its folder
     // (driver value "DriverUpdateName"); false when there is none.
-    bool GetDriverUpdateExeName(CWideString& name, CWideString& folder) const;
+    bool GetDriverUpdateExeName(CInstallScriptValues& script, CWideString& name, CWideString& folder) const;
     // True when the "Menu" value of the id, in upper case, names the
     // driver-update program.
-    bool IsDriverUpdateMenu(int id, LPCWSTR name) const;
-    // The item the shield is drawn on.
+    bool IsDriverUpdateMenu(CInstallScriptValues& script, int id, LPCWSTR name) const;
+    // The item the shield is drawn on (one reading of the script).
     bool IsDriverUpdateItem(int id) const;
     // The printer's name, or the port's for a port-only instance.
     LPCWSTR KeyName() const { return m_szPrinterName[0] ? m_szPrinterName : m_szPortName; }

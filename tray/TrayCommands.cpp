@@ -1,7 +1,6 @@
 // The menu's commands: the status window and the monitoring preferences
 // (the runner program with an argument file), and the extension items that
 // the driver's "Menu" values describe, with the look-ups they need.
-#include "InstallScript.h"
 #include "MainFrame.h"
 #include "MenuCommand.h"
 #include "RegistryKey.h"
@@ -142,7 +141,8 @@ BOOL CMainFrame::StartExe(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFi
 void CMainFrame::OnUniAux(int id)
 {
     AppendLogNumber(L"CMainFrame::OnAux : id", id);
-    const CWideString value = ReadMenuValue(id);
+    CInstallScriptValues script = DriverScript();
+    const CWideString value = ReadMenuValue(script, id);
     AppendLogPair(L"CMainFrame::OnAux : Param", value);
     if (value.IsEmpty())
         return;
@@ -168,7 +168,7 @@ void CMainFrame::OnUniAux(int id)
 
     CWideString updateName, updateFolder;
     // Compared as stored: the file name is in upper case.
-    if (GetDriverUpdateExeName(updateName, updateFolder) && Contains(value, updateName)) {
+    if (GetDriverUpdateExeName(script, updateName, updateFolder) && Contains(value, updateName)) {
         AppendLog(L"DriverUpdate(Unicode)");
         CWideString command, program, parameters;
         SplitDriverUpdateEntry(value, updateFolder, command, program, parameters);
@@ -202,22 +202,25 @@ void CMainFrame::OnUniAux(int id)
     }
 }
 
-CWideString CMainFrame::ReadMenuValue(LPCWSTR valueName) const
+CInstallScriptValues CMainFrame::DriverScript() const
 {
-    const CWideString keyPath = MenuKeyPath(m_szDriverName);
-    return IsPortOnly() ? InstallScriptGetStringByDriver(m_szDriverName, keyPath, valueName)
-                        : InstallScriptGetString(m_szPrinterName, keyPath, valueName);
+    return DriverScriptOf(m_szPrinterName, m_szDriverName);
 }
 
-CWideString CMainFrame::ReadMenuValue(int id) const
+CWideString CMainFrame::ReadMenuValue(CInstallScriptValues& script, LPCWSTR valueName) const
 {
-    return ReadMenuValue(IdText(id));
+    return script.GetString(MenuKeyPath(m_szDriverName), valueName);
 }
 
-CWideString CMainFrame::GetDepExeName() const
+CWideString CMainFrame::ReadMenuValue(CInstallScriptValues& script, int id) const
+{
+    return ReadMenuValue(script, IdText(id));
+}
+
+CWideString CMainFrame::GetDepExeName(CInstallScriptValues& script) const
 {
     WCHAR value[kPathChars];
-    if (!GetDriverValue(value, kPathChars, L"DepExe", m_szDriverName, m_szModelID, m_szPrinterName))
+    if (!GetDriverValue(script, value, kPathChars, L"DepExe", m_szDriverName, m_szModelID))
         value[0] = L'\0';
     AppendLogPair(L"CMainFrame::GetDepExeName : csValue", value);
     LPCWSTR backslash = wcsrchr(value, L'\\');
@@ -235,7 +238,7 @@ bool CMainFrame::IsEnableInkOrder() const
     return throughLibrary.IsOpen();
 }
 
-bool CMainFrame::IsInkOrderMenu(int id, LPCWSTR fileName) const
+bool CMainFrame::IsInkOrderMenu(CInstallScriptValues& script, int id, LPCWSTR fileName) const
 {
     if (!fileName || !fileName[0])
         return false;
@@ -246,18 +249,18 @@ bool CMainFrame::IsInkOrderMenu(int id, LPCWSTR fileName) const
             value = key.QueryString(IdText(id), L"");
     }
     if (value.IsEmpty())
-        value = ReadMenuValue(id);
+        value = ReadMenuValue(script, id);
     AppendLogPair(L"CMainFrame::IsInkOrderMenu : csValue", value);
     const CWideString upper = UpperCase(value);
     return Contains(upper, fileName) && Contains(upper, L"MENU");
 }
 
-bool CMainFrame::GetDriverUpdateExeName(CWideString& name, CWideString& folder) const
+bool CMainFrame::GetDriverUpdateExeName(CInstallScriptValues& script, CWideString& name, CWideString& folder) const
 {
     name.Empty();
     folder.Empty();
     WCHAR value[kPathChars];
-    if (!GetDriverValue(value, kPathChars, L"DriverUpdateName", m_szDriverName, m_szModelID, m_szPrinterName))
+    if (!GetDriverValue(script, value, kPathChars, L"DriverUpdateName", m_szDriverName, m_szModelID))
         value[0] = L'\0';
     AppendLogPair(L"CMainFrame::GetDriverUpdateExeName : csValue", value);
     if (!value[0])
@@ -271,17 +274,18 @@ bool CMainFrame::GetDriverUpdateExeName(CWideString& name, CWideString& folder) 
     return true;
 }
 
-bool CMainFrame::IsDriverUpdateMenu(int id, LPCWSTR name) const
+bool CMainFrame::IsDriverUpdateMenu(CInstallScriptValues& script, int id, LPCWSTR name) const
 {
-    const CWideString value = ReadMenuValue(id);
+    const CWideString value = ReadMenuValue(script, id);
     AppendLogPair(L"CMainFrame::IsDriverUpdateMenu : csValue", value);
     return Contains(UpperCase(value), name);
 }
 
 bool CMainFrame::IsDriverUpdateItem(int id) const
 {
+    CInstallScriptValues script = DriverScript();
     CWideString name, folder;
-    return GetDriverUpdateExeName(name, folder) && IsDriverUpdateMenu(id, name);
+    return GetDriverUpdateExeName(script, name, folder) && IsDriverUpdateMenu(script, id, name);
 }
 
 } // namespace tray

@@ -1,6 +1,7 @@
 // The icon's pop-up menu: building it from the resource library and the
 // driver's "Menu" values, and drawing its owner-drawn extension items.
 #include "GdiScope.h"
+#include "InstallScript.h"
 #include "MainFrame.h"
 #include "MenuCommand.h"
 #include "ResourceIds.h"
@@ -80,21 +81,23 @@ int CMainFrame::AddExMenu(HMENU popup)
 {
     AppendLog(L"CMainFrame::AddExMenu");
     AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-    const CWideString orderFile = GetDepExeName();
+    // Some 160 driver values, from one reading of the script.
+    CInstallScriptValues script = DriverScript();
+    const CWideString orderFile = GetDepExeName(script);
     const bool orderEnabled = IsEnableInkOrder();
     int orderId = 0;
     for (int id = kExMenuFirstId; id < kExMenuFirstId + kExMenuItemCount && !orderId; ++id)
-        if (IsInkOrderMenu(id, orderFile))
+        if (IsInkOrderMenu(script, id, orderFile))
             orderId = id;
 
-    const CWideString separators = ReadMenuValue(L"Separators");
+    const CWideString separators = ReadMenuValue(script, L"Separators");
     AppendLogPair(L"CMainFrame::AddExMenu : csSeparators", separators);
     int positions[kExMenuItemCount];
     ParseSeparators(separators, positions, kExMenuItemCount);
 
     int appended = 0, nextSeparator = 0;
     for (int id = kExMenuFirstId; id < kExMenuFirstId + m_nExMenuItems; ++id) {
-        const CWideString value = ReadMenuValue(id);
+        const CWideString value = ReadMenuValue(script, id);
         AppendLogPair(L"ValueName", value);
         if (value.IsEmpty())
             continue;

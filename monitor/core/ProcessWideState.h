@@ -55,6 +55,8 @@
 //   g_bAppLog, g_szAppLogPath (TraceScope)  the tray program's simple log
 //   g_nTraceNesting, g_traceWriteLock (TraceScope)  one log file: indentation and
 //                                    whole lines over all threads
+//   g_nTraceOpenAttempts (TraceScope)  attempts to open that file, for tests
+//   g_nScriptReads (InstallScript)   install-script files read, for tests
 //   g_hStringModule (WideString)     the process's default string module
 //   g_threadStringModule (WideString, slot)  each thread's own string module
 //   g_stackLock, g_pNewest (ResourceLibrary)  the stack of loaded resource

@@ -96,7 +96,8 @@ int CProgressMeterCore::Initialize(LPCWSTR printer, LPCWSTR port)
     m_strPort = port;
 
     const CWideString driverKey = CWideString(kDriverKeyPrefix) + CurrentBaseInfo().DriverName;
-    CWideString name = InstallScriptGetString(m_strPrinter, driverKey, L"ProgressDllName");
+    CInstallScriptValues script(m_strPrinter, false);
+    CWideString name = script.GetString(driverKey, L"ProgressDllName");
     trace.Write(L"ProgressDllName(from driver key) = %s\n", static_cast<LPCWSTR>(name));
     if (name.IsEmpty()) {
         name = GetProgressNameFromVif();
@@ -112,7 +113,7 @@ int CProgressMeterCore::Initialize(LPCWSTR printer, LPCWSTR port)
     }
     trace.Write(L"I/F level = %d\n", m_nLevel);
 
-    m_strService = InstallScriptGetString(m_strPrinter, driverKey, L"IKWSRV_INTERNALNAME");
+    m_strService = script.GetString(driverKey, L"IKWSRV_INTERNALNAME");
 
     CHklmRegistryKey debug(kDebugKey);
     const bool enabled = debug.IsOpen() && debug.GetDword(L"EnableProgress", 0) != 0;

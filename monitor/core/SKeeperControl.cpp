@@ -217,9 +217,10 @@ int CSKeeperControl::Initialize(LPCWSTR driver, LPCWSTR printer)
         if (!printer || !printer[0])
             return 0;
         const CWideString key = CWideString(kDriverKeyPrefix) + driver;
-        if (InstallScriptGetDword(printer, key, L"SKeeperType") != 1)
+        CInstallScriptValues script(printer, false);
+        if (script.GetDword(key, L"SKeeperType") != 1)
             return 0;
-        const CWideString path = InstallScriptGetString(printer, key, L"SKeeperControlDll");
+        const CWideString path = script.GetString(key, L"SKeeperControlDll");
         trace.Write(L"SKeeperControlDll = %s\n", static_cast<LPCWSTR>(path));
         // Only a full path: a bare name would be found by the search order.
         if (path.IsEmpty() || path.GetLength() >= MAX_PATH || !IsAbsolutePath(path))

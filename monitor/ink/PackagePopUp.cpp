@@ -109,9 +109,10 @@ void KeepOnlyDigits(CWideString& site, CTraceScope& trace, LPCWSTR source)
 bool PackageModelFile(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId, LPWSTR out)
 {
     out[0] = L'\0';
-    CWideString file = InstallScriptGetString(printer, CWideString(kDriverKeyPrefix) + driver, L"Profile");
+    CInstallScriptValues script(printer, false);
+    CWideString file = script.GetString(CWideString(kDriverKeyPrefix) + driver, L"Profile");
     if (file.IsEmpty())
-        file = InstallScriptGetString(printer, CWideString(kProfileKey) + L"\\" + modelId, modelId);
+        file = script.GetString(CWideString(kProfileKey) + L"\\" + modelId, modelId);
     if (file.IsEmpty() || file.GetLength() >= kPathChars || !IsAbsolutePath(file))
         return false;
     lstrcpyW(out, file);

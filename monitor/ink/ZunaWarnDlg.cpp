@@ -352,7 +352,9 @@ void CZunaFY06WrDlg::OnHelp()
 
 void CZunaFY06WrDlg::OnHowToBuyBtn()
 {
-    CTraceScope trace(L"CZunaFY06WrDlg::OnHowToBuyBtn");
+    // Only the fourth variant has the button; readers of the log look for
+    // its class name.
+    CTraceScope trace(L"CZunaFY06WrDlg4::OnHowToBuyBtn");
     if (!IsWebAddress(m_strBuyLink)) {
         trace.Write(L"not a web address : %s\n", static_cast<LPCWSTR>(m_strBuyLink));
         return;

@@ -465,10 +465,11 @@ void CDetail::SetPollingPeriods()
 {
     CTraceScope trace(L"CDetail::SetPollingPeriods");
     const CWideString driverKey = CWideString(kDriverValueKey) + CurrentBaseInfo().DriverName;
-    CWideString local = InstallScriptGetString(m_strPrinter, driverKey, L"LocalMonitoringTimer");
+    CInstallScriptValues script(m_strPrinter, false);
+    CWideString local = script.GetString(driverKey, L"LocalMonitoringTimer");
     if (local.IsEmpty())
         local = LoadText(IDS_LOCAL_MONITORING_TIMER);
-    CWideString network = InstallScriptGetString(m_strPrinter, driverKey, L"NetworkMonitoringTimer");
+    CWideString network = script.GetString(driverKey, L"NetworkMonitoringTimer");
     if (network.IsEmpty())
         network = kDefaultNetworkPeriod;
     const DWORD localSeconds = static_cast<DWORD>(wcstoul(local, nullptr, 10));

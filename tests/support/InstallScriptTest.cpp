@@ -4,8 +4,10 @@
 #include "InstallScript.h"
 #include "DriverFiles.h"
 #include "DriverFixture.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -165,6 +167,46 @@ TEST_F(InstallScriptTest, LinesGiveTextsAndNumbers)
         EXPECT_EQ(c.number, Dword(c.value)) << c.name;
         EXPECT_EQ(c.loads ? L"here" : L"", std::wstring(String(L"Anchor"))) << c.name;
     }
+}
+
+// An operation that reads several values holds one script: it is read at
+// the first look-up only, answers as the single look-ups do, and the next
+// operation's script sees a change made meanwhile.
+TEST_F(InstallScriptTest, OneReadingAnswersAnOperationsLookUps)
+{
+    ASSERT_TRUE(Fixture().WriteInstallScript(std::string(kScriptHead) +
+                                             "REGENTER=DRV,\"Text\",\"first\"\nREGENTER=DRV,\"Number\",7\n"))
+        << Fixture().Error();
+    const std::wstring driver = Fixture().DriverName(), key = DriverKey(Fixture());
+    const LONG before = GetInstallScriptReadCount();
+    CInstallScriptValues script(driver.c_str(), true);
+    EXPECT_EQ(L"", std::wstring(script.GetString(L"", L"Text"))) << "an empty key path";
+    EXPECT_EQ(-1, script.GetDword(key.c_str(), nullptr)) << "no value name";
+    EXPECT_EQ(0, GetInstallScriptReadCount() - before) << "no look-up, no reading";
+    EXPECT_EQ(L"first", std::wstring(script.GetString(key.c_str(), L"text")));
+    EXPECT_EQ(7, script.GetDword(key.c_str(), L"Number"));
+    EXPECT_EQ(-1, script.GetDword(key.c_str(), L"Text")) << "the other type";
+    EXPECT_EQ(L"", std::wstring(script.GetString(key.c_str(), L"Number"))) << "the other type";
+    EXPECT_EQ(L"", std::wstring(script.GetString(key.c_str(), L"Missing")));
+    EXPECT_EQ(1, GetInstallScriptReadCount() - before);
+
+    ASSERT_TRUE(Fixture().WriteInstallScript(std::string(kScriptHead) + "REGENTER=DRV,\"Text\",\"second\"\n"))
+        << Fixture().Error();
+    EXPECT_EQ(L"first", std::wstring(script.GetString(key.c_str(), L"Text"))) << "the operation's own reading";
+    EXPECT_EQ(L"second", std::wstring(CInstallScriptValues(driver.c_str(), true).GetString(key.c_str(), L"Text")));
+    EXPECT_EQ(L"second", std::wstring(String(L"Text")));
+
+    // A script that gives no table is read once too, and answers absent.
+    ASSERT_TRUE(Fixture().WriteInstallScript("[Install]\n")) << Fixture().Error();
+    const LONG beforeEmpty = GetInstallScriptReadCount();
+    CInstallScriptValues empty(driver.c_str(), true);
+    EXPECT_EQ(L"", std::wstring(empty.GetString(key.c_str(), L"Text")));
+    EXPECT_EQ(-1, empty.GetDword(key.c_str(), L"Number"));
+    EXPECT_EQ(1, GetInstallScriptReadCount() - beforeEmpty);
+    // Nor a script of nobody.
+    CInstallScriptValues nobody(L"", true);
+    EXPECT_EQ(L"", std::wstring(nobody.GetString(key.c_str(), L"Text")));
+    EXPECT_EQ(1, GetInstallScriptReadCount() - beforeEmpty);
 }
 
 TEST_F(InstallScriptTest, KeyPathIsComparedWithoutCase)
@@ -358,6 +400,36 @@ TEST(InstallScript, FieldsAreSplitAtCommasOutsideQuotes)
     CWideString few[2];
     EXPECT_EQ(2, SplitInstallScriptFields(L"a,b,c", few, 2));
     EXPECT_EQ(L"b", std::wstring(few[1]));
+}
+
+// Splitting takes time in proportion to the value: a field of 80,000
+// characters comes out whole and at once (a split that copies the field for
+// each character takes seconds and fails the bound).
+TEST(InstallScript, ALongFieldSplitsWhole)
+{
+    const int kRepeats = 16000; // five characters each: 80,000
+    std::wstring quoted, unquoted;
+    for (int i = 0; i < kRepeats; ++i) {
+        quoted += L"ab,\"\"";
+        unquoted += L"ab,\"";
+    }
+    const std::wstring plain(80000, L'z');
+    const std::wstring value = L"first, \"" + quoted + L"\" ,  " + plain + L"  ,last";
+    const std::vector<std::wstring> expected = {L"first", L"\"" + unquoted + L"\"", plain, L"last"};
+
+    auto fields = std::make_shared<std::vector<std::wstring>>();
+    const bool back = ComesBack(
+        [value, fields] {
+            CWideString split[8];
+            const int count = SplitInstallScriptFields(value.c_str(), split, 8);
+            for (int i = 0; i < count; ++i)
+                fields->push_back(std::wstring(split[i]));
+        },
+        2000);
+    ASSERT_TRUE(back) << "splitting 160,000 characters took more than 2 s";
+    ASSERT_EQ(expected.size(), fields->size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(expected[i] == (*fields)[i]) << "field " << i << ": " << (*fields)[i].size() << " characters";
 }
 
 TEST(InstallScript, UnquotingRemovesExactlyTheOuterPair)

@@ -316,6 +316,40 @@ TEST_F(TraceLogTest, LinesOfManyThreadsAreAllWritten)
     EXPECT_EQ(static_cast<size_t>(kThreads * kLines), count);
 }
 
+// A file another holds without sharing writes (an editor, a viewer, a copy)
+// costs each line one quick attempt and no waiting: threads neither retry
+// nor wait for each other's retries, the lines are dropped, and the log goes
+// on once the file is free.
+TEST_F(TraceLogTest, AHeldFileCostsEachLineOneAttempt)
+{
+    g_bTraceLog = true;
+    CTraceScope scope(nullptr);
+    const std::string scopeLines = ReadBytes(m_traceFile);
+    ASSERT_FALSE(scopeLines.empty());
+    HANDLE holder = CreateFileW(m_traceFile.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+
+    const int kThreads = 4, kLines = 20;
+    const LONG before = GetTraceOpenAttempts();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&scope] {
+            for (int i = 0; i < kLines; ++i)
+                scope.Write(L"held\n");
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    const LONG attempts = GetTraceOpenAttempts() - before;
+    const std::string whileHeld = ReadBytes(m_traceFile);
+    CloseHandle(holder);
+
+    EXPECT_EQ(kThreads * kLines, attempts) << "open attempts for " << kThreads * kLines << " lines";
+    EXPECT_EQ(scopeLines, whileHeld) << "lines that could not be written are dropped";
+    scope.Write(L"x\n");
+    EXPECT_EQ(scopeLines + Utf16File(TracePrefix() + L"  x\n").substr(2), ReadBytes(m_traceFile));
+}
+
 TEST_F(TraceLogTest, AFileOfFourGibibytesIsNotNew)
 {
     // A sparse file of exactly 4 GiB, whose low size part is 0.

@@ -9,6 +9,8 @@
 //                      "started <pid>"
 //                      "notify add|modify|delete <ok> icon <index> tip <tip>"
 //                      "message <text>"          (no box is shown)
+//                      "script reads <n>"        (install-script files
+//                       read so far, before each "notify add" and "menu")
 //                      "menu <first item text>"  (no menu is shown), then
 //                      one line per item of the menu:
 //                      "item <position> separator"
@@ -47,6 +49,7 @@
 //                    is saved as the screenshot NAME, the width of each item
 //                    is recorded ("shown <position> <width>"), then "shown
 //                    NAME <ok>", and the menu is closed
+#include "InstallScript.h"
 #include "MainFrame.h"
 #include "RecordFile.h"
 #include "ScreenShot.h"
@@ -84,8 +87,15 @@ int IconIndex(HICON icon)
     return -1;
 }
 
+void RecordScriptReads()
+{
+    Record(L"script reads " + std::to_wstring(GetInstallScriptReadCount()));
+}
+
 BOOL WINAPI RecordingNotifyIcon(DWORD message, PNOTIFYICONDATAW data)
 {
+    if (message == NIM_ADD)
+        RecordScriptReads();
     const BOOL ok = Shell_NotifyIconW(message, data);
     const wchar_t* name = message == NIM_ADD      ? L"add"
                           : message == NIM_MODIFY ? L"modify"
@@ -358,6 +368,7 @@ HRESULT WINAPI ShieldIcon(SHSTOCKICONID id, UINT flags, SHSTOCKICONINFO* info)
 
 BOOL WINAPI RecordingTrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect)
 {
+    RecordScriptReads();
     WCHAR text[260] = L"";
     GetMenuStringW(menu, 0, text, ARRAYSIZE(text), MF_BYPOSITION);
     Record(std::wstring(L"menu ") + text);

@@ -302,6 +302,23 @@ TEST_F(TrayMenuTest, LayoutFromTheDriversValues)
     }
 }
 
+// The menu looks up some 160 driver values (the ordering program, each
+// extension id, the separators) from one reading of the install script.
+TEST_F(TrayMenuTest, TheMenuIsBuiltFromOneReadingOfTheScript)
+{
+    ASSERT_TRUE(Configure(FullMenu())) << s_driver->Error();
+    SetOrderingService(true);
+    CTrayProcess tray = Start();
+    ASSERT_TRUE(Running(tray));
+    EXPECT_EQ(15u, MenuItems(tray).size()) << tray.RecordText();
+    // Counted from the icon's adding, right before the menu is built, to the
+    // menu's showing.
+    const std::vector<std::string> reads = RecordsAfter(tray, "script reads ");
+    ASSERT_EQ(2u, reads.size()) << tray.RecordText();
+    EXPECT_EQ(1, std::stoi(reads[1]) - std::stoi(reads[0])) << "install-script readings for one menu";
+    Remove(tray);
+}
+
 TEST_F(TrayMenuTest, OwnerDrawnItemsWithAndWithoutPictures)
 {
     ASSERT_TRUE(Configure(FullMenu())) << s_driver->Error();

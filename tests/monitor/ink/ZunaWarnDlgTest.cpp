@@ -12,6 +12,7 @@
 #include "ProgressMeter.h"
 #include "ResourceIds.h"
 #include "SystemCalls.h"
+#include "TraceCapture.h"
 #include "WaitingMeter.h"
 #include "WindowTest.h"
 #include "ZunaTestPrinter.h"
@@ -476,6 +477,26 @@ TEST_F(ZunaWarnDlgTest, ThePurchaseLinkOpensInTheBrowserAndTheWarningStays)
     EXPECT_EQ(L"open", g_calls.verb);
     EXPECT_EQ(kBuyLink, g_calls.file);
     EXPECT_EQ(SW_SHOWNORMAL, g_calls.show);
+}
+
+// Readers of the trace log find the button's scope by the fourth variant's
+// class name, the only variant with the button.
+TEST_F(ZunaWarnDlgTest, ThePurchaseLinkTracesTheFourthVariantsScope)
+{
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    CTraceCapture trace(L"ZunaWarnBuyTrace");
+    const int flags[kZunaSlotCount] = {1, 0, 0, 0};
+    const DialogRun run = RunDialog(
+        L"ZunaWarnBuyTrace", [&] { return Warn(3, m_notify, 0, flags, nullptr); },
+        [&](CWindowProbe& probe) {
+            ASSERT_TRUE(probe.Click(IDC_ZUNAWARN_BUY));
+            probe.Pump(50);
+            EXPECT_TRUE(probe.Click(IDC_ZUNAWARN_OK));
+        });
+    EXPECT_TRUE(run.found);
+    EXPECT_EQ(1, g_calls.shell);
+    EXPECT_EQ(std::vector<std::wstring>{L"CZunaFY06WrDlg4::OnHowToBuyBtn"}, trace.LinesWith(L"::OnHowToBuyBtn"));
 }
 
 TEST_F(ZunaWarnDlgTest, AMeterWhoseJobNoLongerWaitsEndsTheWarningUnseen)
