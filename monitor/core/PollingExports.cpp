@@ -68,7 +68,11 @@ int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, L
         trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
         return 1;
     }
-    return SetRegDefaultValue(info.DatFileName, info.ModelID, keyPath);
+    const int result = SetRegDefaultValue(info.DatFileName, info.ModelID, keyPath);
+    if (result == kDefaultsNotWritten)
+        trace.Write(L"ERROR : no defaults written (section %s of \"%s\" not read, or the entry did not open)\n",
+                    static_cast<LPCWSTR>(info.ModelID), static_cast<LPCWSTR>(info.DatFileName));
+    return result;
 }
 
 int WINAPI PrMonitoringStart(HWND window, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,

@@ -12,7 +12,9 @@
 #include "TargetEntry.h"
 #include "Waits.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,7 +76,8 @@ protected:
         checkModel = Bind<PFN_PrCheckModelID>(m_library, "PrCheckModelID");
         timer = Bind<PFN_PrGetTimerValue>(m_library, "PrGetTimerValue");
         setDefaults = Bind<PFN_PrSetRegDefaultValue>(m_library, "PrSetRegDefaultValue");
-        ASSERT_TRUE(start && getChannel && getStatus && end && checkModel && timer && setDefaults);
+        refresh = Bind<PFN_PrReleaseRegistry>(m_library, "PrReleaseRegistry");
+        ASSERT_TRUE(start && getChannel && getStatus && end && checkModel && timer && setDefaults && refresh);
     }
     void TearDown() override
     {
@@ -147,6 +150,7 @@ protected:
     PFN_PrCheckModelID checkModel = nullptr;
     PFN_PrGetTimerValue timer = nullptr;
     PFN_PrSetRegDefaultValue setDefaults = nullptr;
+    PFN_PrReleaseRegistry refresh = nullptr;
 };
 
 struct Poll
@@ -547,6 +551,87 @@ TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
     EXPECT_EQ(5u, EntryValue(L"TrayIconSelected"));
     CRegistryKey driverNotify(HKEY_CURRENT_USER, (EntryPath() + L"\\Notify").c_str(), false, KEY_READ);
     EXPECT_EQ(1u, driverNotify.GetDword(L"011", 0));
+}
+
+// Every value of a key and of its subkey "Notify", by name.
+std::map<std::wstring, std::vector<BYTE>> KeyValues(const std::wstring& path)
+{
+    std::map<std::wstring, std::vector<BYTE>> values;
+    for (const std::wstring& key : {path, path + L"\\Notify"}) {
+        CRegistryKey open(HKEY_CURRENT_USER, key.c_str(), false, KEY_READ);
+        for (DWORD i = 0; open.IsOpen(); ++i) {
+            wchar_t name[256];
+            BYTE data[1024];
+            DWORD nameChars = 256, size = sizeof(data);
+            if (RegEnumValueW(open.Handle(), i, name, &nameChars, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+                break;
+            values[key.substr(path.size()) + L":" + name].assign(data, data + size);
+        }
+    }
+    return values;
+}
+
+struct DefaultsCase
+{
+    const char* name;
+    const char* section; // the model data file's lines; nullptr: no such file
+    int result;
+    DWORD sound, trayIcon, traySelected, notify009, notify011; // kNoValue: not there
+};
+
+// The user's choices in the entry: sound and tray icon on, the second icon,
+// pop-ups for ink notices. Defaults that cannot be read (no file, no section
+// for the model) are not defaults: they replace none of them. A readable
+// section gives its values, 0 for those it lacks, and notification items the
+// entry does not hold yet.
+const DefaultsCase kDefaultsCases[] = {
+    {"NoModelDataFile", nullptr, 1, 1, 1, 2, 1, kNoValue},
+    {"NoSectionForTheModel", "[OTHERMODEL]\r\nSoundNotifyEnable=0\r\nTrayIconEnable=0\r\n", 1, 1, 1, 2, 1, kNoValue},
+    {"ReadableSection",
+     "[@MODEL@]\r\nSoundNotifyEnable=0\r\nTrayIconSelected=1\r\nITEMNUM=2\r\nITEM009=0\r\nITEM011=1\r\n", 0, 0, 0, 1, 1,
+     1},
+    {"ReadableSectionWithoutItems", "[@MODEL@]\r\nTrayIconEnable=1\r\n", 4, 0, 1, 0, 1, kNoValue},
+};
+
+TEST_F(PollingExportsTest, ModelDefaultsOverAnEntryInUse)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring modelFile = std::wstring(folder) + L"PollingExportsTestDefaults.ini";
+    for (const DefaultsCase& c : kDefaultsCases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(modelFile.c_str());
+        if (c.section) {
+            std::string text = c.section;
+            const size_t model = text.find("@MODEL@");
+            if (model != std::string::npos)
+                text.replace(model, 7, Narrow(f.ModelId()));
+            ASSERT_TRUE(CQbSimStore::WriteFileBytes(modelFile, text));
+        }
+        ASSERT_EQ(0, refresh(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str()));
+        const std::wstring entry = EntryPath();
+        ASSERT_FALSE(entry.empty());
+        RegDeleteTreeW(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str());
+        SetEntryValue(L"SoundNotifyEnable", 1);
+        SetEntryValue(L"TrayIconEnable", 1);
+        SetEntryValue(L"TrayIconSelected", 2);
+        CRegistryKey(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str(), true).SetDword(L"009", 1);
+        const auto before = KeyValues(entry);
+
+        EXPECT_EQ(c.result,
+                  setDefaults(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), modelFile.c_str()));
+        if (c.result == 1) {
+            EXPECT_TRUE(before == KeyValues(entry)) << "the entry's values changed";
+        }
+        EXPECT_EQ(c.sound, EntryValue(L"SoundNotifyEnable"));
+        EXPECT_EQ(c.trayIcon, EntryValue(L"TrayIconEnable"));
+        EXPECT_EQ(c.traySelected, EntryValue(L"TrayIconSelected"));
+        CRegistryKey notify(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str(), false, KEY_READ);
+        EXPECT_EQ(c.notify009, notify.GetDword(L"009", kNoValue)) << "the user's item stays";
+        EXPECT_EQ(c.notify011, notify.GetDword(L"011", kNoValue));
+    }
+    DeleteFileW(modelFile.c_str());
 }
 
 // ---------------------------------------------------------------- outside data
