@@ -1,6 +1,7 @@
 // The polling exports end to end: the real ikwmon library against the
 // simulated printer, one monitoring run per test.
 #include "DriverFiles.h"
+#include "ExportHostClient.h"
 #include "JobBlockMaker.h"
 #include "MonitorChecks.h"
 #include "MonitorExports.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -806,6 +808,78 @@ TEST_F(PollingExportsTest, RunsInLoadsOfTheirOwnLeaveNothingBehind)
     RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(1, g_hostExceptions);
     Load();
+}
+
+// ---------------------------------------------------------------- several threads
+
+// Runs started, polled and ended from eight threads at once go beyond what
+// the exports promise (one run per process, calls one after the other), yet
+// every call still answers with one of its codes: none crashes the host
+// (a process of its own, so that a crash fails the test instead of ending
+// it), and a run alone afterwards reads the printer as usual.
+TEST_F(PollingExportsTest, RunsFromSeveralThreadsAtOnceAnswerWithTheirCodes)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    CDriverFixture& f = s_driver->Fixture();
+    const std::wstring arguments = L"/poll \"" + MonitorLibraryPath() + L"\" \"" + s_driver->Printer() + L"\" \"" +
+                                   f.DriverName() + L"\" FILE: \"" + f.ModelId() + L"\" 8 24";
+    const int exitCode = WaitForExportHost(StartExportHost(ExportHostPath(), arguments), 120000);
+    EXPECT_EQ(0, exitCode) << "exit code 0x" << std::hex << static_cast<unsigned>(exitCode) << " ("
+                           << kPollHostOddResult << ": a result outside the codes, " << kPollHostLastRunFailed
+                           << ": the run alone read nothing)";
+}
+
+// A refresh of the library's printer for another printer, while a run
+// polls, leaves the run its printer: the refresh still answers for its names
+// and makes their entry, and the polls go on for the run's printer.
+TEST_F(PollingExportsTest, ARefreshDuringARunLeavesTheRunItsPrinter)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    const std::wstring other = f.InstallPrinter(L"Refreshed");
+    ASSERT_FALSE(other.empty()) << f.Error();
+    // Any printer name is the simulated printer's.
+    ASSERT_TRUE(Sim().SetScenario("deviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\nchannel 4 0x0004\n" + StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    SetEntryValue(L"Status", kNoValue);
+
+    EXPECT_EQ(0, refresh(other.c_str(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str()));
+    EXPECT_EQ(1, refresh(L"", f.DriverName().c_str(), L"FILE:", f.ModelId().c_str())) << "a name missing";
+    wchar_t otherEntry[kPathChars] = L"";
+    ASSERT_EQ(0, FindTargetEntry(other.c_str(), false, otherEntry, kPathChars)) << "the refreshed printer's entry";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, otherEntry, L"Status");
+
+    EXPECT_EQ(1, PollOnce(getStatus).real);
+    EXPECT_TRUE(EntryHasValue(L"Status")) << "stored for the run's printer";
+    EXPECT_EQ(0u, CRegistryKey(HKEY_CURRENT_USER, otherEntry, false, KEY_READ).GetStatusSize())
+        << "nothing stored for the refreshed printer";
+    EXPECT_EQ(1, checkModel());
+    EXPECT_EQ(0, end());
+    EXPECT_EQ(0, DeleteTargetKeyTree(otherEntry));
+}
+
+// A status read that the printer holds up holds only its own call: the
+// run's other exports answer meanwhile from another thread.
+TEST_F(PollingExportsTest, AStatusReadHeldUpHoldsOnlyItsOwnCall)
+{
+    ASSERT_TRUE(Scenario("delay QBGetStatus 8000 times=1\n" + StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    Poll held = {};
+    std::thread poll([&] { held = PollOnce(getStatus); });
+    // Time for the poll to reach the printer (the calls below pass the test
+    // all the same when they come first).
+    Sleep(500);
+    int model = -1, period = 0;
+    EXPECT_TRUE(ComesBack([&] { model = checkModel(); }, 4000)) << "the model check waited for the status read";
+    EXPECT_TRUE(ComesBack([&] { period = timer(0, nullptr); }, 4000)) << "the period waited for the status read";
+    EXPECT_EQ(1, model);
+    EXPECT_NE(0, period);
+    poll.join();
+    EXPECT_EQ(1, held.real);
+    EXPECT_EQ(0, end());
 }
 
 } // namespace
