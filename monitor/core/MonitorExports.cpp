@@ -1,6 +1,7 @@
-// The exported functions of ikwmon (names in ikwmon.def). Each export opens
-// a trace scope named after itself and returns an integer code; nothing is
-// thrown across the boundary.
+// The exported functions of ikwmon (names in ikwmon.def) that belong to no
+// family of their own; the others are in the *Exports.cpp files beside it.
+// Each export opens a trace scope named after itself and returns an integer
+// code; nothing is thrown across the boundary.
 #include "MonitorExports.h"
 #include "DriverRegMode.h"
 #include "MonitorGlobals.h"
@@ -9,12 +10,6 @@
 #include <shellapi.h>
 
 extern "C" {
-
-int WINAPI PrReleaseRegistry(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId)
-{
-    CTraceScope trace(L"PrReleaseRegistry");
-    return g_BaseInfo.SetPrinterInformation(printer, driver, port, modelId, nullptr, nullptr) >= 0 ? 0 : 1;
-}
 
 int WINAPI PrDisplaySpoolJob(LPCWSTR printer, HWND owner)
 {

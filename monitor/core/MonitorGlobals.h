@@ -20,7 +20,9 @@ public:
 
 class CDetail;
 
-extern MonitorBuffer* pMonitorBuffer; // owned, null outside a monitoring run
+// Owned, null outside a monitoring run; only the polling exports use it,
+// under their run lock (PollingExports.cpp).
+extern MonitorBuffer* pMonitorBuffer;
 extern HMODULE g_hOwnModule;
 // The process's module of the dialogs' and messages' resources: the own
 // module. An export, window or check that loads a resource library makes it

@@ -6,7 +6,8 @@
 // driver's polling run on one, a one-shot read with the genuine check on
 // another, a status window on a third. The polling run keeps the process's
 // g_BaseInfo and g_ModelSettings: its exports are called one after the other,
-// from any thread, and find what PrMonitoringStart stored. Every other export
+// from any thread, and find what PrMonitoringStart stored (each call on a copy
+// of its own, taken under the run's lock, as its context). Every other export
 // that works for a printer for the length of one call (the status window,
 // the settings, the registration prompt, the ink exports, the genuine check)
 // fills a CPrinterContext of its own, which the code on its thread reads in

@@ -11,6 +11,11 @@
 //                                    later polling exports find from any thread
 //   pMonitorBuffer                   the run's channel, from start to end
 //   g_nHeldUsers (PollingExports)    binding users that runs took, for their ends
+//   g_nRun (PollingExports)          the run a call that comes back from the
+//                                    library may still store into
+//   g_runLock (PollingExports)       every look at the five above by the polling
+//                                    exports, which a host may call from several
+//                                    threads at once
 //   g_QbApiBase                      the one binding of the communication library
 //   CQbApiBase::s_bProcessEnding     no library call or free while the process ends
 //   CBaseInfo::s_bProcessEnding      the same for the driver registry mode

@@ -27,6 +27,17 @@ bool IsHiddenClass(int notifyClass)
     return false;
 }
 
+// The model data file exists and its section holds a key: what the profile
+// reads of the section are the model's values, not their defaults. (An empty
+// name would read the Windows folder's win.ini.)
+bool HasModelSection(LPCWSTR modelFile, LPCWSTR section)
+{
+    if (!modelFile || !modelFile[0] || !section || !section[0])
+        return false;
+    wchar_t keys[16];
+    return GetPrivateProfileStringW(section, nullptr, L"", keys, ARRAYSIZE(keys), modelFile) > 0;
+}
+
 } // namespace
 
 int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, int* popUp)
@@ -90,9 +101,11 @@ int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass)
 
 int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath, DefaultsMode mode)
 {
+    if (!HasModelSection(modelFile, section))
+        return kDefaultsNotWritten;
     CRegistryKey entry(HKEY_CURRENT_USER, keyPath, false, KEY_ALL_ACCESS);
     if (!entry.IsOpen())
-        return 1;
+        return kDefaultsNotWritten;
     for (LPCWSTR name : {L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
         if (mode == DefaultsMode::FillMissing &&
             RegQueryValueExW(entry.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
@@ -100,7 +113,7 @@ int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath, Defa
         entry.SetDword(name, GetPrivateProfileIntW(section, name, 0, modelFile));
     }
     entry.Close();
-    return CopyNotifyDefaults(keyPath, section, modelFile) ? 0 : 4;
+    return CopyNotifyDefaults(keyPath, section, modelFile) ? kDefaultsWritten : kDefaultsWithoutNotify;
 }
 
 int WriteStatusValue(LPCWSTR printer, LPCWSTR port, const BYTE* reply, DWORD size, DWORD channel)

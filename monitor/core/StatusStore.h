@@ -39,11 +39,18 @@ enum class DefaultsMode
     FillMissing, // an entry in use: only the values it does not hold yet
 };
 
+// Results of SetRegDefaultValue.
+constexpr int kDefaultsWritten = 0;
+constexpr int kDefaultsNotWritten = 1;    // nothing was written
+constexpr int kDefaultsWithoutNotify = 4; // the notification values were not built
+
 // Copies the model's defaults "SoundNotifyEnable", "TrayIconEnable" and
-// "TrayIconSelected" of section in modelFile into the existing key keyPath
-// under HKEY_CURRENT_USER (by mode), then its notification defaults (only
-// those missing). 0 done; 1 the key did not open; 4 the notification values
-// were not built.
+// "TrayIconSelected" of section in modelFile (0 for one the section lacks)
+// into the existing key keyPath under HKEY_CURRENT_USER (by mode), then its
+// notification defaults (only those missing). kDefaultsNotWritten when the key
+// does not open, or when modelFile does not exist or has no section of that
+// name with a key in it: defaults that cannot be read are not defaults, and
+// the entry keeps what it holds.
 int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath,
                        DefaultsMode mode = DefaultsMode::Overwrite);
 

@@ -5,6 +5,15 @@
 //                  <ink codes>
 //     loads the library by its full path, calls the export and ends with its
 //     result as exit code (-100: the library or export is missing);
+//   ExportHost.exe /poll <library> <printer> <driver> <port> <model ID> <threads> <rounds>
+//     loads the library by its full path and runs the driver side's polling
+//     road (PrMonitoringStart, PrGetChannel, PrCheckModelID, PrGetTimerValue,
+//     PrGetStatus, PrMonitoringEnd) on that many threads at once, each that
+//     many rounds (at most 60 s in all), then once more alone; exit code 0
+//     when every result was one of the export's documented codes and the run
+//     alone read the printer's status, kPollHostOddResult or
+//     kPollHostLastRunFailed (the counts on standard output), -100 when the
+//     library or an export is missing;
 //   ExportHost.exe /hold <mutex> <ready event> <release event> [abandon]
 //     owns the named mutex (made when missing, waited for 10 s at most), sets
 //     the ready event, then releases it when the release event is set (60 s
@@ -19,7 +28,10 @@
 #include "MonitorExports.h"
 #include "RecorderLog.h"
 #include <windows.h>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +58,134 @@ int Call(int argc, wchar_t** argv)
     }
     FreeLibrary(library);
     return result;
+}
+
+// The driver side's polling road, bound from the library.
+struct PollingRoad
+{
+    PFN_PrMonitoringStart start;
+    PFN_PrGetChannel getChannel;
+    PFN_PrCheckModelID checkModel;
+    PFN_PrGetTimerValue timer;
+    PFN_PrGetStatus getStatus;
+    PFN_PrMonitoringEnd end;
+    LPCWSTR printer, driver, port, model;
+    int rounds;
+    DWORD deadline; // tick count after which no round begins
+
+    bool Bound() const { return start && getChannel && checkModel && timer && getStatus && end; }
+};
+
+// What one thread of the road saw.
+struct PollingTally
+{
+    const PollingRoad* road;
+    int rounds = 0;
+    int odd = 0;   // results outside the export's documented codes
+    int polls = 0; // PrGetStatus calls that gave a status read from the printer
+    char first[160] = "";
+};
+
+void Odd(PollingTally& tally, const char* what, int result)
+{
+    if (tally.odd++ == 0)
+        snprintf(tally.first, sizeof(tally.first), "%s -> %d", what, result);
+}
+
+// One round of the road; every result is checked against the export's codes.
+void PollOnce(PollingTally& tally)
+{
+    const PollingRoad& r = *tally.road;
+    const int started = r.start(nullptr, r.printer, r.driver, r.port, r.model, L"", L"", nullptr);
+    if (started != 0 && started != 1)
+        Odd(tally, "PrMonitoringStart", started);
+    DWORD channel = 0;
+    const int opened = r.getChannel(&channel);
+    if (opened != 0 && opened != 1)
+        Odd(tally, "PrGetChannel", opened);
+    const int model = r.checkModel();
+    if (model < 0 || model > 2)
+        Odd(tally, "PrCheckModelID", model);
+    BOOL network = FALSE;
+    const int period = r.timer(channel, &network);
+    if (period == 0 || period < -1)
+        Odd(tally, "PrGetTimerValue", period);
+    int popUp = 0, sound = 0, printing = 0, real = 0, simple = 0;
+    const int status = r.getStatus(1, &popUp, &sound, &printing, &real, &simple);
+    if (status < -1 || status > 1)
+        Odd(tally, "PrGetStatus", status);
+    else if (status == 1 && real != 0)
+        ++tally.polls;
+    const int ended = r.end();
+    if (ended != 0 && ended != 1)
+        Odd(tally, "PrMonitoringEnd", ended);
+    ++tally.rounds;
+}
+
+DWORD WINAPI PollRounds(void* parameter)
+{
+    PollingTally& tally = *static_cast<PollingTally*>(parameter);
+    for (int i = 0; i < tally.road->rounds && GetTickCount() - tally.road->deadline > 0x80000000u; ++i)
+        PollOnce(tally);
+    return 0;
+}
+
+int Poll(wchar_t** argv)
+{
+    const HMODULE library = LoadLibraryW(argv[2]);
+    if (!library)
+        return kExportHostMissing;
+    PollingRoad road = {Bind<PFN_PrMonitoringStart>(library, "PrMonitoringStart"),
+                        Bind<PFN_PrGetChannel>(library, "PrGetChannel"),
+                        Bind<PFN_PrCheckModelID>(library, "PrCheckModelID"),
+                        Bind<PFN_PrGetTimerValue>(library, "PrGetTimerValue"),
+                        Bind<PFN_PrGetStatus>(library, "PrGetStatus"),
+                        Bind<PFN_PrMonitoringEnd>(library, "PrMonitoringEnd"),
+                        argv[3],
+                        argv[4],
+                        argv[5],
+                        argv[6],
+                        _wtoi(argv[8]),
+                        GetTickCount() + 60000};
+    if (!road.Bound())
+        return kExportHostMissing;
+    const int count = _wtoi(argv[7]);
+    std::vector<std::unique_ptr<PollingTally>> tallies;
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < count; ++i) {
+        tallies.push_back(std::make_unique<PollingTally>());
+        tallies.back()->road = &road;
+        if (const HANDLE thread = CreateThread(nullptr, 0, PollRounds, tallies.back().get(), 0, nullptr))
+            threads.push_back(thread);
+    }
+    // The rounds end by the deadline; a thread held beyond it by the library
+    // is a fault the exit code tells.
+    bool ended = true;
+    for (HANDLE thread : threads) {
+        ended = WaitForSingleObject(thread, 90000) == WAIT_OBJECT_0 && ended;
+        CloseHandle(thread);
+    }
+    int rounds = 0, odd = 0, polls = 0;
+    for (const auto& tally : tallies) {
+        rounds += tally->rounds;
+        odd += tally->odd;
+        polls += tally->polls;
+        if (tally->odd)
+            printf("odd result: %s\n", tally->first);
+    }
+    // Alone again: the run reads the printer as if nothing had happened.
+    PollingTally alone;
+    road.rounds = 1;
+    road.deadline = GetTickCount() + 60000;
+    alone.road = &road;
+    PollOnce(alone);
+    printf("%d threads, %d rounds, %d polls read a status, %d odd results; alone: %d\n",
+           static_cast<int>(threads.size()), rounds, polls, odd, alone.polls);
+    fflush(stdout);
+    FreeLibrary(library);
+    if (!ended || odd || alone.odd || static_cast<int>(threads.size()) != count)
+        return kPollHostOddResult;
+    return alone.polls == 1 ? 0 : kPollHostLastRunFailed;
 }
 
 int Hold(int argc, wchar_t** argv)
@@ -75,6 +215,8 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc >= 4 && std::wstring(argv[1]) == L"/call")
         return Call(argc, argv);
+    if (argc == 9 && std::wstring(argv[1]) == L"/poll")
+        return Poll(argv);
     if ((argc == 5 || argc == 6) && std::wstring(argv[1]) == L"/hold")
         return Hold(argc, argv);
     const RecorderRecord record = RecordOwnStart();

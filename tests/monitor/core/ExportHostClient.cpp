@@ -34,8 +34,13 @@ int WaitForExportHost(HANDLE process, DWORD timeoutMs)
     if (!process)
         return -1;
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code))
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+        // A host that hangs must not outlive the test that started it.
+        TerminateProcess(process, code);
+        WaitForSingleObject(process, 10000);
+    } else if (!GetExitCodeProcess(process, &code)) {
         code = static_cast<DWORD>(-1);
+    }
     CloseHandle(process);
     return static_cast<int>(code);
 }

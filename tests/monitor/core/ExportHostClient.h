@@ -7,6 +7,10 @@
 
 // Exit code of the host when the library or the export is missing.
 constexpr int kExportHostMissing = -100;
+// Exit codes of its polling threads (/poll): a result outside the export's
+// codes (or a thread that did not end), or the last run alone read no status.
+constexpr int kPollHostOddResult = 1;
+constexpr int kPollHostLastRunFailed = 2;
 
 // ExportHost.exe beside the test program, and the monitor library there.
 std::wstring ExportHostPath();
@@ -16,7 +20,7 @@ std::wstring MonitorLibraryPath();
 // handle (the caller closes it), null when it did not start.
 HANDLE StartExportHost(const std::wstring& program, const std::wstring& arguments);
 // The exit code of a started host, waited for at most timeoutMs; -1 when it
-// did not end by then. Closes the handle.
+// did not end by then (then it is ended). Closes the handle.
 int WaitForExportHost(HANDLE process, DWORD timeoutMs);
 
 // A second process that owns a named mutex, as another caller of an export

@@ -1,6 +1,7 @@
 // The polling exports end to end: the real ikwmon library against the
 // simulated printer, one monitoring run per test.
 #include "DriverFiles.h"
+#include "ExportHostClient.h"
 #include "JobBlockMaker.h"
 #include "MonitorChecks.h"
 #include "MonitorExports.h"
@@ -12,7 +13,10 @@
 #include "TargetEntry.h"
 #include "Waits.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,7 +78,8 @@ protected:
         checkModel = Bind<PFN_PrCheckModelID>(m_library, "PrCheckModelID");
         timer = Bind<PFN_PrGetTimerValue>(m_library, "PrGetTimerValue");
         setDefaults = Bind<PFN_PrSetRegDefaultValue>(m_library, "PrSetRegDefaultValue");
-        ASSERT_TRUE(start && getChannel && getStatus && end && checkModel && timer && setDefaults);
+        refresh = Bind<PFN_PrReleaseRegistry>(m_library, "PrReleaseRegistry");
+        ASSERT_TRUE(start && getChannel && getStatus && end && checkModel && timer && setDefaults && refresh);
     }
     void TearDown() override
     {
@@ -147,6 +152,7 @@ protected:
     PFN_PrCheckModelID checkModel = nullptr;
     PFN_PrGetTimerValue timer = nullptr;
     PFN_PrSetRegDefaultValue setDefaults = nullptr;
+    PFN_PrReleaseRegistry refresh = nullptr;
 };
 
 struct Poll
@@ -549,6 +555,87 @@ TEST_F(PollingExportsTest, ModelDefaultsGoIntoTheEntry)
     EXPECT_EQ(1u, driverNotify.GetDword(L"011", 0));
 }
 
+// Every value of a key and of its subkey "Notify", by name.
+std::map<std::wstring, std::vector<BYTE>> KeyValues(const std::wstring& path)
+{
+    std::map<std::wstring, std::vector<BYTE>> values;
+    for (const std::wstring& key : {path, path + L"\\Notify"}) {
+        CRegistryKey open(HKEY_CURRENT_USER, key.c_str(), false, KEY_READ);
+        for (DWORD i = 0; open.IsOpen(); ++i) {
+            wchar_t name[256];
+            BYTE data[1024];
+            DWORD nameChars = 256, size = sizeof(data);
+            if (RegEnumValueW(open.Handle(), i, name, &nameChars, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+                break;
+            values[key.substr(path.size()) + L":" + name].assign(data, data + size);
+        }
+    }
+    return values;
+}
+
+struct DefaultsCase
+{
+    const char* name;
+    const char* section; // the model data file's lines; nullptr: no such file
+    int result;
+    DWORD sound, trayIcon, traySelected, notify009, notify011; // kNoValue: not there
+};
+
+// The user's choices in the entry: sound and tray icon on, the second icon,
+// pop-ups for ink notices. Defaults that cannot be read (no file, no section
+// for the model) are not defaults: they replace none of them. A readable
+// section gives its values, 0 for those it lacks, and notification items the
+// entry does not hold yet.
+const DefaultsCase kDefaultsCases[] = {
+    {"NoModelDataFile", nullptr, 1, 1, 1, 2, 1, kNoValue},
+    {"NoSectionForTheModel", "[OTHERMODEL]\r\nSoundNotifyEnable=0\r\nTrayIconEnable=0\r\n", 1, 1, 1, 2, 1, kNoValue},
+    {"ReadableSection",
+     "[@MODEL@]\r\nSoundNotifyEnable=0\r\nTrayIconSelected=1\r\nITEMNUM=2\r\nITEM009=0\r\nITEM011=1\r\n", 0, 0, 0, 1, 1,
+     1},
+    {"ReadableSectionWithoutItems", "[@MODEL@]\r\nTrayIconEnable=1\r\n", 4, 0, 1, 0, 1, kNoValue},
+};
+
+TEST_F(PollingExportsTest, ModelDefaultsOverAnEntryInUse)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring modelFile = std::wstring(folder) + L"PollingExportsTestDefaults.ini";
+    for (const DefaultsCase& c : kDefaultsCases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(modelFile.c_str());
+        if (c.section) {
+            std::string text = c.section;
+            const size_t model = text.find("@MODEL@");
+            if (model != std::string::npos)
+                text.replace(model, 7, Narrow(f.ModelId()));
+            ASSERT_TRUE(CQbSimStore::WriteFileBytes(modelFile, text));
+        }
+        ASSERT_EQ(0, refresh(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str()));
+        const std::wstring entry = EntryPath();
+        ASSERT_FALSE(entry.empty());
+        RegDeleteTreeW(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str());
+        SetEntryValue(L"SoundNotifyEnable", 1);
+        SetEntryValue(L"TrayIconEnable", 1);
+        SetEntryValue(L"TrayIconSelected", 2);
+        CRegistryKey(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str(), true).SetDword(L"009", 1);
+        const auto before = KeyValues(entry);
+
+        EXPECT_EQ(c.result,
+                  setDefaults(Printer(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(), modelFile.c_str()));
+        if (c.result == 1) {
+            EXPECT_TRUE(before == KeyValues(entry)) << "the entry's values changed";
+        }
+        EXPECT_EQ(c.sound, EntryValue(L"SoundNotifyEnable"));
+        EXPECT_EQ(c.trayIcon, EntryValue(L"TrayIconEnable"));
+        EXPECT_EQ(c.traySelected, EntryValue(L"TrayIconSelected"));
+        CRegistryKey notify(HKEY_CURRENT_USER, (entry + L"\\Notify").c_str(), false, KEY_READ);
+        EXPECT_EQ(c.notify009, notify.GetDword(L"009", kNoValue)) << "the user's item stays";
+        EXPECT_EQ(c.notify011, notify.GetDword(L"011", kNoValue));
+    }
+    DeleteFileW(modelFile.c_str());
+}
+
 // ---------------------------------------------------------------- outside data
 
 // A library that writes back a larger size than the buffer it was given has
@@ -721,6 +808,78 @@ TEST_F(PollingExportsTest, RunsInLoadsOfTheirOwnLeaveNothingBehind)
     RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(1, g_hostExceptions);
     Load();
+}
+
+// ---------------------------------------------------------------- several threads
+
+// Runs started, polled and ended from eight threads at once go beyond what
+// the exports promise (one run per process, calls one after the other), yet
+// every call still answers with one of its codes: none crashes the host
+// (a process of its own, so that a crash fails the test instead of ending
+// it), and a run alone afterwards reads the printer as usual.
+TEST_F(PollingExportsTest, RunsFromSeveralThreadsAtOnceAnswerWithTheirCodes)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    CDriverFixture& f = s_driver->Fixture();
+    const std::wstring arguments = L"/poll \"" + MonitorLibraryPath() + L"\" \"" + s_driver->Printer() + L"\" \"" +
+                                   f.DriverName() + L"\" FILE: \"" + f.ModelId() + L"\" 8 24";
+    const int exitCode = WaitForExportHost(StartExportHost(ExportHostPath(), arguments), 120000);
+    EXPECT_EQ(0, exitCode) << "exit code 0x" << std::hex << static_cast<unsigned>(exitCode) << " ("
+                           << kPollHostOddResult << ": a result outside the codes, " << kPollHostLastRunFailed
+                           << ": the run alone read nothing)";
+}
+
+// A refresh of the library's printer for another printer, while a run
+// polls, leaves the run its printer: the refresh still answers for its names
+// and makes their entry, and the polls go on for the run's printer.
+TEST_F(PollingExportsTest, ARefreshDuringARunLeavesTheRunItsPrinter)
+{
+    CDriverFixture& f = s_driver->Fixture();
+    const std::wstring other = f.InstallPrinter(L"Refreshed");
+    ASSERT_FALSE(other.empty()) << f.Error();
+    // Any printer name is the simulated printer's.
+    ASSERT_TRUE(Sim().SetScenario("deviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\nchannel 4 0x0004\n" + StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    SetEntryValue(L"Status", kNoValue);
+
+    EXPECT_EQ(0, refresh(other.c_str(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str()));
+    EXPECT_EQ(1, refresh(L"", f.DriverName().c_str(), L"FILE:", f.ModelId().c_str())) << "a name missing";
+    wchar_t otherEntry[kPathChars] = L"";
+    ASSERT_EQ(0, FindTargetEntry(other.c_str(), false, otherEntry, kPathChars)) << "the refreshed printer's entry";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, otherEntry, L"Status");
+
+    EXPECT_EQ(1, PollOnce(getStatus).real);
+    EXPECT_TRUE(EntryHasValue(L"Status")) << "stored for the run's printer";
+    EXPECT_EQ(0u, CRegistryKey(HKEY_CURRENT_USER, otherEntry, false, KEY_READ).GetStatusSize())
+        << "nothing stored for the refreshed printer";
+    EXPECT_EQ(1, checkModel());
+    EXPECT_EQ(0, end());
+    EXPECT_EQ(0, DeleteTargetKeyTree(otherEntry));
+}
+
+// A status read that the printer holds up holds only its own call: the
+// run's other exports answer meanwhile from another thread.
+TEST_F(PollingExportsTest, AStatusReadHeldUpHoldsOnlyItsOwnCall)
+{
+    ASSERT_TRUE(Scenario("delay QBGetStatus 8000 times=1\n" + StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    Poll held = {};
+    std::thread poll([&] { held = PollOnce(getStatus); });
+    // Time for the poll to reach the printer (the calls below pass the test
+    // all the same when they come first).
+    Sleep(500);
+    int model = -1, period = 0;
+    EXPECT_TRUE(ComesBack([&] { model = checkModel(); }, 4000)) << "the model check waited for the status read";
+    EXPECT_TRUE(ComesBack([&] { period = timer(0, nullptr); }, 4000)) << "the period waited for the status read";
+    EXPECT_EQ(1, model);
+    EXPECT_NE(0, period);
+    poll.join();
+    EXPECT_EQ(1, held.real);
+    EXPECT_EQ(0, end());
 }
 
 } // namespace

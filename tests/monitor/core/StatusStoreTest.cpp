@@ -293,9 +293,26 @@ TEST_F(StatusStoreTest, ModelDefaultsAreCopied)
     EXPECT_EQ(1u, ReadValue(NotifyPath(), L"012"));
     EXPECT_EQ(0u, ReadValue(NotifyPath(), L"011"));
 
-    // A section without notification items: the numbers are copied (0), 4.
-    EXPECT_EQ(4, SetRegDefaultValue(modelFile.c_str(), L"NOSUCHMODEL", m_keyPath));
+    // A section without notification items: the numbers are copied (0 for
+    // those it lacks), 4.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"MODEL8", L"TrayIconSelected", L"1", modelFile.c_str()));
+    EXPECT_EQ(4, SetRegDefaultValue(modelFile.c_str(), L"MODEL8", m_keyPath));
     EXPECT_EQ(0u, ReadValue(m_keyPath, L"SoundNotifyEnable"));
+    EXPECT_EQ(1u, ReadValue(m_keyPath, L"TrayIconSelected"));
+
+    // No section for the model, or no such file: no defaults, nothing
+    // written, in either mode.
+    SetValue(m_keyPath, L"SoundNotifyEnable", 1);
+    const std::wstring noFile = std::wstring(folder) + L"StatusStoreTestNone.ini";
+    for (DefaultsMode mode : {DefaultsMode::Overwrite, DefaultsMode::FillMissing}) {
+        EXPECT_EQ(1, SetRegDefaultValue(modelFile.c_str(), L"NOSUCHMODEL", m_keyPath, mode));
+        EXPECT_EQ(1, SetRegDefaultValue(noFile.c_str(), section.c_str(), m_keyPath, mode));
+        EXPECT_EQ(1, SetRegDefaultValue(L"", section.c_str(), m_keyPath, mode));
+    }
+    EXPECT_EQ(1u, ReadValue(m_keyPath, L"SoundNotifyEnable"));
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, m_keyPath, L"TrayIconEnable");
+    EXPECT_EQ(1, SetRegDefaultValue(noFile.c_str(), section.c_str(), m_keyPath, DefaultsMode::FillMissing));
+    EXPECT_EQ(0xDEADBEEF, ReadValue(m_keyPath, L"TrayIconEnable")) << "a missing value stays missing";
 
     const std::wstring missing = std::wstring(m_keyPath) + L"\\NoSuchKey";
     EXPECT_EQ(1, SetRegDefaultValue(modelFile.c_str(), section.c_str(), missing.c_str()));

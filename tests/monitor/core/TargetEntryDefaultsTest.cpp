@@ -11,6 +11,8 @@
 namespace {
 
 const wchar_t kVariant[] = L"EntryDefaults";
+// A value the entry does not hold.
+constexpr DWORD kNone = 0xDEADBEEF;
 
 TEST(TargetEntryDefaults, NewEntryGetsTheModelDefaultsFromIkwmon)
 {
@@ -30,18 +32,37 @@ TEST(TargetEntryDefaults, NewEntryGetsTheModelDefaultsFromIkwmon)
     const std::wstring printer = f.InstallPrinter(L"P");
     ASSERT_FALSE(printer.empty()) << f.Error();
 
-    wchar_t path[kPathChars] = L"";
-    ASSERT_EQ(1, FindTargetEntry(printer.c_str(), false, path, kPathChars)) << "a new printer has no entry yet";
-    EXPECT_EQ(0, CreateTargetEntryWithDefaults(printer.c_str(), L"FILE:", f.ModelId().c_str(), false, path));
-    ASSERT_NE(L'\0', path[0]);
+    // A model the model data file has no section for names no printer
+    // library and has no defaults: its new entry holds no value of a model,
+    // as one of a driver without a printer library (everything off).
+    const struct
     {
-        CRegistryKey entry(HKEY_CURRENT_USER, path, false, KEY_READ);
-        EXPECT_EQ(1u, entry.GetDword(L"SoundNotifyEnable", 0xDEADBEEF));
-        EXPECT_EQ(3u, entry.GetDword(L"TrayIconSelected", 0xDEADBEEF));
-        CRegistryKey notify(HKEY_CURRENT_USER, (std::wstring(path) + L"\\Notify").c_str(), false, KEY_READ);
-        EXPECT_EQ(1u, notify.GetDword(L"009", 0xDEADBEEF));
+        const char* name;
+        std::wstring modelId;
+        int result;
+        DWORD sound, trayIcon, traySelected, notify009;
+    } cases[] = {
+        // The section lacks TrayIconEnable: 0.
+        {"TheModelsSection", f.ModelId(), 0, 1, 0, 3, 1},
+        {"NoSectionForTheModel", L"IKWNOSUCH", 4, kNone, kNone, kNone, kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wchar_t path[kPathChars] = L"";
+        ASSERT_EQ(1, FindTargetEntry(printer.c_str(), false, path, kPathChars)) << "a new printer has no entry yet";
+        EXPECT_EQ(c.result, CreateTargetEntryWithDefaults(printer.c_str(), L"FILE:", c.modelId.c_str(), false, path));
+        ASSERT_NE(L'\0', path[0]);
+        {
+            CRegistryKey entry(HKEY_CURRENT_USER, path, false, KEY_READ);
+            EXPECT_EQ(c.sound, entry.GetDword(L"SoundNotifyEnable", kNone));
+            EXPECT_EQ(c.trayIcon, entry.GetDword(L"TrayIconEnable", kNone));
+            EXPECT_EQ(c.traySelected, entry.GetDword(L"TrayIconSelected", kNone));
+            EXPECT_EQ(10u, entry.GetDword(L"Timer", kNone)) << "a whole entry";
+            CRegistryKey notify(HKEY_CURRENT_USER, (std::wstring(path) + L"\\Notify").c_str(), false, KEY_READ);
+            EXPECT_EQ(c.notify009, notify.GetDword(L"009", kNone));
+        }
+        EXPECT_EQ(0, DeleteTargetKeyTree(path));
     }
-    EXPECT_EQ(0, DeleteTargetKeyTree(path));
 }
 
 } // namespace
