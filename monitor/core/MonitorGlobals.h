@@ -18,8 +18,6 @@ public:
     HWND hMonWnd = nullptr; // kept for the caller, not used here
 };
 
-class CDetail;
-
 extern MonitorBuffer* pMonitorBuffer; // owned, null outside a monitoring run
 extern HMODULE g_hOwnModule;
 // The process's module of the dialogs' and messages' resources: the own
@@ -43,7 +41,6 @@ HMODULE BitmapModule();
 // valid until it replaces them), or none (null). Returns the ones it
 // replaces, for scopes that put them back.
 const ThreadModules* SetThreadModules(const ThreadModules* modules);
-extern CDetail* g_pDetail; // the status window while PrStartView runs it, not owned
 
 // Called by DllMain at DLL_PROCESS_DETACH: when the process is ending, the
 // globals' clean-up neither calls nor frees other libraries.
