@@ -5,6 +5,9 @@
 //                  <ink codes>
 //     loads the library by its full path, calls the export and ends with its
 //     result as exit code (-100: the library or export is missing);
+//   ExportHost.exe /nodialogs /call ...
+//     the same on a thread that can make no dialog (CDialogRefusal); exit
+//     code -101 when the export asked for none;
 //   ExportHost.exe /hold <mutex> <ready event> <release event> [abandon]
 //     owns the named mutex (made when missing, waited for 10 s at most), sets
 //     the ready event, then releases it when the release event is set (60 s
@@ -18,6 +21,7 @@
 #include "InkOrderLaunch.h"
 #include "MonitorExports.h"
 #include "RecorderLog.h"
+#include "WindowTest.h"
 #include <windows.h>
 #include <string>
 
@@ -73,6 +77,11 @@ int Hold(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc >= 5 && std::wstring(argv[1]) == L"/nodialogs" && std::wstring(argv[2]) == L"/call") {
+        const CDialogRefusal refusal;
+        const int result = Call(argc - 1, argv + 1);
+        return refusal.Refused() > 0 ? result : kExportHostNoDialog;
+    }
     if (argc >= 4 && std::wstring(argv[1]) == L"/call")
         return Call(argc, argv);
     if ((argc == 5 || argc == 6) && std::wstring(argv[1]) == L"/hold")

@@ -7,6 +7,8 @@
 
 // Exit code of the host when the library or the export is missing.
 constexpr int kExportHostMissing = -100;
+// Exit code of a host without dialogs (/nodialogs) whose export asked for none.
+constexpr int kExportHostNoDialog = -101;
 
 // ExportHost.exe beside the test program, and the monitor library there.
 std::wstring ExportHostPath();
