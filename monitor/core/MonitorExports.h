@@ -86,8 +86,11 @@ typedef int(WINAPI* PFN_PrGetPrinterStatus2)(LPCWSTR printer, void** status, BYT
 // progress. An empty model data file or resource library is found from the
 // driver. Before the window, when the printer's tray icon is switched on but
 // has no start-up entry, the runner program is started to offer the
-// registration prompt. 0 after the window; 1 when monitoring is switched off
-// for the printer, a name is missing or the resource library does not load.
+// registration prompt. 0 after the window (also when a live status window of
+// the printer took the request); 1 when monitoring is switched off for the
+// printer, a name is missing, the resource library does not load, or no
+// window could be made (also on a thread whose quit is pending: it is
+// ending).
 int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
                        LPCWSTR resourceLibrary, void* viewData, DWORD viewDataSize);
 typedef int(WINAPI* PFN_PrStartView)(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
@@ -98,8 +101,8 @@ typedef int(WINAPI* PFN_PrStartView)(int viewType, LPCWSTR printer, LPCWSTR driv
 // 0 after OK; -2 after OK when the start-up entry could not be written (or
 // removed), so the tray program will not follow at the next log-on; 1 after
 // Cancel, when monitoring is switched off for the printer or a name is
-// missing; -3 another end of the dialog; -1 the dialog could not be made
-// ready.
+// missing; -3 another end of the dialog (also the thread's end); -1 the
+// dialog could not be made ready or could not be made.
 int WINAPI PrStartPreference(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
                              LPCWSTR resourceLibrary);
 typedef int(WINAPI* PFN_PrStartPreference)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
@@ -112,7 +115,8 @@ typedef int(WINAPI* PFN_PrStartPreference)(LPCWSTR printer, LPCWSTR driver, LPCW
 // be at the next log-on); -1 when a name is missing,
 // the resource or bitmap library does not load, the printer has no per-user
 // entry, the printer's prompt is already up in some process, or the prompt
-// could not be shown.
+// could not be shown or was ended before the user answered (the thread's
+// end).
 int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
 typedef int(WINAPI* PFN_PrEntryIconDlg)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId);
 
@@ -150,7 +154,7 @@ typedef int(WINAPI* PFN_PrCheckGenuineCartridgeW)(LPCWSTR printer, GenuineResult
                                                   DWORD* detailSize);
 
 // The ink-order dialog for the ink-order program of the printer's driver
-// (param required). Always 1.
+// (param required). Always 1, also when the dialog could not be made.
 int WINAPI PrSorvinPopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, const SorvinPopUpParam* param);
 typedef int(WINAPI* PFN_PrSorvinPopUp)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
                                        const SorvinPopUpParam* param);
@@ -161,7 +165,8 @@ int WINAPI PrSorvSameDrvs(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode);
 typedef int(WINAPI* PFN_PrSorvSameDrvs)(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode);
 
 // The ink-package pop-up for the printer's ink (its "PopupInk" number) in the
-// ink monitor's state ("L", "LH", else out). Always 1.
+// ink monitor's state ("L", "LH", else out). Always 1, also when the pop-up
+// could not be made.
 int WINAPI PrPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR inkNumber,
                           LPCWSTR inkState);
 typedef int(WINAPI* PFN_PrPackagePopUp)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,

@@ -8,7 +8,6 @@ MonitorBuffer* pMonitorBuffer = nullptr;
 HMODULE g_hOwnModule = nullptr;
 HMODULE g_hResourceModule = nullptr;
 HMODULE g_hBitmapModule = nullptr;
-CDetail* g_pDetail = nullptr;
 CBaseInfo g_BaseInfo;
 CModelSettings g_ModelSettings;
 

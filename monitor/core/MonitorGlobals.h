@@ -18,8 +18,6 @@ public:
     HWND hMonWnd = nullptr; // kept for the caller, not used here
 };
 
-class CDetail;
-
 // Owned, null outside a monitoring run; only the polling exports use it,
 // under their run lock (PollingExports.cpp).
 extern MonitorBuffer* pMonitorBuffer;
@@ -45,7 +43,6 @@ HMODULE BitmapModule();
 // valid until it replaces them), or none (null). Returns the ones it
 // replaces, for scopes that put them back.
 const ThreadModules* SetThreadModules(const ThreadModules* modules);
-extern CDetail* g_pDetail; // the status window while PrStartView runs it, not owned
 
 // Called by DllMain at DLL_PROCESS_DETACH: when the process is ending, the
 // globals' clean-up neither calls nor frees other libraries.

@@ -25,9 +25,6 @@
 //                                    its own reads
 //   g_threadModules (slot)           each thread's own modules
 //   g_threadContext (PrinterContext, slot)  each thread's printer context
-//   g_pDetail                        the status window running in the process, for
-//                                    the watchdog's emergency update
-//   g_runningLock (Detail)           keeps the watchdog's look at it apart from its end
 // Status window and dialogs (monitor/ui):
 //   g_nLastStatusSeen (DetailStatus) the last status a condition check saw, kept
 //                                    from one status window to the next

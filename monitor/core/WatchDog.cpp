@@ -35,12 +35,13 @@ void CWatchDog::SetPeriodSecond(int seconds)
         SetEvent(m_hEvent);
 }
 
-void CWatchDog::Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency)
+void CWatchDog::Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency, void* context)
 {
     CTraceScope trace(L"CWatchDog::Wakeup");
     if (m_worker.HasThread())
         return;
     m_pfnEmergency = emergency;
+    m_pContext = context;
     m_strEventName = MakeObjectName(L"WatchDogPeriodEvent_", name);
     trace.Write(L"EventName = %s\n", static_cast<LPCWSTR>(m_strEventName));
     if (m_hEvent)
@@ -83,6 +84,7 @@ void CWatchDog::Shutdown()
     InterlockedExchange(&m_lKicks, 0);
     InterlockedExchange(&m_lRestarts, 0);
     m_pfnEmergency = nullptr;
+    m_pContext = nullptr;
 }
 
 void CWatchDog::WorkerMain(void* owner)
@@ -135,8 +137,9 @@ void CWatchDog::WatchDogMain()
         if (kicks == m_lKicks && restarts == m_lRestarts && m_pfnEmergency) {
             trace.Write(L"CWatchDog::WatchDogMain : call emergency proc\n");
             const PFN_EMERGENCYPROC emergency = m_pfnEmergency;
+            void* const context = m_pContext;
             link->Unlocked([&] {
-                emergency();
+                emergency(context);
                 return 0;
             });
         }

@@ -6,11 +6,14 @@
 // Shutdown set it to restart or end the wait, and another process that sets
 // it makes the procedure run at once.
 //
-// The procedure runs on the watchdog thread. It should hand its work to the
-// owner's window with PostMessage; Shutdown also handles the messages that
-// are sent to the owner's thread while it waits, and gives the thread up
-// after a bounded wait, so the owner never waits without bound for a
-// procedure that needs the owner's thread.
+// The procedure runs on the watchdog thread with the context its owner gave
+// (each watchdog its own). It should hand its work to the owner's window
+// with PostMessage; Shutdown also handles the messages that are sent to the
+// owner's thread while it waits, and gives the thread up after a bounded
+// wait, so the owner never waits without bound for a procedure that needs
+// the owner's thread. A thread given up may still be inside the procedure
+// after Shutdown: the context should be one that stays harmless to use then
+// (the owner's window handle, to post to), not an object the owner frees.
 #include "WideString.h"
 #include "WorkerThread.h"
 #include <windows.h>
@@ -18,7 +21,7 @@
 class CWatchDog
 {
 public:
-    typedef void (*PFN_EMERGENCYPROC)();
+    typedef void (*PFN_EMERGENCYPROC)(void* context);
 
     // Not running, no thread or event, counters 0, period 180 s.
     CWatchDog();
@@ -30,10 +33,11 @@ public:
     // Kick counter 0, then the new period restarts a waiting thread's wait
     // (without calling the procedure). Periods below 1 s count as 1 s.
     void SetPeriodSecond(int seconds);
-    // Only when no thread exists: keeps the procedure, creates or opens the
-    // event for name (the printer name, else the port name) and starts the
-    // thread. Without the event the thread sleeps out each period instead.
-    void Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency);
+    // Only when no thread exists: keeps the procedure and its context,
+    // creates or opens the event for name (the printer name, else the port
+    // name) and starts the thread. Without the event the thread sleeps out
+    // each period instead.
+    void Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency, void* context);
     // The kick: restarts the period.
     void IncrementCounter();
     // Ends the thread (bounded, see above) and closes the event; always back
@@ -61,5 +65,6 @@ private:
     // with the count unchanged, that fires at once.
     SRWLOCK m_kickLock = SRWLOCK_INIT;
     PFN_EMERGENCYPROC m_pfnEmergency = nullptr;
+    void* m_pContext = nullptr; // the owner's, handed to the procedure
     CWideString m_strEventName;
 };

@@ -115,10 +115,13 @@ int WINAPI PrStartView(int viewType, LPCWSTR printer, LPCWSTR driver, LPCWSTR po
     context.Settings.ReadModelSettings(info.ModelID, info.DatFileName);
     const bool withBlock = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= kJobBlockMinSize;
     // Runs on this thread until the window ends, before the libraries go.
-    RunStatusWindow(viewType, info.PrinterName, info.PortName, info.ModelID, info.DatFileName,
-                    withBlock ? viewData : nullptr, withBlock ? viewDataSize : 0, resources.Get());
+    const INT_PTR result =
+        RunStatusWindow(viewType, info.PrinterName, info.PortName, info.ModelID, info.DatFileName,
+                        withBlock ? viewData : nullptr, withBlock ? viewDataSize : 0, resources.Get());
     trace.Write(L"PrStartView() Exit\n");
-    return 0;
+    // A window that never showed (it could not be made, or the thread is
+    // ending) served nothing.
+    return result == kDetailNotMade ? 1 : 0;
 }
 
 int WINAPI PrStartPreference(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
@@ -168,7 +171,10 @@ int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR
     }
     CEntryIconDlg dialog;
     dialog.SetFrames(ARRAYSIZE(kEntryIconFrames), kEntryIconFrames);
-    const INT_PTR answer = dialog.DoModal();
+    INT_PTR answer = dialog.DoModal();
+    // Not made, or ended by the thread's end: the user answered nothing.
+    if (!dialog.WasMade() || dialog.EndedFromOutside())
+        answer = -1;
     int result = 0;
     if (answer == IDOK) {
         // The tray program runs now either way; the caller learns that it
@@ -182,8 +188,8 @@ int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR
         trace.Write(L"EntryDlg ID = Cancel\n");
         entry.SetDword(L"TrayIconEnable", 0);
     } else {
-        // The user was asked nothing: the switch stays as it is.
-        trace.Write(L"the prompt could not be shown\n");
+        // The user answered nothing: the switch stays as it is.
+        trace.Write(L"the prompt could not be shown or was not answered\n");
         result = -1;
     }
     // Made not owned: closing the last handle ends it.

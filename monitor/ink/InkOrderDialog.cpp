@@ -129,7 +129,12 @@ int ExpInkOrderDoModal(HMODULE resource, const InkOrderDlgInfo* info)
     CInkOrderDialog dialog;
     if (!dialog.Info().ReBuildOrderInfo(resource, info))
         return kInkOrderEndCode;
-    return static_cast<int>(dialog.DoModal());
+    const INT_PTR result = dialog.DoModal();
+    if (!dialog.WasMade()) {
+        trace.Write(L"the dialog was not made\n");
+        return -1;
+    }
+    return static_cast<int>(result);
 }
 
 CInkOrderDialog::CInkOrderDialog(int templateId) : CModelessDlgBase(templateId)

@@ -25,7 +25,8 @@ class CPrinterStatus;
 // model's bitmap library as the default modules for the dialog's life (both
 // put back, the classes removed and the bitmap library freed on every path).
 // The dialog's result (2 for remind me later, cancel and close); 2 without a
-// module or record, or when the model cannot be filled.
+// module or record, or when the model cannot be filled; -1 when the dialog
+// could not be made (nothing was shown).
 int ExpInkOrderDoModal(HMODULE resource, const InkOrderDlgInfo* info);
 
 class CInkOrderDialog : public CModelessDlgBase

@@ -227,7 +227,8 @@ EInkOrderLaunch CallInkOrder2(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPC
     info.inkTankType = inkTankType;
     info.notifyCode = notifyCode;
     info.inkCode = inkCode;
-    CInkOrderDlgCall::DoModal(resources, &info);
+    if (CInkOrderDlgCall::DoModal(resources, &info) == -1)
+        return kLaunchNotMade;
     return kLaunchShown;
 }
 

@@ -44,6 +44,7 @@ enum EInkOrderLaunch
     kLaunchNoAddress, // no "INK_OrderURL"
     kLaunchNoInkTankType,
     kLaunchNoResources, // no resource library
+    kLaunchNotMade,     // the dialog could not be made (nothing was shown)
 };
 
 // Shows the ink-order dialog for the printer when every check passes (see
@@ -63,7 +64,7 @@ class CInkOrderDlgCall
 public:
     // Loads the resource library (full path), runs ExpInkOrderDoModal with
     // it and frees it. 2 for a null path or a library that does not load;
-    // else the dialog's result.
+    // else the dialog's result (-1: it could not be made).
     static int DoModal(LPCWSTR resourcePath, const InkOrderDlgInfo* info);
 };
 

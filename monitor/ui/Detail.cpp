@@ -16,7 +16,6 @@
 #include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "SoundModule.h"
-#include "SrwExclusive.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
@@ -57,10 +56,6 @@ const int kWhiteStatics[] = {IDC_MAIN_MESSAGE,
                              IDC_TIP_TEXT,
                              IDC_TROUBLE_ICON,
                              IDC_TIP_ICON};
-
-// The running status window of the process and the lock that keeps the
-// watchdog's look at it apart from the window's end.
-SRWLOCK g_runningLock = SRWLOCK_INIT;
 
 DWORD ReadDword(const void* at)
 {
@@ -274,7 +269,7 @@ BOOL CDetail::OnInitDialog()
     }
 
     m_watchDog.SetPeriodSecond(kWatchDogPeriod);
-    m_watchDog.Wakeup(DisplayName(), EmergencyProc);
+    m_watchDog.Wakeup(DisplayName(), EmergencyProc, m_hWnd);
 
     m_pSound = new (std::nothrow) CSoundModule(m_strModelId, CurrentBaseInfo());
     if (m_pSound && !m_pSound->IsLoaded()) {
@@ -750,14 +745,12 @@ int CDetail::OnCopyData(const void* block, DWORD size)
     return request != 0 ? 1 : 0;
 }
 
-void CDetail::EmergencyProc()
+void CDetail::EmergencyProc(void* context)
 {
     CTraceScope trace(L"EmergencyProc");
-    AcquireSRWLockShared(&g_runningLock);
-    CDetail* window = g_pDetail;
-    if (window && !window->m_bEnding && window->m_hWnd)
-        PostMessageW(window->m_hWnd, WM_USEREMERGENCY, 0, 0);
-    ReleaseSRWLockShared(&g_runningLock);
+    // A window that has gone takes no message: the post fails.
+    if (HWND window = static_cast<HWND>(context))
+        PostMessageW(window, WM_USEREMERGENCY, 0, 0);
 }
 
 void CDetail::OnEmergency()
@@ -780,10 +773,7 @@ void CDetail::EndProc()
     if (m_bEndProcDone)
         return;
     m_bEndProcDone = true;
-    {
-        const CSrwExclusive running(g_runningLock);
-        m_bEnding = 1;
-    }
+    m_bEnding = 1;
 
     trace.Write(L"watchdog\n");
     m_watchDog.Shutdown();
@@ -844,17 +834,13 @@ INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR mod
     CTraceScope trace(L"RunStatusWindow");
     CDetail* window = new (std::nothrow) CDetail;
     if (!window)
-        return kDetailEnded;
-    {
-        const CSrwExclusive running(g_runningLock);
-        g_pDetail = window;
-    }
+        return kDetailNotMade;
     const bool keepData = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= sizeof(DWORD);
-    const INT_PTR result = window->DoModal(printer, port, modelId, dataFile, 0, viewType, keepData ? viewData : nullptr,
-                                           keepData ? viewDataSize : 0, resourceModule);
-    {
-        const CSrwExclusive running(g_runningLock);
-        g_pDetail = nullptr;
+    INT_PTR result = window->DoModal(printer, port, modelId, dataFile, 0, viewType, keepData ? viewData : nullptr,
+                                     keepData ? viewDataSize : 0, resourceModule);
+    if (!window->WasMade()) {
+        trace.Write(L"no window was made\n");
+        result = kDetailNotMade;
     }
     delete window;
     return result;

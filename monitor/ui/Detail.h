@@ -40,6 +40,9 @@ class CSoundModule;
 // Results of CDetail::DoModal.
 constexpr int kDetailClosedByMainButton = 1;
 constexpr int kDetailEnded = 2;
+// RunStatusWindow: no window was made (it could not be created, the thread
+// is ending, or the window did not start): nothing was shown.
+constexpr int kDetailNotMade = -1;
 
 // Condition table of the dialog types: the current type (-1 any), the
 // condition word with its extra bits, and the next type (0 closes).
@@ -111,10 +114,12 @@ public:
     // The main button, by the view's main condition.
     virtual void OnOK();
 
-    // The update of the status window running in this process (g_pDetail):
-    // called by the watchdog on its thread, it posts the update to the
-    // window, which makes it on its own thread unless it is ending.
-    static void EmergencyProc();
+    // The watchdog's call on its own thread when a period passed without a
+    // kick; context is the window (its handle) whose watchdog it is. It only
+    // posts the update to that window, which makes it on its own thread
+    // unless it is ending: it never touches the window's object, which may
+    // be ending meanwhile.
+    static void EmergencyProc(void* context);
 
     // What the window shows and holds (window tests read them).
     CDialogView& View() { return m_view; }
@@ -339,10 +344,11 @@ private:
     UINT_PTR m_uHoldTimer;
 };
 
-// Runs the status window of a printer modally on this thread, as the
-// process's running status window (g_pDetail) for its run: what PrStartView
-// does once it has loaded the resource and bitmap libraries (the default
-// modules) and read the model's settings. View data of view type 3 is kept
-// when viewDataSize is at least 4. CDetail::DoModal's result.
+// Runs the status window of a printer modally on this thread: what
+// PrStartView does once it has loaded the resource and bitmap libraries (the
+// default modules) and read the model's settings. View data of view type 3
+// is kept when viewDataSize is at least 4. CDetail::DoModal's result, or
+// kDetailNotMade when no window was made. A window that only handed the
+// request to a live status window of the printer was made.
 INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
                         const void* viewData, DWORD viewDataSize, HMODULE resourceModule);

@@ -18,6 +18,11 @@ SettingsDialogOutcome RunMonitoringSettingsDialog(const SettingsDialogRequest& r
         return outcome;
     outcome.ready = true;
     outcome.result = dialog.DoModal();
+    // The code of an end from outside is not the user's choice.
+    if (!dialog.WasMade())
+        outcome.result = -1;
+    else if (dialog.EndedFromOutside())
+        outcome.result = kSettingsEndedFromOutside;
     outcome.trayIconEnable = dialog.GetTrayIconEnable();
     return outcome;
 }
@@ -27,5 +32,6 @@ int RunSettingsDialogForRequest(const SettingsDialogRequest& request, DWORD* tra
     const SettingsDialogOutcome outcome = RunMonitoringSettingsDialog(request);
     if (trayIconEnable)
         *trayIconEnable = outcome.trayIconEnable;
-    return outcome.ready ? static_cast<int>(outcome.result) : kSettingsDialogNotReady;
+    // A dialog that could not be made showed nothing, as one that was not ready.
+    return outcome.ready && outcome.result != -1 ? static_cast<int>(outcome.result) : kSettingsDialogNotReady;
 }

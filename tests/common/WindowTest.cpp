@@ -319,3 +319,44 @@ HWND FindWindowByTitleEnd(const std::wstring& titleEnd, DWORD pid)
     EnumWindows(MatchTitleEnd, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+namespace {
+
+thread_local int t_refusedDialogs = 0;
+// The atom of the dialog class "#32770".
+constexpr ULONG_PTR kDialogAtom = 0x8002;
+
+LRESULT CALLBACK RefuseDialogs(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CBT_CREATEWNDW* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+        const LPCWSTR className = create && create->lpcs ? create->lpcs->lpszClass : nullptr;
+        // The dialog class is given by its atom or by its name.
+        const bool dialog =
+            className && (IS_INTRESOURCE(className) ? reinterpret_cast<ULONG_PTR>(className) == kDialogAtom
+                                                    : _wcsicmp(className, L"#32770") == 0);
+        if (dialog) {
+            ++t_refusedDialogs;
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+CDialogRefusal::CDialogRefusal() : m_hook(SetWindowsHookExW(WH_CBT, RefuseDialogs, nullptr, GetCurrentThreadId()))
+{
+    t_refusedDialogs = 0;
+}
+
+CDialogRefusal::~CDialogRefusal()
+{
+    if (m_hook)
+        UnhookWindowsHookEx(m_hook);
+}
+
+int CDialogRefusal::Refused() const
+{
+    return t_refusedDialogs;
+}

@@ -144,6 +144,26 @@ DialogRun RunDialog(const std::wstring& name, const std::function<INT_PTR()>& sh
 // run; null when none came.
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title, DWORD milliseconds);
 
+// While it lives, no dialog (window class "#32770", message boxes too) can
+// be made on the thread that made it: a CBT hook of that thread refuses
+// them, as a system out of window resources or a desktop a program may not
+// use would. Windows of other classes and other threads are made as usual.
+class CDialogRefusal
+{
+public:
+    CDialogRefusal();
+    ~CDialogRefusal();
+    CDialogRefusal(const CDialogRefusal&) = delete;
+    CDialogRefusal& operator=(const CDialogRefusal&) = delete;
+
+    bool Installed() const { return m_hook != nullptr; }
+    // Dialogs refused so far.
+    int Refused() const;
+
+private:
+    HHOOK m_hook;
+};
+
 // The visible top-level window whose title ends with the text given (a
 // status window's title ends with " : " and its printer), of the process
 // given or of any when pid is 0; null when there is none.

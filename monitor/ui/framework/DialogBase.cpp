@@ -26,7 +26,7 @@ void CentreOnScreen(HWND window, UINT flags)
 CDialogBase::CDialogBase(int templateId)
     : m_hWnd(nullptr), m_hTemplateModule(nullptr), m_hOwner(nullptr), m_nTemplateId(templateId),
       m_hSubstituteFont(nullptr), m_bSubstituteFont(true), m_bCentre(true), m_uExtraPositionFlags(0), m_pRun(nullptr),
-      m_bEndedFromOutside(false)
+      m_bEndedFromOutside(false), m_bMade(false)
 {
 }
 
@@ -49,6 +49,7 @@ INT_PTR CDialogBase::DoModal()
 {
     CTraceScope trace(L"CDialogBase::DoModal");
     m_bEndedFromOutside = false;
+    m_bMade = false;
     if (!ResolveTemplate()) {
         trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
         return -1;
@@ -147,6 +148,7 @@ INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (!dialog)
             return 0;
         dialog->m_hWnd = window;
+        dialog->m_bMade = true;
         dialog->OnAttach(window);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
         if (dialog->m_bSubstituteFont)

@@ -26,7 +26,7 @@
 //   the thread's end). A dialog running inside another on the same thread
 //   ends when that one ends, and every dialog ends on the thread's quit
 //   (DialogRun.h); EndedFromOutside then tells the caller that the dialog's
-//   own code decided nothing.
+//   own code decided nothing, and WasMade whether it was shown at all.
 // - Control wrappers (LevelBar.h, AnimBitmap.h, OwnerDrawButton.h) attach by
 //   subclassing in OnAttach and keep their object in the control's
 //   GWLP_USERDATA; a control carries at most one wrapper.
@@ -76,6 +76,10 @@ public:
     // dialog around it on its thread ended or the thread's quit came (its
     // result is the code of that end).
     bool EndedFromOutside() const { return m_bEndedFromOutside; }
+    // After DoModal: the dialog's window was made (it reached WM_INITDIALOG).
+    // False when it could not be created, or was not created because a
+    // dialog around it had ended or the thread is ending: nothing was shown.
+    bool WasMade() const { return m_bMade; }
     HINSTANCE GetTemplateModule() const { return m_hTemplateModule; }
     int GetTemplateId() const { return m_nTemplateId; }
     // Null before WM_INITDIALOG and after WM_DESTROY.
@@ -140,4 +144,5 @@ protected:
     UINT m_uExtraPositionFlags; // added to the centring's flags
     CDialogRun* m_pRun;         // not owned: the run of DoModal while it runs
     bool m_bEndedFromOutside;   // of the last DoModal
+    bool m_bMade;               // of the last DoModal
 };

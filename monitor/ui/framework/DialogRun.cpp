@@ -22,6 +22,10 @@ public:
 CDialogRun::CDialogRun(CDialogBase* dialog, bool modal)
     : m_pDialog(dialog), m_bModal(modal), m_dwThread(GetCurrentThreadId())
 {
+    // Looked at before the lock: the look may handle messages sent to this
+    // thread, which may run dialogs of their own.
+    MSG quit;
+    const bool ending = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) && quit.message == WM_QUIT;
     CRunsLock lock;
     for (const CDialogRun* run = g_pFirstRun; run; run = run->m_pNext)
         if (run->m_dwThread == m_dwThread && run->m_bEnded) {
@@ -30,6 +34,11 @@ CDialogRun::CDialogRun(CDialogBase* dialog, bool modal)
             m_nCode = run->m_nCode;
             break;
         }
+    if (ending && !m_bEnded) {
+        m_bEnded = true;
+        m_bFromOutside = true;
+        m_nCode = static_cast<int>(quit.wParam);
+    }
     m_pPrevious = g_pLastRun;
     if (g_pLastRun)
         g_pLastRun->m_pNext = this;

@@ -20,6 +20,9 @@
 // - The first end of a run stands; later ends change nothing.
 // - A run that starts while a run around it has ended is ended from outside
 //   at once (a handler that goes on after its window's end shows nothing).
+//   So is one that starts while the thread's quit is pending (a loop passed
+//   it on, or the thread was handed it): the thread is ending, no dialog of
+//   it is made, and the quit stays for the loops outside and the thread.
 // - An end posts WM_NULL to the dialog's window: a loop that waits in
 //   GetMessage while a message sent from another thread (WM_ENDSESSION,
 //   WM_POWERBROADCAST) ends its dialog wakes at once, without relying on

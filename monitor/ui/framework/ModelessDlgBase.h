@@ -29,7 +29,8 @@ public:
     // end: the code of the dialog around it, or the quit's code. -1 without
     // a template id or resource module, when the dialog cannot be created,
     // or when reading the queue fails. A dialog started inside a dialog that
-    // has ended already is not created (ended from outside at once).
+    // has ended already, or while the thread's quit is pending, is not
+    // created (ended from outside at once, with that end's code).
     INT_PTR DoModal() override;
     // Non-zero: the message was handled and is neither given to the dialog
     // manager nor dispatched. The base handles nothing.

@@ -14,6 +14,9 @@
 //     alone read the printer's status, kPollHostOddResult or
 //     kPollHostLastRunFailed (the counts on standard output), -100 when the
 //     library or an export is missing;
+//   ExportHost.exe /nodialogs /call ...
+//     the same on a thread that can make no dialog (CDialogRefusal); exit
+//     code -101 when the export asked for none;
 //   ExportHost.exe /hold <mutex> <ready event> <release event> [abandon]
 //     owns the named mutex (made when missing, waited for 10 s at most), sets
 //     the ready event, then releases it when the release event is set (60 s
@@ -27,6 +30,7 @@
 #include "InkOrderLaunch.h"
 #include "MonitorExports.h"
 #include "RecorderLog.h"
+#include "WindowTest.h"
 #include <windows.h>
 #include <cstdio>
 #include <memory>
@@ -213,6 +217,11 @@ int Hold(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc >= 5 && std::wstring(argv[1]) == L"/nodialogs" && std::wstring(argv[2]) == L"/call") {
+        const CDialogRefusal refusal;
+        const int result = Call(argc - 1, argv + 1);
+        return refusal.Refused() > 0 ? result : kExportHostNoDialog;
+    }
     if (argc >= 4 && std::wstring(argv[1]) == L"/call")
         return Call(argc, argv);
     if (argc == 9 && std::wstring(argv[1]) == L"/poll")

@@ -11,6 +11,8 @@ constexpr int kExportHostMissing = -100;
 // codes (or a thread that did not end), or the last run alone read no status.
 constexpr int kPollHostOddResult = 1;
 constexpr int kPollHostLastRunFailed = 2;
+// Exit code of a host without dialogs (/nodialogs) whose export asked for none.
+constexpr int kExportHostNoDialog = -101;
 
 // ExportHost.exe beside the test program, and the monitor library there.
 std::wstring ExportHostPath();

@@ -5,7 +5,9 @@
 // exports reaching what they hand over to (the ink-order exports from a
 // second, driver-side process: the driver's ink-order program is a copy of
 // ExportHost.exe). Every call leaves the driver's registry-access library
-// freed.
+// freed. And every export that runs a window, the window exports among
+// them, on a thread that can make no dialog: each reports what it promises
+// for a window that could not be made.
 #include "CheckGenuineCartridge.h"
 #include "DriverFiles.h"
 #include "ExportHostClient.h"
@@ -21,8 +23,12 @@
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,10 +124,7 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, SupportKey().c_str());
         SetSupport(L"A", kOtherSupportAddress);
         SetSupport(L"T", kSupportAddress);
-        QbSimCartridgeStatus status;
-        ASSERT_TRUE(Printer().SetScenario("deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->ModelId()) +
-                                          ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                          QbSimStatusLine(0x10000005, QbSimStatusReply(status))));
+        ASSERT_TRUE(SetLogoResult(-1));
         ASSERT_TRUE(WebLink().SetScenario("url 2 \"https://gt.example.test/order\"\n"
                                           "url 5 \"https://gt.example.test/five\"\n"
                                           "url 6 \"https://gt.example.test/support\"\n"
@@ -148,6 +151,31 @@ protected:
     {
         CRegistryKey key(HKEY_LOCAL_MACHINE, (SupportKey() + L"\\" + subkey).c_str(), true, KEY_ALL_ACCESS);
         ASSERT_TRUE(key.SetString(L"TSupportURL", address));
+    }
+    // The simulated printer: the model's device ID, the local status channel
+    // and a status whose cartridges' logo result is the one given (-1: none).
+    static bool SetLogoResult(long long logoResult)
+    {
+        QbSimCartridgeStatus status;
+        status.logoResult = logoResult;
+        return Printer().SetScenario("deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->ModelId()) +
+                                     ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                     QbSimStatusLine(0x10000005, QbSimStatusReply(status)));
+    }
+    // The printer's per-user entry with the ink monitor on and the cyan of
+    // ink 1 known: a package pop-up for it shows. The entry's path; empty
+    // when it cannot be made so.
+    static std::wstring PreparePackagePopUp()
+    {
+        WCHAR made[kPathChars] = L"";
+        FindOrCreateTargetEntry(s_driver->Printer().c_str(), kPort, s_driver->ModelId().c_str(), nullptr, made,
+                                nullptr);
+        const std::wstring entry = s_driver->EntryPath();
+        if (entry.empty())
+            return entry;
+        CRegistryKey icJp(HKEY_CURRENT_USER, (entry + L"\\IC_JP").c_str(), true, KEY_ALL_ACCESS);
+        CRegistryKey ink(HKEY_CURRENT_USER, (entry + L"\\IC_JP\\PopupInk1").c_str(), true, KEY_ALL_ACCESS);
+        return icJp.SetDword(L"Disable", 0) && ink.SetString(L"Color", L"C") ? entry : std::wstring();
     }
     // The registry-access library of the driver is not held after a call.
     static bool RegModuleFreed() { return GetModuleHandleW(s_driver->Fixture().RegModulePath().c_str()) == nullptr; }
@@ -199,6 +227,7 @@ protected:
     PFN_PrCheckGenuineCartridgeW checkW = nullptr;
     PFN_PrPackagePopUp packagePopUp = nullptr;
     PFN_PrSorvinPopUp sorvinPopUp = nullptr;
+    HMODULE Library() const { return m_library; }
 };
 
 CInkOrderTestDriver* InkExportsTest::s_driver = nullptr;
@@ -312,11 +341,7 @@ TEST_F(InkExportsTest, OrderingMarkerHandsTheInkLevelsToTheModule)
 
 TEST_F(InkExportsTest, GenuineCheckThroughBothNames)
 {
-    QbSimCartridgeStatus status;
-    status.logoResult = 0;
-    ASSERT_TRUE(Printer().SetScenario("deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->ModelId()) +
-                                      ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                      QbSimStatusLine(0x10000005, QbSimStatusReply(status))));
+    ASSERT_TRUE(SetLogoResult(0));
     const std::string narrow = Narrow(s_driver->Printer());
     GenuineResult result = {7, 7};
     BYTE detail[kGenuineDetailSize + 4] = {};
@@ -345,11 +370,7 @@ TEST_F(InkExportsTest, GenuineCheckThroughBothNames)
 
 TEST_F(InkExportsTest, GenuineCheckWarnsAboutAFlaggedCartridge)
 {
-    QbSimCartridgeStatus status;
-    status.logoResult = 0x04;
-    ASSERT_TRUE(Printer().SetScenario("deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->ModelId()) +
-                                      ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                      QbSimStatusLine(0x10000005, QbSimStatusReply(status))));
+    ASSERT_TRUE(SetLogoResult(0x04));
     const struct
     {
         const char* name;
@@ -388,16 +409,8 @@ TEST_F(InkExportsTest, GenuineCheckWarnsAboutAFlaggedCartridge)
 
 TEST_F(InkExportsTest, PackagePopUpShownClosedAndKeptAway)
 {
-    WCHAR made[kPathChars] = L"";
-    FindOrCreateTargetEntry(s_driver->Printer().c_str(), kPort, s_driver->ModelId().c_str(), nullptr, made, nullptr);
-    const std::wstring entry = s_driver->EntryPath();
+    const std::wstring entry = PreparePackagePopUp();
     ASSERT_FALSE(entry.empty());
-    {
-        CRegistryKey icJp(HKEY_CURRENT_USER, (entry + L"\\IC_JP").c_str(), true, KEY_ALL_ACCESS);
-        ASSERT_TRUE(icJp.SetDword(L"Disable", 0));
-        CRegistryKey ink(HKEY_CURRENT_USER, (entry + L"\\IC_JP\\PopupInk1").c_str(), true, KEY_ALL_ACCESS);
-        ASSERT_TRUE(ink.SetString(L"Color", L"C"));
-    }
     const std::wstring printer = s_driver->Printer(), driver = s_driver->Driver(), model = s_driver->ModelId();
     auto show = [&](const std::wstring& name, DWORD timeoutMs, const std::function<void(CWindowProbe&)>& script) {
         int result = 99;
@@ -492,6 +505,83 @@ TEST_F(InkExportsTest, InkOrderProgramForEveryPrinterOfTheDriver)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, commands);
     DeleteFileW(log.c_str());
+}
+
+// ---------------------------------------------------------------- no dialog can be made
+
+// Runs call on a thread of its own that can make no dialog; its result, or
+// kNoResult when it did not come back within the bound. *refused: the
+// dialogs that thread asked for.
+constexpr int kNoResult = -7007;
+int CallWithoutDialogs(const std::function<int()>& call, int* refused)
+{
+    std::packaged_task<int()> task([&] {
+        const CDialogRefusal refusal;
+        EXPECT_TRUE(refusal.Installed());
+        const int result = call();
+        *refused = refusal.Refused();
+        return result;
+    });
+    std::future<int> done = task.get_future();
+    std::thread thread(std::move(task));
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        thread.detach();
+        return kNoResult;
+    }
+    thread.join();
+    return done.get();
+}
+
+TEST_F(InkExportsTest, ExportsThatRunWindowsReportAWindowThatCouldNotBeMade)
+{
+    // A flagged cartridge: the genuine check would warn.
+    ASSERT_TRUE(SetLogoResult(0x04));
+    // The package pop-up of a low ink would show.
+    ASSERT_FALSE(PreparePackagePopUp().empty());
+
+    const auto startView = Bind<PFN_PrStartView>(Library(), "PrStartView");
+    const auto startPreference = Bind<PFN_PrStartPreference>(Library(), "PrStartPreference");
+    const auto entryIconDlg = Bind<PFN_PrEntryIconDlg>(Library(), "PrEntryIconDlg");
+    ASSERT_TRUE(startView && startPreference && entryIconDlg);
+    const std::wstring printer = s_driver->Printer(), driver = s_driver->Driver(), model = s_driver->ModelId();
+    GenuineResult genuine = {7, 7};
+    BYTE detail[kGenuineDetailSize] = {};
+    DWORD detailSize = kGenuineDetailSize;
+    const struct
+    {
+        const char* name;
+        std::function<int()> call;
+        int failure; // what the export promises for a window that could not be made
+    } cases[] = {
+        {"PrStartView: 1, failure",
+         [&] { return startView(2, printer.c_str(), driver.c_str(), kPort, model.c_str(), L"", L"", nullptr, 0); }, 1},
+        {"PrStartPreference: -1, the dialog could not be made ready",
+         [&] { return startPreference(printer.c_str(), driver.c_str(), kPort, model.c_str(), L"", L""); }, -1},
+        {"PrEntryIconDlg: -1, the prompt could not be shown",
+         [&] { return entryIconDlg(printer.c_str(), driver.c_str(), kPort, model.c_str()); }, -1},
+        {"PrCheckGenuineCartridgeW: 0, checked without a window and without a warning",
+         [&] { return checkW(printer.c_str(), &genuine, detail, &detailSize); }, 0},
+        {"PrPackagePopUp: 1 whatever happened",
+         [&] { return packagePopUp(printer.c_str(), driver.c_str(), kPort, model.c_str(), L"1", L"L"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int refused = 0;
+        EXPECT_EQ(c.failure, CallWithoutDialogs(c.call, &refused));
+        EXPECT_LT(0, refused) << "the export asked for a dialog";
+        EXPECT_TRUE(RegModuleFreed());
+    }
+    EXPECT_EQ(1u, genuine.dwLogoError) << "the flagged cartridge is reported";
+    EXPECT_EQ(1u, genuine.dwWarningResult) << "no warning was shown";
+
+    // The ink-order dialog runs only in the driver's ink-order program: 1
+    // whatever happened.
+    const HANDLE host = StartExportHost(s_host, L"/nodialogs /call \"" + MonitorLibraryPath() + L"\" PrSorvinPopUp \"" +
+                                                    printer + L"\" \"" + driver + L"\" FILE: \"" + model +
+                                                    L"\" AUTO20 0F3C0050 02030401 03040501");
+    ASSERT_NE(nullptr, host);
+    EXPECT_EQ(1, WaitForExportHost(host, 60000))
+        << "PrSorvinPopUp (" << kExportHostNoDialog << ": it asked for no dialog)";
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +48,9 @@ const wchar_t kPort[] = L"FILE:";
 
 // How often the host loads the library, shows the window and frees it.
 constexpr int kReloads = 200;
+// Well within the shortest bound that the end of a status window may wait
+// for one of its workers (3 s).
+constexpr DWORD kPromptMs = 2000;
 
 std::wstring MonitorLibrary()
 {
@@ -220,6 +225,51 @@ TEST_F(MonitorHostTest, ShowingTheStatusWindowInLoadsOfTheirOwnLeavesNothingBehi
     EXPECT_EQ(0, classesLeft) << "control classes left registered";
     EXPECT_EQ(before.nextTlsSlot, after.nextTlsSlot) << "thread-local slots left behind";
     EXPECT_EQ(before.nextHandle, after.nextHandle) << "handles left behind";
+}
+
+// A pool thread of the host that was handed the quit a loop passed on is
+// ending: no window of it can run. PrStartView says so at once and leaves
+// the quit for the thread's own loop.
+TEST_F(MonitorHostTest, StatusWindowOfAnEndingThreadFailsAtOnce)
+{
+    const HMODULE library = LoadLibraryW(MonitorLibrary().c_str());
+    ASSERT_NE(nullptr, library);
+    const auto startView = Bind<PFN_PrStartView>(library, "PrStartView");
+    ASSERT_NE(nullptr, startView);
+    const std::wstring printer = s_driver->Printer(), driver = s_driver->Fixture().DriverName();
+    const std::wstring model(kModel, kModel + sizeof(kModel) - 1);
+    struct Outcome
+    {
+        int result = 99;
+        DWORD took = 0;
+        bool quitLeft = false;
+        int quitCode = -1;
+    };
+    std::packaged_task<Outcome()> call([&] {
+        Outcome outcome;
+        PostQuitMessage(7);
+        const DWORD begin = GetTickCount();
+        outcome.result =
+            startView(kDetailView, printer.c_str(), driver.c_str(), kPort, model.c_str(), L"", L"", nullptr, 0);
+        outcome.took = GetTickCount() - begin;
+        MSG quit;
+        outcome.quitLeft = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        outcome.quitCode = outcome.quitLeft ? static_cast<int>(quit.wParam) : -1;
+        return outcome;
+    });
+    std::future<Outcome> done = call.get_future();
+    std::thread thread(std::move(call));
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        thread.detach();
+        FAIL() << "PrStartView did not come back";
+    }
+    thread.join();
+    const Outcome outcome = done.get();
+    FreeLibrary(library);
+    EXPECT_EQ(1, outcome.result) << "no window ran";
+    EXPECT_GT(kPromptMs, outcome.took) << "nothing waited out a bound";
+    EXPECT_TRUE(outcome.quitLeft) << "the quit is the thread's";
+    EXPECT_EQ(7, outcome.quitCode);
 }
 
 // The longest any single call of the stress may take: PrGetPrinterStatus2

@@ -22,7 +22,15 @@ HWND g_owner = nullptr;
 HANDLE g_inside = nullptr;
 std::atomic<bool> g_hungDone{false};
 
-void CountFire()
+// The contexts the procedure was called with, by the watchdog that called it.
+std::atomic<int> g_contextFires[2];
+
+void CountContext(void* context)
+{
+    ++g_contextFires[*static_cast<const int*>(context)];
+}
+
+void CountFire(void*)
 {
     if (g_fires++ == 0)
         g_firstFire = GetTickCount();
@@ -30,14 +38,14 @@ void CountFire()
 
 // Hands its work to the owner's window by SendMessage, as a procedure that
 // updates a window directly would.
-void SendToOwner()
+void SendToOwner(void*)
 {
     SetEvent(g_inside);
     SendMessageW(g_owner, WM_APP + 2, 0, 0);
     ++g_fires;
 }
 
-void HangForAWhile()
+void HangForAWhile(void*)
 {
     ++g_fires;
     SetEvent(g_inside);
@@ -113,7 +121,7 @@ TEST_F(WatchDogTest, ConstructedStateAndShutdownOfOneNeverWoken)
 TEST_F(WatchDogTest, EventNameOfANetworkPrinter)
 {
     CWatchDog dog;
-    dog.Wakeup(L"\\\\server\\share", CountFire);
+    dog.Wakeup(L"\\\\server\\share", CountFire, nullptr);
     EXPECT_EQ(std::wstring(L"WatchDogPeriodEvent_//server/share"), static_cast<LPCWSTR>(dog.EventName()));
     EXPECT_TRUE(dog.HasEvent());
     EXPECT_TRUE(dog.HasThread());
@@ -125,7 +133,7 @@ TEST_F(WatchDogTest, FiresAfterEachPeriodWithoutAKick)
     CWatchDog dog;
     dog.SetPeriodSecond(45);
     const DWORD start = GetTickCount();
-    dog.Wakeup(Name(L"period").c_str(), CountFire);
+    dog.Wakeup(Name(L"period").c_str(), CountFire, nullptr);
     WaitFires(2, 5000);
     dog.Shutdown();
     EXPECT_GE(g_fires.load(), 2) << "once per period";
@@ -136,7 +144,7 @@ TEST_F(WatchDogTest, KicksKeepItQuiet)
 {
     CWatchDog dog;
     dog.SetPeriodSecond(45);
-    dog.Wakeup(Name(L"kicks").c_str(), CountFire);
+    dog.Wakeup(Name(L"kicks").c_str(), CountFire, nullptr);
     // A kick every 10 s (100 ms) for over three periods.
     for (int i = 0; i < 15; ++i) {
         Sleep(100);
@@ -150,12 +158,35 @@ TEST_F(WatchDogTest, KicksKeepItQuiet)
 // the loop: every fire would be false. A kick that lands while the watchdog
 // starts a wait (resets the event, takes its snapshot) must restart the
 // period, never wake it with the kick already counted.
+// Two watchdogs of two owners: the one whose owner stops kicking it calls
+// its procedure with its own owner's context, the other never.
+TEST_F(WatchDogTest, EachCallsItsProcedureWithItsOwnContext)
+{
+    static const int owners[2] = {0, 1};
+    g_contextFires[0] = 0;
+    g_contextFires[1] = 0;
+    CWatchDog kicked, silent;
+    kicked.SetPeriodSecond(45);
+    silent.SetPeriodSecond(45);
+    kicked.Wakeup(Name(L"kicked").c_str(), CountContext, const_cast<int*>(&owners[0]));
+    silent.Wakeup(Name(L"silent").c_str(), CountContext, const_cast<int*>(&owners[1]));
+    // A kick every 10 s (100 ms) of the one for over three periods.
+    for (int i = 0; i < 15; ++i) {
+        Sleep(100);
+        kicked.IncrementCounter();
+    }
+    kicked.Shutdown();
+    silent.Shutdown();
+    EXPECT_EQ(0, g_contextFires[0].load()) << "the kicked one's owner is told nothing";
+    EXPECT_LE(2, g_contextFires[1].load()) << "the silent one's owner, once per period";
+}
+
 TEST_F(WatchDogTest, KicksNeverFireItWhateverTheirTiming)
 {
     SystemCalls().waitDivisor = 1; // the period in full: 60 s
     CWatchDog dog;
     dog.SetPeriodSecond(60);
-    dog.Wakeup(Name(L"stress").c_str(), CountFire);
+    dog.Wakeup(Name(L"stress").c_str(), CountFire, nullptr);
     int kicks = 0;
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 1500) {
@@ -177,7 +208,7 @@ TEST_F(WatchDogTest, AnotherProcessSettingTheEventFiresAtOnce)
     CWatchDog dog;
     dog.SetPeriodSecond(600); // 6 s: far beyond this test's waits
     const std::wstring name = Name(L"outside");
-    dog.Wakeup(name.c_str(), CountFire);
+    dog.Wakeup(name.c_str(), CountFire, nullptr);
     Sleep(50);
     ASSERT_EQ(0,
               SetEventFromAnotherProcess(static_cast<LPCWSTR>(MakeObjectName(L"WatchDogPeriodEvent_", name.c_str()))));
@@ -190,7 +221,7 @@ TEST_F(WatchDogTest, ChangingThePeriodRestartsTheWait)
 {
     CWatchDog dog;
     dog.SetPeriodSecond(60); // 600 ms
-    dog.Wakeup(Name(L"restart").c_str(), CountFire);
+    dog.Wakeup(Name(L"restart").c_str(), CountFire, nullptr);
     Sleep(200);
     dog.SetPeriodSecond(60);
     Sleep(200);
@@ -204,7 +235,7 @@ TEST_F(WatchDogTest, ShutdownIsPrompt)
 {
     CWatchDog dog;
     dog.SetPeriodSecond(3000); // 30 s even divided
-    dog.Wakeup(Name(L"prompt").c_str(), CountFire);
+    dog.Wakeup(Name(L"prompt").c_str(), CountFire, nullptr);
     Sleep(50);
     const DWORD start = GetTickCount();
     dog.Shutdown();
@@ -221,7 +252,7 @@ TEST_F(WatchDogTest, ShutdownHandlesWhatTheProcedureSendsToTheOwner)
     g_owner = window.Handle();
     CWatchDog dog;
     dog.SetPeriodSecond(1);
-    dog.Wakeup(Name(L"send").c_str(), SendToOwner);
+    dog.Wakeup(Name(L"send").c_str(), SendToOwner, nullptr);
     // The owner does not pump: the procedure's message waits for it.
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_inside, 5000));
     dog.Shutdown();
@@ -234,7 +265,7 @@ TEST_F(WatchDogTest, ShutdownGivesUpAHangingProcedure)
 {
     std::unique_ptr<CWatchDog> dog(new CWatchDog);
     dog->SetPeriodSecond(1);
-    dog->Wakeup(Name(L"hang").c_str(), HangForAWhile);
+    dog->Wakeup(Name(L"hang").c_str(), HangForAWhile, nullptr);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_inside, 5000));
     dog->Shutdown();
     EXPECT_FALSE(g_hungDone) << "the shutdown did not wait for the procedure";
@@ -257,7 +288,7 @@ TEST_F(WatchDogTest, WithoutItsEventItSleepsOutEachPeriod)
     CWatchDog dog;
     dog.SetPeriodSecond(20); // 200 ms in steps of 10 ms
     const DWORD start = GetTickCount();
-    dog.Wakeup(name.c_str(), CountFire);
+    dog.Wakeup(name.c_str(), CountFire, nullptr);
     EXPECT_FALSE(dog.HasEvent());
     EXPECT_TRUE(dog.HasThread());
     WaitFires(1, 5000);

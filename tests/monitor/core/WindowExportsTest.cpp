@@ -14,10 +14,13 @@
 #include "TargetEntry.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -156,8 +159,10 @@ protected:
         return RunnerRecords().empty() && s_driver->TrayRecords().empty();
     }
     // The status window runs on this thread until it ends: closed here as
-    // soon as it shows. m_windowShown tells whether one came.
-    int StartView(const std::wstring& printer, LPCWSTR port = kPort, LPCWSTR resources = L"", int type = 2)
+    // soon as it shows, or once script has run. m_windowShown tells whether
+    // one came.
+    int StartView(const std::wstring& printer, LPCWSTR port = kPort, LPCWSTR resources = L"", int type = 2,
+                  const std::function<void(CWindowProbe&)>& script = nullptr)
     {
         DialogRunOptions options;
         options.timeoutMs = 20000;
@@ -167,7 +172,12 @@ protected:
                 return static_cast<INT_PTR>(
                     startView(type, printer.c_str(), Driver(), port, Model(), L"", resources, nullptr, 0));
             },
-            [](CWindowProbe& probe) { PostMessageW(probe.Window(), WM_CLOSE, 0, 0); }, options);
+            [&](CWindowProbe& probe) {
+                if (script)
+                    script(probe);
+                PostMessageW(probe.Window(), WM_CLOSE, 0, 0);
+            },
+            options);
         EXPECT_FALSE(run.forced) << "the status window ends when closed";
         m_windowShown = run.found;
         return static_cast<int>(run.result);
@@ -271,6 +281,35 @@ TEST_F(WindowExportsTest, StatusWindowTakesTheDriversLibraryWhenNoneIsNamed)
     EXPECT_EQ(0, StartView(Printer(), kPort, s_resources.c_str()));
     EXPECT_TRUE(m_windowShown);
     EXPECT_FALSE(EntryPath(Printer()).empty());
+}
+
+// A second request for a printer whose status window is up (here on
+// another thread) is served by that window: the call succeeds.
+TEST_F(WindowExportsTest, StatusWindowHandingTheRequestToTheLiveOneSucceeds)
+{
+    const HANDLE up = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int first = 99;
+    std::atomic<bool> liveUp(false);
+    std::thread live([&] {
+        first = StartView(Printer(), kPort, L"", 2, [&](CWindowProbe& probe) {
+            liveUp = true;
+            SetEvent(up);
+            probe.WaitFor([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, 15000);
+        });
+        SetEvent(up);
+    });
+    WaitForSingleObject(up, 30000);
+    // Only while the live window is up: else this call would show one.
+    if (liveUp) {
+        EXPECT_EQ(0, startView(2, Printer().c_str(), Driver(), kPort, Model(), L"", L"", nullptr, 0));
+    }
+    SetEvent(done);
+    live.join();
+    CloseHandle(up);
+    CloseHandle(done);
+    ASSERT_TRUE(liveUp) << "the live window showed";
+    EXPECT_EQ(0, first);
 }
 
 // ---------------------------------------------------------------- PrEntryIconDlg
@@ -423,6 +462,43 @@ TEST_F(WindowExportsTest, PreferencesCancelAndOk)
     EXPECT_EQ(L"/P \"" + Printer() + L"\"", SplitLines(records[0].argText).at(0));
     DeleteFileW(records[0].argFile.c_str());
     DeleteRunCommandArgFile(command.c_str());
+}
+
+// ---------------------------------------------------------------- the thread's end
+
+// A settings dialog or registration prompt that the thread's quit ends
+// (whatever its code) was answered by nobody: nothing is written or started
+// and the call says so.
+TEST_F(WindowExportsTest, DialogsEndedByTheThreadsQuitWriteNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<int()> call;
+        int result;
+    } cases[] = {
+        {"PrStartPreference", [&] { return startPreference(Printer().c_str(), Driver(), kPort, Model(), L"", L""); },
+         -3},
+        {"PrEntryIconDlg", [&] { return entryIconDlg(Printer().c_str(), Driver(), kPort, Model()); }, -1},
+    };
+    for (const auto& c : cases) {
+        for (int quitCode : {IDOK, IDCANCEL}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", quit " << quitCode);
+            Clean();
+            SetEntryDword(Printer(), L"TrayIconEnable", 1);
+            int result = 99;
+            const DialogRun run = RunDialog(
+                L"WindowExports-quit", [&] { return result = c.call(); },
+                [&](CWindowProbe&) { PostQuitMessage(quitCode); });
+            EXPECT_TRUE(run.found);
+            EXPECT_FALSE(run.forced);
+            EXPECT_TRUE(run.quitPending) << "the quit is the thread's";
+            EXPECT_EQ(c.result, result);
+            EXPECT_EQ(L"<none>", ReadRun(Printer()));
+            EXPECT_EQ(1u, EntryDword(Printer(), L"TrayIconEnable")) << "the switch stays";
+            EXPECT_TRUE(NothingStarted());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- PrIconInstall

@@ -269,6 +269,15 @@ TEST_F(InkOrderLaunchTest, ChecksBeforeTheDialog)
     ASSERT_TRUE(s_driver->Fixture().WriteModelData(
         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())));
     EXPECT_FALSE(MutexExists(MutexOf(OwnProgram())));
+
+    // Every check passed, but this thread can make no dialog.
+    {
+        const CDialogRefusal refusal;
+        ASSERT_TRUE(refusal.Installed());
+        EXPECT_EQ(kLaunchNotMade, call(L"AUTO20"));
+        EXPECT_LT(0, refusal.Refused());
+    }
+    EXPECT_FALSE(MutexExists(MutexOf(OwnProgram())));
 }
 
 TEST_F(InkOrderLaunchTest, APrinterWithoutEntryGetsOneAndOneInAnotherLetterCaseIsLeftAlone)

@@ -6,11 +6,13 @@
 // its commands with their packets and calls, and its end from each path.
 #include "Detail.h"
 #include "BaseInfo.h"
+#include "DefaultModules.h"
 #include "DetailQbStatus.h"
 #include "DetailTestSupport.h"
 #include "MapFile.h"
 #include "ModelSettings.h"
 #include "MonitorGlobals.h"
+#include "PrinterContext.h"
 #include "QbCmdChnl.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
@@ -19,7 +21,9 @@
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -466,8 +470,6 @@ TEST_F(DetailTest, WatchdogUpdateShowsTheSearchAndNeverClosesTheWindow)
     SetScenario({}, kSilent);
     WriteComStatus(s_printer.c_str(), L"FILE:", kComStatusTaken);
     CDetail window;
-    // The process's running status window, as PrStartView records it.
-    g_pDetail = &window;
     const DialogRun run = RunWindow(L"StatusWindow-watchdog", window, IKW_DLGTYPE_POPUP, [&](CWindowProbe& probe) {
         EXPECT_EQ(21, StatusOf(window));
         const std::wstring errorShown = probe.Text(IDC_DETAIL_MESSAGE);
@@ -492,10 +494,140 @@ TEST_F(DetailTest, WatchdogUpdateShowsTheSearchAndNeverClosesTheWindow)
         EXPECT_TRUE(IsWindowVisible(probe.Window()));
         SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
     });
-    g_pDetail = nullptr;
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
     EXPECT_EQ(kDetailEnded, run.result);
+}
+
+// A status window of a printer run as PrStartView runs it (RunStatusWindow,
+// with a printer context of its own) on a thread of its own, until it is
+// told to close; counts the watchdog updates that reach it.
+class CWindowThread
+{
+public:
+    CWindowThread(const std::wstring& name, const std::wstring& printer, CDetailDriver& driver,
+                  const CStandInModules& modules)
+        : m_shown(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_close(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        const std::wstring driverName = driver.Fixture().DriverName(), model = driver.Fixture().ModelId();
+        m_thread = std::thread([=, &modules] { Run(name, printer, driverName, model, modules); });
+    }
+    ~CWindowThread()
+    {
+        Close();
+        CloseHandle(m_shown);
+        CloseHandle(m_close);
+    }
+    // The window showed the printer's first answer (Ready).
+    bool WaitShown(DWORD ms) { return WaitForSingleObject(m_shown, ms) == WAIT_OBJECT_0 && m_ready; }
+    int Updates() const { return m_updates; }
+    HWND Window() const { return m_window; }
+    // Closes the window and ends the thread; false when the window did not
+    // end when closed.
+    bool Close()
+    {
+        SetEvent(m_close);
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_run.found && !m_run.forced;
+    }
+
+private:
+    static LRESULT CALLBACK CountUpdates(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_USEREMERGENCY && t_updates)
+            ++*t_updates;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    void Run(const std::wstring& name, const std::wstring& printer, const std::wstring& driver,
+             const std::wstring& model, const CStandInModules& modules)
+    {
+        CPrinterContext context;
+        context.Info.SetPrinterInformation(printer.c_str(), driver.c_str(), L"FILE:", model.c_str(), nullptr,
+                                           CDetailDriver::ResourceLibrary().c_str());
+        context.Settings.ReadModelSettings(model.c_str(), context.Info.DatFileName);
+        const CDefaultModulesScope defaults(modules.Resources(), modules.Bitmaps());
+        t_updates = &m_updates;
+        const HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CountUpdates, nullptr, GetCurrentThreadId());
+        DialogRunOptions options;
+        options.timeoutMs = 60000;
+        m_run = RunDialog(
+            name,
+            [&] {
+                return RunStatusWindow(IKW_DLGTYPE_DETAIL, printer.c_str(), L"FILE:", model.c_str(),
+                                       context.Info.DatFileName, nullptr, 0, modules.Resources());
+            },
+            [&](CWindowProbe& probe) {
+                m_window = probe.Window();
+                m_ready = probe.WaitFor([&] { return probe.Text(IDC_MAIN_MESSAGE) == L"Ready"; }, 10000);
+                SetEvent(m_shown);
+                while (WaitForSingleObject(m_close, 0) != WAIT_OBJECT_0)
+                    probe.Pump(20);
+                PostMessageW(probe.Window(), WM_CLOSE, 0, 0);
+            },
+            options);
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        t_updates = nullptr;
+        SetEvent(m_shown);
+    }
+
+    static thread_local std::atomic<int>* t_updates;
+    HANDLE m_shown;
+    HANDLE m_close;
+    std::atomic<int> m_updates{0};
+    std::atomic<HWND> m_window{nullptr};
+    std::atomic<bool> m_ready{false};
+    DialogRun m_run;
+    std::thread m_thread;
+};
+
+thread_local std::atomic<int>* CWindowThread::t_updates = nullptr;
+
+// Two status windows of two printers on two threads of one host. The
+// printer of the first stops answering (its printing side stores no reply
+// any more): its watchdog's update reaches that window and no other, also
+// once the other window has closed.
+TEST_F(DetailTest, WatchdogUpdateReachesTheWindowWhosePrinterStoppedAnswering)
+{
+    // The watchdog's 45 s are 3 s; the other window reads its printer every
+    // 333 ms, each answer a kick.
+    SystemCalls().waitDivisor = 15;
+    const DWORD period = ScaledWait(CDetail::kWatchDogPeriod * 1000);
+    static const std::wstring other = s_driver->InstallPrinter(L"W");
+    ASSERT_FALSE(other.empty()) << s_driver->Fixture().Error();
+    // The silent printer prints: the window takes what the printing side
+    // stored, once, and nothing after.
+    CPrintingMark printing(s_printer);
+    ASSERT_TRUE(printing.IsMade());
+    StoreReply(s_printer, DetailReply());
+
+    CWindowThread silent(L"StatusWindow-silent", s_printer, *s_driver, m_modules);
+    ASSERT_TRUE(silent.WaitShown(20000)) << "the silent printer's window";
+    CWindowThread answering(L"StatusWindow-answering", other, *s_driver, m_modules);
+    ASSERT_TRUE(answering.WaitShown(20000)) << "the answering printer's window";
+
+    const auto waitFor = [](const std::function<bool()>& condition, DWORD ms) {
+        const DWORD start = GetTickCount();
+        while (!condition() && GetTickCount() - start < ms)
+            Sleep(20);
+        return condition();
+    };
+    waitFor([&] { return silent.Updates() + answering.Updates() > 0; }, 4 * period);
+    Sleep(period / 2);
+    EXPECT_LE(1, silent.Updates()) << "the window whose printer stopped answering is told";
+    EXPECT_EQ(0, answering.Updates()) << "the other window is not";
+    CWindowProbe probe(silent.Window());
+    EXPECT_TRUE(waitFor([&] { return probe.Text(IDC_MAIN_MESSAGE) != L"Ready"; }, period))
+        << "the update shows the search";
+
+    EXPECT_TRUE(answering.Close()) << "the other window ends when closed";
+    const int before = silent.Updates();
+    EXPECT_TRUE(waitFor([&] { return silent.Updates() > before; }, 3 * period))
+        << "the window is still told after the other has gone";
+    EXPECT_TRUE(silent.Close()) << "and ends when closed";
 }
 
 TEST_F(DetailTest, SoundsPlayOnlyWhilePrintingAndOnANewStatus)

@@ -165,6 +165,7 @@ TEST_P(ModelessOwnerTest, OwnerStateIsRestored)
         options);
     const bool created = row.templateId != IDD_FWT_MISSING;
     EXPECT_EQ(created, run.found);
+    EXPECT_EQ(created, dialog.WasMade());
     EXPECT_FALSE(run.forced);
     if (created) {
         EXPECT_EQ(row.enabledDuring, enabledDuring);
@@ -478,6 +479,47 @@ TEST(ModelessDlgBaseTest, DialogStartedInsideAnEndedDialogEndsAtOnce)
     EXPECT_TRUE(lateModal.EndedFromOutside());
     EXPECT_EQ(0, lateModal.attachCalls);
     EXPECT_FALSE(run.quitPending);
+}
+
+// A thread whose quit is pending (a loop passed it on, or the thread was
+// handed it) is ending: a dialog of either kind started there is not made
+// and ends at once with the quit's code, and the quit stays for the thread.
+TEST(ModelessDlgBaseTest, DialogStartedWhileTheThreadsQuitIsPendingIsNotMade)
+{
+    CStandInModules modules;
+    ASSERT_TRUE(modules.Loaded());
+    CEndOnMessage<CModelessDlgBase> modeless(IDD_FWT_BASIC);
+    CEndOnMessage<CDialogBase> modal(IDD_FWT_BASIC);
+    const struct
+    {
+        const char* name;
+        CDialogBase* dialog;
+        const std::function<INT_PTR()> run;
+    } cases[] = {
+        {"modeless", &modeless, [&] { return modeless.DoModal(); }},
+        {"modal", &modal, [&] { return modal.DoModal(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostQuitMessage(6);
+        EXPECT_EQ(6, c.run());
+        EXPECT_TRUE(c.dialog->EndedFromOutside());
+        EXPECT_FALSE(c.dialog->WasMade());
+        EXPECT_EQ(nullptr, c.dialog->GetHwnd());
+        MSG quit;
+        ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is the thread's";
+        EXPECT_EQ(6, static_cast<int>(quit.wParam));
+    }
+    EXPECT_EQ(0, modeless.attachCalls) << "no window was made";
+    EXPECT_EQ(0, modal.attachCalls);
+    // Without the quit the same dialogs are made again.
+    const DialogRun run = RunDialog(
+        L"ModelessDlgBase_AfterQuit", [&] { return modeless.DoModal(); },
+        [&](CWindowProbe& probe) { SendMessageW(probe.Window(), kEndWith, 3, 0); });
+    EXPECT_TRUE(run.found);
+    EXPECT_EQ(3, run.result);
+    EXPECT_TRUE(modeless.WasMade());
+    EXPECT_FALSE(modeless.EndedFromOutside());
 }
 
 // An end that reaches a dialog through a message sent from another thread is
