@@ -1,10 +1,13 @@
 #!/bin/sh
 # Compares the exports listed in a reference with a library's .def file: the
 # names in the first column of the table under the heading "## Every export"
-# must be exactly the names after EXPORTS.
-# $1: the reference (docs/exports.md), $2: the .def file.
+# must be exactly the names after EXPORTS. With a public header, each export
+# must also be declared there with a PFN_ type, and the header must stand
+# alone: it includes <windows.h> only and names no other header.
+# $1: the reference (docs/exports.md), $2: the .def file, $3 (optional): the
+# public header (monitor/core/MonitorExports.h).
 set -e
-doc="$1"; def="$2"
+doc="$1"; def="$2"; header="$3"
 listed=$(mktemp); exported=$(mktemp)
 trap 'rm -f "$listed" "$exported"' EXIT
 
@@ -29,5 +32,16 @@ dupes=$(uniq -d "$listed")
 [ -z "$dupes" ] || { echo "listed twice in $(basename "$doc"): $dupes"; fail=1; }
 for name in $(comm -13 "$listed" "$exported"); do echo "not in $(basename "$doc"): $name"; fail=1; done
 for name in $(comm -23 "$listed" "$exported" | uniq); do echo "not exported ($(basename "$def")): $name"; fail=1; done
-[ $fail -eq 0 ] && echo "$(basename "$doc") lists the $(wc -l < "$exported") exports of $(basename "$def")"
+if [ -n "$header" ]; then
+  h=$(basename "$header")
+  for name in $(cat "$exported"); do
+    grep -q "WINAPI $name(" "$header" || { echo "not declared in $h: $name"; fail=1; }
+    grep -q "WINAPI\* PFN_$name)(" "$header" || { echo "no PFN_$name in $h"; fail=1; }
+  done
+  others=$(grep -n '#include' "$header" | grep -v '#include <windows.h>$' || true)
+  [ -z "$others" ] || { echo "$h includes more than <windows.h>: $others"; fail=1; }
+  named=$(grep -o '[A-Za-z0-9_]*\.h\b' "$header" | grep -vx 'windows\.h' | sort -u || true)
+  [ -z "$named" ] || { echo "$h names headers a caller does not have: $(echo $named)"; fail=1; }
+fi
+[ $fail -eq 0 ] && echo "$(basename "$doc") lists the $(wc -l < "$exported") exports of $(basename "$def")${header:+, each declared in $(basename "$header")}"
 exit $fail

@@ -1,11 +1,47 @@
 #pragma once
 // The exported functions of ikwmon, as callers bind them by name (WINAPI,
-// undecorated names from ikwmon.def).
+// undecorated names; ordinals are not fixed), with a PFN_ type for each and
+// the records they take. This header needs nothing but <windows.h>.
+// docs/exports.md explains every export, every result code and which
+// threads may call what.
 #include <windows.h>
 
-// Records of the ink exports (CheckGenuineCartridge.h, InkOrderLaunch.h).
-struct GenuineResult;
-struct SorvinPopUpParam;
+// ---------------------------------------------------------------- records of the ink exports
+
+// PrCheckGenuineCartridgeA/W: the result record, filled on success only.
+struct GenuineResult
+{
+    DWORD dwLogoError;     // 1: at least one cartridge is flagged (its chip failed the logo check)
+    DWORD dwWarningResult; // 1: no warning, or the user went on; 2: the user cancelled the warning
+};
+
+#pragma pack(push, 1)
+// One cartridge slot of the detail record.
+struct GenuineDetailEntry
+{
+    BYTE bInkCode;     // low byte of the status reply's ink code of the slot
+    BYTE bColorCode;   // low byte of its colour code
+    WORD wZero;        // 0
+    DWORD dwLogoError; // 1: this slot is flagged
+};
+// The detail record in the caller's buffer: 44 bytes (40 in a 32-bit
+// process), packed; pEntries points at entries of this same buffer.
+struct GenuineDetail
+{
+    DWORD dwCount; // always 4
+    GenuineDetailEntry* pEntries;
+    GenuineDetailEntry entries[4];
+};
+#pragma pack(pop)
+
+// PrSorvinPopUp: the ink-order dialog's parameters.
+struct SorvinPopUpParam
+{
+    LPCWSTR mode;       // "MENU", "AUTO20", "AUTO10", "AUTO05" or "AUTO00"
+    LPCWSTR inkRemain;  // remaining levels, two characters per ink
+    LPCWSTR notifyCode; // colour notification codes, two decimal digits per ink
+    LPCWSTR inkCode;    // ink codes, two decimal digits per ink
+};
 
 extern "C" {
 
@@ -27,8 +63,10 @@ typedef void(WINAPI* PFN_PrReleasePrinterStatus)(void* buffer);
 
 // Fills the printer's per-user entry with the model's defaults (sound and tray
 // switches, notification items). 0 done; 1 failure; 4 the notification values
-// were not built. Same type as PFN_PrSetRegDefaultValue (TargetEntry.h).
+// were not built.
 int WINAPI PrSetRegDefaultValue(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile);
+typedef int(WINAPI* PFN_PrSetRegDefaultValue)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId,
+                                              LPCWSTR modelFile);
 
 // Starts a monitoring run: the printer information, and the communication
 // library held loaded until PrMonitoringEnd. 0 started; 1 failure.
@@ -66,8 +104,9 @@ typedef int(WINAPI* PFN_PrMonitoringEnd)();
 // One raw status reply of the printer (name in the system code page), with
 // nothing else set up: the reply length with *status a block to free with
 // PrReleasePrinterStatus; 0 no status yet; else a negative code
-// (GetPrinterStatus.h) or the communication library's. *status is null on
-// any result but a reply.
+// (docs/exports.md, "Result codes": -53 also for a printer the spooler does
+// not know) or the communication library's. *status is null on any result
+// but a reply.
 int WINAPI PrGetPrinterStatus(LPCSTR printer, void** status);
 typedef int(WINAPI* PFN_PrGetPrinterStatus)(LPCSTR printer, void** status);
 
@@ -83,7 +122,11 @@ typedef int(WINAPI* PFN_PrGetPrinterStatus2)(LPCWSTR printer, void** status, BYT
 // Runs the printer's status window on the caller's thread until it ends.
 // viewType: 1 pop-up, 2 detail, 3 progress (viewData, of viewDataSize bytes,
 // is the job block; taken only when it holds at least 4 bytes), 4 hidden
-// progress. An empty model data file or resource library is found from the
+// progress; any other value: detail. The window is a dialog (class "#32770")
+// of the calling thread, titled by the language library's status caption,
+// " : " and the printer name; another thread closes it by posting WM_CLOSE
+// to it (while a status needs one of its buttons the close box is disabled
+// and WM_CLOSE does nothing: post it again later). An empty model data file or resource library is found from the
 // driver. Before the window, when the printer's tray icon is switched on but
 // has no start-up entry, the runner program is started to offer the
 // registration prompt. 0 after the window (also when a live status window of
@@ -137,15 +180,19 @@ typedef int(WINAPI* PFN_PrDocumentProperties)(LPCWSTR printer);
 // The web address of a category for the printer's model (low byte of
 // category). 0 copied into out; 2 *byteCount too small (nothing copied): in
 // both cases *byteCount is set to the size needed, terminator included.
-// -1 a name is missing; 1 no address. Categories the web-link module
-// answers give its code.
+// -1 a name is missing; 1 no address, or byteCount is null. Categories the
+// web-link module answers give its code.
 int WINAPI PrGetGoTorvaUrl(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, int category,
                            LPCWSTR additional, int* byteCount, LPWSTR out);
 typedef int(WINAPI* PFN_PrGetGoTorvaUrl)(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, int category,
                                          LPCWSTR additional, int* byteCount, LPWSTR out);
 
-// The genuine-cartridge check with its warning (CheckGenuineCartridge.h):
-// the check's code; the printer name in the system code page (A) or wide (W).
+// The genuine-cartridge check with its warning, on the caller's thread: 0
+// with *result and the detail record (GenuineDetail, in detail) filled, else
+// a negative code (docs/exports.md, "Result codes"): -62 when *detailSize is
+// below sizeof(GenuineDetail) or result or detail is null (*detailSize is set
+// to the size needed: call with 0 to learn it). The printer name is in the
+// system code page (A) or wide (W).
 int WINAPI PrCheckGenuineCartridgeA(LPCSTR printer, GenuineResult* result, BYTE* detail, DWORD* detailSize);
 typedef int(WINAPI* PFN_PrCheckGenuineCartridgeA)(LPCSTR printer, GenuineResult* result, BYTE* detail,
                                                   DWORD* detailSize);

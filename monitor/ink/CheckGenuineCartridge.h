@@ -13,33 +13,13 @@
 // read is never touched, so checks, windows and polling runs for other
 // printers can run beside it, and so can other checks.
 #include "ModelessDlgBase.h"
+#include "MonitorExports.h"
 #include "WideString.h"
 #include "ZunaSlots.h"
 
-// The result record (filled on success only).
-struct GenuineResult
-{
-    DWORD dwLogoError;     // 1: at least one slot is flagged
-    DWORD dwWarningResult; // 1: no warning, or the user went on; 2: the user cancelled
-};
-
-#pragma pack(push, 1)
-struct GenuineDetailEntry
-{
-    BYTE bInkCode;   // low byte of the status reply's ink code of the slot
-    BYTE bColorCode; // low byte of its ink colour code
-    WORD wZero;
-    DWORD dwLogoError; // 1 flagged
-};
-// The detail record in the caller's buffer: the entry pointer points at the
-// entries of this same buffer (unaligned).
-struct GenuineDetail
-{
-    DWORD dwCount; // always 4
-    GenuineDetailEntry* pEntries;
-    GenuineDetailEntry entries[kZunaSlotCount];
-};
-#pragma pack(pop)
+// The result record (GenuineResult) and the detail record (GenuineDetail,
+// one GenuineDetailEntry per slot) are declared with the exports.
+static_assert(kZunaSlotCount == sizeof(GenuineDetail::entries) / sizeof(GenuineDetailEntry), "one entry per slot");
 static_assert(sizeof(GenuineDetailEntry) == 8, "detail entries are 8 bytes");
 static_assert(sizeof(GenuineDetail) == (sizeof(void*) == 8 ? 44 : 40), "the detail record is 44 (40) bytes");
 

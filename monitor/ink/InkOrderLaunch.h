@@ -13,17 +13,12 @@
 // ordering service's addresses, and the start of the ink-order program for
 // every printer of a driver (export PrSorvSameDrvs).
 #include "InkOrderInfo.h"
+#include "MonitorExports.h"
 #include "WideString.h"
 #include <windows.h>
 
-// What the caller of PrSorvinPopUp passes: four null-terminated texts.
-struct SorvinPopUpParam
-{
-    LPCWSTR mode;       // "MENU", "AUTO20", "AUTO10", "AUTO05" or "AUTO00"
-    LPCWSTR inkRemain;  // remaining levels, two characters per ink
-    LPCWSTR notifyCode; // colour notification codes, two decimal digits per ink
-    LPCWSTR inkCode;    // ink codes, two decimal digits per ink
-};
+// What the caller of PrSorvinPopUp passes (SorvinPopUpParam, declared with
+// the exports): four null-terminated texts.
 static_assert(sizeof(SorvinPopUpParam) == 4 * sizeof(void*), "four pointers");
 
 // The order type of a mode (case ignored): 3 to 7; 0 for any other mode.

@@ -1,12 +1,19 @@
 // An example of a driver-side program that uses ikwmon as docs/exports.md
 // describes: it polls a printer in one monitoring run, reads one raw status
-// reply, and opens the printer's status window.
+// reply, checks the cartridges when asked, and opens the printer's status
+// window.
 //
-//   ExampleCaller.exe <printer> <model ID> [<polls> [<seconds>]]
+//   ExampleCaller.exe <printer> <model ID> [<polls> [<seconds>]] [genuine]
 //
 // <polls>: status polls of the monitoring run (default 3), one per polling
-// period. <seconds>: the status window is closed so many seconds after it
-// opened, as with its close box (default 0: it stays until the user closes it).
+// period. <seconds>: each window the exports show on this thread (the status
+// window, a cartridge warning) is closed so many seconds after it showed, as
+// with its close box; 0 (the default): it stays until the user closes it.
+// Where nobody can see a window (the environment variable IKW_NO_SCREEN is
+// set: tools/simprinter.sh sets it when it runs programs under xvfb-run) the
+// default is 10 s instead. genuine: the one-shot read also asks for the
+// genuine-cartridge verdict, and the genuine-cartridge check runs with its
+// warning.
 //
 // It needs nothing of the package but the declarations of the exports
 // (MonitorExports.h) and ikwmon64.dll (ikwmon32.dll) beside it.
@@ -79,7 +86,8 @@ bool HasUserEntry(const std::wstring& printer)
     return found;
 }
 
-// The status code, error code and ink levels of an "@BDC ST2" reply.
+// The status code, error code, warnings, ink levels and the chips' logo
+// result of an "@BDC ST2" reply.
 std::string DescribeReply(const BYTE* reply, int length)
 {
     const char header[] = "@BDC ST2\r\n";
@@ -111,17 +119,17 @@ std::string DescribeReply(const BYTE* reply, int length)
                 snprintf(item, sizeof item, " %u", data[i + 2]);
                 text += item;
             }
+        } else if (type == 0x24 && size >= 1) {
+            text += ", logo result ";
+            for (int i = 0; i < size; ++i) {
+                snprintf(item, sizeof item, "%02X", data[i]);
+                text += item;
+            }
         }
         at += 2 + size;
     }
     return text;
 }
-
-struct WindowCloser
-{
-    DWORD thread;  // the thread that runs the status window
-    DWORD seconds; // how long the window stays once it is shown
-};
 
 // The visible window of a thread; null when it has none.
 HWND VisibleWindowOf(DWORD thread)
@@ -139,18 +147,99 @@ HWND VisibleWindowOf(DWORD thread)
     return found;
 }
 
-// Closes the status window as a user would with its close box, some time
-// after it was shown. A window whose condition wants one of its buttons
-// first keeps its close box disabled: it is asked again every second.
-DWORD WINAPI CloseLater(void* parameter)
+// Watches the windows that the exports show on the main thread (they run
+// there until they end): names each one as it shows, and closes it as a user
+// would with its close box, some seconds after it showed. The status window
+// keeps its close box disabled while a status needs one of its buttons (and
+// then ignores WM_CLOSE): it is asked again every second.
+class CWindowWatch
 {
-    const WindowCloser closer = *static_cast<WindowCloser*>(parameter);
-    for (int waited = 0; !VisibleWindowOf(closer.thread) && waited < 600; ++waited)
-        Sleep(100);
-    Sleep(closer.seconds * 1000);
-    while (HWND window = VisibleWindowOf(closer.thread)) {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        Sleep(1000);
+public:
+    CWindowWatch(DWORD thread, DWORD seconds) : m_thread(thread), m_seconds(seconds)
+    {
+        m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_worker = m_stop ? CreateThread(nullptr, 0, Run, this, 0, nullptr) : nullptr;
+    }
+    ~CWindowWatch()
+    {
+        if (m_worker) {
+            SetEvent(m_stop);
+            WaitForSingleObject(m_worker, INFINITE);
+            CloseHandle(m_worker);
+        }
+        if (m_stop)
+            CloseHandle(m_stop);
+    }
+    CWindowWatch(const CWindowWatch&) = delete;
+    CWindowWatch& operator=(const CWindowWatch&) = delete;
+
+private:
+    static DWORD WINAPI Run(void* parameter)
+    {
+        static_cast<CWindowWatch*>(parameter)->Watch();
+        return 0;
+    }
+    // False once the watch is to stop.
+    bool Pause(DWORD milliseconds) const { return WaitForSingleObject(m_stop, milliseconds) == WAIT_TIMEOUT; }
+    void Watch() const
+    {
+        while (Pause(100)) {
+            const HWND window = VisibleWindowOf(m_thread);
+            if (!window)
+                continue;
+            // The title is complete once the window has settled.
+            if (!Pause(500))
+                return;
+            WCHAR title[256] = L"";
+            WCHAR name[64] = L"";
+            GetWindowTextW(window, title, ARRAYSIZE(title));
+            GetClassNameW(window, name, ARRAYSIZE(name));
+            printf("  shown: \"%s\" (class \"%s\")\n", Narrow(title).c_str(), Narrow(name).c_str());
+            for (DWORD waited = 0; m_seconds && waited < m_seconds * 10 && IsWindowVisible(window); ++waited)
+                if (!Pause(100))
+                    return;
+            if (m_seconds && IsWindowVisible(window))
+                printf("  closed by WM_CLOSE after %lu s\n", static_cast<unsigned long>(m_seconds));
+            while (IsWindow(window) && IsWindowVisible(window)) {
+                if (m_seconds)
+                    PostMessageW(window, WM_CLOSE, 0, 0);
+                if (!Pause(m_seconds ? 1000 : 100))
+                    return;
+            }
+        }
+    }
+
+    DWORD m_thread;  // the thread on which the exports show their windows
+    DWORD m_seconds; // how long a window stays; 0: until the user closes it
+    HANDLE m_stop = nullptr;
+    HANDLE m_worker = nullptr;
+};
+
+// The genuine-cartridge check with its warning: first the size of the detail
+// record, then the check.
+int CheckCartridges(decltype(PrCheckGenuineCartridgeW)* check, const std::wstring& printer)
+{
+    GenuineResult result = {};
+    DWORD size = 0;
+    int code = check(printer.c_str(), &result, nullptr, &size);
+    printf("PrCheckGenuineCartridgeW, detail size 0 -> %d, detail size %lu\n", code, static_cast<unsigned long>(size));
+    if (code != -62 || size < sizeof(GenuineDetail))
+        return 1;
+    std::vector<BYTE> detail(size);
+    code = check(printer.c_str(), &result, detail.data(), &size);
+    if (code != 0) {
+        printf("PrCheckGenuineCartridgeW -> %d\n", code);
+        return 1;
+    }
+    printf("PrCheckGenuineCartridgeW -> 0: logo error %lu, warning result %lu\n",
+           static_cast<unsigned long>(result.dwLogoError), static_cast<unsigned long>(result.dwWarningResult));
+    GenuineDetail record;
+    memcpy(&record, detail.data(), sizeof(record));
+    printf("  slot  ink  colour  flagged\n");
+    for (DWORD slot = 0; slot < record.dwCount && slot < ARRAYSIZE(record.entries); ++slot) {
+        const GenuineDetailEntry& entry = record.entries[slot];
+        printf("  %4lu   %02X      %02X  %7s\n", static_cast<unsigned long>(slot), entry.bInkCode, entry.bColorCode,
+               entry.dwLogoError ? "yes" : "no");
     }
     return 0;
 }
@@ -165,13 +254,23 @@ const char* YesNo(int flag)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        printf("usage: ExampleCaller.exe <printer> <model ID> [<polls> [<seconds>]]\n");
+        printf("usage: ExampleCaller.exe <printer> <model ID> [<polls> [<seconds>]] [genuine]\n");
         return 2;
     }
     const std::wstring printer = argv[1];
     const std::wstring model = argv[2];
-    const int polls = argc > 3 ? _wtoi(argv[3]) : 3;
-    const int seconds = argc > 4 ? _wtoi(argv[4]) : 0;
+    bool genuine = false;
+    std::vector<int> numbers;
+    for (int i = 3; i < argc; ++i) {
+        if (lstrcmpiW(argv[i], L"genuine") == 0)
+            genuine = true;
+        else
+            numbers.push_back(_wtoi(argv[i]));
+    }
+    const int polls = numbers.size() > 0 ? numbers[0] : 3;
+    // Nobody can close a window that nobody sees.
+    const bool noScreen = GetEnvironmentVariableW(L"IKW_NO_SCREEN", nullptr, 0) > 0;
+    const int seconds = numbers.size() > 1 ? numbers[1] : noScreen ? 10 : 0;
     setvbuf(stdout, nullptr, _IONBF, 0);
 
     std::wstring driver, port;
@@ -203,9 +302,10 @@ int wmain(int argc, wchar_t** argv)
     const auto end = Bind<decltype(PrMonitoringEnd)>(monitor, "PrMonitoringEnd");
     const auto readStatus = Bind<decltype(PrGetPrinterStatus2)>(monitor, "PrGetPrinterStatus2");
     const auto releaseStatus = Bind<decltype(PrReleasePrinterStatus)>(monitor, "PrReleasePrinterStatus");
+    const auto checkCartridges = Bind<decltype(PrCheckGenuineCartridgeW)>(monitor, "PrCheckGenuineCartridgeW");
     const auto startView = Bind<decltype(PrStartView)>(monitor, "PrStartView");
     if (!releaseRegistry || !setDefaults || !start || !getChannel || !checkModel || !getTimer || !getStatus || !end ||
-        !readStatus || !releaseStatus || !startView) {
+        !readStatus || !releaseStatus || !checkCartridges || !startView) {
         printf("an export is missing from %s\n", Narrow(library.c_str()).c_str());
         return 1;
     }
@@ -248,6 +348,7 @@ int wmain(int argc, wchar_t** argv)
     for (int poll = 1; poll <= polls; ++poll) {
         if (poll > 1)
             Sleep(static_cast<DWORD>(period) * 1000);
+        // Outputs that the call does not write keep these values.
         int popUp = 0, sound = 0, printing = 0, real = 0, simple = 0;
         // 1: a failed read of an open channel is reported as status 22.
         const int result = getStatus(1, &popUp, &sound, &printing, &real, &simple);
@@ -256,29 +357,37 @@ int wmain(int argc, wchar_t** argv)
     }
     printf("PrMonitoringEnd -> %d\n", end());
 
-    // One raw status reply with nothing set up (no genuine-cartridge check).
+    // The windows of the exports below run on this thread until they end.
+    const CWindowWatch watch(GetCurrentThreadId(), static_cast<DWORD>(seconds > 0 ? seconds : 0));
+
+    // One raw status reply with nothing set up; with "genuine" also the
+    // cartridges' verdict, without any window.
     void* reply = nullptr;
-    const int length = readStatus(printer.c_str(), &reply, nullptr);
+    BYTE verdict = 0;
+    const int length = readStatus(printer.c_str(), &reply, genuine ? &verdict : nullptr);
     if (length > 0 && reply) {
         printf("PrGetPrinterStatus2 -> %d bytes: %s\n", length,
                DescribeReply(static_cast<const BYTE*>(reply), length).c_str());
-        releaseStatus(reply);
     } else {
         printf("PrGetPrinterStatus2 -> %d\n", length);
         ++failures;
     }
+    // Any block handed out is freed, whatever the result.
+    if (reply)
+        releaseStatus(reply);
+    if (genuine) {
+        printf("  genuine %u (2 no cartridge flagged, 1 a cartridge flagged, 0 the check did not succeed)\n", verdict);
+        failures += verdict == 0;
+        // The check with its warning, which shows on this thread when a
+        // cartridge is flagged.
+        failures += CheckCartridges(checkCartridges, printer);
+    }
 
     // The status window, on this thread until it ends.
-    if (seconds > 0) {
-        static WindowCloser closer;
-        closer = {GetCurrentThreadId(), static_cast<DWORD>(seconds)};
-        const HANDLE thread = CreateThread(nullptr, 0, CloseLater, &closer, 0, nullptr);
-        if (thread)
-            CloseHandle(thread);
+    if (seconds > 0)
         printf("PrStartView: the status window opens, and closes %d s later\n", seconds);
-    } else {
+    else
         printf("PrStartView: the status window opens; close it to end\n");
-    }
     const int shown = startView(2, printer.c_str(), driver.c_str(), port.c_str(), model.c_str(), L"", L"", nullptr, 0);
     printf("PrStartView -> %d\n", shown);
     failures += shown != 0;

@@ -249,17 +249,19 @@ struct PrinterState
     int errorCode;                    // field 0x02; -1: none
     int warning;                      // field 0x04; -1: none
     int black, cyan, magenta, yellow; // field 0x0F levels; -1: no status reply at all
+    int logo;                         // field 0x24, the chips' logo result: bit i flags slot i
 };
 
 const PrinterState kStates[] = {
-    {"idle", "ready", 4, -1, -1, 80, 70, 65, 60},
-    {"printing", "printing", 3, -1, -1, 80, 70, 65, 60},
-    {"paper-out", "error 06: paper out", 0, 6, -1, 80, 70, 65, 60},
-    {"paper-jam", "error 04: paper jam", 0, 4, -1, 80, 70, 65, 60},
-    {"cover-open", "error 12: cover open", 0, 0x12, -1, 80, 70, 65, 60},
-    {"ink-low", "ready, warning 11: cyan low", 4, -1, 0x11, 80, 8, 65, 60},
-    {"ink-out", "error 05, cyan at 0: ink out", 0, 5, -1, 80, 0, 65, 60},
-    {"no-answer", "the status read fails", -1, -1, -1, -1, -1, -1, -1},
+    {"idle", "ready", 4, -1, -1, 80, 70, 65, 60, 0},
+    {"printing", "printing", 3, -1, -1, 80, 70, 65, 60, 0},
+    {"paper-out", "error 06: paper out", 0, 6, -1, 80, 70, 65, 60, 0},
+    {"paper-jam", "error 04: paper jam", 0, 4, -1, 80, 70, 65, 60, 0},
+    {"cover-open", "error 12: cover open", 0, 0x12, -1, 80, 70, 65, 60, 0},
+    {"ink-low", "ready, warning 11: cyan low", 4, -1, 0x11, 80, 8, 65, 60, 0},
+    {"ink-out", "error 05, cyan at 0: ink out", 0, 5, -1, 80, 0, 65, 60, 0},
+    {"non-genuine", "ready, logo result 02: the cyan cartridge is not genuine", 4, -1, -1, 80, 70, 65, 60, 0x02},
+    {"no-answer", "the status read fails", -1, -1, -1, -1, -1, -1, -1, -1},
 };
 
 const PrinterState* FindState(const std::wstring& name)
@@ -279,7 +281,8 @@ std::string Hex(int value)
 
 // An "@BDC ST2" status reply as scenario bytes, one group per field: the
 // header, the fields' length (16 bits, low byte first), then each field as
-// type, length and data.
+// type, length and data. The logo result answers the genuine-cartridge
+// check at once, as a printer whose chips were read does.
 std::string StatusLine(const PrinterState& state)
 {
     char channel[16];
@@ -295,6 +298,7 @@ std::string StatusLine(const PrinterState& state)
     // Entries of 3 bytes: ink code, colour code, level (black, cyan, magenta, yellow).
     fields.push_back("0F 0D 03 0100" + Hex(state.black) + " 0301" + Hex(state.cyan) + " 0402" + Hex(state.magenta) +
                      " 0503" + Hex(state.yellow));
+    fields.push_back("24 01 " + Hex(state.logo));
     int length = 0;
     for (const std::string& field : fields)
         for (char c : field)

@@ -1,6 +1,7 @@
 #include "RecordFile.h"
 #include <windows.h>
 #include <cstdio>
+#include <sstream>
 
 void AppendRecordLine(const std::wstring& path, const std::wstring& line)
 {
@@ -16,4 +17,17 @@ void AppendRecordLine(const std::wstring& path, const std::wstring& line)
     text += "\n";
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
 }

@@ -1,15 +1,20 @@
 // The example caller of ikwmon on the simulated driver that simprinter.exe
 // installs, as docs/exports.md and docs/driver-install.md tell a developer to
 // run them: every poll of a monitoring run gives the status of the printer's
-// state at that read, the one-shot read gives the raw reply, and the status
-// window opens, shows the printer and ends when it is closed.
+// state at that read, the one-shot read gives the raw reply, the cartridges
+// are checked, and the status window opens, shows the printer and ends when
+// it is closed; where nobody can see it, by itself. The commands that
+// README.md and docs/driver-install.md show with their output print exactly
+// that output.
 #include "QbSimControl.h"
+#include "RecordFile.h"
 #include "ResourceIds.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,15 +126,50 @@ std::string SimPrinter(const std::wstring& arguments, DWORD* exitCode)
 
 bool HasLine(const std::string& output, const std::string& line)
 {
-    std::istringstream in(output);
-    std::string got;
-    while (std::getline(in, got)) {
-        if (!got.empty() && got.back() == '\r')
-            got.pop_back();
+    for (const std::string& got : SplitLines(output))
         if (got == line)
             return true;
-    }
     return false;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// A file of the source tree (a Linux path under Wine's drive Z:).
+std::string SourceFile(const char* relative)
+{
+    std::wstring path = L"Z:" + Wide(IKW_SOURCE_DIR) + L"/" + Wide(relative);
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return ReadText(path);
+}
+
+// An environment variable of this process, and so of the programs it
+// starts, for one scope.
+class CScopedEnvironment
+{
+public:
+    CScopedEnvironment(const wchar_t* name, const wchar_t* value) : m_name(name)
+    {
+        SetEnvironmentVariableW(name, value);
+    }
+    ~CScopedEnvironment() { SetEnvironmentVariableW(m_name, nullptr); }
+    CScopedEnvironment(const CScopedEnvironment&) = delete;
+    CScopedEnvironment& operator=(const CScopedEnvironment&) = delete;
+
+private:
+    const wchar_t* m_name;
+};
+
+// Every text replaced by another.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 class ExampleCallerTest : public ::testing::Test
@@ -216,7 +256,7 @@ TEST_F(ExampleCallerTest, PollsEachStateReadsOneReplyAndOpensTheStatusWindow)
              "PrCheckModelID -> 1 (1 the printer is model SIMPRN, 2 another model, 0 not known)",
              "PrGetTimerValue -> 2 s (local channel)",
              "PrMonitoringEnd -> 0",
-             "PrGetPrinterStatus2 -> 30 bytes: status code 04, levels 80 70 65 60",
+             "PrGetPrinterStatus2 -> 33 bytes: status code 04, levels 80 70 65 60, logo result 00",
              "PrStartView -> 0",
          })
         EXPECT_TRUE(HasLine(output, line)) << "no line \"" << line << "\" in:\n" << output;
@@ -240,6 +280,140 @@ TEST_F(ExampleCallerTest, ASecondRunKeepsTheUsersSettings)
             << output;
         EXPECT_TRUE(HasLine(output, "   1       1     1       1         1      no     no")) << output;
     }
+}
+
+// ---------------------------------------------------------------- without a screen
+
+TEST_F(ExampleCallerTest, WithoutAScreenTheWindowClosesByItself)
+{
+    DWORD code = 99;
+    SimPrinter(std::wstring(L"state ") + kName + L" idle", &code);
+    // What tools/simprinter.sh says to the programs it runs under xvfb-run.
+    const CScopedEnvironment noScreen(L"IKW_NO_SCREEN", L"1");
+    CCapturedRun caller(L"ExampleCaller.exe", L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1");
+    ASSERT_TRUE(caller.Started());
+    const bool ended = caller.Wait(90000);
+    const std::string output = caller.Output();
+    ASSERT_TRUE(ended) << "the caller waits for a user nobody can be:\n" << output;
+    EXPECT_EQ(0u, caller.ExitCode()) << output;
+    for (const char* line : {
+             "PrStartView: the status window opens, and closes 10 s later",
+             "  shown: \"Printer Status : IKW ExTest Printer\" (class \"#32770\")",
+             "  closed by WM_CLOSE after 10 s",
+             "PrStartView -> 0",
+         })
+        EXPECT_TRUE(HasLine(output, line)) << "no line \"" << line << "\" in:\n" << output;
+}
+
+// ---------------------------------------------------------------- the cartridges
+
+struct CartridgeCase
+{
+    const char* state;
+    std::vector<std::string> lines; // in the caller's output
+};
+
+TEST_F(ExampleCallerTest, ChecksTheCartridgesAsTheSimulatedPrinterAnswers)
+{
+    const CartridgeCase cases[] = {
+        {"idle",
+         {"PrGetPrinterStatus2 -> 33 bytes: status code 04, levels 80 70 65 60, logo result 00",
+          "  genuine 2 (2 no cartridge flagged, 1 a cartridge flagged, 0 the check did not succeed)",
+          "PrCheckGenuineCartridgeW, detail size 0 -> -62, detail size 44",
+          "PrCheckGenuineCartridgeW -> 0: logo error 0, warning result 1", "     1   03      01       no"}},
+        // The warning shows on the caller's thread; closing it is the
+        // user's cancel.
+        {"non-genuine",
+         {"PrGetPrinterStatus2 -> 33 bytes: status code 04, levels 80 70 65 60, logo result 02",
+          "  genuine 1 (2 no cartridge flagged, 1 a cartridge flagged, 0 the check did not succeed)",
+          "  shown: \"Ink cartridge warning\" (class \"#32770\")",
+          "PrCheckGenuineCartridgeW -> 0: logo error 1, warning result 2", "     0   01      00       no",
+          "     1   03      01      yes"}},
+    };
+    for (const CartridgeCase& c : cases) {
+        SCOPED_TRACE(c.state);
+        DWORD code = 99;
+        const std::string set = SimPrinter(std::wstring(L"state ") + kName + L" " + Wide(c.state), &code);
+        ASSERT_EQ(0u, code) << set;
+        CCapturedRun caller(L"ExampleCaller.exe", L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1 1 genuine");
+        ASSERT_TRUE(caller.Started());
+        ASSERT_TRUE(caller.Wait(90000)) << caller.Output();
+        const std::string output = caller.Output();
+        EXPECT_EQ(0u, caller.ExitCode()) << output;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(HasLine(output, line)) << "no line \"" << line << "\" in:\n" << output;
+    }
+}
+
+// ---------------------------------------------------------------- what the documents show
+
+// A command of a document's sample session ("    $ tools/simprinter.sh ...")
+// with the output shown below it.
+struct DocumentedCommand
+{
+    std::string arguments; // after "tools/simprinter.sh "
+    std::vector<std::string> output;
+};
+
+std::vector<DocumentedCommand> DocumentedSession(const std::string& document)
+{
+    const std::string prompt = "    $ tools/simprinter.sh ";
+    std::vector<DocumentedCommand> commands;
+    bool inBlock = false;
+    for (const std::string& line : SplitLines(document)) {
+        if (line.compare(0, prompt.size(), prompt) == 0) {
+            commands.push_back({line.substr(prompt.size()), {}});
+            inBlock = true;
+        } else if (inBlock && line.compare(0, 4, "    ") == 0) {
+            commands.back().output.push_back(line.substr(4));
+        } else {
+            inBlock = false;
+        }
+    }
+    return commands;
+}
+
+TEST_F(ExampleCallerTest, TheSessionsOfTheDocumentsPrintWhatTheyShow)
+{
+    // The documents' printer and driver are this test's.
+    const std::vector<std::pair<std::string, std::string>> names = {{"IKW Sim Printer", "IKW ExTest Printer"},
+                                                                    {"\"IKW Sim\"", "\"IKW ExTest\""}};
+    int runs = 0;
+    for (const char* document : {"README.md", "docs/driver-install.md"}) {
+        SCOPED_TRACE(document);
+        const std::string text = SourceFile(document);
+        ASSERT_FALSE(text.empty());
+        for (const DocumentedCommand& command : DocumentedSession(text)) {
+            SCOPED_TRACE(command.arguments);
+            if (command.arguments.compare(0, 6, "state ") == 0) {
+                DWORD code = 99;
+                const std::string set =
+                    SimPrinter(std::wstring(L"state ") + kName + L" " + Wide(command.arguments.substr(6)), &code);
+                ASSERT_EQ(0u, code) << set;
+                continue;
+            }
+            const std::string run = "run 'ExampleCaller.exe ";
+            if (command.arguments.compare(0, run.size(), run) != 0 || command.arguments.back() != '\'' ||
+                command.output.empty())
+                continue;
+            std::string arguments = command.arguments.substr(run.size());
+            arguments.pop_back();
+            for (const auto& name : names)
+                arguments = Replaced(arguments, name.first, name.second);
+            CCapturedRun caller(L"ExampleCaller.exe", Wide(arguments));
+            ASSERT_TRUE(caller.Started());
+            ASSERT_TRUE(caller.Wait(90000)) << "the documented command does not end by itself:\n" << caller.Output();
+            std::vector<std::string> expected;
+            for (std::string line : command.output) {
+                for (const auto& name : names)
+                    line = Replaced(line, name.first, name.second);
+                expected.push_back(line);
+            }
+            EXPECT_EQ(expected, SplitLines(caller.Output()));
+            ++runs;
+        }
+    }
+    EXPECT_LE(2, runs) << "the README's session and the cartridge check of docs/driver-install.md";
 }
 
 } // namespace

@@ -3,24 +3,8 @@
 # in the tests' prefix under a driver name of its own: install, a printer
 # state, the example caller with a command line that needs its quotes, remove.
 # $1: the source folder, $2: the build's x64 folder.
-root=$1
-x64=$(cd "$2" && pwd)
-IKW_BUILD=$(dirname "$x64")
-IKW_SIM_PREFIX="$x64/wineprefix"
-IKW_SIM_NAME=ScriptTest
-# A scenario of its own: other tests' stand-ins read theirs or none.
-IKW_QBSIM_SCENARIO='C:\ikwsim\SimPrinterScriptTest\qbapi.txt'
-export IKW_BUILD IKW_SIM_PREFIX IKW_SIM_NAME IKW_QBSIM_SCENARIO
-sim="$root/tools/simprinter.sh"
-
-fail() {
-  echo "FAILED: $1"
-  "$sim" remove >/dev/null 2>&1
-  exit 1
-}
-expect() {
-  printf '%s\n' "$2" | tr -d '\r' | grep -qxF -- "$1" || fail "no line \"$1\" in: $2"
-}
+. "$(dirname "$0")/SimPrinterTestKit.sh"
+sim_test_setup "$1" "$2" "$(cd "$2" && pwd)/wineprefix" ScriptTest
 
 out=$("$sim" install 2>&1) || fail "install: $out"
 expect 'printer "IKW ScriptTest Printer" on FILE:, model ID SIMPRN' "$out"

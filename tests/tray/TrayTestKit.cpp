@@ -1,6 +1,7 @@
 #include "TrayTestKit.h"
 #include "MainFrame.h"
 #include "MapFile.h"
+#include "RecordFile.h"
 #include "SorvinStandIn.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
@@ -29,19 +30,6 @@ std::string ReadFileBytes(const std::wstring& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return in ? bytes.str() : std::string();
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 template <typename Condition>

@@ -274,8 +274,13 @@ TEST_F(StatusReadExportsTest, TheLibraryOfEachDriverFromItsInstallFolderOnly)
         EXPECT_EQ(c.initializes, Sim().Calls("QBRelease").size());
         EXPECT_FALSE(c.driver->LibraryLoaded());
     }
+    // The driver's library is looked for first: a printer the spooler does
+    // not know, or a name too long for it, has none.
     void* status = nullptr;
     EXPECT_EQ(-53, read("No such printer", &status));
+    EXPECT_EQ(-53, read(std::string(300, 'x').c_str(), &status));
+    EXPECT_EQ(-53, read2(std::wstring(300, L'x').c_str(), &status, nullptr));
+    EXPECT_EQ(nullptr, status);
 }
 
 struct GenuineCase
