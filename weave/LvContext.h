@@ -223,6 +223,7 @@ struct LvScheduler
     int32_t transitionDistance; // distance when the body ended, for the lead-out
     int32_t refused;            // the host refused a command: the page is lost
     int32_t pageDone;           // one-page instance after its page
+    int32_t flushing;           // the page end runs the passes left (LvWriteRows)
 };
 
 struct LvSnapshot
