@@ -302,14 +302,18 @@ static bool LvClosingByRule(LvContext* lv, int32_t t, int32_t fBody, int32_t* u,
         *u = 11;
         return true;
     case 10:
+        if (f <= 0)
+            return LvFail(lv, kLvErrSchedule);
         *c = (tm - 1) / f + 16;
-        return f > 0;
+        return true;
     case 29:
     case 52:
     case 53:
     case 70:
+        if (f <= 0)
+            return LvFail(lv, kLvErrSchedule);
         *c = (tm - 1) / f + 11;
-        return f > 0;
+        return true;
     case 30:
         *c = t > 5 ? t - 5 + 18 : 23;
         return true;
@@ -319,8 +323,10 @@ static bool LvClosingByRule(LvContext* lv, int32_t t, int32_t fBody, int32_t* u,
         return true;
     case 55:
     case 56:
+        if (f <= 0)
+            return LvFail(lv, kLvErrSchedule);
         *c = ((t < 6 ? 6 : t) - 1) / f + 5;
-        return f > 0;
+        return true;
     case 27:
     case 58:
     case 59:
