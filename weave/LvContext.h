@@ -41,6 +41,12 @@ struct PhaseParams
     uint8_t fourForms;
 };
 
+// The default transition method value of every phase; for the closing phase
+// the seam search (or, with model parameter 13, the distance rule).
+constexpr int32_t kLvCloseBySeam = 100;
+// Rows a phase's row list holds (the first rows of its first passes).
+constexpr int32_t kLvRowListMax = 255;
+
 struct PhaseState
 {
     int32_t index;
@@ -51,46 +57,48 @@ struct PhaseState
     LvSequence mask;
     int32_t method; // transition method value
     int32_t order;  // phase whose start row and feeds seed the row list
-    int32_t rowList[255];
+    int32_t rowList[kLvRowListMax];
     int32_t rowListLength;
     int32_t rowLimit;
     int32_t cutRow;
 };
 
+// How the instance treats its pages, from the init flags and the model.
 struct LvModeRecord
 {
-    int32_t mirrored;
-    int16_t pageKind;
-    int8_t rleThreshold;
-    int32_t longerThanWindow;
-    int32_t endOfPage;
-    int32_t leftTrim;
-    int32_t formFeed;
-    int32_t lastPhase;
-    int32_t sizeOnly;
-    int16_t boundaryByte; // -1: no interleave-boundary command
-    int32_t anySelector;
-    int32_t restart;
-    int32_t extListPresent;
-    int32_t blankSkip;
-    int32_t weaveRowFlag;
+    int32_t mirrored;         // the caller's rows are stored mirrored, from the right end of the row
+    int16_t pageKind;         // 0, or bits 0, 1, 3, 4 that change the lead-in and the closing
+    int8_t rleThreshold;      // magnitude: the shortest run coded as a run; sign: the literal rule
+    int32_t longerThanWindow; // the page is longer than the window the passes are planned in
+    int32_t endOfPage;        // a write ended the page: the passes left may run (cleared by the page reset)
+    int32_t leftTrim;         // blank bytes at the left of a pass are cut (off when positions go by dot size)
+    int32_t formFeed;         // a form feed follows each page (the sender swallows it: the caller ejects)
+    int32_t lastPhase;        // 3; 4 with a lead-out (moving window); 5 with nozzle layouts
+    int32_t sizeOnly;         // built only to size an instance (LV_MemSize): refuses writes
+    int16_t boundaryByte;     // -1: no interleave-boundary command
+    int32_t anySelector;      // every weave row matches whatever the selector
+    int32_t restart;          // the instance takes page after page; else one page only
+    int32_t extListPresent;   // the extension record gave per-plane shifts (also allows the direction command)
+    int32_t blankSkip;        // 1: passes jump over rows without ink
+    int32_t weaveRowFlag;     // init flag bit 14: weave rows must carry the same flag to match
 };
 
+// The model's command options: which commands and units its printer takes.
 struct LvOptions
 {
-    int32_t colourKind; // 12: two-byte colour command
-    int32_t crAfterPass;
-    int32_t subDot;
-    int32_t extendedRaster;
-    int32_t absoluteH;
-    int32_t longFeed;
-    int32_t fullUnits;
-    int32_t mode1B06;
-    int32_t dotSizeAtStart;
-    int32_t pageStartKind;
-    int32_t fixedWidth;
-    int32_t escUAllowed;
-    int32_t colourTable;
+    int32_t colourKind;     // 12: the two-byte colour command; else the one-byte one
+    int32_t crAfterPass;    // a carriage return after each plane of a pass
+    int32_t subDot;         // positions go by the dot-size command instead of the horizontal position
+    int32_t extendedRaster; // extended raster headers (colour code, 16-bit rows) instead of colour commands
+    int32_t absoluteH;      // absolute horizontal positions instead of relative ones
+    int32_t longFeed;       // one 32-bit feed command instead of 16-bit chunks
+    int32_t fullUnits;      // left positions in the full horizontal resolution, not at most 720 per inch
+    int32_t mode1B06;       // pass-end marker: 1 after every pass, 2 before a feed after printing, 0 never
+    int32_t dotSizeAtStart; // the dot-size command with position 0 at the page start
+    int32_t pageStartKind;  // page-start command: 0 none, 1 one byte, 2 with data
+    int32_t fixedWidth;     // bytes the page's first pass sends at least (LV_SetOption 3); 0: none
+    int32_t escUAllowed;    // the print-direction command may be sent
+    int32_t colourTable;    // colour codes of the extended raster header (tables 0 to 4)
 };
 
 struct LvPageStartBytes
@@ -223,6 +231,7 @@ struct LvScheduler
     int32_t transitionDistance; // distance when the body ended, for the lead-out
     int32_t refused;            // the host refused a command: the page is lost
     int32_t pageDone;           // one-page instance after its page
+    int32_t flushing;           // the page end runs the passes left (LvWriteRows)
 };
 
 struct LvSnapshot

@@ -12,6 +12,15 @@
 #include "LvPassWindow.h"
 #include "LvScheduler.h"
 
+// Whether a slot holds a plane row with ink that no pass printed.
+static bool LvSlotInkLeft(const LvContext* lv, const RowSlot& slot)
+{
+    for (int p = 0; p < lv->job.planes; ++p)
+        if (!slot.blank[p] && !slot.done[p])
+            return true;
+    return false;
+}
+
 bool LvNextPass(LvContext* lv)
 {
     LvScheduler& s = lv->sched;
@@ -19,14 +28,24 @@ bool LvNextPass(LvContext* lv)
     if (lv->mode.endOfPage) {
         if (lv->slotCount <= 0)
             return LvFail(lv, kLvErrPageDone);
-        bool allFree = true;
+        bool allFree = true, inkLeft = false;
         for (int32_t i = 0; i < lv->slotCount; ++i) {
             RowSlot& slot = lv->slots[i];
-            if (!(slot.flags & kLvSlotFree) && LvSlotComplete(lv, &slot))
+            if (slot.flags & kLvSlotFree)
+                continue;
+            if (LvSlotComplete(lv, &slot)) {
                 slot.flags |= kLvSlotFree;
-            allFree = allFree && (slot.flags & kLvSlotFree);
+                continue;
+            }
+            allFree = false;
+            inkLeft = inkLeft || LvSlotInkLeft(lv, slot);
         }
         if (allFree)
+            return LvFail(lv, kLvErrPageDone);
+        // Flushing the page: once every inked row is printed the passes left
+        // would send nothing, however many the schedule still has.
+        const bool widthPass = s.passCounter == 0 && !s.passPending && lv->options.fixedWidth > 0;
+        if (s.flushing && !inkLeft && !widthPass)
             return LvFail(lv, kLvErrPageDone);
     }
     if (s.passPending) {
@@ -289,17 +308,12 @@ bool LvEmitPass(LvContext* lv)
     return true;
 }
 
-// Whether a slot still holds a plane row with ink that no pass printed.
+// Whether a slot in use still holds a plane row with ink that no pass printed.
 static bool LvInkLeft(const LvContext* lv)
 {
-    for (int32_t i = 0; i < lv->slotCount; ++i) {
-        const RowSlot& slot = lv->slots[i];
-        if (slot.flags & kLvSlotFree)
-            continue;
-        for (int p = 0; p < lv->job.planes; ++p)
-            if (!slot.blank[p] && !slot.done[p])
-                return true;
-    }
+    for (int32_t i = 0; i < lv->slotCount; ++i)
+        if (!(lv->slots[i].flags & kLvSlotFree) && LvSlotInkLeft(lv, lv->slots[i]))
+            return true;
     return false;
 }
 
@@ -332,12 +346,14 @@ bool LvWriteRows(LvContext* lv, const LvRasterRef* ref, int endOfPage, int mayEm
         // The passes left must print the rows held; a schedule that never
         // completes them ends with an error instead of running on.
         int64_t budget = LvPassBudget(lv, static_cast<int64_t>(s.lastRowWritten) + 1 - lv->pass->firstRow);
+        s.flushing = 1;
         while (LvNextPass(lv)) {
             if (--budget < 0) {
                 LvFail(lv, kLvErrSchedule);
                 break;
             }
         }
+        s.flushing = 0;
         if (lv->error != kLvErrPageDone) {
             if (s.refused && lv->mode.restart)
                 LvEndPage(lv);

@@ -229,7 +229,7 @@ static bool LvPrepareClosing(LvContext* lv)
     }
     if (lv->mode.pageKind & 2) {
         lv->job.secondDistance = 0;
-        st.method = 100;
+        st.method = kLvCloseBySeam;
         st.feedCode = lv->phase[3].p < 2 ? -1 : -6;
     }
     // The closing phase masks like the body.
@@ -330,7 +330,7 @@ bool LvPhaseStartRows(LvContext* lv, int32_t I)
         st[3].startRow = job.windowEndRow;
         return true;
     }
-    if (st[3].method != 100 && job.extraRows == 0)
+    if (st[3].method != kLvCloseBySeam && job.extraRows == 0)
         st[3].startRow = job.windowFirstRow - I * (LvDataRows(lv->phase[2]) - 1);
     // The head reaches no row above the top feed (with a page kind: the paper's
     // top edge). A page shorter than the closing passes reach closes from there,
@@ -362,7 +362,7 @@ bool LvPhaseStartRows(LvContext* lv, int32_t I)
     for (int p = 0; p <= 2; ++p) {
         const PhaseState& seed = st[st[p].order];
         const int32_t n = lv->phase[p].p * I * 2;
-        if (n > 255)
+        if (n > kLvRowListMax)
             return false;
         const int32_t first = p == 0 ? 0 : 1;
         int32_t row = seed.startRow;

@@ -281,7 +281,7 @@ static bool LvReadModeRow(LvContext* lv, const LvHost* host, LvJob* job, LvModeR
     lv->state[1].passCount = w(15) == -1 ? kLvPassesToCompute : w(15);
     LvSetFeed(&lv->state[2], w(6) == -1 ? -4 : w(6));
     lv->state[2].mask.id = w(7);
-    lv->state[2].method = w(14) == -1 ? 100 : w(14);
+    lv->state[2].method = w(14) == -1 ? kLvCloseBySeam : w(14);
     lv->state[2].passCount = kLvPassesToCompute;
     LvSetFeed(&lv->state[3], w(8));
     lv->state[3].mask.id = w(9);
@@ -375,7 +375,7 @@ bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeReco
         st.index = p;
         st.feed.id = -1;
         st.mask.id = -1;
-        st.method = 100;
+        st.method = kLvCloseBySeam;
         st.passCount = 0;
     }
     LvWeaveChoice c{0, -1, 0};

@@ -11,6 +11,7 @@
 
 #include "LvExportsLoader.h"
 #include "LvTestHash.h"
+#include "LvTestTables.h"
 #include "VirtualPrinter.h"
 
 namespace {
@@ -717,6 +718,45 @@ TEST_F(LvPageWriterTest, PageWithInkNoPassPrintedFails)
     }
 }
 #endif
+
+// Model tables with counts no real head has (mode 202's head edited to 28968
+// nozzles and its lead-in to 1000 passes; the LvFuzzTables seed
+// regression-huge-head-long-lead-in has that head and a lead-in of 32767
+// passes) schedule passes far beyond the page. Flushing the page stops once no held row has ink left: the blank page
+// ends at once as printed, and ink that those passes never print still fails
+// the page. The tables are the test's own, so the engine runs on the memory
+// port in both builds.
+TEST_F(LvPageWriterTest, PageEndStopsOnceNoInkIsLeft)
+{
+    CLvTableSet tables;
+    ASSERT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
+    std::vector<int16_t> modes = tables.Words(1001, 1);
+    int16_t* row = &modes[1 + 202 * modes[0]];
+    row[0] = 28968; // body nozzle group 1
+    row[15] = 1000; // lead-in passes
+    tables.SetWords(1001, 1, modes);
+    struct InkCase
+    {
+        const char* name;
+        uint8_t ink;
+        int pageEnd; // what the page end answers
+    };
+    for (const InkCase& c : {InkCase{"blank", 0x00, 1}, InkCase{"inked", 0xFF, 0}}) {
+        SCOPED_TRACE(c.name);
+        CVirtualPrinter printer(PrinterFor(1, 0, 720, 1440));
+        LvHost host = Host(&printer);
+        host.module = &tables;
+        LvContext* lv = nullptr;
+        ASSERT_EQ(1, LvInit(&lv, 0, 720, 1440, 0, 0, 0, 8, 100, &host));
+        std::vector<uint8_t> rows(8 * 40, c.ink);
+        LvRaster raster{{rows.data()}, 0, 8, 0, 40};
+        ASSERT_EQ(1, LvWrite(lv, &raster, 0, 1, 0));
+        EXPECT_EQ(c.pageEnd, LvWrite(lv, nullptr, 1, 1, 0));
+        LvEnd(lv);
+        EXPECT_TRUE(printer.Ok()) << printer.Error();
+        EXPECT_TRUE(printer.Blocks().empty());
+    }
+}
 
 // A fixed data width makes the first pass send even a blank page; a width the
 // row cannot hold is refused and leaves nothing behind.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "LvTestTables.h"
@@ -96,6 +97,37 @@ TEST_F(LvClosingWithPhase5Test, PositiveMethodIsTheFeed)
     ASSERT_TRUE(LvClosingStart(&m_lv.lv, 10, 20));
     EXPECT_EQ(112, m_pass.firstRow);
     EXPECT_EQ(3, m_f3[0]);
+}
+
+// Closings of the weave modes that count their passes per closing feed: a
+// closing phase that does not move the paper (feed code -9) has no such count
+// and fails the transition (before, the count divided by the zero feed).
+TEST(LvClosingByModeTest, CountPerFeedNeedsAFeed)
+{
+    for (int32_t modeId : {10, 29, 52, 53, 55, 56, 70}) {
+        SCOPED_TRACE("mode " + std::to_string(modeId));
+        CLvScratchContext scratch;
+        LvContext& lv = scratch.lv;
+        PassRecord pass{};
+        pass.firstRow = 100;
+        lv.pass = &pass;
+        lv.job.interleave = 1;
+        for (int p = 0; p < kLvPhases; ++p) {
+            lv.phase[p].p = 1;
+            lv.state[p].feed.id = -1;
+            lv.state[p].mask.id = -1;
+        }
+        lv.phase[3].modeId = modeId;
+        lv.state[3].method = 0; // names no rule: the mode id chooses
+        lv.state[3].feedCode = -1;
+        ASSERT_TRUE(LvClosingStart(&lv, 10, 20));
+        EXPECT_EQ(101, pass.firstRow);
+        EXPECT_GT(lv.state[3].passCount, 0);
+        pass.firstRow = 100;
+        lv.state[3].feedCode = -9;
+        EXPECT_FALSE(LvClosingStart(&lv, 10, 20));
+        EXPECT_EQ(kLvErrSchedule, lv.error);
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// Virtual printer for the weave engine's tests: decodes the printer command
-// stream that lvcore hands to its output callback, follows the paper feed and
-// the head position, and rebuilds the dot image of every plane, so a test can
-// check that every inked input dot was printed exactly once and nothing else.
+// Virtual printer for the weave engine's tests and demo: decodes the printer
+// command stream that lvcore hands to its output callback, follows the paper
+// feed and the head position, and rebuilds the dot image of every plane, so a
+// test can check that every inked input dot was printed exactly once and
+// nothing else.
 //
 // The decoder is strict: an unknown or malformed command, a command that the
 // configured dialect does not use, a run past the row end, a dot at a negative

@@ -1,5 +1,5 @@
-// A mixing hash for the weave tests' page patterns (the same one in every
-// test that draws pages, so a pattern reads alike everywhere).
+// A mixing hash for the page patterns of the weave tests and the benchmark
+// (the same one wherever pages are drawn, so a pattern reads alike everywhere).
 #pragma once
 #include <cstdint>
 
