@@ -4,10 +4,13 @@
 # must be exactly the names after EXPORTS. With a public header, each export
 # must also be declared there with a PFN_ type, and the header must stand
 # alone: it includes <windows.h> only and names no other header.
+# With the ink side's header of the records the exports take, its guarded
+# block must be word for word the public header's.
 # $1: the reference (docs/exports.md), $2: the .def file, $3 (optional): the
-# public header (monitor/core/MonitorExports.h).
+# public header (monitor/exports/MonitorExports.h), $4 (optional): the ink
+# side's records (monitor/ink/ExportRecords.h).
 set -e
-doc="$1"; def="$2"; header="$3"
+doc="$1"; def="$2"; header="$3"; records="$4"
 listed=$(mktemp); exported=$(mktemp)
 trap 'rm -f "$listed" "$exported"' EXIT
 
@@ -42,6 +45,12 @@ if [ -n "$header" ]; then
   [ -z "$others" ] || { echo "$h includes more than <windows.h>: $others"; fail=1; }
   named=$(grep -o '[A-Za-z0-9_]*\.h\b' "$header" | grep -vx 'windows\.h' | sort -u || true)
   [ -z "$named" ] || { echo "$h names headers a caller does not have: $(echo $named)"; fail=1; }
+fi
+if [ -n "$records" ]; then
+  block() { sed -n '/^#ifndef IKW_EXPORT_RECORDS$/,/^#endif \/\/ IKW_EXPORT_RECORDS$/p' "$1"; }
+  if [ -z "$(block "$records")" ] || [ "$(block "$records")" != "$(block "$header")" ]; then
+    echo "the records of $(basename "$records") differ from those of $(basename "$header")"; fail=1
+  fi
 fi
 [ $fail -eq 0 ] && echo "$(basename "$doc") lists the $(wc -l < "$exported") exports of $(basename "$def")${header:+, each declared in $(basename "$header")}"
 exit $fail

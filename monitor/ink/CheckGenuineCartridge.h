@@ -13,7 +13,7 @@
 // read is never touched, so checks, windows and polling runs for other
 // printers can run beside it, and so can other checks.
 #include "ModelessDlgBase.h"
-#include "MonitorExports.h"
+#include "ExportRecords.h"
 #include "WideString.h"
 #include "ZunaSlots.h"
 

@@ -13,7 +13,7 @@
 // ordering service's addresses, and the start of the ink-order program for
 // every printer of a driver (export PrSorvSameDrvs).
 #include "InkOrderInfo.h"
-#include "MonitorExports.h"
+#include "ExportRecords.h"
 #include "WideString.h"
 #include <windows.h>
 

@@ -7,7 +7,10 @@
 #include <windows.h>
 
 // ---------------------------------------------------------------- records of the ink exports
-
+// The ink side declares them word for word under the same guard, for its
+// own use.
+#ifndef IKW_EXPORT_RECORDS
+#define IKW_EXPORT_RECORDS
 // PrCheckGenuineCartridgeA/W: the result record, filled on success only.
 struct GenuineResult
 {
@@ -42,6 +45,7 @@ struct SorvinPopUpParam
     LPCWSTR notifyCode; // colour notification codes, two decimal digits per ink
     LPCWSTR inkCode;    // ink codes, two decimal digits per ink
 };
+#endif // IKW_EXPORT_RECORDS
 
 extern "C" {
 

@@ -30,7 +30,7 @@ std::wstring LibraryPath()
 // The export names of ikwmon.def.
 std::vector<std::string> DefExports()
 {
-    std::ifstream def(IKW_SOURCE_DIR "/monitor/core/ikwmon.def");
+    std::ifstream def(IKW_SOURCE_DIR "/monitor/exports/ikwmon.def");
     std::vector<std::string> names;
     std::string line;
     bool inExports = false;
