@@ -1,0 +1,158 @@
+// The owners of Windows objects: each closes what it holds once, on every
+// way out (destruction, Reset with another object, a move over it), and
+// Release hands the object over unclosed.
+#include "UniqueHandle.h"
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+bool IsOpenHandle(HANDLE handle)
+{
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != FALSE;
+}
+
+HANDLE NewEvent()
+{
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+bool IsGdiObject(HGDIOBJ object)
+{
+    return GetObjectType(object) != 0;
+}
+
+TEST(UniqueHandleTest, KernelHandleClosedOnceOnEveryWayOut)
+{
+    HANDLE first = NewEvent();
+    HANDLE second = NewEvent();
+    ASSERT_TRUE(first && second);
+    {
+        CKernelHandle owner(first);
+        EXPECT_TRUE(owner.IsValid());
+        owner.Reset(owner.Get()); // the same object again: kept
+        EXPECT_TRUE(IsOpenHandle(first));
+        owner.Reset(second);
+        EXPECT_FALSE(IsOpenHandle(first)) << "Reset with another object closes the first";
+        EXPECT_EQ(second, owner.Get());
+    }
+    EXPECT_FALSE(IsOpenHandle(second)) << "the destructor closes the object";
+}
+
+TEST(UniqueHandleTest, ReleaseHandsOverUnclosed)
+{
+    HANDLE event = NewEvent();
+    ASSERT_NE(nullptr, event);
+    HANDLE released = nullptr;
+    {
+        CKernelHandle owner(event);
+        released = owner.Release();
+        EXPECT_FALSE(owner.IsValid());
+        EXPECT_EQ(nullptr, owner.Get());
+    }
+    EXPECT_EQ(event, released);
+    EXPECT_TRUE(IsOpenHandle(event));
+    CloseHandle(event);
+}
+
+TEST(UniqueHandleTest, MovesCarryTheObjectAndCloseWhatTheTargetHeld)
+{
+    HANDLE first = NewEvent();
+    HANDLE second = NewEvent();
+    ASSERT_TRUE(first && second);
+    CKernelHandle a(first);
+    CKernelHandle b(std::move(a));
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_EQ(first, b.Get());
+    CKernelHandle c(second);
+    c = std::move(b);
+    EXPECT_FALSE(IsOpenHandle(second)) << "moving over an owner closes what it held";
+    EXPECT_TRUE(IsOpenHandle(first));
+    c.Reset();
+    EXPECT_FALSE(IsOpenHandle(first));
+}
+
+TEST(UniqueHandleTest, FailedFileOpenIsEmpty)
+{
+    CKernelHandle file(CreateFileW(L"C:\\no such folder\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    EXPECT_FALSE(file.IsValid());
+    EXPECT_FALSE(static_cast<bool>(file));
+}
+
+TEST(UniqueHandleTest, ModuleFreedOnce)
+{
+    // A library nothing else of the process loads: the owner's reference is
+    // the last one, so the library is gone after it.
+    const wchar_t name[] = L"msimg32.dll";
+    ASSERT_EQ(nullptr, GetModuleHandleW(name));
+    {
+        CModuleHandle owner(LoadLibraryW(name));
+        ASSERT_TRUE(owner.IsValid());
+        EXPECT_EQ(owner.Get(), GetModuleHandleW(name));
+    }
+    EXPECT_EQ(nullptr, GetModuleHandleW(name));
+}
+
+TEST(UniqueHandleTest, GdiObjectsAndContextsDeleted)
+{
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HDC screen = GetDC(nullptr);
+    ASSERT_TRUE(brush && screen);
+    HDC memory = CreateCompatibleDC(screen);
+    ASSERT_NE(nullptr, memory);
+    {
+        CGdiObject<HBRUSH> brushOwner(brush);
+        CMemoryDC memoryOwner(memory);
+        CWindowDC screenOwner(nullptr, screen);
+        EXPECT_TRUE(IsGdiObject(brush));
+        EXPECT_TRUE(IsGdiObject(memory));
+    }
+    EXPECT_FALSE(IsGdiObject(brush));
+    EXPECT_FALSE(IsGdiObject(memory));
+}
+
+TEST(UniqueHandleTest, WindowDCMovedKeepsItsWindow)
+{
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetDC(desktop);
+    ASSERT_NE(nullptr, dc);
+    CWindowDC first(desktop, dc);
+    CWindowDC second(std::move(first));
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_EQ(dc, second.Get());
+    EXPECT_EQ(desktop, second.Window());
+    EXPECT_EQ(1, ReleaseDC(desktop, second.Release()));
+}
+
+TEST(UniqueHandleTest, RegistryKeyClosed)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &key));
+    {
+        CRegKeyHandle owner(key);
+        DWORD subkeys = 0;
+        EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(owner.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(key)) << "already closed by the owner";
+}
+
+TEST(UniqueHandleTest, IconDestroyed)
+{
+    const BYTE andMask[4 * 4 / 8 * 4] = {};
+    const BYTE xorMask[4 * 4 / 8 * 4] = {};
+    HICON icon = CreateIcon(nullptr, 4, 4, 1, 1, andMask, xorMask);
+    ASSERT_NE(nullptr, icon);
+    {
+        CIconHandle owner(icon);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(owner.Get(), &info));
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    EXPECT_FALSE(DestroyIcon(icon)) << "already destroyed by the owner";
+}
+
+} // namespace
