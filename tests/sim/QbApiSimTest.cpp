@@ -2,7 +2,7 @@
 // file name, its functions found by name, driven by a scenario file in the
 // Wine prefix, checked through its call log.
 #include "QbSimApi.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -46,9 +46,9 @@ int TwoCalls(Call call, std::vector<BYTE>& bytes, int* first = nullptr)
     return r;
 }
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiSimTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbApiSimTest");
     return control;
 }
 

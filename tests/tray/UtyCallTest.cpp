@@ -27,7 +27,7 @@ protected:
         std::string error;
         s_driver = BeginTraySuite(kDesktop, L"UtyCall", kModelLines, &error);
         ASSERT_NE(nullptr, s_driver) << error;
-        s_utility = new CUtilSimControl(CUtilSimControl::ForThisProcess(L"UtyCallTest"));
+        s_utility = new CUtilSimControl(CUtilSimControl(CSimControl::ForThisProcess(kUtilSimFile, L"UtyCallTest")));
         // Utility items: the library by full path with each id; 925 names a
         // full path where no library is, 928 names it by its bare file name
         // (taken from the install folder), 929 by a relative path (refused).

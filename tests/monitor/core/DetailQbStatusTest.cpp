@@ -20,9 +20,9 @@ namespace {
 
 const DWORD kTick = 100; // one second of the thread, divided by 10
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"DetailQbStatusTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"DetailQbStatusTest");
     return control;
 }
 

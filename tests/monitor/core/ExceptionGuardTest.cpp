@@ -3,7 +3,7 @@
 // the same time.
 #include "ExceptionGuard.h"
 #include "QbSimApi.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
@@ -272,7 +272,7 @@ protected:
     void SetUp() override
     {
         ExceptionGuard::SetUp();
-        static CQbSimControl control = CQbSimControl::ForThisProcess(L"ExceptionGuardTest");
+        static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"ExceptionGuardTest");
         sim = &control;
         sim->ClearLog();
         ASSERT_TRUE(api.Load(L"QBAPI.DLL"));
@@ -288,7 +288,7 @@ protected:
         return CExceptionGuard::Run(trace, name, [=] { return call(1, "Sim A", buffer, size); });
     }
 
-    CQbSimControl* sim = nullptr;
+    CSimControl* sim = nullptr;
     CQbSimApi api;
 };
 

@@ -25,7 +25,7 @@ namespace {
 
 CPgSimControl& Sim()
 {
-    static CPgSimControl control = CPgSimControl::ForThisProcess(L"ProgressMeterTest");
+    static CPgSimControl control(CSimControl::ForThisProcess(kPgSimFile, L"ProgressMeterTest"));
     return control;
 }
 

@@ -16,9 +16,9 @@ namespace {
 
 const char kDeviceId[] = "MFG:Sim;MDL:SM-1;CMD:BDC,D4;";
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiBaseTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbApiBaseTest");
     return control;
 }
 

@@ -11,9 +11,9 @@ namespace {
 const DWORD kUsb = 0x10000005;
 const DWORD kNet = 4;
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiChannelTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbApiChannelTest");
     return control;
 }
 

@@ -226,9 +226,9 @@ TEST(RemoteCommandPackets, CommandsTooLongForShortLengthsAreRefused)
 // ---------------------------------------------------------------------------
 // Sends and replies against the simulated printer
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiExTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbApiExTest");
     return control;
 }
 

@@ -9,9 +9,9 @@ namespace {
 
 const DWORD kUsb = 0x10000005;
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbApiTest");
     return control;
 }
 

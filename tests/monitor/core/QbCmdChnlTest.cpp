@@ -103,9 +103,9 @@ TEST(CmdQueue, FirstInFirstOutAndDropByName)
 // ---------------------------------------------------------------------------
 // The worker against the simulated printer
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbCmdChnlTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbCmdChnlTest");
     return control;
 }
 

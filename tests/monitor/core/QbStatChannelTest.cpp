@@ -12,9 +12,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbStatChannelTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"QbStatChannelTest");
     return control;
 }
 

@@ -4,7 +4,7 @@
 // QBAPI32 (or put there as QBAPI.DLL), a printer on "FILE:", and a scenario
 // of the simulated printer that accepts that printer's name.
 #include "DriverFixture.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <memory>

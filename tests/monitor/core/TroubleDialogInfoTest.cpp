@@ -20,15 +20,15 @@
 
 namespace {
 
-CQbSimControl& QbSim()
+CSimControl& QbSim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"TroubleDialogInfoTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"TroubleDialogInfoTest");
     return control;
 }
 
 CUtilSimControl& UtilSim()
 {
-    static CUtilSimControl control = CUtilSimControl::ForThisProcess(L"TroubleDialogInfoTest");
+    static CUtilSimControl control(CSimControl::ForThisProcess(kUtilSimFile, L"TroubleDialogInfoTest"));
     return control;
 }
 

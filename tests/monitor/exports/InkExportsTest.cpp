@@ -11,7 +11,8 @@
 #include "CheckGenuineCartridge.h"
 #include "DriverFiles.h"
 #include "ExportHostClient.h"
-#include "GtSimControl.h"
+#include "GtSimScenario.h"
+#include "SimControl.h"
 #include "InkOrderTestKit.h"
 #include "MonitorExports.h"
 #include "QbSimCartridge.h"
@@ -41,15 +42,15 @@ const wchar_t kOtherSupportAddress[] = L"https://support.example.test/a";
 // The ink-status part of the simulated printer's status (four inks).
 const wchar_t kInkPart[] = L"&inks=4&bk=80&cy=70&mg=60&ye=50&x1=NA&x2=NA";
 
-CQbSimControl& Printer()
+CSimControl& Printer()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"InkExportsTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"InkExportsTest");
     return control;
 }
 
-CGtSimControl& WebLink()
+CSimControl& WebLink()
 {
-    static CGtSimControl control = CGtSimControl::ForThisProcess(L"InkExportsTest");
+    static CSimControl control = CSimControl::ForThisProcess(kGtSimFile, L"InkExportsTest");
     return control;
 }
 

@@ -394,9 +394,9 @@ LONG WINAPI RefuseOneValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, c
 class PollingInProcess : public CQbDriverSuite<PollingInProcessTag>
 {
 protected:
-    static CQbSimControl& Sim()
+    static CSimControl& Sim()
     {
-        static CQbSimControl control = CQbSimControl::ForThisProcess(L"MonitorExportsTest");
+        static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"MonitorExportsTest");
         return control;
     }
     void TearDown() override

@@ -30,9 +30,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"MonitorHostTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"MonitorHostTest");
     return control;
 }
 

@@ -20,9 +20,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"PollingExportsTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"PollingExportsTest");
     return control;
 }
 
@@ -185,7 +185,7 @@ TEST_F(PollingExportsTest, OutsideARunNothingIsWritten)
 // any other job block starts one as usual.
 TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
 {
-    CPgSimControl progress = CPgSimControl::ForThisProcess(L"PollingExportsTestProgress");
+    CPgSimControl progress(CSimControl::ForThisProcess(kPgSimFile, L"PollingExportsTestProgress"));
     ASSERT_TRUE(progress.SetScenario(""));
     ASSERT_TRUE(Scenario(StatusLine(4)));
     std::vector<BYTE> toFile = MakeBlock({{10, L"12"}}, {7});

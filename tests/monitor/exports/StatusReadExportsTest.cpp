@@ -16,9 +16,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"StatusReadExportsTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"StatusReadExportsTest");
     return control;
 }
 

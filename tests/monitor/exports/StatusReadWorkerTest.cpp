@@ -10,9 +10,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"StatusReadWorkerTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"StatusReadWorkerTest");
     return control;
 }
 

@@ -28,9 +28,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"CheckGenuineCartridgeTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"CheckGenuineCartridgeTest");
     return control;
 }
 

@@ -5,7 +5,8 @@
 #include "GoTorvaUrl.h"
 #include "DriverFiles.h"
 #include "DriverFixture.h"
-#include "GtSimControl.h"
+#include "GtSimScenario.h"
+#include "SimControl.h"
 #include "QbTestDriver.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -18,9 +19,9 @@ const wchar_t kInkAddress[] = L"https://ink.example.test/a/b/c";
 const int kInkBytes = 62;
 const int kInkCategory = 11;
 
-CGtSimControl& Sim()
+CSimControl& Sim()
 {
-    static CGtSimControl control = CGtSimControl::ForThisProcess(L"GoTorvaUrlTest");
+    static CSimControl control = CSimControl::ForThisProcess(kGtSimFile, L"GoTorvaUrlTest");
     return control;
 }
 

@@ -425,9 +425,9 @@ TEST(InkIconId, IconOfEachInkCode)
 // ---------------------------------------------------------------------------
 // The dialog against the simulated printer
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"InkInfoDlgTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"InkInfoDlgTest");
     return control;
 }
 

@@ -6,7 +6,7 @@
 #include "InkOrderSim.h"
 #include "IoUrlKey.h"
 #include "QbSimCartridge.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "QbTestDriver.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
@@ -271,7 +271,7 @@ void CInkOrderTestDriver::DeleteEntry() const
 
 bool CInkOrderTestDriver::SetPrinterStatus(const std::vector<std::pair<BYTE, BYTE>>& inks) const
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"InkOrder" + m_variant);
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"InkOrder" + m_variant);
     QbSimCartridgeStatus status;
     status.inks.clear();
     for (size_t i = 0; i < inks.size(); ++i)

@@ -16,9 +16,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"ZunaIIStatusCheckTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"ZunaIIStatusCheckTest");
     return control;
 }
 

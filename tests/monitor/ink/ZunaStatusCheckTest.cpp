@@ -15,9 +15,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"ZunaStatusCheckTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"ZunaStatusCheckTest");
     return control;
 }
 

@@ -23,9 +23,9 @@
 
 namespace {
 
-CQbSimControl& Sim()
+CSimControl& Sim()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"ZunaWaitDialogTest");
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"ZunaWaitDialogTest");
     return control;
 }
 

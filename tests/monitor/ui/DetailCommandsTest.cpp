@@ -73,7 +73,7 @@ std::wstring DetailCommandsTest::s_utility;
 
 CUtilSimControl& UtilSim()
 {
-    static CUtilSimControl control = CUtilSimControl::ForThisProcess(L"DetailCommandsTest");
+    static CUtilSimControl control(CSimControl::ForThisProcess(kUtilSimFile, L"DetailCommandsTest"));
     return control;
 }
 

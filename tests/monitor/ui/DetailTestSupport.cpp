@@ -430,15 +430,15 @@ void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD com
 std::unique_ptr<CDetailDriver> CDetailSuite::s_driver;
 std::wstring CDetailSuite::s_printer;
 
-CQbSimControl& CDetailSuite::Printer()
+CSimControl& CDetailSuite::Printer()
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(ProgramName());
+    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, ProgramName());
     return control;
 }
 
 CPgSimControl& CDetailSuite::Progress()
 {
-    static CPgSimControl control = CPgSimControl::ForThisProcess(ProgramName());
+    static CPgSimControl control(CSimControl::ForThisProcess(kPgSimFile, ProgramName()));
     return control;
 }
 

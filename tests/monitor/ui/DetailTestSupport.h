@@ -10,7 +10,7 @@
 #include "DriverFixture.h"
 #include "FrameworkTestSupport.h"
 #include "PgSimControl.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -181,7 +181,7 @@ private:
 class CDetailSuite : public ::testing::Test
 {
 public:
-    static CQbSimControl& Printer();
+    static CSimControl& Printer();
     static CPgSimControl& Progress();
 
 protected:

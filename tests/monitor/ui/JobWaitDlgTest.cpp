@@ -25,7 +25,7 @@ namespace {
 
 CPgSimControl& Sim()
 {
-    static CPgSimControl control = CPgSimControl::ForThisProcess(L"JobWaitDlgTest");
+    static CPgSimControl control(CSimControl::ForThisProcess(kPgSimFile, L"JobWaitDlgTest"));
     return control;
 }
 
