@@ -138,6 +138,13 @@ bool CSimControl::ParseLogLine(const std::string& line, QbSimCall& call)
     return true;
 }
 
+bool CSimControl::StartScenario(const std::string& text) const
+{
+    const bool written = SetScenario(text);
+    ClearLog();
+    return written;
+}
+
 std::vector<QbSimCall> CSimControl::ReadLog() const
 {
     std::string text;

@@ -47,6 +47,9 @@ public:
     // progress library's).
     bool UpdateScenario(const std::string& text) const;
     void ClearLog() const;
+    // SetScenario and then ClearLog: the start of a case, whose log holds
+    // only the calls made after it.
+    bool StartScenario(const std::string& text) const;
     std::vector<QbSimCall> ReadLog() const;
     // The log lines of one function (or program), in call order.
     std::vector<QbSimCall> Calls(const std::string& function) const;

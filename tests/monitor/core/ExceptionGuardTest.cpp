@@ -3,7 +3,7 @@
 // the same time.
 #include "ExceptionGuard.h"
 #include "QbSimApi.h"
-#include "SimControl.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
@@ -272,8 +272,7 @@ protected:
     void SetUp() override
     {
         ExceptionGuard::SetUp();
-        static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"ExceptionGuardTest");
-        sim = &control;
+        sim = &PrinterSim();
         sim->ClearLog();
         ASSERT_TRUE(api.Load(L"QBAPI.DLL"));
     }

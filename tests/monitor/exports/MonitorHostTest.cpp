@@ -16,6 +16,7 @@
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
 #include "RegistryKey.h"
+#include "SimControls.h"
 #include "TargetEntry.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-CSimControl& Sim()
-{
-    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"MonitorHostTest");
-    return control;
-}
 
 struct MonitorHostTestTag
 {
@@ -134,9 +129,9 @@ protected:
     void SetUp() override
     {
         CQbDriverSuite::SetUp();
-        ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
-                                      ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                      QbSimStatusLine(0x10000005, QbSimStatusReply(QbSimCartridgeStatus()))));
+        ASSERT_TRUE(PrinterSim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
+                                             ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                             QbSimStatusLine(0x10000005, QbSimStatusReply(QbSimCartridgeStatus()))));
     }
     void TearDown() override
     {
@@ -285,9 +280,9 @@ TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
     paperOut.statusCode = 0;
     paperOut.errorCode = 6;
     paperOut.logoResult = 0;
-    ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
-                                  ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                  QbSimStatusLine(0x10000005, QbSimStatusReply(paperOut))));
+    ASSERT_TRUE(PrinterSim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
+                                         ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                         QbSimStatusLine(0x10000005, QbSimStatusReply(paperOut))));
     const std::wstring windowPrinter = s_driver->Printer(), checked = s_other->Printer();
     const std::wstring driver = s_driver->Fixture().DriverName();
     const std::wstring model(kModel, kModel + sizeof(kModel) - 1);

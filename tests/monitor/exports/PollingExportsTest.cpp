@@ -5,10 +5,10 @@
 #include "JobBlockMaker.h"
 #include "MonitorChecks.h"
 #include "MonitorExports.h"
-#include "PgSimControl.h"
 #include "ProcessFootprint.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
+#include "SimControls.h"
 #include "StatusTables.h"
 #include "TargetEntry.h"
 #include "Waits.h"
@@ -19,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-CSimControl& Sim()
-{
-    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, L"PollingExportsTest");
-    return control;
-}
 
 template <class PFN>
 PFN Bind(HMODULE library, const char* name)
@@ -90,12 +84,10 @@ protected:
 
     static bool Scenario(const std::string& lines)
     {
-        const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
-                                               "\"\ndeviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\n"
-                                               "channel 4 0x0004\n" +
-                                               lines);
-        Sim().ClearLog();
-        return written;
+        return PrinterSim().StartScenario("printer \"" + Narrow(s_driver->Printer()) +
+                                          "\"\ndeviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\n"
+                                          "channel 4 0x0004\n" +
+                                          lines);
     }
     int Start(void* jobBlock = nullptr)
     {
@@ -262,7 +254,7 @@ TEST_F(PollingExportsTest, APollingRunReportsAndStoresEachStatus)
     EXPECT_EQ(11, p.real);
 
     EXPECT_EQ(0, end());
-    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBCloseChannel").size());
 }
 
 struct FailureCase
@@ -366,9 +358,9 @@ TEST_F(PollingExportsTest, AChannelReplacedIsClosed)
     DWORD channel = 0;
     ASSERT_EQ(0, getChannel(&channel));
     ASSERT_EQ(0, getChannel(&channel));
-    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBCloseChannel").size());
     EXPECT_EQ(0, end());
-    EXPECT_EQ(2u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(2u, PrinterSim().Calls("QBCloseChannel").size());
 }
 
 TEST_F(PollingExportsTest, TheRunHoldsTheLibraryAndAnUnmatchedEndReleasesNothingMore)
@@ -397,7 +389,7 @@ TEST_F(PollingExportsTest, ThePrinterDisappearing)
     ASSERT_EQ(1, PollOnce(getStatus).real);
     // The printer no longer answers to its name: no channel, a forced status,
     // the stored reply and its state left as they were.
-    ASSERT_TRUE(Sim().SetScenario("printer \"Somebody else\"\nchannel 4 0x0004\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer \"Somebody else\"\nchannel 4 0x0004\n"));
     EXPECT_EQ(1, getChannel(&channel));
     EXPECT_EQ(4u, channel);
     const Poll p = PollOnce(getStatus, 1);
@@ -446,8 +438,8 @@ TEST_F(PollingExportsTest, PollingPeriod)
         std::string filled = script;
         filled.replace(filled.find("@INSTALL_EXTRA@"), 15, lines);
         ASSERT_TRUE(f.WriteInstallScript(filled)) << f.Error();
-        ASSERT_TRUE(
-            Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " + c.channelMode + "\n"));
+        ASSERT_TRUE(PrinterSim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " +
+                                             c.channelMode + "\n"));
         ASSERT_EQ(0, Start());
         DWORD channel = 4;
         if (!c.modeInTheCall) {
@@ -465,13 +457,13 @@ TEST_F(PollingExportsTest, PollingPeriod)
 
 TEST_F(PollingExportsTest, NoStatusChannel)
 {
-    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 0x10000001 0x0001\n"));
-    Sim().ClearLog();
+    ASSERT_TRUE(
+        PrinterSim().StartScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 0x10000001 0x0001\n"));
     ASSERT_EQ(0, Start());
     DWORD channel = 5;
     EXPECT_EQ(1, getChannel(&channel));
     EXPECT_EQ(0u, channel);
-    EXPECT_TRUE(Sim().Calls("QBOpenChannel").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBOpenChannel").empty());
     EXPECT_EQ(0, end());
 }
 
@@ -497,7 +489,7 @@ TEST_F(PollingExportsTest, ModelCheckOfARun)
         std::string scenario = "printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 0x0004\n";
         if (c.deviceId)
             scenario += std::string("deviceid \"") + c.deviceId + "\"\n";
-        ASSERT_TRUE(Sim().SetScenario(scenario));
+        ASSERT_TRUE(PrinterSim().SetScenario(scenario));
         Load();
         ASSERT_EQ(0, Start());
         EXPECT_EQ(c.result, checkModel());
@@ -513,7 +505,7 @@ TEST_F(PollingExportsTest, ModelCheckOfTheDeviceId)
     EXPECT_EQ(-1, CheckModelID(Printer(), L"OTHER"));
     EXPECT_EQ(-1, CheckModelID(L"", L"IKWTEST"));
     // Another printer's name, so that no device ID read before answers for it.
-    ASSERT_TRUE(Sim().SetScenario("printer \"PollingExportsTest Other\"\nreturn QBGetDeviceID -7\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer \"PollingExportsTest Other\"\nreturn QBGetDeviceID -7\n"));
     EXPECT_EQ(-7, CheckModelID(L"PollingExportsTest Other", L"IKWTEST")) << "the library's result as it came";
 }
 
@@ -666,7 +658,7 @@ TEST_F(PollingExportsTest, NullOutputsOfAPoll)
     DWORD channel = 0;
     ASSERT_EQ(0, getChannel(&channel));
     SetEntryValue(L"ComStatus", kNoValue);
-    Sim().ClearLog();
+    PrinterSim().ClearLog();
     int popUp = 7, sound = 7, printing = 7, real = 7, simple = 7;
     int* const outputs[] = {&popUp, &sound, &printing, &real, &simple};
     for (int missing = 0; missing < 5; ++missing) {
@@ -677,7 +669,7 @@ TEST_F(PollingExportsTest, NullOutputsOfAPoll)
     }
     for (int value : {popUp, sound, printing, real, simple})
         EXPECT_EQ(7, value);
-    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty());
     EXPECT_EQ(kNoValue, EntryValue(L"ComStatus"));
     EXPECT_EQ(0, end());
 }
@@ -838,7 +830,8 @@ TEST_F(PollingExportsTest, ARefreshDuringARunLeavesTheRunItsPrinter)
     const std::wstring other = f.InstallPrinter(L"Refreshed");
     ASSERT_FALSE(other.empty()) << f.Error();
     // Any printer name is the simulated printer's.
-    ASSERT_TRUE(Sim().SetScenario("deviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\nchannel 4 0x0004\n" + StatusLine(4)));
+    ASSERT_TRUE(
+        PrinterSim().SetScenario("deviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\nchannel 4 0x0004\n" + StatusLine(4)));
     ASSERT_EQ(0, Start());
     DWORD channel = 0;
     ASSERT_EQ(0, getChannel(&channel));

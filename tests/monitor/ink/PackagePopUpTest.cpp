@@ -8,7 +8,7 @@
 #include "PackagePopUp.h"
 #include "DibResource.h"
 #include "DriverFiles.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "DriverRegMode.h"
 #include "MonitorGlobals.h"
 #include "QbTestDriver.h"
@@ -366,15 +366,19 @@ COLORREF PagePixel(int x, int y)
 
 // A simulated driver with the stand-in libraries, a printer and its per-user
 // entry with the IC_JP keys.
-class PackagePopUpTest : public ::testing::Test
+struct PackagePopUpTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"PkgPopUp"; }
+};
+
+class PackagePopUpTest : public CDriverSuite<PackagePopUpTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"PkgPopUp");
-        if (!s_fixture->Install())
+        CDriverSuite::SetUpTestSuite();
+        if (s_printer.empty())
             return;
-        s_printer = s_fixture->InstallPrinter(L"P");
         const std::wstring dir = ProgramFolder() + L"\\";
         s_resources = s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
         s_bitmaps = s_fixture->AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL"));
@@ -386,8 +390,7 @@ protected:
     {
         if (!s_targetKey.empty())
             DeleteTargetKeyTree(s_targetKey.c_str());
-        delete s_fixture;
-        s_fixture = nullptr;
+        CDriverSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -473,8 +476,6 @@ protected:
         return picture.At((x < 0 ? 0 : x) + 60, (y < 0 ? 0 : y) + 30);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_resources;
     static std::wstring s_bitmaps;
     static std::wstring s_targetKey;
@@ -483,8 +484,6 @@ protected:
     HMODULE m_bitmapModule = nullptr;
 };
 
-CDriverFixture* PackagePopUpTest::s_fixture = nullptr;
-std::wstring PackagePopUpTest::s_printer;
 std::wstring PackagePopUpTest::s_resources;
 std::wstring PackagePopUpTest::s_bitmaps;
 std::wstring PackagePopUpTest::s_targetKey;

@@ -27,15 +27,6 @@ std::vector<DWORD> g_spoolerJobs;
 std::map<DWORD, DWORD> g_cancelErrors;
 std::set<DWORD> g_existingJobs;
 
-std::wstring ProgramName()
-{
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name = path;
-    name = name.substr(name.find_last_of(L'\\') + 1);
-    return name.substr(0, name.find(L'.'));
-}
-
 int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT style)
 {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -430,18 +421,6 @@ void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD com
 std::unique_ptr<CDetailDriver> CDetailSuite::s_driver;
 std::wstring CDetailSuite::s_printer;
 
-CSimControl& CDetailSuite::Printer()
-{
-    static CSimControl control = CSimControl::ForThisProcess(kQbSimFile, ProgramName());
-    return control;
-}
-
-CPgSimControl& CDetailSuite::Progress()
-{
-    static CPgSimControl control(CSimControl::ForThisProcess(kPgSimFile, ProgramName()));
-    return control;
-}
-
 void CDetailSuite::InstallDriver(const std::wstring& variant, const DetailDriverOptions& options)
 {
     s_driver.reset(new CDetailDriver(variant, options));
@@ -466,7 +445,7 @@ void CDetailSuite::SetUp()
     ASSERT_TRUE(s_driver->UsePrinter(s_printer));
     SetNotify(s_printer, {{12, 1}, {11, 0}, {9, 1}, {501, 0}}, 1);
     SetScenario({DetailReply()});
-    ASSERT_TRUE(Progress().SetScenario("printer \"" + Narrow(s_printer) + "\"\n"));
+    ASSERT_TRUE(ProgressSim().SetScenario("printer \"" + Narrow(s_printer) + "\"\n"));
 }
 
 void CDetailSuite::TearDown()
@@ -486,7 +465,7 @@ std::string CDetailSuite::Scenario(const std::vector<DetailReply>& statuses, con
 
 void CDetailSuite::SetScenario(const std::vector<DetailReply>& statuses, const std::string& extra)
 {
-    ASSERT_TRUE(Printer().SetScenario(Scenario(statuses, extra)));
+    ASSERT_TRUE(PrinterSim().SetScenario(Scenario(statuses, extra)));
 }
 
 std::string CDetailSuite::JobScenario(DWORD jobId, const std::string& extra)
