@@ -83,11 +83,10 @@ protected:
         if (!s_driver)
             return;
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_full = fixture.AddDriverFile(L"U.DLL", ReadWholeFile(dir + L"UTILSIM.DLL"));
-        s_noWnd = fixture.AddDriverFile(L"UW.DLL", ReadWholeFile(dir + L"UTILNOWND.DLL"));
-        s_none = fixture.AddDriverFile(L"UN.DLL", ReadWholeFile(dir + L"UTILNONE.DLL"));
-        s_resources = fixture.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
+        s_full = fixture.AddProgramFile(L"U.DLL", L"UTILSIM.DLL");
+        s_noWnd = fixture.AddProgramFile(L"UW.DLL", L"UTILNOWND.DLL");
+        s_none = fixture.AddProgramFile(L"UN.DLL", L"UTILNONE.DLL");
+        s_resources = fixture.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
         s_resourceModule = LoadLibraryExW(s_resources.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     }
     static void TearDownTestSuite()

@@ -75,9 +75,8 @@ protected:
         }
         s_second = s_driver->InstallPrinter(L"Q");
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_module = fixture.AddDriverFile(L"G.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
-        s_japanese = fixture.AddDriverFile(L"J.DLL", ReadWholeFile(dir + L"IKWRES_JPN.DLL"));
+        s_module = fixture.AddProgramFile(L"G.DLL", L"GTSIM.DLL");
+        s_japanese = fixture.AddProgramFile(L"J.DLL", L"IKWRES_JPN.DLL");
         s_host = fixture.AddDriverFile(L"H.EXE", ReadWholeFile(ExportHostPath()));
         if (s_second.empty() || s_module.empty() || s_japanese.empty() || s_host.empty()) {
             s_error = "cannot install the second printer or the stand-ins: " + fixture.Error();

@@ -90,9 +90,8 @@ protected:
         CQbDriverSuite::SetUpTestSuite();
         ASSERT_NE(nullptr, s_driver);
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        ASSERT_FALSE(fixture.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_TRK.DLL")).empty());
-        ASSERT_FALSE(fixture.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"R.DLL", L"IKWRES_TRK.DLL").empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty());
         // The libraries the monitor library imports or loads, held by the
         // host as a driver's program holds them: each cycle loads and frees
         // the monitor library alone.
@@ -107,8 +106,8 @@ protected:
         s_other = new CQbTestDriver(L"HostJpn", QbLibraryPlacement::NamedByValue);
         ASSERT_TRUE(s_other->Install()) << s_other->Error();
         CDriverFixture& other = s_other->Fixture();
-        ASSERT_FALSE(other.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_JPN.DLL")).empty());
-        ASSERT_FALSE(other.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
+        ASSERT_FALSE(other.AddProgramFile(L"R.DLL", L"IKWRES_JPN.DLL").empty());
+        ASSERT_FALSE(other.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty());
     }
     static void TearDownTestSuite()
     {

@@ -425,7 +425,7 @@ const TimerCase kTimerCases[] = {
 TEST_F(PollingExportsTest, PollingPeriod)
 {
     CDriverFixture& f = s_driver->Fixture();
-    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
+    ASSERT_FALSE(f.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty());
     const std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
     ASSERT_NE(std::string::npos, script.find("@INSTALL_EXTRA@"));
     const std::string libraryLine =
@@ -679,7 +679,7 @@ TEST_F(PollingExportsTest, NullOutputsOfAPoll)
 TEST_F(PollingExportsTest, PollingPeriodOfAnotherChannel)
 {
     CDriverFixture& f = s_driver->Fixture();
-    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
+    ASSERT_FALSE(f.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty());
     ASSERT_TRUE(Scenario(""));
     ASSERT_EQ(0, Start());
     EXPECT_EQ(-1, timer(0x10000005, nullptr)) << "before the run's channel";
@@ -695,7 +695,7 @@ TEST_F(PollingExportsTest, PollingPeriodMissingFromTheResources)
 {
     CDriverFixture& f = s_driver->Fixture();
     // A library with no string table in the resource library's place.
-    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\RMNO11.DLL")).empty());
+    ASSERT_FALSE(f.AddProgramFile(L"R.DLL", L"RMNO11.DLL").empty());
     ASSERT_TRUE(Scenario(""));
     ASSERT_EQ(0, Start());
     DWORD channel = 0;

@@ -54,9 +54,8 @@ protected:
         ASSERT_NE(nullptr, s_driver);
         // The genuine check's resource and bitmap libraries.
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        ASSERT_FALSE(fixture.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL")).empty());
-        ASSERT_FALSE(fixture.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty());
         s_caseModel = fixture.InstallPrinter(L"C");
         ASSERT_FALSE(s_caseModel.empty()) << fixture.Error();
         s_noDeviceId.reset(new CQbTestDriver(L"StatReadNoDev", QbLibraryPlacement::NamedByValue, L"qbapi_nodevid.dll"));

@@ -31,11 +31,10 @@ protected:
         CDriverSuite::SetUpTestSuite();
         if (s_printer.empty())
             return;
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_module = s_fixture->AddDriverFile(L"G.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
-        s_module32 = s_fixture->AddDriverFile(L"G32.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
-        s_moduleNoFree = s_fixture->AddDriverFile(L"GN.DLL", ReadWholeFile(dir + L"GTSIMNOFREE.DLL"));
-        s_notAModule = s_fixture->AddDriverFile(L"GU.DLL", ReadWholeFile(dir + L"UTILNONE.DLL"));
+        s_module = s_fixture->AddProgramFile(L"G.DLL", L"GTSIM.DLL");
+        s_module32 = s_fixture->AddProgramFile(L"G32.DLL", L"GTSIM.DLL");
+        s_moduleNoFree = s_fixture->AddProgramFile(L"GN.DLL", L"GTSIMNOFREE.DLL");
+        s_notAModule = s_fixture->AddProgramFile(L"GU.DLL", L"UTILNONE.DLL");
     }
     void SetUp() override
     {

@@ -28,11 +28,6 @@ namespace {
 
 const wchar_t kSiteKey[] = L"software\\Torva\\SORVIN_JP";
 
-std::wstring ProgramFolder()
-{
-    return CDriverFixture::ProgramDir();
-}
-
 bool Near(COLORREF actual, COLORREF expected)
 {
     return std::abs(GetRValue(actual) - GetRValue(expected)) <= 8 &&
@@ -174,8 +169,9 @@ TEST(PackageSiteNumber, OnlyDigits)
 TEST(PackageResources, EveryRecordAndColourHasItsPictureAndText)
 {
     HMODULE resources =
-        LoadLibraryExW((ProgramFolder() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HMODULE bitmaps = LoadLibraryExW((ProgramFolder() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE bitmaps =
+        LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, resources);
     ASSERT_NE(nullptr, bitmaps);
     HRSRC table = FindResourceW(resources, MAKEINTRESOURCEW(IDR_PACKAGE_INK_TABLE), RT_RCDATA);
@@ -252,7 +248,7 @@ void WriteSiteKey(REGSAM view, const wchar_t* siteNo)
 
 void UseTestAppData()
 {
-    g_appData = ProgramFolder() + L"\\PackagePopUpTest.appdata";
+    g_appData = CDriverFixture::ProgramDir() + L"\\PackagePopUpTest.appdata";
     CreateDirectoryW(g_appData.c_str(), nullptr);
     CreateDirectoryW((g_appData + L"\\Torva").c_str(), nullptr);
     SystemCalls().pfnGetSpecialFolderPathW = TestSpecialFolder;
@@ -379,9 +375,8 @@ protected:
         CDriverSuite::SetUpTestSuite();
         if (s_printer.empty())
             return;
-        const std::wstring dir = ProgramFolder() + L"\\";
-        s_resources = s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
-        s_bitmaps = s_fixture->AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL"));
+        s_resources = s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
+        s_bitmaps = s_fixture->AddProgramFile(L"B.DLL", L"IKWBMP.DLL");
         WCHAR key[kPathChars] = L"";
         FindOrCreateTargetEntry(s_printer.c_str(), L"FILE:", s_fixture->ModelId().c_str(), nullptr, key, nullptr);
         s_targetKey = key;
@@ -568,8 +563,7 @@ TEST_F(PackagePopUpTest, VariantTwoTakesTheInkTableAndOpensTheAddress)
 // format makes a program path opens nothing.
 TEST_F(PackagePopUpTest, AnAddressThatIsNotAWebAddressIsNotOpened)
 {
-    const std::wstring dir = ProgramFolder() + L"\\";
-    ASSERT_EQ(s_resources, s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_PKG.DLL")));
+    ASSERT_EQ(s_resources, s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_PKG.DLL"));
     SetSiteInModel(L"4711");
     SetInk(L"2", L"M");
     const DialogRun run = Show(L"PackagePopUp2-NotWeb", L"2", L"L", [&](CWindowProbe& probe) {
@@ -578,7 +572,7 @@ TEST_F(PackagePopUpTest, AnAddressThatIsNotAWebAddressIsNotOpened)
         EXPECT_TRUE(g_shellCalls.empty()) << (g_shellCalls.empty() ? "" : Narrow(g_shellCalls[0].file));
         EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
     });
-    ASSERT_EQ(s_resources, s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL")));
+    ASSERT_EQ(s_resources, s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL"));
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
 }
@@ -704,7 +698,7 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
 TEST_F(PackagePopUpTest, PrintsThroughThePrinterDriverIntoAFile)
 {
     SetInk(L"4", L"LC");
-    g_printFile = ProgramFolder() + L"\\PackagePopUpTest.ps";
+    g_printFile = CDriverFixture::ProgramDir() + L"\\PackagePopUpTest.ps";
     DeleteFileW(g_printFile.c_str());
     SystemCalls().pfnStartDocW = FileStartDoc;
     const DialogRun run = Show(L"PackagePopUp_File", L"4", L"L", [&](CWindowProbe& probe) {

@@ -48,8 +48,7 @@ protected:
         s_runner = s_driver->Fixture().AddDriverFile(L"RUN.EXE", "MZ");
         s_orderProgram = s_driver->Fixture().AddDriverFile(L"DEP.EXE", "MZ");
         s_inkMonitor = s_driver->Fixture().AddDriverFile(L"MON.EXE", "MZ");
-        s_utility =
-            s_driver->Fixture().AddDriverFile(L"U.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\UTILSIM.DLL"));
+        s_utility = s_driver->Fixture().AddProgramFile(L"U.DLL", L"UTILSIM.DLL");
         // The runner program is a file of the driver's own.
         std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
         const std::string line = "REGENTER=DRV,\"T_SRUN\",\"IKWVIEW.EXE\"";

@@ -314,8 +314,7 @@ bool CDetailDriver::Install()
         const wchar_t* suffix;
     } copies[] = {{L"QBAPI.DLL", L"Q.DLL"}, {L"IKWRES_ENU.DLL", L"R.DLL"}, {L"IKWBMP.DLL", L"B.DLL"}};
     for (const auto& copy : copies) {
-        const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\" + copy.file);
-        if (bytes.empty() || m_fixture->AddDriverFile(copy.suffix, bytes).empty()) {
+        if (m_fixture->AddProgramFile(copy.suffix, copy.file).empty()) {
             m_error = "cannot copy " + Narrow(copy.file) + ": " + m_fixture->Error();
             return false;
         }

@@ -34,7 +34,7 @@ protected:
         CDriverSuite::SetUpTestSuite();
         if (s_printer.empty())
             return;
-        s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(ProgramFolder() + L"\\IKWRES_ENU.DLL"));
+        s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
         // The driver's support files in a folder of their own: the library
         // file name is the same for every driver.
         s_installDir = s_fixture->DriverDir() + L"\\" + kInstallFolder;

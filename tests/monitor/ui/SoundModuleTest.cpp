@@ -53,9 +53,8 @@ protected:
         CDriverSuite::SetUpTestSuite();
         if (s_printer.empty())
             return;
-        const std::wstring dir = ProgramFolder() + L"\\";
-        s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
-        s_soundLibrary = s_fixture->AddDriverFile(L"W.DLL", ReadWholeFile(dir + L"IKWWAV.DLL"));
+        s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
+        s_soundLibrary = s_fixture->AddProgramFile(L"W.DLL", L"IKWWAV.DLL");
         s_notALibrary = s_fixture->AddDriverFile(L"T.DLL", "not a library");
     }
     void SetUp() override

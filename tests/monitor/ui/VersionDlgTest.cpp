@@ -139,9 +139,9 @@ protected:
         if (s_printer.empty())
             return;
         const std::wstring dir = ProgramFolder() + L"\\";
-        s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
-        s_fixture->AddDriverFile(L"V.EXE", ReadWholeFile(dir + L"qbsimcall.exe"));
-        s_fixture->AddDriverFile(L"C.EXE", ReadWholeFile(dir + L"pmservice.exe"));
+        s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
+        s_fixture->AddProgramFile(L"V.EXE", L"qbsimcall.exe");
+        s_fixture->AddProgramFile(L"C.EXE", L"pmservice.exe");
         // The communication libraries in a folder of their own: QBAPI.DLL
         // must not be put where other drivers' tests look for it.
         s_libraryDir = s_fixture->DriverDir() + L"\\IKWTVersionDlgQ";

@@ -96,6 +96,3 @@ protected:
         CQbDriverSuite<Tag>::TearDown();
     }
 };
-
-// The bytes of a file; empty when it cannot be read.
-std::string ReadWholeFile(const std::wstring& path);

@@ -158,8 +158,7 @@ bool CInkOrderTestDriver::SetDriverValues(const InkOrderDriverValues& values)
 
 std::wstring CInkOrderTestDriver::CopyStandIn(const std::wstring& suffix)
 {
-    const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\inkordersim.exe");
-    const std::wstring path = bytes.empty() ? std::wstring() : m_fixture->AddDriverFile(suffix, bytes);
+    const std::wstring path = m_fixture->AddProgramFile(suffix, L"inkordersim.exe");
     if (path.empty())
         return path;
     m_standIns.push_back(path);
