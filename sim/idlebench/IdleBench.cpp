@@ -22,7 +22,9 @@
 // and the status results the window got (WM_USER + 42).
 //
 // It needs nothing of the package but the declarations of the exports
-// (MonitorExports.h) and ikwmon64.dll beside it.
+// (MonitorExports.h, with sim/example/CallerSupport.h) and ikwmon64.dll
+// beside it.
+#include "CallerSupport.h"
 #include "MonitorExports.h"
 #include <windows.h>
 #include <winspool.h>
@@ -35,31 +37,6 @@ namespace {
 
 const UINT kStatusResult = WM_USER + 42;
 const UINT_PTR kPictureTimer = 20;
-
-template <class Function>
-Function* Bind(HMODULE library, const char* name)
-{
-    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-}
-
-bool DriverAndPort(const std::wstring& printer, std::wstring& driver, std::wstring& port)
-{
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW use = {nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &use))
-        return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed ? needed : 1);
-    const bool got = GetPrinterW(handle, 2, block.data(), needed, &needed) != FALSE;
-    ClosePrinter(handle);
-    if (!got)
-        return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
-    driver = info->pDriverName ? info->pDriverName : L"";
-    port = info->pPortName ? info->pPortName : L"";
-    return !driver.empty() && !port.empty();
-}
 
 // User plus system time of this process, in seconds.
 double ProcessSeconds(double* user = nullptr, double* system = nullptr)
@@ -140,21 +117,6 @@ LRESULT CALLBACK SendMessageHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(g_sendHook, code, wParam, lParam);
 }
 
-HWND VisibleWindowOf(DWORD thread)
-{
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM parameter) -> BOOL {
-            if (!IsWindowVisible(window))
-                return TRUE;
-            *reinterpret_cast<HWND*>(parameter) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 struct WindowRun
 {
     DWORD thread;
@@ -217,11 +179,7 @@ int wmain(int argc, wchar_t** argv)
         printf("the printer is not installed\n");
         return 1;
     }
-    WCHAR path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring library = path;
-    library = library.substr(0, library.find_last_of(L'\\') + 1) + L"ikwmon64.dll";
-    const HMODULE monitor = LoadLibraryW(library.c_str());
+    const HMODULE monitor = LoadLibraryW(MonitorLibraryBesideProgram().c_str());
     if (!monitor) {
         printf("cannot load ikwmon64.dll\n");
         return 1;
