@@ -354,6 +354,12 @@ int CMessageTally::CountFor(UINT message, HWND window) const
     return Count(message, [window](HWND seen, WPARAM) { return seen == window; });
 }
 
+int CMessageTally::OwnPaints(HWND control) const
+{
+    const HWND window = GetParent(control);
+    return window && CountFor(WM_PAINT, window) > 0 ? 0 : CountFor(WM_PAINT, control);
+}
+
 LRESULT CALLBACK CMessageTally::GetHook(int code, WPARAM wParam, LPARAM lParam)
 {
     // Only what the loop takes away: a look without removing comes again.

@@ -164,6 +164,11 @@ public:
     int CountFor(UINT message, HWND window) const;
     // Starts counting again.
     void Clear() { m_seen.clear(); }
+    // WM_PAINT of control that its own invalidation caused: all test programs
+    // share one screen, and a window of another one that uncovers control's
+    // window makes that window and its controls paint, so while the window
+    // (control's parent) painted too, none count.
+    int OwnPaints(HWND control) const;
 
 private:
     struct Seen

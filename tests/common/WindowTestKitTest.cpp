@@ -257,6 +257,21 @@ TEST(WindowTestKitTest, MessageTallyCountsWhatWasTakenAndSentOnce)
         tally.Clear();
         EXPECT_EQ(0, tally.Count(WM_APP));
     }
+    {
+        // A control's own paints count unless its window painted as well.
+        HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, red.Get(), nullptr,
+                                     nullptr, nullptr);
+        PumpMessages(50);
+        CMessageTally tally;
+        InvalidateRect(child, nullptr, TRUE);
+        PumpMessages(50);
+        EXPECT_EQ(1, tally.OwnPaints(child));
+        RedrawWindow(red.Get(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        PumpMessages(50);
+        EXPECT_EQ(2, tally.CountFor(WM_PAINT, child));
+        EXPECT_EQ(0, tally.OwnPaints(child)) << "the window painted too: uncovered";
+        DestroyWindow(child);
+    }
     // Gone: a message after it is counted by nobody, and a new tally starts at 0.
     SetWindowTextW(red.Get(), L"Later");
     CMessageTally tally;

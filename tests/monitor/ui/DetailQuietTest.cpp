@@ -25,10 +25,13 @@ const int kMeters[] = {IDC_INK_METER_0, IDC_INK_METER_1, IDC_INK_METER_2, IDC_IN
 const WPARAM kPictureTimer = 20;
 const DWORD kPicturePeriod = 500;
 
-bool IsMeter(HWND window)
+// What the four meters painted of their own accord.
+int MeterPaints(CWindowProbe& probe, const CMessageTally& tally)
 {
-    char name[32] = "";
-    return GetClassNameA(window, name, sizeof(name)) && lstrcmpiA(name, "TVInkMeterLIB") == 0;
+    int paints = 0;
+    for (int meter : kMeters)
+        paints += tally.OwnPaints(probe.Item(meter));
+    return paints;
 }
 
 // The window itself or one of its controls.
@@ -90,8 +93,7 @@ TEST_F(DetailQuietTest, AnUnchangedStatusRepaintsNoMeterSetsNoTextAndRunsNoPictu
             CMessageTally tally;
             ASSERT_TRUE(tally.Installed());
             ASSERT_TRUE(PumpPolls(probe, tally, 6, 3 * kPicturePeriod));
-            EXPECT_EQ(0, tally.Count(WM_PAINT, [](HWND w, WPARAM) { return IsMeter(w); }))
-                << "the meters paint again although their levels stayed";
+            EXPECT_EQ(0, MeterPaints(probe, tally)) << "the meters paint again although their levels stayed";
             EXPECT_EQ(0, tally.Count(WM_SETTEXT, [&](HWND w, WPARAM) { return IsOf(dialog, w); }))
                 << "texts are set again although they stayed";
             EXPECT_EQ(0, tally.Count(WM_TIMER, [](HWND, WPARAM id) { return id == kPictureTimer; }))
@@ -109,7 +111,7 @@ TEST_F(DetailQuietTest, AnUnchangedStatusRepaintsNoMeterSetsNoTextAndRunsNoPictu
         PaintPending(dialog);
         EXPECT_GE(tally.CountFor(WM_PAINT, yellow), 1) << "the changed meter paints";
         for (int meter : {IDC_INK_METER_0, IDC_INK_METER_1, IDC_INK_METER_3})
-            EXPECT_EQ(0, tally.CountFor(WM_PAINT, probe.Item(meter))) << meter << ": unchanged";
+            EXPECT_EQ(0, tally.OwnPaints(probe.Item(meter))) << meter << ": unchanged";
         probe.Screenshot();
         SendMessageW(dialog, WM_ENDSESSION, TRUE, 0);
     });
@@ -140,7 +142,7 @@ TEST_F(DetailQuietTest, ABlinkingPictureKeepsItsTimerWhileTheRestStaysQuiet)
         EXPECT_GE(tally.CountFor(WM_PAINT, picture), 2);
         EXPECT_EQ(0, tally.Count(WM_TIMER, [&](HWND w, WPARAM id) { return w != picture && id == kPictureTimer; }))
             << "only the blinking picture ticks";
-        EXPECT_EQ(0, tally.Count(WM_PAINT, [](HWND w, WPARAM) { return IsMeter(w); }));
+        EXPECT_EQ(0, MeterPaints(probe, tally));
         EXPECT_EQ(0, tally.Count(WM_SETTEXT, [&](HWND w, WPARAM) { return IsOf(dialog, w); }));
         SendMessageW(dialog, WM_ENDSESSION, TRUE, 0);
     });

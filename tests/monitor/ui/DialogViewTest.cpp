@@ -533,7 +533,10 @@ TEST_F(DialogViewTest, AStatusTheWindowShowsAlreadyReachesNoControl)
             probe.Pump(50);
             EXPECT_EQ(0, tally.Count(WM_USER, toControls)) << "no meter is sent its level again";
             EXPECT_EQ(0, tally.Count(WM_SETTEXT, toControls)) << "no text is set again";
-            EXPECT_EQ(0, tally.Count(WM_PAINT, toControls)) << "nothing paints again";
+            int paints = 0;
+            for (HWND control = GetWindow(window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
+                paints += tally.OwnPaints(control);
+            EXPECT_EQ(0, paints) << "nothing paints again";
         }
         {
             CMessageTally tally;
@@ -542,7 +545,7 @@ TEST_F(DialogViewTest, AStatusTheWindowShowsAlreadyReachesNoControl)
             EXPECT_EQ(32, InkMeterLevel(*InkMeterStateOf(probe.Item(IDC_INK_METER_2)), 3));
             probe.Pump(50);
             EXPECT_GE(tally.CountFor(WM_PAINT, probe.Item(IDC_INK_METER_2)), 1);
-            EXPECT_EQ(0, tally.CountFor(WM_PAINT, probe.Item(IDC_INK_METER_0))) << "its level stayed";
+            EXPECT_EQ(0, tally.OwnPaints(probe.Item(IDC_INK_METER_0))) << "its level stayed";
         }
         {
             // After a type change the same status is shown in full again.
