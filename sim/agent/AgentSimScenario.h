@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// The scenario of the stand-ins (the status-agent stand-ins share one).
+// Where the stand-ins find their scenario (the status-agent stand-ins share one).
 constexpr SimScenarioFile kAgentSimFile = {L"IKW_AGENTSIM_SCENARIO", L"C:\\ikwsim\\agent.txt"};
 
 class CAgentSimScenario

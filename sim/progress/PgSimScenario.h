@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The stand-in's scenario.
+// Where the stand-in finds its scenario.
 constexpr SimScenarioFile kPgSimFile = {L"IKW_PGSIM_SCENARIO", L"C:\\ikwsim\\progress.txt"};
 // The state file belongs to the scenario path, not to one scenario text, so a
 // test may change the scenario while the meter runs without losing it.

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-// The stand-in's scenario.
+// Where the stand-in finds its scenario.
 constexpr SimScenarioFile kUtilSimFile = {L"IKW_UTILSIM_SCENARIO", L"C:\\ikwsim\\utility.txt"};
 // Longest time a held call waits for its "hold" line to go, in milliseconds.
 constexpr DWORD kUtilSimHoldLimit = 60000;

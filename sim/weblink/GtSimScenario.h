@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The stand-in's scenario.
+// Where the stand-in finds its scenario.
 constexpr SimScenarioFile kGtSimFile = {L"IKW_GTSIM_SCENARIO", L"C:\\ikwsim\\weblink.txt"};
 
 class CGtSimScenario
