@@ -861,6 +861,73 @@ TEST_F(LvPageWriterTest, CountsNoHeadHasAreRefused)
     }
 }
 
+// A band three million rows below the last under a head of 1000 nozzles
+// woven at a feed of 1 row (mode 201's group 2 and its feed sequence edited;
+// the LvFuzzTables seed regression-long-gap-large-head has it a million rows
+// down): the band buffer and the scheduler repeat themselves every 24 blank
+// rows, each time with the ring of row slots turned by 24, once the rows
+// after the inked band have settled. The gap is skipped in whole periods, in
+// a time the page bounds, and every dot prints once (the skipper used to
+// wait for the state it saw first to come back unturned, for half a million
+// rows, then took the gap row by row: 23 s a million rows). A shorter gap,
+// taken once skipped and once row by row, sends the same stream byte for
+// byte.
+TEST_F(LvPageWriterTest, LongGapUnderALargeHeadIsSkipped)
+{
+    CLvTableSet tables = EditedTables({{{201, 1, 1000}}, 1});
+    const int32_t band = 40;
+    // The page's stream with a band at row 0 and one `gap` rows below it.
+    auto print = [&](int32_t gap, bool rowByRow, double* seconds) {
+        const int32_t second = band + gap;
+        CVirtualPrinter::Config config = PrinterFor(1, 0, 360, 360);
+        CVirtualPrinter printer(config);
+        CRecordingHost recording{&printer, {}};
+        LvHost host{&tables, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&recording)), &CRecordingHost::Output,
+                    3000};
+        LvContext* lv = nullptr;
+        EXPECT_EQ(1, LvInit(&lv, 0, 360, 360, 0, 0, 0, 8, 100, &host));
+        if (!lv)
+            return recording.stream;
+        uint16_t topFeed = 0;
+        LV_GetValue(lv, 0, &topFeed, 1);
+        config.topFeed = topFeed;
+        printer = CVirtualPrinter(config);
+        std::vector<uint8_t> rows(8 * band, 0x5A);
+        *seconds = SecondsOf([&] {
+            LvRaster first{{rows.data()}, 0, 8, 0, band};
+            EXPECT_EQ(1, LvWrite(lv, &first, 0, 1, 0));
+            // The same blank rows as bands short enough to be taken row by row.
+            for (int32_t r = band; rowByRow && r < second; r += 4096) {
+                LvRaster blank{{}, 0, 8, r, std::min<int32_t>(4096, second - r)};
+                EXPECT_EQ(1, LvWrite(lv, &blank, 0, 1, 1));
+            }
+            LvRaster lower{{rows.data()}, 0, 8, second, band};
+            EXPECT_EQ(1, LvWrite(lv, &lower, 0, 1, 0));
+            EXPECT_EQ(1, LvWrite(lv, nullptr, 1, 1, 0));
+        });
+        LvEnd(lv);
+        EXPECT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+        std::vector<CVirtualPrinter::CPlaneImage> expected(1);
+        for (int32_t r : {0, second})
+            for (int32_t row = r; row < r + band; ++row)
+                for (int32_t c = 0; c < 64; ++c)
+                    if ((0x5A >> (7 - c % 8)) & 1)
+                        expected[0].Set(row, c, 1);
+        EXPECT_EQ("", printer.ComparePage(0, expected));
+        return recording.stream;
+    };
+    double farSeconds = 0, skippedSeconds = 0, takenSeconds = 0;
+    print(3000000, false, &farSeconds);
+    EXPECT_LT(farSeconds, kBoundedSeconds);
+    const std::vector<uint8_t> skipped = print(40000, false, &skippedSeconds);
+    const std::vector<uint8_t> taken = print(40000, true, &takenSeconds);
+    EXPECT_EQ(taken.size(), skipped.size());
+    EXPECT_TRUE(taken == skipped) << "the skipped gap changed the command stream";
+    // The work does not grow with the gap: three million rows cost less than
+    // 40,000 taken one by one (on this machine, in this build).
+    EXPECT_LT(farSeconds, takenSeconds) << "40,000 rows one by one took " << takenSeconds << " s";
+}
+
 // A fixed data width makes the first pass send even a blank page; a width the
 // row cannot hold is refused and leaves nothing behind.
 TEST_F(LvPageWriterTest, FixedWidthOnlyWhenItFits)
