@@ -368,15 +368,15 @@ static bool LvReadLeadOutRow(LvContext* lv, const LvHost* host, const LvJob* job
 }
 
 // Counts no print head has. Every pass lays out and sends a phase's nozzle
-// rows, and the page end runs each pass a phase has a count of its own for:
+// rows, and the page end runs every pass of a phase with a count of passes:
 // tables edited far beyond any head (a head of 28968 nozzles with a lead-in
 // of 32767 passes) would keep a single write busy for minutes. The limits
-// lie far above what the models use: the largest head of the shipped models
-// has 90 nozzles (the draft mode 237), 16 times that is the limit of one
-// group and of a phase's groups together; their phases take at most 4 passes
-// of their own, and a count the engine computes (passes per group times the
-// interleave, twice of which a row list of 255 rows holds) at most 127, 8
-// times that is the limit of a phase's own pass count.
+// lie far above what the models use. The largest head of the shipped models
+// has 90 nozzles (the draft mode 237): 16 times that is the limit of one
+// group and of a phase's groups together. Their counted phases take at most
+// 4 passes, counts the engine computes (passes per group times the
+// interleave) at most 127, as a row list of 255 rows holds twice the count:
+// 8 times that is the limit of a pass count the tables give.
 constexpr int32_t kLvMaxHeadNozzles = 16 * 90;
 constexpr int32_t kLvMaxPhasePasses = 1024;
 
