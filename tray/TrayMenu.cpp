@@ -160,7 +160,7 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw)
     const COLORREF oldBack = SetBkColor(dc, back);
     const COLORREF oldText = SetTextColor(dc, fore);
     {
-        CGdiObjectHolder brush(CreateSolidBrush(back));
+        CGdiObject<> brush(CreateSolidBrush(back));
         FillRect(dc, &rect, static_cast<HBRUSH>(brush.Get()));
     }
 
