@@ -18,8 +18,9 @@ run="$build/x64/wine-run.sh"
 "$here/wine-prefix.sh" "$run"
 prefix=$(sed -n 's/^WINEPREFIX="\(.*\)"$/\1/p' "$run")
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-# One server for the whole run instead of one per test program.
-WINEPREFIX="$prefix" "$wineserver" -p </dev/null >/dev/null 2>&1
+# One server for the whole run instead of one per test program (one that
+# already runs for the prefix serves as well).
+WINEPREFIX="$prefix" "$wineserver" -p </dev/null >/dev/null 2>&1 || true
 trap 'WINEPREFIX="$prefix" "$wineserver" -k >/dev/null 2>&1 || true' EXIT
 # Test programs share one Wine prefix, spooler and driver folder; a program
 # that fails is run once more on its own before it counts as failed. One that

@@ -8,7 +8,6 @@
 #include "TargetEntry.h"
 #include "TraceScope.h"
 #include "UniqueHandle.h"
-#include <memory>
 
 CDetailQbStatus::CDetailQbStatus(int kind, LPCWSTR name) : CQbStatChannel(kind, name) {}
 
@@ -125,18 +124,23 @@ int CDetailQbStatus::ReadAndStoreStatus(CTraceScope& trace)
     trace.Write(L"from QBGetStatus\n");
     if (m_hChannel <= 0)
         return -1;
-    BYTE* read = nullptr;
-    int count = 0;
-    int stage = 0;
-    const int result = ReadStatusTwoCalls(trace, &read, &count, &stage);
-    // Freed on every way out, also when the worker is given up below.
-    const std::unique_ptr<BYTE[]> block(read);
-    if (result == kNoMemory)
+    // Holds the reply until every way out, also when the worker is given up below.
+    CQbTwoCallRead read;
+    switch (ReadStatusTwoCalls(trace, read)) {
+    case QbReadResult::Data:
+        if (read.Length() > 0)
+            break;
+        return 0;
+    case QbReadResult::NoData:
+    case QbReadResult::NoSize:
+        return 0;
+    case QbReadResult::NoMemory:
         return -2;
-    if (result != 1) {
-        if (result == 0)
-            return 0;
-        return stage == 1 && result == kQbBusy ? -2 : -1;
+    case QbReadResult::Busy:
+        // Busy at once is worth another try; busy after the size is a failed read.
+        return read.Stage() == 1 ? -2 : -1;
+    default:
+        return -1;
     }
     // The entry may have to be made (with the model's defaults, through the
     // spooler and the printer library): on copies, without the worker's lock.
@@ -148,7 +152,7 @@ int CDetailQbStatus::ReadAndStoreStatus(CTraceScope& trace)
     int stored = 0;
     if (keyPath[0]) {
         const DWORD channel = m_bSelected ? m_selected.dwChannel : 0;
-        stored = WriteStatusValue(printer, port, block.get(), static_cast<DWORD>(count), channel) == 0 ? 1 : 0;
+        stored = WriteStatusValue(printer, port, read.Bytes(), static_cast<DWORD>(read.Length()), channel) == 0 ? 1 : 0;
     }
     return stored;
 }

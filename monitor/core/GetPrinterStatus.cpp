@@ -4,6 +4,7 @@
 #include "InstallScript.h"
 #include "MonitorChecks.h"
 #include "QbApiBase.h"
+#include "QbTwoCallRead.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
 #include <memory>
@@ -253,36 +254,40 @@ int CGetPrinterStatus::GetPrnStatus(int handle, void** status)
 {
     CTraceScope trace(L"CGetPrinterStatus::GetPrnStatus");
     PFN_QBSTATUS getStatus = m_functions.pfnGetStatus;
-    int size = 0;
-    int* pSize = &size;
-    int result = CExceptionGuard::Run(trace, L"QBGetStatus(1st)",
-                                      [getStatus, handle, pSize] { return getStatus(handle, nullptr, pSize); });
-    trace.Write(L"hChannel = %#x, iRet = %d\n", handle, result);
+    const auto call = [&trace, getStatus, handle](BYTE* block, int* size) {
+        return CExceptionGuard::Run(trace, block ? L"QBGetStatus(2nd)" : L"QBGetStatus(1st)",
+                                    [getStatus, handle, block, size] { return getStatus(handle, block, size); });
+    };
+    CQbTwoCallRead read;
+    const QbReadResult asked = read.Ask(call);
+    trace.Write(L"hChannel = %#x, iRet = %d\n", handle, read.FirstResult());
     // A reply length at once (no block was offered) counts as the size
     // answer, as the status threads take it: a length is never given
     // without its block.
-    if (result > 0 && size <= 0)
+    if (asked == QbReadResult::NoSize && read.FirstResult() > 0)
         return 0;
-    if (result != kQbBufferNeeded && result <= 0)
-        return result;
-    const int reported = size > 0 ? size : 0;
+    // The library's -4 asks for a block, even with a size of 0.
+    if (asked != QbReadResult::SizeGiven && asked != QbReadResult::NoSize)
+        return read.FirstResult();
+    const int reported = read.Asked() > 0 ? read.Asked() : 0;
+    // The caller's block is there before the reply is taken from the library.
     const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(reported) + 1);
     if (!block)
         return kStatusReadNoMemory;
-    BYTE* bytes = static_cast<BYTE*>(block);
-    result = CExceptionGuard::Run(trace, L"QBGetStatus(2nd)",
-                                  [getStatus, handle, bytes, pSize] { return getStatus(handle, bytes, pSize); });
-    trace.Write(L"iSize = %d\n", size);
-    // A reply is never longer than the block, and a zero byte follows it.
-    if (result > reported)
-        result = reported;
-    bytes[reported] = 0;
-    if (result <= 0) {
+    if (read.Fetch(call) == QbReadResult::NoMemory) {
         GlobalFree(block);
-        return result;
+        return kStatusReadNoMemory;
     }
+    trace.Write(L"iSize = %d\n", read.Answered());
+    // A reply is never longer than the block, and a zero byte follows it.
+    const int length = read.Code() > reported ? reported : read.Code();
+    if (length <= 0) {
+        GlobalFree(block);
+        return length;
+    }
+    CopyMemory(block, read.Bytes(), static_cast<SIZE_T>(reported));
     *status = block;
-    return result;
+    return length;
 }
 
 void CGetPrinterStatus::EndProc(HMODULE module, int handle)

@@ -1,5 +1,7 @@
 #include "PrinterStatus.h"
 #include <cstring>
+#include <cwchar>
+#include <new>
 
 void InitStatusBuffer(StatusBuffer& buffer)
 {
@@ -28,6 +30,25 @@ CPrinterStatus::CPrinterStatus(const StatusBuffer* buffer, const StatusInfoEntry
 }
 
 CPrinterStatus::~CPrinterStatus() = default;
+
+CPrinterStatus* CPrinterStatus::Clone() const
+{
+    return new (std::nothrow)
+        CPrinterStatus(m_bHasBuffer ? &m_buffer : nullptr, m_statusInfo, m_category, m_troubleInfo, m_dwOption);
+}
+
+bool CPrinterStatus::IsSameAs(const CPrinterStatus& other) const
+{
+    // Byte comparisons: equal bytes are equal fields (the buffers start
+    // zero-filled, so their padding never tells two equal ones apart).
+    return m_bHasBuffer == other.m_bHasBuffer && memcmp(&m_buffer, &other.m_buffer, sizeof(m_buffer)) == 0 &&
+           memcmp(&m_statusInfo, &other.m_statusInfo, sizeof(m_statusInfo)) == 0 &&
+           memcmp(&m_category, &other.m_category, sizeof(m_category)) == 0 &&
+           m_troubleInfo.dwType == other.m_troubleInfo.dwType &&
+           m_troubleInfo.hResource == other.m_troubleInfo.hResource &&
+           m_troubleInfo.wParameter == other.m_troubleInfo.wParameter &&
+           wcscmp(m_troubleInfo.strText, other.m_troubleInfo.strText) == 0 && m_dwOption == other.m_dwOption;
+}
 
 int CPrinterStatus::GetStatusBuffer(StatusBuffer* out) const
 {

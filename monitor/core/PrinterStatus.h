@@ -91,6 +91,13 @@ public:
     CPrinterStatus(const CPrinterStatus&) = delete;
     CPrinterStatus& operator=(const CPrinterStatus&) = delete;
 
+    // A copy of the whole status (null when memory runs out); the caller
+    // deletes it.
+    CPrinterStatus* Clone() const;
+    // Whether other holds the same: the same reply read (buffer and levels),
+    // status row, category, trouble-shooting choice and option.
+    bool IsSameAs(const CPrinterStatus& other) const;
+
     // The status row's values (after the button adjustments).
     int GetRealStatusNo() const { return m_statusInfo.nStatusNo; }
     int GetSimpleStatusNo() const { return m_statusInfo.nSimpleStatusNo; }

@@ -1,5 +1,6 @@
 #include "QbApiEx.h"
 #include "MonitorChecks.h"
+#include "QbTwoCallRead.h"
 #include "SnmpResponse.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
@@ -205,31 +206,43 @@ int CQbApiEx::ReceiveTwoCalls(DWORD timeoutMs, bool network, CTraceScope& trace,
     if (!receive)
         return kQbNotBound;
     const int timeout = static_cast<int>(ScaledWait(timeoutMs));
-    int needed = 0;
-    int result = Library([&] { return receive(handle, nullptr, &needed, timeout); });
+    const auto call = [&](BYTE* block, int* size) {
+        return Library([&] { return receive(handle, block, size, timeout); });
+    };
+    CQbTwoCallRead read;
+    const QbReadResult asked = read.Ask(call);
     if (network)
-        trace.Write(L"QBReceive(1st) : iResult = %d, iSize = %d\n", result, needed);
-    if (result == kQbNoReply)
+        trace.Write(L"QBReceive(1st) : iResult = %d, iSize = %d\n", read.FirstResult(), read.Asked());
+    switch (asked) {
+    case QbReadResult::SizeGiven:
+        break;
+    case QbReadResult::NoData:
+        // A receive answers 0 with the length of a reply that waits.
+        if (read.Asked() > 0)
+            break;
         return 0;
-    if (result < 0 && result != kQbBufferNeeded)
-        return result;
-    if (needed <= 0)
+    case QbReadResult::Busy:
+    case QbReadResult::Failed:
+        return read.Code() == kQbNoReply ? 0 : read.Code();
+    default:
         return 0;
-    BYTE* block = nullptr;
-    int got = 0;
-    result = ReadSecondCall([&](BYTE* b, int* s) { return receive(handle, b, s, timeout); }, needed, &block, &got);
-    if (result == kReadNoMemory)
+    }
+    const QbReadResult fetched = read.Fetch(call);
+    if (fetched == QbReadResult::NoMemory)
         return kQbBufferNeeded;
+    // The size written back, never more than was asked for.
+    const int got = read.Answered() > read.Asked() ? read.Asked() : read.Answered();
     if (network)
-        trace.Write(L"QBReceive(2nd) : iResult = %d, iSize = %d\n", result, got);
+        trace.Write(L"QBReceive(2nd) : iResult = %d, iSize = %d\n", read.Code(), got);
     else
-        trace.Write(L"iResult = %d, iSize = %d\n", result, got);
-    if (result < 0)
-        return result == kQbNoReply ? 0 : result;
-    if (!block)
+        trace.Write(L"iResult = %d, iSize = %d\n", read.Code(), got);
+    if (fetched == QbReadResult::Busy || fetched == QbReadResult::Failed)
+        return read.Code() == kQbNoReply ? 0 : read.Code();
+    // A reply of 0 bytes is none.
+    if (read.Length() == 0)
         return 0;
-    *buffer = block;
-    *count = got;
+    *count = read.Length();
+    *buffer = read.TakeBytes().release();
     return 1;
 }
 

@@ -1,7 +1,6 @@
 #include "QbStatChannel.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
-#include <new>
 
 namespace {
 
@@ -71,36 +70,22 @@ int CQbStatChannel::OpenStatusChannel()
     return OpenChannelForWorker() > 0 ? 1 : 0;
 }
 
-int CQbStatChannel::ReadStatusTwoCalls(CTraceScope& trace, BYTE** block, int* count, int* stage)
+QbReadResult CQbStatChannel::ReadStatusTwoCalls(CTraceScope& trace, CQbTwoCallRead& read)
 {
-    *block = nullptr;
-    *count = 0;
-    *stage = 1;
     const PFN_QBSTATUS getStatus = m_functions.pfnGetStatus;
     const int handle = m_hChannel;
+    // Without the function the read fails as the binding's calls do.
     if (!getStatus)
-        return kQbNotBound;
-    int size = 0;
-    int result = Library([&] { return getStatus(handle, nullptr, &size); });
-    trace.Write(L"QBGetStatus(1st) : %d\n", result);
-    if (result == 0 || (result < 0 && result != kQbBufferNeeded))
-        return result;
-    if (size <= 0)
-        return 0;
-    *stage = 2;
-    BYTE* buffer = nullptr;
-    int got = 0;
-    result = ReadSecondCall([&](BYTE* b, int* s) { return getStatus(handle, b, s); }, size, &buffer, &got);
-    if (result == kReadNoMemory)
-        return kNoMemory;
-    trace.Write(L"QBGetStatus(2nd) : %d\n", result);
-    if (result <= 0 || !buffer) {
-        delete[] buffer;
-        return result < 0 ? result : 0;
-    }
-    *block = buffer;
-    *count = got;
-    return 1;
+        return read.Ask([](BYTE*, int*) { return kQbNotBound; });
+    const auto call = [&](BYTE* block, int* size) { return Library([&] { return getStatus(handle, block, size); }); };
+    const QbReadResult asked = read.Ask(call);
+    trace.Write(L"QBGetStatus(1st) : %d\n", read.FirstResult());
+    if (asked != QbReadResult::SizeGiven)
+        return asked;
+    const QbReadResult fetched = read.Fetch(call);
+    if (fetched != QbReadResult::NoMemory)
+        trace.Write(L"QBGetStatus(2nd) : %d\n", read.Code());
+    return fetched;
 }
 
 int CQbStatChannel::GetPrinterStatus()
@@ -108,16 +93,27 @@ int CQbStatChannel::GetPrinterStatus()
     CTraceScope trace(L"Enter CQbStatChannel::GetPrinterStatus");
     int result = -1;
     if (m_hChannel > 0) {
-        BYTE* block = nullptr;
-        int count = 0;
-        int stage = 0;
-        result = ReadStatusTwoCalls(trace, &block, &count, &stage);
-        if (result == kNoMemory) {
+        CQbTwoCallRead read;
+        switch (ReadStatusTwoCalls(trace, read)) {
+        case QbReadResult::Data:
+            result = read.Length() > 0 ? 1 : 0;
+            if (result == 1) {
+                delete[] m_pReply;
+                m_nReplyLength = read.Length();
+                m_pReply = read.TakeBytes().release();
+            }
+            break;
+        case QbReadResult::Busy:
+        case QbReadResult::Failed:
+            result = read.Code();
+            break;
+        case QbReadResult::NoMemory:
             result = -2;
-        } else if (result == 1) {
-            delete[] m_pReply;
-            m_pReply = block;
-            m_nReplyLength = count;
+            break;
+        default:
+            // No status yet, or no size to read.
+            result = 0;
+            break;
         }
     }
     trace.Write(L"Exit CQbStatChannel::GetPrinterStatus\n");

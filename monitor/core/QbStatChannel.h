@@ -4,6 +4,7 @@
 // call-back, then ends. The cartridge-chip checks and the print-job wait
 // dialogs use it; the status window's polling thread (CDetailQbStatus)
 // derives from it. The object does not close its channel: owners close it.
+#include "QbTwoCallRead.h"
 #include "QbWorkerChannel.h"
 
 // Results of the status threads (lParam 0). wParam is a signed result:
@@ -49,12 +50,11 @@ protected:
     // Posted to the window, else given to the call-back (without the
     // worker's lock), else nowhere.
     void Notify(UINT message, int result);
-    // The library's two-call status read: 1 with *block (count + 1 zeroed
-    // bytes, the caller frees) and *count; else the result of the call that
-    // ended it (0 no status, negative failure) with *stage 1 or 2, or
-    // kNoMemory.
-    static const int kNoMemory = kReadNoMemory;
-    int ReadStatusTwoCalls(CTraceScope& trace, BYTE** block, int* count, int* stage);
+    // The library's two-call status read on the open channel, each call
+    // traced ("QBGetStatus(1st) : %d", "QBGetStatus(2nd) : %d"); the caller
+    // maps the result (-15 as a failure of the first call when the function
+    // is not bound).
+    QbReadResult ReadStatusTwoCalls(CTraceScope& trace, CQbTwoCallRead& read);
 
     BYTE* m_pReply = nullptr; // owned, new[]
     int m_nReplyLength = 0;

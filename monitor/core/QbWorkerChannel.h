@@ -5,8 +5,6 @@
 // the worker within a bound; on the owner's thread they are plain calls.
 #include "QbApiChannel.h"
 #include "WorkerThread.h"
-#include <memory>
-#include <new>
 
 class CTraceScope;
 
@@ -42,31 +40,6 @@ protected:
     {
         CWorkerLink* link = m_worker.IsWorkerThread() ? m_worker.Link() : nullptr;
         return link ? link->Unlocked(call) : call();
-    }
-
-    // The second call of the library's two-call reads: call(block, &got)
-    // with a zeroed block of size + 1 bytes, the size written back clamped
-    // to size (*count). The call's result; *block (the caller frees) only
-    // when it is 0 or more and bytes came; kReadNoMemory without a block.
-    static const int kReadNoMemory = -1000;
-    template <class F>
-    int ReadSecondCall(F&& call, int size, BYTE** block, int* count)
-    {
-        *block = nullptr;
-        *count = 0;
-        // Held here while the library runs: a worker given up meanwhile
-        // leaves by an exception, which frees it.
-        std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[static_cast<size_t>(size) + 1]);
-        if (!buffer)
-            return kReadNoMemory;
-        ZeroMemory(buffer.get(), static_cast<size_t>(size) + 1);
-        BYTE* target = buffer.get();
-        int got = size;
-        const int result = Library([&] { return call(target, &got); });
-        *count = got > size ? size : got;
-        if (result >= 0 && *count > 0)
-            *block = buffer.release();
-        return result;
     }
 
     CWorkerThread m_worker;

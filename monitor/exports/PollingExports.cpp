@@ -10,6 +10,8 @@
 #include "PrinterContext.h"
 #include "QbApi.h"
 #include "QbApiChannel.h"
+#include "QbTwoCallRead.h"
+#include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "SrwExclusive.h"
 #include "StatusInfo.h"
@@ -102,6 +104,209 @@ int NameKind(const CBaseInfo& info, LPCWSTR* name)
     *name = info.PrinterName;
     return kQbNameKindPrinter;
 }
+
+// How a poll's read of the printer came out.
+enum class PollRead
+{
+    Status,   // a reply that decodes to a status of the printer
+    NoStatus, // the printer has no status yet: the poll answers 0
+    Busy,     // the library is busy, or there is no memory for the reply: the poll answers -1
+    Failed,   // no channel, or no reply the package may use: a forced status answers
+};
+
+// Where PrGetStatus puts its answer (the caller's; none null).
+struct PollOutputs
+{
+    int* popUp;
+    int* soundPlay;
+    int* printing;
+    int* realStatusNo;
+    int* simpleStatusNo;
+};
+
+// One poll on a call's copy of its run: the printer's reply is read,
+// interpreted, stored, reported and announced; a read that fails is answered
+// by a forced status.
+class CStatusPoll
+{
+public:
+    CStatusPoll(CTraceScope& trace, const CRunView& view, int enableGetStatusErr, const PollOutputs& out)
+        : m_trace(trace), m_view(view), m_nEnableGetStatusErr(enableGetStatusErr), m_out(out),
+          m_printer(view.Info().PrinterName), m_port(view.Info().PortName)
+    {
+        m_statusInfo.Initialize(view.Info().DatFileName);
+        *m_out.popUp = 0;
+        *m_out.soundPlay = 0;
+        *m_out.printing = 0;
+        *m_out.realStatusNo = 0;
+    }
+
+    // PrGetStatus's answer: 1 a status (the printer's or a forced one), 0
+    // none yet, -1 none this time.
+    int Run(CQbApi& user)
+    {
+        CQbTwoCallRead read;
+        std::unique_ptr<CPrinterStatus> status;
+        PollRead outcome = ReadReply(user, read);
+        if (outcome == PollRead::Status)
+            outcome = Interpret(read, status);
+        switch (outcome) {
+        case PollRead::Status:
+            Store(read);
+            Report(*status);
+            Notify(*status);
+            TraceOutputs();
+            return 1;
+        case PollRead::NoStatus:
+            return 0;
+        case PollRead::Busy:
+            return -1;
+        default:
+            return AnswerForced();
+        }
+    }
+
+private:
+    // A channel that another thread's call closes meanwhile fails the read.
+    bool HasChannel() const { return m_view.Channel() != 0 && m_view.Handle() != 0; }
+
+    PollRead ReadReply(CQbApi& user, CQbTwoCallRead& read)
+    {
+        if (!HasChannel())
+            return PollRead::Failed;
+        const int handle = m_view.Handle();
+        switch (read.Read([&user, handle](BYTE* block, int* size) { return user.QBGetStatus(handle, block, size); })) {
+        case QbReadResult::Data:
+            break;
+        case QbReadResult::NoData:
+            return PollRead::NoStatus;
+        case QbReadResult::Busy:
+        case QbReadResult::NoMemory:
+            return PollRead::Busy;
+        default:
+            return PollRead::Failed;
+        }
+        if (read.Answered() <= 0 || read.Answered() > read.Asked()) {
+            // The library claims more than it was given room for: nothing
+            // past the block is read or stored.
+            m_trace.Write(L"PrGetStatus : error : reply size %d, buffer %d\n", read.Answered(), read.Asked());
+            return PollRead::Failed;
+        }
+        return PollRead::Status;
+    }
+
+    // A reply that names a communication error is no status of the printer.
+    PollRead Interpret(const CQbTwoCallRead& read, std::unique_ptr<CPrinterStatus>& status)
+    {
+        status.reset(m_statusInfo.CreateStatusObject(m_view.Channel(), read.Bytes(), read.Length(), 0, FALSE, 0));
+        if (!status) {
+            m_trace.Write(L"ERROR!! : NULL == pStatus\n");
+            return PollRead::Failed;
+        }
+        if (status->GetRealStatusNo() == kStatusCommunicationError ||
+            status->GetRealStatusNo() == kStatusCommunicationError2) {
+            m_trace.Write(L"PrGetStatus : ERROR!! : CStatusInfo::COMMUNICATION_ERROR\n");
+            return PollRead::Failed;
+        }
+        return PollRead::Status;
+    }
+
+    void Store(const CQbTwoCallRead& read)
+    {
+        // "Fresh" only for a reply that is there to be taken.
+        const DWORD size = static_cast<DWORD>(read.Length());
+        if (WriteStatusValue(m_printer, m_port, read.Bytes(), size, m_view.Channel()) == 0)
+            WriteComStatus(m_printer, m_port, kComStatusFresh);
+        else
+            m_trace.Write(L"PrGetStatus : error : the reply was not stored\n");
+    }
+
+    void Report(const CPrinterStatus& status)
+    {
+        *m_out.realStatusNo = status.GetRealStatusNo();
+        *m_out.simpleStatusNo = status.GetSimpleStatusNo();
+        StatusBuffer buffer;
+        if (status.GetStatusBuffer(&buffer))
+            *m_out.printing = buffer.bStatusCode == 3 ? 2 : 1;
+    }
+
+    // The pop-up and sound flags of the status's notify class; a print job
+    // going on under the same status is not announced again.
+    void Notify(const CPrinterStatus& status)
+    {
+        bool repeated = false;
+        {
+            // The last status number is the run's state, looked at and
+            // changed under the run lock.
+            const CSrwExclusive lock(g_runLock);
+            repeated = *m_out.printing == 1 && *m_out.simpleStatusNo == kSimpleMaintenanceSoon &&
+                       *m_out.realStatusNo == g_ModelSettings.LastRealStatusNo;
+            if (!repeated)
+                g_ModelSettings.LastRealStatusNo = *m_out.realStatusNo;
+        }
+        if (repeated) {
+            *m_out.popUp = 0;
+            *m_out.soundPlay = 0;
+        } else {
+            GetNotifyFlags(m_printer, m_port, status.GetNotifyClass(), m_out.soundPlay, m_out.popUp);
+            m_trace.Write(L"PrGetStatus() : Success\n");
+        }
+    }
+
+    // The status that a failed read reports, and the communication state
+    // it leaves.
+    int ForcedStatusNo()
+    {
+        const int failed = m_nEnableGetStatusErr <= 0 ? kStatusCommunicationError : kStatusCommunicationError2;
+        if (HasChannel()) {
+            if (CStatusInfo::CheckPrinterOffline(m_printer)) {
+                WriteComStatus(m_printer, m_port, kComStatusOffline);
+                return kStatusOffline;
+            }
+            WriteComStatus(m_printer, m_port,
+                           m_nEnableGetStatusErr <= 0 ? kComStatusReadFailed : kComStatusReadFailed2);
+            return failed;
+        }
+        if (GetComStatus(m_printer, m_port) == kComStatusNoChannel)
+            return kStatusInUse;
+        if (CStatusInfo::CheckPrinterOffline(m_printer)) {
+            WriteComStatus(m_printer, m_port, kComStatusOffline);
+            return kStatusOffline;
+        }
+        return failed;
+    }
+
+    int AnswerForced()
+    {
+        std::unique_ptr<CPrinterStatus> status(
+            m_statusInfo.CreateStatusObject(m_view.Channel(), nullptr, 0, ForcedStatusNo(), FALSE, 0));
+        if (!status) {
+            m_trace.Write(L"PrGetStatus() : Error : status object == NULL\n");
+            return -1;
+        }
+        *m_out.simpleStatusNo = status->GetSimpleStatusNo();
+        GetNotifyFlags(m_printer, m_port, status->GetNotifyClass(), m_out.soundPlay, m_out.popUp);
+        m_trace.Write(L"PrGetStatus() : Error\n");
+        TraceOutputs();
+        return 1;
+    }
+
+    void TraceOutputs()
+    {
+        m_trace.Write(L"iEnableGetStatusErr : %d, pbPopup : %d, pbSoundPlay : %d, bPrinting : %d, "
+                      L"pnRealStatusNo : %d, pnSimpleStatusNo : %d\n",
+                      m_nEnableGetStatusErr, *m_out.popUp, *m_out.soundPlay, *m_out.printing, *m_out.realStatusNo,
+                      *m_out.simpleStatusNo);
+    }
+
+    CTraceScope& m_trace;
+    const CRunView& m_view;
+    const int m_nEnableGetStatusErr;
+    const PollOutputs m_out;
+    LPCWSTR m_printer; // the view's
+    LPCWSTR m_port;    // the view's
+    CStatusInfo m_statusInfo;
+};
 
 } // namespace
 
@@ -344,129 +549,8 @@ int WINAPI PrGetStatus(int enableGetStatusErr, int* popUp, int* soundPlay, int* 
         trace.Write(L"PrGetStatus : error : NULL output\n");
         return 1;
     }
-    CStatusInfo statusInfo;
-    statusInfo.Initialize(view.Info().DatFileName);
-    *popUp = 0;
-    *soundPlay = 0;
-    *printing = 0;
-    *realStatusNo = 0;
-    LPCWSTR printer = view.Info().PrinterName;
-    LPCWSTR port = view.Info().PortName;
-    // A channel that another thread's call closes meanwhile fails the read.
-    const DWORD channel = view.Channel();
-    const int handle = view.Handle();
-    int error = -1;
-    auto traceOutputs = [&] {
-        trace.Write(L"iEnableGetStatusErr : %d, pbPopup : %d, pbSoundPlay : %d, bPrinting : %d, "
-                    L"pnRealStatusNo : %d, pnSimpleStatusNo : %d\n",
-                    enableGetStatusErr, *popUp, *soundPlay, *printing, *realStatusNo, *simpleStatusNo);
-    };
-    if (channel != 0 && handle != 0) {
-        int size = 0;
-        int result = user.QBGetStatus(handle, nullptr, &size);
-        if (result == 0)
-            error = 0;
-        else if (result == kQbBusy)
-            error = -2;
-        else if (result < 0 && result != kQbBufferNeeded)
-            error = -1;
-        else if (size <= 0)
-            error = -1;
-        else {
-            const int allocated = size;
-            std::unique_ptr<BYTE[]> reply(new (std::nothrow) BYTE[allocated]());
-            if (!reply)
-                error = -2;
-            else {
-                result = user.QBGetStatus(handle, reply.get(), &size);
-                if (result == 0)
-                    error = 0;
-                else if (result == kQbBusy)
-                    error = -2;
-                else if (result < 0)
-                    error = -1;
-                else if (size <= 0 || size > allocated) {
-                    // The library claims more than it was given room for:
-                    // nothing past the block is read or stored.
-                    trace.Write(L"PrGetStatus : error : reply size %d, buffer %d\n", size, allocated);
-                    error = -1;
-                } else {
-                    std::unique_ptr<CPrinterStatus> status(
-                        statusInfo.CreateStatusObject(channel, reply.get(), size, 0, FALSE, 0));
-                    if (!status) {
-                        trace.Write(L"ERROR!! : NULL == pStatus\n");
-                    } else if (status->GetRealStatusNo() == kStatusCommunicationError ||
-                               status->GetRealStatusNo() == kStatusCommunicationError2) {
-                        trace.Write(L"PrGetStatus : ERROR!! : CStatusInfo::COMMUNICATION_ERROR\n");
-                    } else {
-                        // "Fresh" only for a reply that is there to be taken.
-                        if (WriteStatusValue(printer, port, reply.get(), static_cast<DWORD>(size), channel) == 0)
-                            WriteComStatus(printer, port, kComStatusFresh);
-                        else
-                            trace.Write(L"PrGetStatus : error : the reply was not stored\n");
-                        reply.reset();
-                        *realStatusNo = status->GetRealStatusNo();
-                        *simpleStatusNo = status->GetSimpleStatusNo();
-                        StatusBuffer buffer;
-                        if (status->GetStatusBuffer(&buffer))
-                            *printing = buffer.bStatusCode == 3 ? 2 : 1;
-                        // A print job going on under the same status is not announced again.
-                        bool repeated = false;
-                        {
-                            const CSrwExclusive lock(g_runLock);
-                            repeated = *printing == 1 && *simpleStatusNo == kSimpleMaintenanceSoon &&
-                                       *realStatusNo == g_ModelSettings.LastRealStatusNo;
-                            if (!repeated)
-                                g_ModelSettings.LastRealStatusNo = *realStatusNo;
-                        }
-                        if (repeated) {
-                            *popUp = 0;
-                            *soundPlay = 0;
-                        } else {
-                            GetNotifyFlags(printer, port, status->GetNotifyClass(), soundPlay, popUp);
-                            trace.Write(L"PrGetStatus() : Success\n");
-                        }
-                        traceOutputs();
-                        return 1;
-                    }
-                }
-            }
-        }
-    }
-    if (error == 0)
-        return 0;
-    if (error == -2)
-        return -1;
-    int forced;
-    if (channel != 0 && handle != 0) {
-        if (CStatusInfo::CheckPrinterOffline(printer)) {
-            WriteComStatus(printer, port, kComStatusOffline);
-            forced = kStatusOffline;
-        } else if (enableGetStatusErr <= 0) {
-            WriteComStatus(printer, port, kComStatusReadFailed);
-            forced = kStatusCommunicationError;
-        } else {
-            WriteComStatus(printer, port, kComStatusReadFailed2);
-            forced = kStatusCommunicationError2;
-        }
-    } else if (GetComStatus(printer, port) == kComStatusNoChannel) {
-        forced = kStatusInUse;
-    } else if (CStatusInfo::CheckPrinterOffline(printer)) {
-        WriteComStatus(printer, port, kComStatusOffline);
-        forced = kStatusOffline;
-    } else {
-        forced = enableGetStatusErr <= 0 ? kStatusCommunicationError : kStatusCommunicationError2;
-    }
-    std::unique_ptr<CPrinterStatus> status(statusInfo.CreateStatusObject(channel, nullptr, 0, forced, FALSE, 0));
-    if (!status) {
-        trace.Write(L"PrGetStatus() : Error : status object == NULL\n");
-        return -1;
-    }
-    *simpleStatusNo = status->GetSimpleStatusNo();
-    GetNotifyFlags(printer, port, status->GetNotifyClass(), soundPlay, popUp);
-    trace.Write(L"PrGetStatus() : Error\n");
-    traceOutputs();
-    return 1;
+    CStatusPoll poll(trace, view, enableGetStatusErr, {popUp, soundPlay, printing, realStatusNo, simpleStatusNo});
+    return poll.Run(user);
 }
 
 int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork)
@@ -504,7 +588,7 @@ int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork)
     if (!resources)
         return -1;
     wchar_t number[16] = L"";
-    LoadStringW(resources, 1340, number, 16);
+    LoadStringW(resources, IDS_LOCAL_MONITORING_TIMER, number, 16);
     FreeLibrary(resources);
     int value = static_cast<int>(wcstol(number, nullptr, 10));
     // No period at all, as for the driver value: polling every 0 seconds is

@@ -42,9 +42,31 @@ void CAnimBitmap::Invalidate()
         InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+bool CAnimBitmap::Animates() const
+{
+    if (m_overlay.nIconId && m_overlay.bBlink)
+        return true;
+    if (m_nBlinkIconId)
+        return true;
+    // Frames that are all one picture step to nothing new.
+    for (unsigned int i = 1; m_pFrames && i < m_nFrameCount; ++i)
+        if (m_pFrames[i] != m_pFrames[0])
+            return true;
+    return false;
+}
+
 void CAnimBitmap::StartTimer()
 {
-    m_uTimer = m_hWnd ? SetTimer(m_hWnd, kTimerId, m_nPeriod, nullptr) : 0;
+    const bool shown = m_hWnd && (GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_VISIBLE);
+    m_uTimer = shown && Animates() ? SetTimer(m_hWnd, kTimerId, m_nPeriod, nullptr) : 0;
+}
+
+void CAnimBitmap::OnShowChanged(bool shown)
+{
+    if (!shown)
+        KillRunningTimer();
+    else if (!m_uTimer && Animates())
+        m_uTimer = SetTimer(m_hWnd, kTimerId, m_nPeriod, nullptr);
 }
 
 void CAnimBitmap::KillRunningTimer()
@@ -281,5 +303,16 @@ LRESULT CALLBACK CAnimBitmap::AnimBitmapProc(HWND window, UINT message, WPARAM w
         picture->OnPaint();
     else if (message == WM_TIMER && picture->m_uTimer && wParam == picture->m_uTimer)
         picture->OnTick();
-    return CallWindowProcW(picture->m_pfnPrevious, window, message, wParam, lParam);
+    const LRESULT result = CallWindowProcW(picture->m_pfnPrevious, window, message, wParam, lParam);
+    // Shown or hidden: the timer runs only while its ticks can be seen. A
+    // control of a hidden window gets only WM_SHOWWINDOW (its style just
+    // changes), one of a visible window WM_WINDOWPOSCHANGED as well.
+    if (message == WM_SHOWWINDOW && lParam == 0) {
+        picture->OnShowChanged(wParam != 0);
+    } else if (message == WM_WINDOWPOSCHANGED) {
+        const UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+        if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+            picture->OnShowChanged((flags & SWP_SHOWWINDOW) != 0);
+    }
+    return result;
 }

@@ -6,6 +6,11 @@
 // come from the object's module, else the bitmap library, else the resource
 // library.
 //
+// The timer runs only while a tick changes what is on screen: while the
+// control is shown and its frames hold more than one picture, its overlay
+// blinks or it has a blink icon. It stops when the control is hidden and
+// starts again at once when it is shown.
+//
 // Owners set the extent (m_nWidth x m_nHeight, the part of the bitmap copied
 // to the control) and, when they like, the period, module and back brush,
 // attach the control in OnAttach and call StopAnimation before the object
@@ -79,8 +84,15 @@ public:
 
 private:
     static LRESULT CALLBACK AnimBitmapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Whether a tick changes the picture: frames of more than one picture, a
+    // blinking overlay or a blink icon.
+    bool Animates() const;
+    // Starts the timer when the control is visible (its own style) and
+    // animates; else none runs.
     void StartTimer();
     void KillRunningTimer();
+    // The control is being shown or hidden: the timer starts or stops.
+    void OnShowChanged(bool shown);
     void Invalidate();
     // The client area in the back brush, then the picture in source with its
     // magenta pixels left out.

@@ -40,7 +40,7 @@ void CCtrlWnd::SetFittedText(LPCWSTR text) const
     const size_t length = wcslen(text);
     std::unique_ptr<WCHAR[]> buffer(new (std::nothrow) WCHAR[length + kEllipsisLength + 1]);
     if (!buffer) {
-        SetWindowTextW(m_hWnd, text);
+        SetText(text);
         return;
     }
     WCHAR* const start = buffer.get();
@@ -67,5 +67,18 @@ void CCtrlWnd::SetFittedText(LPCWSTR text) const
             wmemcpy(textEnd, kEllipsis, kEllipsisLength + 1);
         }
     }
-    SetWindowTextW(m_hWnd, start);
+    SetText(start);
+}
+
+bool CCtrlWnd::SetText(LPCWSTR text) const
+{
+    if (!m_hWnd)
+        return false;
+    if (!text)
+        text = L"";
+    CWideString shown;
+    GetText(shown);
+    if (wcscmp(shown, text) == 0)
+        return false;
+    return SetWindowTextW(m_hWnd, text) != FALSE;
 }

@@ -17,7 +17,10 @@ public:
     // The control's window text; empty when it has none, when there is no
     // control or when memory runs out.
     void GetText(CWideString& text) const;
-    // Sets the control's text, shortened at its end with "..." until it is
+    // Sets the control's text unless it shows that text already (a control
+    // repaints at every new text, also an equal one). True when it was set.
+    bool SetText(LPCWSTR text) const;
+    // Sets the control's text (as SetText), shortened at its end with "..." until it is
     // narrower than the client area in the control's font (or only "..."
     // remains). The full text is set when the client area or the text's
     // width cannot be read, or memory runs out.

@@ -8,6 +8,7 @@
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
 #include "QbApiChannel.h"
+#include "QbTwoCallRead.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
 #include "ResourceLibrary.h"
@@ -16,7 +17,6 @@
 #include "TargetEntry.h"
 #include "TraceScope.h"
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -90,16 +90,17 @@ bool IsWhiteStatic(int id)
 // zeroed bytes); its length, or 0 when there is none.
 int ReadStatusReply(CQbApiChannel& channel, std::unique_ptr<BYTE[]>& reply)
 {
-    int size = 0;
-    const int first = channel.QBGetStatus(channel.ChannelHandle(), nullptr, &size);
-    if (first != kQbBufferNeeded || size <= 0)
+    const auto call = [&channel](BYTE* block, int* size) {
+        return channel.QBGetStatus(channel.ChannelHandle(), block, size);
+    };
+    CQbTwoCallRead read;
+    // Only the library's size answer is followed here, not a reply length at once.
+    if (read.Ask(call) != QbReadResult::SizeGiven || read.FirstResult() != kQbBufferNeeded)
         return 0;
-    reply.reset(new (std::nothrow) BYTE[static_cast<size_t>(size) + 1]());
-    if (!reply)
+    if (read.Fetch(call) != QbReadResult::Data || read.Code() > read.Asked())
         return 0;
-    int length = size;
-    const int second = channel.QBGetStatus(channel.ChannelHandle(), reply.get(), &length);
-    return second > 0 && second <= size ? second : 0;
+    reply = read.TakeBytes();
+    return read.Code();
 }
 
 } // namespace

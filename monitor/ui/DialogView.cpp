@@ -1,4 +1,5 @@
 #include "DialogView.h"
+#include "CtrlWnd.h"
 #include "PrinterContext.h"
 #include "BaseInfo.h"
 #include "PrinterStatus.h"
@@ -6,6 +7,7 @@
 #include "RegistryKey.h"
 #include "ResourceIds.h"
 #include "TraceScope.h"
+#include <cstring>
 
 namespace {
 
@@ -40,7 +42,8 @@ int NonClientHeight(HWND window)
 
 CDialogView::CDialogView()
     : m_panes{&m_message, &m_job, &m_support, &m_ink, &m_buttons, &m_tips}, m_hWnd(nullptr), m_hModule(nullptr),
-      m_bShowAllowed(1), m_nType(0), m_nWidth(0), m_nHeight(0), m_nMainCondition(kConditionNone), m_nSubCondition(0)
+      m_bShowAllowed(1), m_nType(0), m_nWidth(0), m_nHeight(0), m_nMainCondition(kConditionNone), m_nSubCondition(0),
+      m_bShownValid(false), m_bShownJob(0), m_shownJob(), m_nShownType(0), m_bShownIconic(false)
 {
 }
 
@@ -49,6 +52,7 @@ CDialogView::~CDialogView() = default;
 int CDialogView::Initialize(HWND window, HMODULE module, const ViewInitData* data)
 {
     CTraceScope trace(L"CDialogView::Initialize");
+    ForgetShown();
     m_hWnd = window;
     m_hModule = module;
     for (int i = 0; i < kPaneCount; ++i)
@@ -73,6 +77,7 @@ int CDialogView::Initialize(HWND window, HMODULE module, const ViewInitData* dat
 
 void CDialogView::Terminate()
 {
+    ForgetShown();
     for (CViewPart* pane : m_panes)
         pane->Terminate();
 }
@@ -83,9 +88,32 @@ void CDialogView::EnableCloseItem(bool enable) const
         EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
+bool CDialogView::ShowsAlready(const CPrinterStatus* status, CProgressInfo* progress)
+{
+    PMJobInfo job;
+    ZeroMemory(&job, sizeof(job));
+    const int hasJob = progress ? progress->GetProgressData(&job, 0) : 0;
+    const bool iconic = m_hWnd && IsIconic(m_hWnd);
+    if (m_bShownValid && m_nShownType == m_nType && m_bShownIconic == iconic && m_bShownJob == hasJob &&
+        memcmp(&m_shownJob, &job, sizeof(job)) == 0 &&
+        (status ? m_pShownStatus && m_pShownStatus->IsSameAs(*status) : !m_pShownStatus))
+        return true;
+    m_pShownStatus.reset(status ? status->Clone() : nullptr);
+    // Without a copy nothing is known to be shown: the next status is shown.
+    m_bShownValid = !status || m_pShownStatus;
+    m_bShownJob = hasJob;
+    m_shownJob = job;
+    m_nShownType = m_nType;
+    m_bShownIconic = iconic;
+    return false;
+}
+
 int CDialogView::SetViewStatus(const CPrinterStatus* status, CProgressInfo* progress)
 {
     CTraceScope trace(L"CDialogView::SetViewStatus");
+    // An idle printer reports the same at every poll: the panes show it.
+    if (ShowsAlready(status, progress))
+        return 1;
     for (CViewPart* pane : m_panes)
         pane->SetViewStatus(status, progress);
     const bool minimised = m_hWnd && IsIconic(m_hWnd);
@@ -109,7 +137,7 @@ int CDialogView::SetViewStatus(const CPrinterStatus* status, CProgressInfo* prog
                 title.Format(L"(%d%%) ",
                              static_cast<int>(static_cast<ULONGLONG>(job.dwProgress[0]) * 100 / job.dwProgress[1]));
             title += GetTitle();
-            SetWindowTextW(m_hWnd, title);
+            CCtrlWnd(m_hWnd).SetText(title);
         }
     }
     return 1;
@@ -142,6 +170,7 @@ int CDialogView::ChangeDialogType(int type)
     if (type == m_nType)
         return previous;
     trace.Write(L"type %d -> %d\n", previous, type);
+    ForgetShown();
     m_nType = type;
     if (m_hWnd)
         SetWindowTextW(m_hWnd, GetTitle());
@@ -283,11 +312,13 @@ CWideString CDialogView::GetTitle() const
 
 void CDialogView::DisableStopButton()
 {
+    ForgetShown();
     m_job.EnableButton(IDC_PRNSTOP_BTN, 0);
 }
 
 void CDialogView::DisablePauseButton()
 {
+    ForgetShown();
     m_job.EnableButton(IDC_PRNPAUSE_BTN, 0);
 }
 
@@ -298,6 +329,7 @@ bool CDialogView::CloseAllowed() const
 
 int CDialogView::EnableButton(int id, int enable)
 {
+    ForgetShown();
     const int found = m_buttons.EnableButton(id, enable) || m_job.EnableButton(id, enable) ? 1 : 0;
     if (id == IDOK && (m_nType == IKW_DLGTYPE_POPUP || m_nType == IKW_DLGTYPE_DETAIL))
         EnableCloseItem(CloseAllowed());
@@ -312,17 +344,20 @@ void CDialogView::OnDrawItem(int id, const DRAWITEMSTRUCT* item)
 
 void CDialogView::SetSupportFlags(int htmExists, int targetFound)
 {
+    ForgetShown();
     m_support.SetSupportFlags(htmExists, targetFound);
 }
 
 void CDialogView::SetBuyNowFlag(int flag)
 {
+    ForgetShown();
     m_buttons.SetBuyNowFlag(flag);
     m_job.SetBuyNowFlag(flag);
 }
 
 void CDialogView::SetBuyButtonText(LPCWSTR text)
 {
+    ForgetShown();
     m_buttons.SetBuyNowText(text);
     m_job.SetBuyNowText(text);
 }

@@ -13,6 +13,9 @@
 #include "StatusMessageView.h"
 #include "SupportView.h"
 #include "TipView.h"
+#include "PrinterStatus.h"
+#include "ProgressInfo.h"
+#include <memory>
 
 // Dialog types of the status window.
 enum EDialogType
@@ -43,7 +46,10 @@ public:
     void Terminate();
     // Every pane shows the status and the progress copy (either may be null);
     // then the button captions of the pop-up and detail types, or the done
-    // percentage in the title of a minimised progress window. 1.
+    // percentage in the title of a minimised progress window. Nothing is done
+    // when the status and the job are the same as at the last call and
+    // neither the type, the window's minimised state nor a pane changed
+    // through the view meanwhile: the panes show them already. 1.
     int SetViewStatus(const CPrinterStatus* status, CProgressInfo* progress);
     // Lays the window out for a type (1 to 4; others as 2), stacks the panes
     // and shows the window as the type does. Returns the previous type.
@@ -107,6 +113,11 @@ private:
     // action, or while the main button is held (it cannot act): never is
     // the user left without a way out.
     bool CloseAllowed() const;
+    // True when the panes show this status and job already; else they are
+    // remembered as what the panes are about to show.
+    bool ShowsAlready(const CPrinterStatus* status, CProgressInfo* progress);
+    // The panes changed otherwise: the next status is shown whatever it is.
+    void ForgetShown() { m_bShownValid = false; }
 
     CInkInfoDlg m_inkInfo;
     CStatusMessageView m_message;
@@ -124,4 +135,11 @@ private:
     int m_nHeight;
     int m_nMainCondition;
     int m_nSubCondition;
+    // What the panes show since the last status update that reached them.
+    bool m_bShownValid;
+    std::unique_ptr<CPrinterStatus> m_pShownStatus; // owned copy; null: no status
+    int m_bShownJob;
+    PMJobInfo m_shownJob;
+    int m_nShownType;
+    bool m_bShownIconic;
 };

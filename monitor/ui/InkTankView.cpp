@@ -82,8 +82,7 @@ int CInkTankView::Initialize(HWND dialog, HMODULE module, const ViewInitData* da
     SetMeterStyle(dialog, m_wCodes);
     for (int k = 0; k < kMeterCount; ++k)
         SendToMeter(k, kLevelStyle, &m_param);
-    if (HWND remain = Item(IDC_INK_REMAIN))
-        SetWindowTextW(remain, L"");
+    SetItemText(IDC_INK_REMAIN, L"");
     WriteLabels();
     return 1;
 }
@@ -129,7 +128,7 @@ void CInkTankView::WriteLabels() const
             }
         if (slot >= 0)
             names.GetCartridgeTypeNum(slot, name);
-        SetWindowTextW(label, name);
+        SetItemText(kMeters[k].nLabel, name);
     }
 }
 
@@ -209,10 +208,8 @@ int CInkTankView::SetViewStatus(const CPrinterStatus* status, CProgressInfo*)
     }
 
     m_bLevelsValid = 0;
-    if (HWND remain = Item(IDC_INK_REMAIN)) {
-        SetWindowTextW(remain, L"");
-        ShowWindow(remain, SW_HIDE);
-    }
+    SetItemText(IDC_INK_REMAIN, L"");
+    ShowItem(IDC_INK_REMAIN, false);
     if (m_nType == kDetailType) {
         EnableItem(IDC_INK_DETAIL_NOTE, false);
         EnableInfoButton(status);
@@ -263,8 +260,7 @@ int CInkTankView::SetVisible(int flag)
     } else {
         ShowItem(IDC_INK_DETAIL_NOTE, false);
         ShowItem(IDC_ZUNAINFO_BTN, false);
-        if (HWND remain = Item(IDC_INK_REMAIN))
-            SetWindowTextW(remain, L"");
+        SetItemText(IDC_INK_REMAIN, L"");
         ShowItem(IDC_INK_REMAIN, false);
         ShowItem(IDC_INK_NOTE, flag != 0);
     }

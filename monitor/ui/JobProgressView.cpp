@@ -100,12 +100,6 @@ void CJobProgressView::OnDrawItem(int id, const DRAWITEMSTRUCT* item)
         m_buyNow.DrawItem(item);
 }
 
-void CJobProgressView::SetItemText(int id, LPCWSTR text) const
-{
-    if (HWND control = Item(id))
-        SetWindowTextW(control, text);
-}
-
 void CJobProgressView::UpdateJob(const PMJobInfo& job)
 {
     // The record's texts are the interface's: terminated here whatever it sent.
@@ -136,7 +130,7 @@ void CJobProgressView::UpdateJob(const PMJobInfo& job)
         if (wcscmp(paper, m_strPaper) != 0) {
             m_strPaper = paper;
             if (HWND control = Item(IDC_JOB_PAPER)) {
-                SetWindowTextW(control, paper);
+                SetItemText(IDC_JOB_PAPER, paper);
                 HideCaret(control);
             }
         }
@@ -152,15 +146,10 @@ void CJobProgressView::UpdateJob(const PMJobInfo& job)
 
     const int done = static_cast<int>(job.dwProgress[0]);
     const int total = static_cast<int>(job.dwProgress[1]);
-    if (total < 1) {
-        m_bar.m_nMaximum = 100;
-        m_bar.m_nValue = 0;
-        m_bar.Layout(TRUE);
-    } else if (done >= 0) {
-        m_bar.m_nMaximum = total;
-        m_bar.m_nValue = done;
-        m_bar.Layout(TRUE);
-    }
+    if (total < 1)
+        SetBar(0, 100);
+    else if (done >= 0)
+        SetBar(done, total);
 
     const bool paused = (job.dwJobStatus & kJobPaused) != 0;
     const int caption = paused ? IDS_JOB_RESUME : IDS_JOB_PAUSE;
@@ -175,6 +164,16 @@ void CJobProgressView::UpdateJob(const PMJobInfo& job)
             SendMessageW(m_hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pause), TRUE);
         }
     }
+}
+
+void CJobProgressView::SetBar(int value, int maximum)
+{
+    // The bar repaints only for a new position.
+    if (value == m_bar.m_nValue && maximum == m_bar.m_nMaximum)
+        return;
+    m_bar.m_nMaximum = maximum;
+    m_bar.m_nValue = value;
+    m_bar.Layout(TRUE);
 }
 
 int CJobProgressView::SetControlState(int id, int flags)

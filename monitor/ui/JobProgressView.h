@@ -48,7 +48,8 @@ public:
     const COwnerDrawButton& BuyNowButton() const { return m_buyNow; }
 
 private:
-    void SetItemText(int id, LPCWSTR text) const;
+    // The bar at value of maximum.
+    void SetBar(int value, int maximum);
 
     CAnimBitmap m_logo;
     CAnimBitmap m_animation;

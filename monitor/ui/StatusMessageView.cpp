@@ -144,8 +144,7 @@ void CStatusMessageView::SetType(int type)
         return;
     if (type != m_nType) {
         m_nType = type;
-        if (HWND document = Item(IDC_STATUS_DOCUMENT))
-            SetWindowTextW(document, L"");
+        SetItemText(IDC_STATUS_DOCUMENT, L"");
         ApplyDocument();
     }
     PlaceDetail();
@@ -170,8 +169,7 @@ int CStatusMessageView::SetViewStatus(const CPrinterStatus* status, CProgressInf
         if (!m_bDetailShown || wcscmp(detail, m_strDetail) != 0) {
             m_strDetail = detail;
             m_bDetailShown = true;
-            if (HWND control = Item(IDC_DETAIL_MESSAGE))
-                SetWindowTextW(control, detail);
+            SetItemText(IDC_DETAIL_MESSAGE, detail);
         }
         const StatusCategoryEntry& category = status->GetCategory();
         if (category.nPictureId != m_picture.GetBitmapId())
@@ -180,8 +178,7 @@ int CStatusMessageView::SetViewStatus(const CPrinterStatus* status, CProgressInf
         const int mainId = status->GetStatusInfo().nMainMsgId;
         if (mainId != m_nMainMessageId) {
             m_nMainMessageId = mainId;
-            if (HWND control = Item(IDC_MAIN_MESSAGE))
-                SetWindowTextW(control, mainId > 0 ? LoadText(static_cast<UINT>(mainId)) : CWideString());
+            SetItemText(IDC_MAIN_MESSAGE, mainId > 0 ? LoadText(static_cast<UINT>(mainId)) : CWideString());
         }
         m_dwTroubleType = status->GetTroubleInfo().dwType;
         ApplyTroubleControls();

@@ -1,4 +1,5 @@
 #include "ViewPart.h"
+#include "CtrlWnd.h"
 #include "DefaultModules.h"
 #include "ResourceIds.h"
 
@@ -158,6 +159,11 @@ void CViewPart::EnableItem(int id, bool enable) const
 {
     if (HWND control = Item(id))
         EnableWindow(control, enable ? TRUE : FALSE);
+}
+
+void CViewPart::SetItemText(int id, LPCWSTR text) const
+{
+    CCtrlWnd(Item(id)).SetText(text);
 }
 
 CWideString CViewPart::LoadText(UINT id) const

@@ -88,6 +88,8 @@ protected:
     // Show or hide, enable or disable a control of the pane.
     void ShowItem(int id, bool show) const;
     void EnableItem(int id, bool enable) const;
+    // Sets a control's text unless it shows that text already.
+    void SetItemText(int id, LPCWSTR text) const;
     // The text of a string of the pane's module; empty when it is missing.
     CWideString LoadText(UINT id) const;
     // A picture control of the pane on the window's white: the extent

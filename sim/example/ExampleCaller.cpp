@@ -16,7 +16,10 @@
 // warning.
 //
 // It needs nothing of the package but the declarations of the exports
-// (MonitorExports.h) and ikwmon64.dll (ikwmon32.dll) beside it.
+// (MonitorExports.h) and ikwmon64.dll (ikwmon32.dll) beside it; its small
+// helpers (exports bound by name, the printer's driver and port) are in
+// CallerSupport.h beside it.
+#include "CallerSupport.h"
 #include "MonitorExports.h"
 #include <windows.h>
 #include <winspool.h>
@@ -27,13 +30,6 @@
 
 namespace {
 
-// An export bound by name; its type is the declaration's.
-template <class Function>
-Function* Bind(HMODULE library, const char* name)
-{
-    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-}
-
 std::string Narrow(const wchar_t* text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -41,26 +37,6 @@ std::string Narrow(const wchar_t* text)
     WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], size, nullptr, nullptr);
     out.resize(out.size() - 1);
     return out;
-}
-
-// The printer's driver and port, as the spooler knows them.
-bool DriverAndPort(const std::wstring& printer, std::wstring& driver, std::wstring& port)
-{
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW use = {nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &use))
-        return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed ? needed : 1);
-    const bool got = GetPrinterW(handle, 2, block.data(), needed, &needed) != FALSE;
-    ClosePrinter(handle);
-    if (!got)
-        return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
-    driver = info->pDriverName ? info->pDriverName : L"";
-    port = info->pPortName ? info->pPortName : L"";
-    return !driver.empty() && !port.empty();
 }
 
 // Whether the user has a settings entry for the printer yet (its "Name"
@@ -129,22 +105,6 @@ std::string DescribeReply(const BYTE* reply, int length)
         at += 2 + size;
     }
     return text;
-}
-
-// The visible window of a thread; null when it has none.
-HWND VisibleWindowOf(DWORD thread)
-{
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM parameter) -> BOOL {
-            if (!IsWindowVisible(window))
-                return TRUE;
-            *reinterpret_cast<HWND*>(parameter) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
 }
 
 // Watches the windows that the exports show on the main thread (they run
@@ -282,11 +242,7 @@ int wmain(int argc, wchar_t** argv)
            Narrow(driver.c_str()).c_str(), Narrow(port.c_str()).c_str(), Narrow(model.c_str()).c_str());
 
     // The library by its full path, from this program's folder.
-    WCHAR path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring library = path;
-    library =
-        library.substr(0, library.find_last_of(L'\\') + 1) + (sizeof(void*) == 8 ? L"ikwmon64.dll" : L"ikwmon32.dll");
+    const std::wstring library = MonitorLibraryBesideProgram();
     const HMODULE monitor = LoadLibraryW(library.c_str());
     if (!monitor) {
         printf("cannot load %s\n", Narrow(library.c_str()).c_str());

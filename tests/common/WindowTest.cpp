@@ -360,3 +360,62 @@ int CDialogRefusal::Refused() const
 {
     return t_refusedDialogs;
 }
+
+CMessageTally* CMessageTally::s_active = nullptr;
+
+CMessageTally::CMessageTally()
+{
+    if (s_active)
+        return;
+    s_active = this;
+    m_getHook = SetWindowsHookExW(WH_GETMESSAGE, GetHook, nullptr, GetCurrentThreadId());
+    m_sendHook = SetWindowsHookExW(WH_CALLWNDPROC, SendHook, nullptr, GetCurrentThreadId());
+}
+
+CMessageTally::~CMessageTally()
+{
+    if (s_active != this)
+        return;
+    if (m_getHook)
+        UnhookWindowsHookEx(m_getHook);
+    if (m_sendHook)
+        UnhookWindowsHookEx(m_sendHook);
+    s_active = nullptr;
+}
+
+int CMessageTally::Count(UINT message, const std::function<bool(HWND, WPARAM)>& which) const
+{
+    return static_cast<int>(std::count_if(m_seen.begin(), m_seen.end(), [&](const Seen& seen) {
+        return seen.message == message && (!which || which(seen.window, seen.wParam));
+    }));
+}
+
+int CMessageTally::CountFor(UINT message, HWND window) const
+{
+    return Count(message, [window](HWND seen, WPARAM) { return seen == window; });
+}
+
+int CMessageTally::OwnPaints(HWND control) const
+{
+    const HWND window = GetParent(control);
+    return window && CountFor(WM_PAINT, window) > 0 ? 0 : CountFor(WM_PAINT, control);
+}
+
+LRESULT CALLBACK CMessageTally::GetHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    // Only what the loop takes away: a look without removing comes again.
+    if (code == HC_ACTION && wParam == PM_REMOVE && s_active) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        s_active->m_seen.push_back({msg->hwnd, msg->message, msg->wParam});
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK CMessageTally::SendHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && s_active) {
+        const CWPSTRUCT* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        s_active->m_seen.push_back({msg->hwnd, msg->message, msg->wParam});
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}

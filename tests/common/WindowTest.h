@@ -42,6 +42,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Runs this thread's messages for the time given. A WM_QUIT met on the way is
 // posted again and ends the pumping, so the loop it belongs to still gets it.
@@ -138,6 +139,51 @@ constexpr int kForcedEndCode = -7007;
 // the dialog's loop. name names the screenshots.
 DialogRun RunDialog(const std::wstring& name, const std::function<INT_PTR()>& show,
                     const std::function<void(CWindowProbe&)>& script, const DialogRunOptions& options = {});
+
+// Counts the messages that reach the windows of this thread while it lives:
+// those its message loops take from the queue (WM_PAINT, WM_TIMER, posted
+// messages) and those sent to them (WM_SETTEXT, ...). One at a time per
+// thread.
+//
+//   CMessageTally tally;
+//   probe.Pump(1000);
+//   EXPECT_EQ(0, tally.Count(WM_PAINT, [](HWND w, WPARAM) { return IsMeter(w); }));
+class CMessageTally
+{
+public:
+    CMessageTally();
+    ~CMessageTally();
+    CMessageTally(const CMessageTally&) = delete;
+    CMessageTally& operator=(const CMessageTally&) = delete;
+    bool Installed() const { return m_getHook && m_sendHook; }
+
+    // How often message reached a window for which which (null: any window)
+    // holds, given the window and the message's wParam.
+    int Count(UINT message, const std::function<bool(HWND, WPARAM)>& which = nullptr) const;
+    // The same for the one window given.
+    int CountFor(UINT message, HWND window) const;
+    // Starts counting again.
+    void Clear() { m_seen.clear(); }
+    // WM_PAINT of control that its own invalidation caused: all test programs
+    // share one screen, and a window of another one that uncovers control's
+    // window makes that window and its controls paint, so while the window
+    // (control's parent) painted too, none count.
+    int OwnPaints(HWND control) const;
+
+private:
+    struct Seen
+    {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+    };
+    static LRESULT CALLBACK GetHook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SendHook(int code, WPARAM wParam, LPARAM lParam);
+    static CMessageTally* s_active;
+    std::vector<Seen> m_seen;
+    HHOOK m_getHook = nullptr;
+    HHOOK m_sendHook = nullptr;
+};
 
 // A top-level window of any process with the class and title given (either
 // may be null), waited for up to the time given while this thread's messages

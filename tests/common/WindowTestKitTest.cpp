@@ -232,4 +232,51 @@ TEST(WindowTestKitTest, WaitForWindowFindsAWindowByClassAndTitle)
     EXPECT_EQ(nullptr, WaitForWindow(L"IkwTestRedWindow", L"No such title", 50));
 }
 
+TEST(WindowTestKitTest, MessageTallyCountsWhatWasTakenAndSentOnce)
+{
+    CRedWindow red;
+    PumpMessages(50);
+    HWND other = nullptr;
+    {
+        CMessageTally tally;
+        ASSERT_TRUE(tally.Installed());
+        CMessageTally second;
+        EXPECT_FALSE(second.Installed()) << "one at a time";
+        SetWindowTextW(red.Get(), L"Sent");
+        PostMessageW(red.Get(), WM_APP, 7, 0);
+        PostMessageW(red.Get(), WM_APP, 8, 0);
+        MSG msg;
+        PeekMessageW(&msg, red.Get(), WM_APP, WM_APP, PM_NOREMOVE);
+        InvalidateRect(red.Get(), nullptr, TRUE);
+        PumpMessages(50);
+        EXPECT_EQ(1, tally.Count(WM_SETTEXT));
+        EXPECT_EQ(2, tally.CountFor(WM_APP, red.Get())) << "a look without removing does not count";
+        EXPECT_EQ(1, tally.Count(WM_APP, [](HWND, WPARAM wParam) { return wParam == 8; }));
+        EXPECT_EQ(0, tally.CountFor(WM_APP, other));
+        EXPECT_GE(tally.CountFor(WM_PAINT, red.Get()), 1);
+        tally.Clear();
+        EXPECT_EQ(0, tally.Count(WM_APP));
+    }
+    {
+        // A control's own paints count unless its window painted as well.
+        HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, red.Get(), nullptr,
+                                     nullptr, nullptr);
+        PumpMessages(50);
+        CMessageTally tally;
+        InvalidateRect(child, nullptr, TRUE);
+        PumpMessages(50);
+        EXPECT_EQ(1, tally.OwnPaints(child));
+        RedrawWindow(red.Get(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        PumpMessages(50);
+        EXPECT_EQ(2, tally.CountFor(WM_PAINT, child));
+        EXPECT_EQ(0, tally.OwnPaints(child)) << "the window painted too: uncovered";
+        DestroyWindow(child);
+    }
+    // Gone: a message after it is counted by nobody, and a new tally starts at 0.
+    SetWindowTextW(red.Get(), L"Later");
+    CMessageTally tally;
+    EXPECT_TRUE(tally.Installed());
+    EXPECT_EQ(0, tally.Count(WM_SETTEXT));
+}
+
 } // namespace

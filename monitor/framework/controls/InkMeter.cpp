@@ -1,6 +1,7 @@
 #include "InkMeter.h"
 #include "ControlLibrary.h"
 #include "InkMeterPaint.h"
+#include <cstring>
 
 namespace {
 
@@ -122,6 +123,15 @@ void InkMeterInitState(InkMeterState& state)
     state.nClickId = -1;
     state.crBack = kControlKeyColor;
     state.bOpaque = 0;
+}
+
+bool InkMeterSameLook(const InkMeterState& a, const InkMeterState& b)
+{
+    return a.nKind == b.nKind && memcmp(a.anLevel, b.anLevel, sizeof(a.anLevel)) == 0 && a.nStyle == b.nStyle &&
+           a.bEnabled == b.bEnabled && a.hModule == b.hModule && a.nSelected == b.nSelected &&
+           a.nHeightPercent == b.nHeightPercent && a.bText == b.bText && a.nClickId == b.nClickId &&
+           a.bAnchor == b.bAnchor && a.nMarkKind == b.nMarkKind && a.bMark == b.bMark && a.crBack == b.crBack &&
+           a.bOpaque == b.bOpaque && a.bAlternateBlack == b.bAlternateBlack;
 }
 
 int InkLevelSlot(int kind)
@@ -412,21 +422,28 @@ LRESULT CALLBACK InkMeterWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             DestroyControlState(window);
         }
         return 0;
-    case WM_ENABLE:
+    case WM_ENABLE: {
         if (!state)
             break;
+        const InkMeterState before = *state;
         state->bEnabled = wParam ? 1 : 0;
         if (!wParam)
             for (int& level : state->anLevel)
                 level = 0;
-        InkMeterInvalidate(window, *state);
+        if (!InkMeterSameLook(before, *state))
+            InkMeterInvalidate(window, *state);
         return 0;
-    case WM_USER:
+    }
+    case WM_USER: {
         if (!state)
             return 0;
+        const InkMeterState before = *state;
         InkMeterSetData(*state, static_cast<int>(wParam), reinterpret_cast<const InkMeterParam*>(lParam));
-        InkMeterInvalidate(window, *state);
+        // The same parameters again draw the same picture: nothing to repaint.
+        if (!InkMeterSameLook(before, *state))
+            InkMeterInvalidate(window, *state);
         return 0;
+    }
     case WM_LBUTTONDOWN:
         if (state && state->nClickId != -1)
             SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(state->nClickId & 0xFFFF, 0),

@@ -55,6 +55,11 @@ struct InkMeterState
 // no click id, the key colour as back colour, transparent.
 void InkMeterInitState(InkMeterState& state);
 
+// Whether two states draw the same picture: every field that WM_USER,
+// WM_ENABLE or WM_CREATE sets is equal (the fields computed while painting,
+// the client rectangle and the palette aside).
+bool InkMeterSameLook(const InkMeterState& a, const InkMeterState& b);
+
 // Slot of kind in the levels, -1 when kind is not 1 to 12.
 int InkLevelSlot(int kind);
 // Level of kind, 0 for a kind outside the table.

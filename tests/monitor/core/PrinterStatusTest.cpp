@@ -1,5 +1,6 @@
 // The status object and its decoded-reply buffer: the buffer's values before
-// decoding, and what the object gives back with and without a buffer. (Where
+// decoding, what the object gives back with and without a buffer, and its
+// copies and comparisons. (Where
 // the decoder puts each field is StatusInfoTest's.)
 #include "PrinterStatus.h"
 #include "StatusInfo.h"
@@ -72,6 +73,48 @@ TEST(PrinterStatus, BufferCopyOnlyWhenHeld)
     EXPECT_EQ(0x5A, b.bStatusCode);
     EXPECT_EQ(0u, status->GetCancelRequest());
     EXPECT_EQ(22, status->GetRealStatusNo());
+}
+
+TEST(PrinterStatus, CopiesAndTellsTheSameStatusApart)
+{
+    CStatusInfo info;
+    // Ready with one ink level, then with another, then with another option,
+    // then a status made for a number without a reply.
+    const auto make = [&](const char* level, DWORD option) {
+        std::string reply = "@BDC ST\r\nST:04;IQ:";
+        reply += level;
+        reply += ";";
+        reply += '\x0C';
+        return std::unique_ptr<CPrinterStatus>(info.CreateStatusObject(
+            0x10000005, reinterpret_cast<const BYTE*>(reply.data()), static_cast<int>(reply.size()), 0, FALSE, option));
+    };
+    const std::unique_ptr<CPrinterStatus> ready = make("50", 0);
+    const std::unique_ptr<CPrinterStatus> again = make("50", 0);
+    const std::unique_ptr<CPrinterStatus> lower = make("40", 0);
+    const std::unique_ptr<CPrinterStatus> option = make("50", 1);
+    const std::unique_ptr<CPrinterStatus> forced(info.CreateStatusObject(0x10000005, nullptr, 0, 21, FALSE, 0));
+    ASSERT_TRUE(ready && again && lower && option && forced);
+    StatusBuffer a, b;
+    ASSERT_EQ(1, ready->GetStatusBuffer(&a));
+    ASSERT_EQ(1, lower->GetStatusBuffer(&b));
+    ASSERT_NE(a.bInkLevel[0], b.bInkLevel[0]) << "the replies differ in a level";
+
+    EXPECT_TRUE(ready->IsSameAs(*again)) << "another object of the same reply";
+    EXPECT_TRUE(ready->IsSameAs(*ready));
+    EXPECT_FALSE(ready->IsSameAs(*lower)) << "another level";
+    EXPECT_FALSE(ready->IsSameAs(*option)) << "another option";
+    EXPECT_FALSE(ready->IsSameAs(*forced));
+    EXPECT_FALSE(forced->IsSameAs(*ready));
+
+    for (const CPrinterStatus* original : {ready.get(), forced.get()}) {
+        const std::unique_ptr<CPrinterStatus> copy(original->Clone());
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->IsSameAs(*original));
+        EXPECT_EQ(original->HasStatusBuffer(), copy->HasStatusBuffer());
+        EXPECT_EQ(original->GetRealStatusNo(), copy->GetRealStatusNo());
+        EXPECT_EQ(original->GetCategory().nPictureId, copy->GetCategory().nPictureId);
+        EXPECT_EQ(original->GetTroubleInfo().dwType, copy->GetTroubleInfo().dwType);
+    }
 }
 
 } // namespace

@@ -229,6 +229,63 @@ TEST_F(AnimBitmapTest, OverlayAndBlinkIcons)
     EXPECT_TRUE(run.found);
 }
 
+TEST_F(AnimBitmapTest, TheTimerRunsOnlyWhileATickChangesWhatIsShown)
+{
+    const int frames[] = {IDB_FWT_PRINTER_24_1, IDB_FWT_PRINTER_24_2, IDB_FWT_PRINTER_24_3};
+    const int oneFrame[] = {IDB_FWT_PRINTER_24_2, IDB_FWT_PRINTER_24_2};
+    const DialogRun run = Run(L"AnimBitmap_Timer", [&](CWindowProbe& probe) {
+        HWND control = probe.Item(IDC_FWT_PIC_FRAMES);
+        m_frames.m_nPeriod = 20;
+        ShowWindow(control, SW_HIDE);
+        EXPECT_EQ(1, m_frames.SetFrames(3, frames));
+        EXPECT_EQ(0u, m_frames.GetTimer()) << "hidden frames change nothing on screen";
+        probe.Pump(100);
+        EXPECT_EQ(IDB_FWT_PRINTER_24_1, m_frames.GetBitmapId());
+
+        ShowWindow(control, SW_SHOWNA);
+        EXPECT_EQ(CAnimBitmap::kTimerId, m_frames.GetTimer()) << "shown: the frames step again at once";
+        EXPECT_TRUE(probe.WaitFor([&] { return m_frames.GetBitmapId() == IDB_FWT_PRINTER_24_3; }, 2000));
+
+        ShowWindow(control, SW_HIDE);
+        EXPECT_EQ(0u, m_frames.GetTimer());
+        const int hiddenAt = m_frames.GetBitmapId();
+        probe.Pump(100);
+        EXPECT_EQ(hiddenAt, m_frames.GetBitmapId()) << "no step while hidden";
+        ShowWindow(control, SW_SHOWNA);
+        EXPECT_EQ(CAnimBitmap::kTimerId, m_frames.GetTimer());
+
+        // Frames that are all one picture show nothing new at a tick.
+        EXPECT_EQ(1, m_frames.SetFrames(2, oneFrame));
+        EXPECT_EQ(0u, m_frames.GetTimer());
+        EXPECT_EQ(IDB_FWT_PRINTER_24_2, m_frames.GetBitmapId());
+
+        // A blink icon and a blinking overlay blink only while shown.
+        CAnimBitmap& still = m_pictures[0];
+        HWND stillControl = probe.Item(IDC_FWT_PIC_24);
+        ShowWindow(stillControl, SW_HIDE);
+        still.SetBlinkIcon(IDI_FWT_BLINK, FALSE);
+        EXPECT_EQ(0u, still.GetTimer());
+        ShowWindow(stillControl, SW_SHOWNA);
+        EXPECT_EQ(CAnimBitmap::kTimerId, still.GetTimer());
+        still.SetBlinkIcon(0, FALSE);
+        EXPECT_EQ(0u, still.GetTimer());
+        const IconPlacement blinking = {IDI_FWT_WARN, 60, 2, 32, 32, 1};
+        ShowWindow(stillControl, SW_HIDE);
+        still.SetOverlay(&blinking);
+        EXPECT_EQ(0u, still.GetTimer());
+        ShowWindow(stillControl, SW_SHOWNA);
+        EXPECT_EQ(CAnimBitmap::kTimerId, still.GetTimer());
+        const IconPlacement noIcon = {0, 60, 2, 32, 32, 1};
+        still.SetOverlay(&noIcon);
+        still.StopAnimation();
+        still.SetOverlay(&noIcon);
+        EXPECT_EQ(0u, still.GetTimer()) << "a blinking overlay without an icon shows nothing";
+        still.SetOverlay(nullptr);
+        EXPECT_TRUE(probe.Click(IDOK));
+    });
+    EXPECT_TRUE(run.found);
+}
+
 TEST_F(AnimBitmapTest, PicturesComeFromOwnModuleElseBitmapElseResourceLibrary)
 {
     const DialogRun run = Run(L"AnimBitmap_Modules", [&](CWindowProbe& probe) {

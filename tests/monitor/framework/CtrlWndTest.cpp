@@ -1,6 +1,6 @@
 // Control handles: reading a control's text with a growing buffer (counted
-// by the WM_GETTEXT messages the control receives), and texts fitted to a
-// control's width with "..." in a live dialog.
+// by the WM_GETTEXT messages the control receives), texts set only when they
+// are new, and texts fitted to a control's width with "..." in a live dialog.
 #include "CtrlWnd.h"
 #include "FrameworkTestSupport.h"
 #include "ResourceIds.h"
@@ -113,6 +113,29 @@ TEST(CtrlWndTest, FitsTextsToTheControlWidth)
         });
     EXPECT_TRUE(run.found);
     EXPECT_EQ(IDOK, run.result);
+}
+
+// A control repaints at every WM_SETTEXT: the text it shows already is not
+// set again, plain or fitted.
+TEST(CtrlWndTest, SetsOnlyATextTheControlDoesNotShow)
+{
+    CTestStatic control(true, 100, 20, WM_SETTEXT);
+    CCtrlWnd wrapper(control.Get());
+    EXPECT_TRUE(wrapper.SetText(L"Ready"));
+    EXPECT_EQ(1, control.Count());
+    EXPECT_FALSE(wrapper.SetText(L"Ready"));
+    EXPECT_EQ(1, control.Count()) << "the same text again";
+    wrapper.SetFittedText(L"Ready");
+    EXPECT_EQ(1, control.Count());
+    const std::wstring full = L"A text far wider than the one hundred pixels of this control";
+    wrapper.SetFittedText(full.c_str());
+    EXPECT_EQ(2, control.Count());
+    wrapper.SetFittedText(full.c_str());
+    EXPECT_EQ(2, control.Count()) << "the same fitted text again";
+    EXPECT_TRUE(wrapper.SetText(nullptr));
+    EXPECT_EQ(L"", WindowText(control.Get()));
+    EXPECT_FALSE(wrapper.SetText(L""));
+    EXPECT_FALSE(CCtrlWnd().SetText(L"x")) << "no control";
 }
 
 // A control without a font of its own is measured in the system font.

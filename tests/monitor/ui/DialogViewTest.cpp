@@ -512,6 +512,53 @@ TEST_F(DialogViewTest, StatusMessagePaneByStatus)
     }
 }
 
+TEST_F(DialogViewTest, AStatusTheWindowShowsAlreadyReachesNoControl)
+{
+    const std::unique_ptr<CPrinterStatus> status = MakeStatus(StatusReply(kReady));
+    // Another object of the same reply, and one whose yellow level dropped.
+    const std::unique_ptr<CPrinterStatus> same = MakeStatus(StatusReply(kReady));
+    const std::unique_ptr<CPrinterStatus> lower = MakeStatus(StatusReply("010104 0F0D03 030150 040240 050320 010020"));
+    ASSERT_TRUE(status && same && lower);
+    CViewHost host;
+    Run(L"StatusWindow-unchanged", host, status.get(), nullptr, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        HWND window = probe.Window();
+        const auto toControls = [window](HWND w, WPARAM) { return w == window || GetParent(w) == window; };
+        CDialogView& view = host.view;
+        UpdateWindow(window);
+        probe.Pump(100);
+        {
+            CMessageTally tally;
+            ASSERT_TRUE(tally.Installed());
+            view.SetViewStatus(same.get(), nullptr);
+            probe.Pump(50);
+            EXPECT_EQ(0, tally.Count(WM_USER, toControls)) << "no meter is sent its level again";
+            EXPECT_EQ(0, tally.Count(WM_SETTEXT, toControls)) << "no text is set again";
+            int paints = 0;
+            for (HWND control = GetWindow(window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
+                paints += tally.OwnPaints(control);
+            EXPECT_EQ(0, paints) << "nothing paints again";
+        }
+        {
+            CMessageTally tally;
+            view.SetViewStatus(lower.get(), nullptr);
+            EXPECT_GE(tally.CountFor(WM_USER, probe.Item(IDC_INK_METER_2)), 1) << "a new level is sent";
+            EXPECT_EQ(32, InkMeterLevel(*InkMeterStateOf(probe.Item(IDC_INK_METER_2)), 3));
+            probe.Pump(50);
+            EXPECT_GE(tally.CountFor(WM_PAINT, probe.Item(IDC_INK_METER_2)), 1);
+            EXPECT_EQ(0, tally.OwnPaints(probe.Item(IDC_INK_METER_0))) << "its level stayed";
+        }
+        {
+            // After a type change the same status is shown in full again.
+            view.ChangeDialogType(IKW_DLGTYPE_POPUP);
+            CMessageTally tally;
+            view.SetViewStatus(lower.get(), nullptr);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(1, tally.CountFor(WM_USER, probe.Item(IDC_INK_METER_0 + k))) << k;
+        }
+        PostMessageW(window, kEndHostMessage, 1, 0);
+    });
+}
+
 TEST_F(DialogViewTest, ControlStatesOnlyWithinThePane)
 {
     const std::unique_ptr<CPrinterStatus> status = MakeStatus(StatusReply(kReady));

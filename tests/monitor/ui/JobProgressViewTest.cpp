@@ -190,6 +190,29 @@ TEST_F(JobProgressViewTest, ThePauseButtonComesBackWhenTheJobFlips)
     });
 }
 
+TEST_F(JobProgressViewTest, TheSameRecordAgainSetsNoTextAndKeepsTheBar)
+{
+    Run(L"StatusWindow-samejob", [&](CWindowProbe& probe, CDialogView& view) {
+        CJobProgressView& pane = view.JobProgress();
+        PMJobInfo job = MakeJob(0x21, L"Letter", 1, 4);
+        pane.UpdateJob(job);
+        RedrawWindow(probe.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        HWND window = probe.Window();
+        CMessageTally tally;
+        pane.UpdateJob(job);
+        EXPECT_EQ(0, tally.Count(WM_SETTEXT, [window](HWND w, WPARAM) { return GetParent(w) == window; }));
+        EXPECT_FALSE(GetUpdateRect(probe.Item(IDC_JOB_PROGRESS), nullptr, FALSE)) << "the bar stays as it is";
+        // One sheet further: the pages and the bar change, nothing else.
+        job.dwSheets[0] = 3;
+        job.dwProgress[0] = 2;
+        pane.UpdateJob(job);
+        EXPECT_EQ(1, tally.Count(WM_SETTEXT, [window](HWND w, WPARAM) { return GetParent(w) == window; }));
+        EXPECT_EQ(1, tally.CountFor(WM_SETTEXT, probe.Item(IDC_JOB_PAGES)));
+        EXPECT_TRUE(GetUpdateRect(probe.Item(IDC_JOB_PROGRESS), nullptr, FALSE));
+        EXPECT_EQ(2, pane.ProgressBar().m_nValue);
+    });
+}
+
 TEST_F(JobProgressViewTest, OnlyAJobTheWindowShows)
 {
     Run(L"StatusWindow-jobcopy", [&](CWindowProbe& probe, CDialogView& view) {

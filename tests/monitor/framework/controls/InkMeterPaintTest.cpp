@@ -255,6 +255,49 @@ TEST_F(InkMeterWindowTest, DisablingEmptiesTheMeterUntilTheOwnerSendsLevelsAgain
     EXPECT_TRUE(run.found);
 }
 
+TEST_F(InkMeterWindowTest, RepaintsOnlyWhenAMessageChangesWhatItDraws)
+{
+    const DialogRun run = Run(L"InkMeters_Repaint", [&](CWindowProbe& probe) {
+        // Transparent (the parent's area under it is repainted) and opaque.
+        for (int id : {IDC_CTT_TANK, IDC_CTT_OPAQUE}) {
+            SCOPED_TRACE(id);
+            HWND meter = probe.Item(id);
+            if (id == IDC_CTT_OPAQUE) {
+                InkMeterParam back = {};
+                back.anValue[kParamKind] = static_cast<int>(kWhite);
+                Send(meter, 26, &back);
+            }
+            ShowTank(meter, kInkCyan, 50);
+            Settle(probe);
+            ASSERT_FALSE(GetUpdateRect(meter, nullptr, FALSE));
+            ASSERT_FALSE(GetUpdateRect(probe.Window(), nullptr, FALSE));
+
+            InkMeterParam param = {};
+            param.anValue[kInkCyan] = 50;
+            Send(meter, 10, &param);
+            SendMessageA(meter, WM_ENABLE, TRUE, 0);
+            EXPECT_FALSE(GetUpdateRect(meter, nullptr, FALSE)) << "the same level again";
+            EXPECT_FALSE(GetUpdateRect(probe.Window(), nullptr, FALSE));
+
+            param.anValue[kInkCyan] = 40;
+            Send(meter, 10, &param);
+            EXPECT_TRUE(GetUpdateRect(meter, nullptr, FALSE)) << "another level";
+            Settle(probe);
+            Send(meter, 11, &param);
+            EXPECT_TRUE(GetUpdateRect(meter, nullptr, FALSE)) << "another style";
+            Settle(probe);
+            EnableWindow(meter, FALSE);
+            EXPECT_TRUE(GetUpdateRect(meter, nullptr, FALSE)) << "disabled";
+            Settle(probe);
+            EnableWindow(meter, TRUE);
+            EXPECT_TRUE(GetUpdateRect(meter, nullptr, FALSE)) << "enabled again";
+            Settle(probe);
+        }
+        EXPECT_TRUE(probe.Click(IDOK));
+    });
+    EXPECT_TRUE(run.found);
+}
+
 TEST_F(InkMeterWindowTest, ClicksReachTheParentOnlyWithAClickId)
 {
     const DialogRun run = Run(L"InkMeters_Click", [&](CWindowProbe& probe) {
