@@ -2,6 +2,7 @@
 #include "SystemCalls.h"
 #include "Utilities.h"
 #include <process.h>
+#include <utility>
 
 namespace {
 
@@ -43,24 +44,23 @@ bool CBoundedWorker::Start(CWorkerTask* task)
 {
     if (m_hThread || !task)
         return false;
-    task->m_hModule = PinCodeLibrary(&s_moduleAnchor);
+    CModuleHandle pinned(PinCodeLibrary(&s_moduleAnchor));
     task->AddRef(); // the worker's
-    // Suspended until the task knows its thread: the worker may ask at once.
+    // Suspended until the task knows its thread and module: the worker may
+    // ask at once.
     unsigned threadId = 0;
-    const HANDLE thread =
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CWorkerTask::Entry, task, CREATE_SUSPENDED, &threadId));
+    CKernelHandle thread(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CWorkerTask::Entry, task, CREATE_SUSPENDED, &threadId)));
     if (!thread) {
-        if (task->m_hModule)
-            FreeLibrary(task->m_hModule);
-        task->m_hModule = nullptr;
         task->Release();
         return false;
     }
+    task->m_hModule = pinned.Release(); // the worker's from now on
     task->m_dwThreadId = threadId;
     task->AddRef(); // this object's
     m_pTask = task;
-    m_hThread = thread;
-    ResumeThread(thread);
+    m_hThread = std::move(thread);
+    ResumeThread(m_hThread.Get());
     return true;
 }
 
@@ -71,8 +71,9 @@ bool CBoundedWorker::Join(DWORD boundMs, WorkerWait how)
     if (m_pTask->IsWorkerThread())
         return false;
     const DWORD bound = ScaledWait(boundMs);
-    const bool ended = how == WorkerWait::HandlingSentMessages ? WaitHandlingSentMessages(m_hThread, bound)
-                                                               : WaitForSingleObject(m_hThread, bound) == WAIT_OBJECT_0;
+    const HANDLE thread = m_hThread.Get();
+    const bool ended = how == WorkerWait::HandlingSentMessages ? WaitHandlingSentMessages(thread, bound)
+                                                               : WaitForSingleObject(thread, bound) == WAIT_OBJECT_0;
     if (!ended)
         m_pTask->OnGivenUp();
     Forget();
@@ -83,15 +84,14 @@ void CBoundedWorker::LetGo()
 {
     if (!m_hThread)
         return;
-    if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_hThread.Get(), 0) != WAIT_OBJECT_0)
         m_pTask->OnGivenUp();
     Forget();
 }
 
 void CBoundedWorker::Forget()
 {
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
+    m_hThread.Reset();
     m_pTask->Release();
     m_pTask = nullptr;
 }

@@ -11,6 +11,7 @@
 // worker also holds the module this code is linked into (none in a program)
 // and gives it back only as its thread ends, so a host that frees the library
 // meanwhile does not pull the code away from under it.
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // What a worker runs, and everything it runs on. One worker at a time.
@@ -43,7 +44,10 @@ private:
 
     LONG m_lRefs = 1;
     DWORD m_dwThreadId = 0;
-    HMODULE m_hModule = nullptr; // the worker's reference on the module it runs in
+    // The worker's reference on the module it runs in. Not an owner: the
+    // worker gives it back with FreeLibraryAndExitThread, after the task may
+    // be gone.
+    HMODULE m_hModule = nullptr;
 };
 
 // How the owner waits for its worker.
@@ -83,17 +87,17 @@ public:
     void LetGo();
 
     // True while a worker is held (started and not yet joined or given up).
-    bool HasThread() const { return m_hThread != nullptr; }
+    bool HasThread() const { return m_hThread.IsValid(); }
     // The held worker's task and thread; null when none.
     CWorkerTask* Task() const { return m_pTask; }
-    HANDLE Thread() const { return m_hThread; }
+    HANDLE Thread() const { return m_hThread.Get(); }
 
 private:
     // Closes the held thread's handle and gives back the task.
     void Forget();
 
     CWorkerTask* m_pTask = nullptr; // one reference while a worker is held
-    HANDLE m_hThread = nullptr;     // owned
+    CKernelHandle m_hThread;
 };
 
 // Waits up to milliseconds (INFINITE: without bound) for one of count handles,

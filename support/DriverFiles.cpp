@@ -118,16 +118,10 @@ bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle)
 
 CPrinterHandle::CPrinterHandle(LPCWSTR name, bool forUse)
 {
-    if (forUse)
-        OpenPrinterForUse(name, &m_handle);
-    else if (name && name[0] && !SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(name), &m_handle, nullptr))
-        m_handle = nullptr;
-}
-
-CPrinterHandle::~CPrinterHandle()
-{
-    if (m_handle)
-        ClosePrinter(m_handle);
+    HANDLE handle = nullptr;
+    const bool opened = forUse ? OpenPrinterForUse(name, &handle)
+                               : name && name[0] && SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(name), &handle, nullptr);
+    Reset(opened ? handle : nullptr);
 }
 
 bool GetPrinterDriverAndPort(LPCWSTR printer, LPWSTR driver, LPWSTR port)

@@ -4,6 +4,7 @@
 // driver's) installed driver: its folder, its driver data file and the
 // registry-access library that the data file names.
 #include "HeapString.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // Caller buffers for paths and names handed between the readers hold this many
@@ -13,21 +14,13 @@ constexpr int kPathChars = MAX_PATH;
 // OpenPrinterW with PRINTER_ACCESS_USE. False for a null or empty name.
 bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle);
 
-// A printer opened for use, closed by the destructor.
-class CPrinterHandle
+// A printer opened by name, closed when it goes. Get() is null when the
+// printer could not be opened; the thread's last error then tells why.
+class CPrinterHandle : public CSpoolerHandle
 {
 public:
     // forUse: PRINTER_ACCESS_USE, else the default access.
     explicit CPrinterHandle(LPCWSTR name, bool forUse = true);
-    ~CPrinterHandle();
-    CPrinterHandle(const CPrinterHandle&) = delete;
-    CPrinterHandle& operator=(const CPrinterHandle&) = delete;
-
-    // Null when the printer could not be opened.
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr; // owned
 };
 
 // A spooler answer fetched in two calls (size, then data). The spooler's lists

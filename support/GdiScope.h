@@ -1,42 +1,31 @@
 #pragma once
-// Scoped owners for painting: a device context taken is released, a selected
-// object is put back, and a pen, brush, bitmap, font or palette made for one
-// paint is deleted, on every path out of the paint. None of them can be
-// copied.
+// Scoped helpers for painting: a device context taken is released, a paint
+// begun is ended, a selected object is put back, on every path out of the
+// paint. A pen, brush, bitmap, font, region or palette made for one paint is
+// held in a CGdiObject (UniqueHandle.h): declare it before the CScopedSelect
+// that selects it, so it is deselected before it is deleted. None of them can
+// be copied.
+#include "UniqueHandle.h"
 #include <windows.h>
 
-// A window's device context from GetDC (or GetWindowDC), released by the
-// destructor. Get() is null when the context could not be had.
-class CScopedDC
+// A window's device context from GetDC (or GetWindowDC), released when it
+// goes. Get() is null when the context could not be had.
+class CScopedDC : public CWindowDC
 {
 public:
     // window null: the screen.
-    explicit CScopedDC(HWND window, bool wholeWindow = false);
-    ~CScopedDC();
-    CScopedDC(const CScopedDC&) = delete;
-    CScopedDC& operator=(const CScopedDC&) = delete;
-
-    HDC Get() const { return m_dc; }
-
-private:
-    HWND m_window; // not owned
-    HDC m_dc;      // owned
+    explicit CScopedDC(HWND window, bool wholeWindow = false)
+        : CWindowDC(window, wholeWindow ? GetWindowDC(window) : GetDC(window))
+    {
+    }
 };
 
-// A memory context compatible with another (CreateCompatibleDC), deleted by
-// the destructor. Get() is null when it could not be made.
-class CScopedMemoryDC
+// A memory context compatible with another (CreateCompatibleDC), deleted
+// when it goes. Get() is null when it could not be made.
+class CScopedMemoryDC : public CMemoryDC
 {
 public:
-    explicit CScopedMemoryDC(HDC compatible);
-    ~CScopedMemoryDC();
-    CScopedMemoryDC(const CScopedMemoryDC&) = delete;
-    CScopedMemoryDC& operator=(const CScopedMemoryDC&) = delete;
-
-    HDC Get() const { return m_dc; }
-
-private:
-    HDC m_dc; // owned
+    explicit CScopedMemoryDC(HDC compatible) : CMemoryDC(CreateCompatibleDC(compatible)) {}
 };
 
 // BeginPaint for the life of the object, EndPaint in the destructor.
@@ -54,27 +43,7 @@ public:
 private:
     HWND m_window; // not owned
     PAINTSTRUCT m_paint;
-    HDC m_dc; // from BeginPaint, null when it failed
-};
-
-// Owns one GDI object (pen, brush, bitmap, font, palette, region), deleted
-// by the destructor. Delete it only after it was deselected: declare the
-// holder before the CScopedSelect that selects it.
-class CGdiObjectHolder
-{
-public:
-    explicit CGdiObjectHolder(HGDIOBJ object = nullptr) : m_object(object) {}
-    ~CGdiObjectHolder();
-    CGdiObjectHolder(const CGdiObjectHolder&) = delete;
-    CGdiObjectHolder& operator=(const CGdiObjectHolder&) = delete;
-
-    // Deletes what was held first.
-    void Attach(HGDIOBJ object);
-    HGDIOBJ Detach();
-    HGDIOBJ Get() const { return m_object; }
-
-private:
-    HGDIOBJ m_object; // owned
+    HDC m_dc; // from BeginPaint, null when it failed; EndPaint gives it back
 };
 
 // Selects an object into a context and selects the previous one back in the

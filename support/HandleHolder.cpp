@@ -5,17 +5,11 @@ namespace {
 const DWORD kStatusNotImplemented = 0xC0000002;
 } // namespace
 
-CHandleHolder::~CHandleHolder()
-{
-    if (m_handle)
-        CloseHandle(m_handle);
-}
-
 bool CHandleHolder::Wait()
 {
     if (!m_handle)
         return false;
-    const DWORD result = WaitForSingleObject(m_handle, INFINITE);
+    const DWORD result = WaitForSingleObject(m_handle.Get(), INFINITE);
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
@@ -32,7 +26,7 @@ CMutexHolder::CMutexHolder()
 void CMutexHolder::Release()
 {
     if (m_handle)
-        ReleaseMutex(m_handle);
+        ReleaseMutex(m_handle.Get());
 }
 
 CScopedLock::CScopedLock(CHandleHolder& lock) : m_lock(lock), m_held(lock.Wait()) {}

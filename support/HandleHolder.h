@@ -1,14 +1,15 @@
 #pragma once
 // Owners of kernel handles used as locks: a plain handle, an unnamed mutex,
 // and a scope that holds a lock.
+#include "UniqueHandle.h"
 #include <windows.h>
 
-// Owns one kernel handle (closed by the destructor).
+// Owns one kernel handle (closed when the holder goes).
 class CHandleHolder
 {
 public:
     CHandleHolder() = default;
-    virtual ~CHandleHolder();
+    virtual ~CHandleHolder() = default;
     CHandleHolder(const CHandleHolder&) = delete;
     CHandleHolder& operator=(const CHandleHolder&) = delete;
 
@@ -20,10 +21,22 @@ public:
     virtual void Release();
 
     // The handle (owned by this object), null when none.
-    HANDLE Get() const { return m_handle; }
+    HANDLE Get() const { return m_handle.Get(); }
 
 protected:
-    HANDLE m_handle = nullptr; // owned
+    // A kernel handle owner that a derived lock assigns its handle to.
+    class CHeldHandle : public CKernelHandle
+    {
+    public:
+        // Closes what was held and holds handle.
+        CHeldHandle& operator=(HANDLE handle)
+        {
+            Reset(handle);
+            return *this;
+        }
+    };
+
+    CHeldHandle m_handle;
 };
 
 // An unnamed mutex, not owned when created. Get() is null when it could not

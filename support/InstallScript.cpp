@@ -1,6 +1,7 @@
 #include "InstallScript.h"
 #include "DriverFiles.h"
 #include "SystemCalls.h"
+#include "UniqueHandle.h"
 #include <new>
 
 const wchar_t kInstallScriptKey[] = L"SADatI";
@@ -347,19 +348,19 @@ bool CInstallScriptReader::Load(LPCWSTR path)
     InterlockedIncrement(&g_nScriptReads);
     m_text.Empty();
     m_position = 0;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const CKernelHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     LARGE_INTEGER size = {};
     bool loaded = false;
     // The text must stay addressable by int positions.
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x10000000) {
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < 0x10000000) {
         const DWORD bytes = static_cast<DWORD>(size.QuadPart);
         auto* raw = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
         LPWSTR text = raw ? m_text.GetBuffer(static_cast<int>(bytes)) : nullptr;
         DWORD read = 0;
-        if (text && ReadFile(file, raw, bytes, &read, nullptr) && read == bytes) {
+        if (text && ReadFile(file.Get(), raw, bytes, &read, nullptr) && read == bytes) {
             // Bytes are characters of their own: 0x80 to 0xFF become 0xFF80 to 0xFFFF.
             for (DWORD i = 0; i < bytes; ++i)
                 text[i] = static_cast<WCHAR>(static_cast<SHORT>(static_cast<signed char>(raw[i])));
@@ -371,7 +372,6 @@ bool CInstallScriptReader::Load(LPCWSTR path)
         if (raw)
             HeapFree(GetProcessHeap(), 0, raw);
     }
-    CloseHandle(file);
     if (!loaded)
         m_text.Empty();
     return loaded && !m_text.IsEmpty();

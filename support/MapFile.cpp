@@ -3,6 +3,7 @@
 #include "InstallScript.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 
 const wchar_t kDefaultMapFileName[] = L"IkwV5MapFile_Ink";
 
@@ -78,18 +79,17 @@ public:
     {
         if (!mapping)
             return;
-        m_view = static_cast<BYTE*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+        m_view.Reset(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
         MEMORY_BASIC_INFORMATION region = {};
-        if (!m_view || !VirtualQuery(m_view, &region, sizeof(region)) || region.RegionSize != OwnViewBytes())
-            Unmap();
+        if (!m_view || !VirtualQuery(m_view.Get(), &region, sizeof(region)) || region.RegionSize != OwnViewBytes())
+            m_view.Reset();
         else
             m_size = region.RegionSize;
     }
-    ~CMapView() { Unmap(); }
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
 
-    BYTE* Bytes() const { return m_view; }
+    BYTE* Bytes() const { return static_cast<BYTE*>(m_view.Get()); }
     SIZE_T Size() const { return m_size; }
 
 private:
@@ -102,24 +102,9 @@ private:
         return (kMapLayout.mappingBytes + page - 1) / page * page;
     }
 
-    void Unmap()
-    {
-        if (m_view)
-            UnmapViewOfFile(m_view);
-        m_view = nullptr;
-        m_size = 0;
-    }
-
-    BYTE* m_view = nullptr; // owned view
+    CMappedView m_view;
     SIZE_T m_size = 0;
 };
-
-void CloseMapping(HANDLE& mapping)
-{
-    if (mapping)
-        CloseHandle(mapping);
-    mapping = nullptr;
-}
 
 } // namespace
 
@@ -285,22 +270,21 @@ HANDLE CreateMapFile(LPCWSTR mapName)
     if (!mapName || !mapName[0])
         return nullptr;
     SetLastError(ERROR_SUCCESS);
-    HANDLE mapping =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapLayout.mappingBytes, mapName);
+    CKernelHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapLayout.mappingBytes, mapName));
     if (!mapping) {
         trace.Write(L"CreateFileMapping failed : %u\n", GetLastError());
         return nullptr;
     }
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    CMapView view(mapping);
+    CMapView view(mapping.Get());
     if (!view.Bytes()) {
         trace.Write(L"map cannot be viewed\n");
-        CloseMapping(mapping);
         return nullptr;
     }
     if (!existed)
         CMapRecords(view.Bytes(), view.Size(), kMapLayout).MarkNew();
-    return mapping;
+    return mapping.Release();
 }
 
 int CheckMapPrinter(HANDLE& mapping, LPCWSTR name, int kind, HWND mine, HWND* live)
@@ -315,8 +299,11 @@ int CheckMapPrinter(HANDLE& mapping, LPCWSTR name, int kind, HWND mine, HWND* li
             result = CMapRecords(view.Bytes(), view.Size(), kMapLayout).Check(name, kind, mine, live);
     }
     trace.Write(L"result : %d\n", result);
-    if (result == MapCheckFailed)
-        CloseMapping(mapping);
+    if (result == MapCheckFailed) {
+        // The caller's handle is closed here.
+        const CKernelHandle failed(mapping);
+        mapping = nullptr;
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 // driver folder, and its two function tables are bound by ordinal. One library
 // is loaded per process at a time.
 #include "HeapString.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // The library's three called functions (ordinals 4, 11 and 7), as it exports them.
@@ -36,9 +37,9 @@ protected:
     static bool BindTable(FARPROC* table, const WORD* ordinals, int count);
     void FreeIfLoadedHere();
 
-    static HMODULE s_module; // the process's one library, owned by the object that loaded it
+    static HMODULE s_module; // the process's one library; m_loaded of the object that loaded it holds it
     CHeapString m_path;      // path this object loaded
-    bool m_loadedHere = false;
+    CModuleHandle m_loaded;  // s_module, when this object loaded it
 };
 
 // First function table (ordinals 2, 4, 6, 9, 11, 13, 15, 17, 19): open and query.

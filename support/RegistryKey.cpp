@@ -119,20 +119,20 @@ private:
 // Deletes parent\subkey after all its subkeys, deepest first.
 bool DeleteTree(HKEY parent, LPCWSTR subkey, REGSAM access)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, subkey, 0, access, &key) != ERROR_SUCCESS)
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(parent, subkey, 0, access, &opened) != ERROR_SUCCESS)
         return false;
+    CRegKeyHandle key(opened);
     for (;;) {
         WCHAR child[kEnumNameChars + 1] = {};
         DWORD length = ARRAYSIZE(child);
-        if (RegEnumKeyExW(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(key.Get(), 0, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        if (!DeleteTree(key, child, access)) {
-            RegCloseKey(key);
+        if (!DeleteTree(key.Get(), child, access))
             return false;
-        }
     }
-    RegCloseKey(key);
+    // Closed before the key itself is deleted from its parent.
+    key.Reset();
     return RegDeleteKeyW(parent, subkey) == ERROR_SUCCESS;
 }
 
@@ -155,7 +155,7 @@ CRegistryKey::~CRegistryKey()
 
 void CRegistryKey::SetOpened(HKEY key, REGSAM access, HKEY root, LPCWSTR subkey)
 {
-    m_hKey = key;
+    m_hKey.Reset(key);
     m_bOpen = 1;
     m_samAccess = access;
     m_depth = IsPredefinedRoot(root) ? CountPathParts(subkey) : -1;
@@ -185,9 +185,7 @@ bool CRegistryKey::Open(HKEY root, LPCWSTR subkey, REGSAM access)
 
 void CRegistryKey::Close()
 {
-    if (m_hKey)
-        RegCloseKey(m_hKey);
-    m_hKey = nullptr;
+    m_hKey.Reset();
     m_bOpen = 0;
     m_depth = -1;
 }
@@ -368,8 +366,7 @@ void CHklmRegistryKey::Close()
         CRegistryKey::Close();
         return;
     }
-    RegModuleCloseKey(m_hKey);
-    m_hKey = nullptr;
+    RegModuleCloseKey(m_hKey.Release());
     m_bOpen = 0;
     m_bThroughLibrary = false;
     ReleaseDriverRegModule();
@@ -379,12 +376,12 @@ CWideString CHklmRegistryKey::QueryString(LPCWSTR name, LPCWSTR defaultText, DWO
 {
     if (!m_bThroughLibrary)
         return CRegistryKey::QueryString(name, defaultText, sizeHint);
-    return ReadString(RegModuleQueryValue, m_hKey, name, defaultText, sizeHint);
+    return ReadString(RegModuleQueryValue, m_hKey.Get(), name, defaultText, sizeHint);
 }
 
 DWORD CHklmRegistryKey::GetDword(LPCWSTR name, DWORD defaultValue) const
 {
     if (!m_bThroughLibrary)
         return CRegistryKey::GetDword(name, defaultValue);
-    return ReadDword(RegModuleQueryValue, m_hKey, name, defaultValue);
+    return ReadDword(RegModuleQueryValue, m_hKey.Get(), name, defaultValue);
 }

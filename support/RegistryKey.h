@@ -4,6 +4,7 @@
 // driver's registry-access library while the driver registry mode is on
 // (CHklmRegistryKey). No operation throws; reads fall back to the caller's
 // default, writes and deletions answer false. One thread uses a key at a time.
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include <windows.h>
 
@@ -26,7 +27,7 @@ public:
     virtual void Close();
 
     bool IsOpen() const { return m_bOpen != 0; }
-    HKEY Handle() const { return m_hKey; }
+    HKEY Handle() const { return m_hKey.Get(); }
     REGSAM Access() const { return m_samAccess; }
 
     // Name of subkey (value) number index, up to 256 characters; empty when the
@@ -75,11 +76,13 @@ protected:
     static DWORD ReadDword(ValueQueryProc query, HKEY key, LPCWSTR name, DWORD defaultValue);
     // The handle for the registry functions; null when the key is not a
     // registry handle (opened through the library).
-    virtual HKEY RegistryHandle() const { return m_hKey; }
+    virtual HKEY RegistryHandle() const { return m_hKey.Get(); }
     // Takes key, opened from root and subkey, as this object's open key.
     void SetOpened(HKEY key, REGSAM access, HKEY root, LPCWSTR subkey);
 
-    HKEY m_hKey = nullptr;  // owned, null when closed
+    // Empty when closed. A key opened through the driver's library is not a
+    // registry handle: its Close takes it out of here before closing it.
+    CRegKeyHandle m_hKey;
     DWORD m_bOpen = 0;      // 1 while the key is open
     REGSAM m_samAccess = 0; // the access the key was opened with
     // Keys between the hive and this key; -1 when not known.
@@ -107,7 +110,7 @@ public:
     bool IsThroughLibrary() const { return m_bThroughLibrary; }
 
 protected:
-    HKEY RegistryHandle() const override { return m_bThroughLibrary ? nullptr : m_hKey; }
+    HKEY RegistryHandle() const override { return m_bThroughLibrary ? nullptr : m_hKey.Get(); }
 
 private:
     bool m_bThroughLibrary = false;

@@ -37,11 +37,11 @@ bool CResourceLibrary::Load(LPCWSTR path)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    m_module = LoadLibraryW(path);
+    m_module.Reset(LoadLibraryW(path));
     const DWORD error = GetLastError();
-    trace.Write(L"%s : %p\n", path, m_module);
+    trace.Write(L"%s : %p\n", path, m_module.Get());
     SetLastError(error);
-    return m_module != nullptr;
+    return m_module.IsValid();
 }
 
 namespace {
@@ -85,7 +85,7 @@ void CResourceLibrary::UseForStrings()
         g_pNewest->m_pNewer = this;
     g_pNewest = this;
     m_servesStrings = true;
-    SetDefaultStringModule(m_module);
+    SetDefaultStringModule(m_module.Get());
 }
 
 void CResourceLibrary::WithdrawFromStrings()
@@ -101,7 +101,7 @@ void CResourceLibrary::WithdrawFromStrings()
     } else {
         g_pNewest = m_pOlder;
         // Someone who set the default directly since keeps it.
-        if (g_hStringModule == m_module)
+        if (g_hStringModule == m_module.Get())
             SetDefaultStringModule(m_previousDefault);
     }
     if (m_pOlder)
@@ -116,22 +116,19 @@ void CResourceLibrary::Free()
     if (!m_module)
         return;
     WithdrawFromStrings();
-    FreeLibrary(m_module);
-    m_module = nullptr;
+    m_module.Reset();
 }
 
 void CResourceLibrary::Attach(HMODULE module)
 {
-    if (module == m_module)
+    if (module == m_module.Get())
         return;
     Free();
-    m_module = module;
+    m_module.Reset(module);
 }
 
 HMODULE CResourceLibrary::Detach()
 {
     WithdrawFromStrings();
-    HMODULE module = m_module;
-    m_module = nullptr;
-    return module;
+    return m_module.Release();
 }

@@ -8,6 +8,7 @@
 // strings form a stack: freeing one puts back the module that was the
 // default before it, so no later string load reads a freed module, whatever
 // order the libraries are freed in.
+#include "UniqueHandle.h"
 #include <windows.h>
 
 class CResourceLibrary
@@ -48,15 +49,15 @@ public:
     HMODULE Detach();
 
     // The library (owned), null when none is loaded.
-    HMODULE Get() const { return m_module; }
-    bool IsLoaded() const { return m_module != nullptr; }
+    HMODULE Get() const { return m_module.Get(); }
+    bool IsLoaded() const { return m_module.IsValid(); }
     // True while the library is on the stack of string modules.
     bool ServesStrings() const { return m_servesStrings; }
 
 private:
     void WithdrawFromStrings();
 
-    HMODULE m_module = nullptr; // owned
+    CModuleHandle m_module;
     bool m_servesStrings = false;
     HMODULE m_previousDefault = nullptr;  // the default this library replaced, not owned
     CResourceLibrary* m_pOlder = nullptr; // stack neighbours, not owned

@@ -2,6 +2,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <mmsystem.h>
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <atomic>
 
@@ -18,20 +19,18 @@ BOOL WINAPI PlaySoundOnDemand(LPCWSTR sound, HMODULE module, DWORD flags)
 {
     PlaySoundProc proc = g_playSound.load();
     if (!proc) {
-        HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        CModuleHandle winmm(LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
         if (!winmm)
             return FALSE;
-        proc = GetExportAs<PlaySoundProc>(winmm, "PlaySoundW");
-        PlaySoundProc expected = nullptr;
-        if (!proc) {
-            FreeLibrary(winmm);
+        proc = GetExportAs<PlaySoundProc>(winmm.Get(), "PlaySoundW");
+        if (!proc)
             return FALSE;
-        }
         // Another thread may have loaded it meanwhile: one reference is kept.
-        if (!g_playSound.compare_exchange_strong(expected, proc)) {
-            FreeLibrary(winmm);
+        PlaySoundProc expected = nullptr;
+        if (g_playSound.compare_exchange_strong(expected, proc))
+            winmm.Release();
+        else
             proc = expected;
-        }
     }
     return proc(sound, module, flags);
 }

@@ -2,6 +2,7 @@
 #include "DriverFiles.h"
 #include "RegistryKey.h"
 #include "SettingsReaders.h"
+#include "UniqueHandle.h"
 #include <winspool.h>
 #include <cwchar>
 #include <initializer_list>
@@ -190,17 +191,15 @@ int CallPrinterLibrary(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId)
     // resolves.
     if (!GetPrnDllPath(library, driver, modelId, printer) || !IsAbsolutePath(library))
         return 4;
-    const HMODULE module = LoadLibraryW(library);
+    const CModuleHandle module(LoadLibraryW(library));
     if (!module)
         return 4;
     // Through the one function type the compiler accepts as generic.
     const auto setDefaults = reinterpret_cast<PFN_PrSetRegDefaultValue>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module, kSetRegDefaultValueExport)));
-    int result = 5;
-    if (setDefaults)
-        result = setDefaults(printer ? printer : L"", driver, port ? port : L"", modelId ? modelId : L"", L"");
-    FreeLibrary(module);
-    return result;
+        reinterpret_cast<void (*)()>(GetProcAddress(module.Get(), kSetRegDefaultValueExport)));
+    if (!setDefaults)
+        return 5;
+    return setDefaults(printer ? printer : L"", driver, port ? port : L"", modelId ? modelId : L"", L"");
 }
 
 } // namespace
@@ -288,13 +287,9 @@ bool IsPrinterGone(LPCWSTR printer)
 {
     if (IsEmptyText(printer))
         return true;
-    HANDLE handle = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (OpenPrinterForUse(printer, &handle)) {
-        ClosePrinter(handle);
-        return false;
-    }
-    return IsPrinterGoneError(GetLastError());
+    const CPrinterHandle handle(printer);
+    return !handle && IsPrinterGoneError(GetLastError());
 }
 
 int PurgeTargetEntries()
@@ -366,13 +361,12 @@ PrinterMonitorState GetPrinterMonitorState(LPCWSTR printer)
 {
     if (IsEmptyText(printer))
         return kMonitorOn;
-    HANDLE handle = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (!OpenPrinterForUse(printer, &handle))
+    const CPrinterHandle handle(printer);
+    if (!handle)
         return IsPrinterGoneError(GetLastError()) ? kMonitorPrinterGone : kMonitorUnknown;
     DWORD type = 0, value = 0, size = 0;
-    const DWORD result = GetPrinterDataW(handle, const_cast<LPWSTR>(L"IKWSetting"), &type,
+    const DWORD result = GetPrinterDataW(handle.Get(), const_cast<LPWSTR>(L"IKWSetting"), &type,
                                          reinterpret_cast<LPBYTE>(&value), sizeof(value), &size);
-    ClosePrinter(handle);
     return result == ERROR_SUCCESS && size == sizeof(value) && value == 1 ? kMonitorSwitchedOff : kMonitorOn;
 }

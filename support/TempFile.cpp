@@ -58,20 +58,12 @@ bool NormalFolder(LPCWSTR folder, LPWSTR out)
 
 } // namespace
 
-CTempFile::~CTempFile()
-{
-    Cleanup();
-}
-
 bool CTempFile::SetName(LPCWSTR path)
 {
     FreeBuffers();
-    const int length = lstrlenW(path);
-    m_pszName = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, (length + 1) * sizeof(WCHAR)));
-    if (!m_pszName)
+    if (!m_name.Assign(path))
         return false;
-    CopyMemory(m_pszName, path, (length + 1) * sizeof(WCHAR));
-    m_cchName = length;
+    m_cchName = lstrlenW(path);
     return true;
 }
 
@@ -100,16 +92,16 @@ bool CTempFile::Write(const void* buffer, DWORD bytes, DWORD* written)
     Close();
     if (!CreateName())
         return false;
-    m_hFile = CreateFileW(m_pszName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
-                          nullptr);
-    if (m_hFile == INVALID_HANDLE_VALUE) {
+    m_hFile.Reset(CreateFileW(GetName(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!m_hFile) {
         trace.Write(L"CreateFile error %u\n", GetLastError());
-        DeleteFileW(m_pszName);
+        DeleteFileW(GetName());
         FreeBuffers();
         return false;
     }
     DWORD done = 0;
-    const bool ok = WriteFile(m_hFile, buffer, bytes, &done, nullptr) && done == bytes;
+    const bool ok = WriteFile(m_hFile.Get(), buffer, bytes, &done, nullptr) && done == bytes;
     // Closed at once: the started program opens it sharing reading only,
     // which a handle with write access left open here would refuse.
     Close();
@@ -131,18 +123,18 @@ bool CTempFile::Read(LPCWSTR fileName, const BYTE** content)
     Cleanup();
     if (!fileName || !*fileName)
         return false;
-    m_hFile =
-        CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (m_hFile == INVALID_HANDLE_VALUE)
+    m_hFile.Reset(
+        CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!m_hFile)
         return false;
     LARGE_INTEGER size;
     DWORD done = 0;
-    bool ok = GetFileSizeEx(m_hFile, &size) && size.QuadPart <= kTempFileMaxBytes && SetName(fileName);
+    bool ok = GetFileSizeEx(m_hFile.Get(), &size) && size.QuadPart <= kTempFileMaxBytes && SetName(fileName);
     if (ok) {
         const DWORD bytes = static_cast<DWORD>(size.QuadPart);
-        m_pBuffer = static_cast<BYTE*>(GlobalAlloc(GPTR, bytes + 2));
-        ok = m_pBuffer && ReadFile(m_hFile, m_pBuffer, bytes, &done, nullptr) && done == bytes;
-        if (m_pBuffer)
+        m_buffer.Reset(GlobalAlloc(GPTR, bytes + 2));
+        ok = m_buffer && ReadFile(m_hFile.Get(), Buffer(), bytes, &done, nullptr) && done == bytes;
+        if (m_buffer)
             m_cbBuffer = bytes + 2;
     }
     if (!ok) {
@@ -150,35 +142,26 @@ bool CTempFile::Read(LPCWSTR fileName, const BYTE** content)
         return false;
     }
     if (content)
-        *content = m_pBuffer;
+        *content = Buffer();
     return true;
 }
 
 void CTempFile::Close()
 {
-    if (m_hFile != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
-    }
+    m_hFile.Reset();
 }
 
 bool CTempFile::Delete()
 {
     Close();
-    return m_pszName && FileExists(m_pszName) && DeleteFileW(m_pszName);
+    return GetName() && FileExists(GetName()) && DeleteFileW(GetName());
 }
 
 void CTempFile::FreeBuffers()
 {
-    if (m_pszName) {
-        HeapFree(GetProcessHeap(), 0, m_pszName);
-        m_pszName = nullptr;
-    }
+    m_name.Free();
     m_cchName = 0;
-    if (m_pBuffer) {
-        GlobalFree(m_pBuffer);
-        m_pBuffer = nullptr;
-    }
+    m_buffer.Reset();
     m_cbBuffer = 0;
 }
 

@@ -4,6 +4,8 @@
 // GetTempFileNameW with the prefix "T_S" in the user's temporary folder.
 // The destructor closes the file and frees the buffers; it never deletes
 // the file (the started program does).
+#include "HeapString.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // Prefix of the temporary files the system writes.
@@ -19,8 +21,6 @@ class CTempFile
 {
 public:
     CTempFile() = default;
-    // Cleanup().
-    ~CTempFile();
     CTempFile(const CTempFile&) = delete;
     CTempFile& operator=(const CTempFile&) = delete;
 
@@ -49,10 +49,11 @@ public:
     void Cleanup();
 
     // The full path (owned), null when none.
-    LPCWSTR GetName() const { return m_pszName; }
+    LPCWSTR GetName() const { return m_name.Get(); }
     // Bytes of the file read (the block holds two more), 0 when none.
     DWORD GetContentSize() const { return m_cbBuffer >= 2 ? m_cbBuffer - 2 : 0; }
-    HANDLE GetHandle() const { return m_hFile; }
+    // INVALID_HANDLE_VALUE when no file is open.
+    HANDLE GetHandle() const { return m_hFile ? m_hFile.Get() : INVALID_HANDLE_VALUE; }
 
     // True for a file this system writes: a file named "T_S", one to eight
     // hexadecimal digits and ".tmp" directly in the user's temporary folder
@@ -63,9 +64,11 @@ public:
 private:
     bool SetName(LPCWSTR path);
 
-    HANDLE m_hFile = INVALID_HANDLE_VALUE; // owned
-    int m_cchName = 0;                     // characters of the name
-    LPWSTR m_pszName = nullptr;            // owned, process heap
-    BYTE* m_pBuffer = nullptr;             // owned, global memory
-    DWORD m_cbBuffer = 0;                  // bytes of the block
+    BYTE* Buffer() const { return static_cast<BYTE*>(m_buffer.Get()); }
+
+    CKernelHandle m_hFile;
+    int m_cchName = 0;      // characters of the name
+    CHeapString m_name;     // the full path
+    CGlobalMemory m_buffer; // the content (GPTR: a pointer too)
+    DWORD m_cbBuffer = 0;   // bytes of the block
 };

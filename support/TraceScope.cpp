@@ -1,6 +1,8 @@
 #include "TraceScope.h"
+#include "RegistryKey.h"
 #include "SrwExclusive.h"
 #include "SystemCalls.h"
+#include "UniqueHandle.h"
 #include <share.h>
 #include <shlobj.h>
 #include <cstdio>
@@ -30,21 +32,20 @@ void AppendTraceLine(LPCWSTR path, const CWideString& line)
     CSrwExclusive one(g_traceWriteLock);
     InterlockedIncrement(&g_nTraceOpenAttempts);
     // Read sharing only: the line is written whole or not at all.
-    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    const CKernelHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file)
         return;
     DWORD written = 0;
     DWORD sizeHigh = 0;
     // Both halves: a file of a multiple of 4 GiB is not new.
-    if (GetFileSize(file, &sizeHigh) == 0 && sizeHigh == 0) {
+    if (GetFileSize(file.Get(), &sizeHigh) == 0 && sizeHigh == 0) {
         static const BYTE kByteOrderMark[2] = {0xFF, 0xFE};
-        WriteFile(file, kByteOrderMark, sizeof(kByteOrderMark), &written, NULL);
+        WriteFile(file.Get(), kByteOrderMark, sizeof(kByteOrderMark), &written, NULL);
     }
     LARGE_INTEGER zero = {};
-    if (SetFilePointerEx(file, zero, NULL, FILE_END))
-        WriteFile(file, static_cast<LPCWSTR>(line), line.GetLength() * sizeof(WCHAR), &written, NULL);
-    CloseHandle(file);
+    if (SetFilePointerEx(file.Get(), zero, NULL, FILE_END))
+        WriteFile(file.Get(), static_cast<LPCWSTR>(line), line.GetLength() * sizeof(WCHAR), &written, NULL);
 }
 
 // " mmmmm:ss.mmm; " of the tick count; minutes do not wrap at 60.
@@ -120,14 +121,13 @@ int AppendLogLine(LPCWSTR format, ...)
 
 bool ReadTraceLogSwitch()
 {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    const CRegistryKey key(HKEY_CURRENT_USER, L"Software\\Torva\\IKW3", false, KEY_QUERY_VALUE);
+    if (!key.IsOpen())
         return false;
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof(value);
-    const LONG result = RegQueryValueExW(key, L"log", NULL, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
+    const LONG result = RegQueryValueExW(key.Handle(), L"log", NULL, &type, reinterpret_cast<BYTE*>(&value), &size);
     return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value != 0;
 }
 

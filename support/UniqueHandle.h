@@ -1,9 +1,11 @@
 #pragma once
 // Owners of one Windows object each: a kernel handle, a library, a GDI
-// object, a memory or window device context, a registry key, an icon. An
-// owner closes what it holds when it is destroyed or given something else,
-// cannot be copied, and hands its object over by moving or by Release.
+// object, a memory or window device context, a registry key, an icon, a
+// menu, an open printer, a mapped view, a block of global memory. An owner
+// closes what it holds when it is destroyed or given something else, cannot
+// be copied, and hands its object over by moving or by Release.
 #include <windows.h>
+#include <winspool.h>
 #include <utility>
 
 // Traits: Type, Invalid() (the empty value), IsValid(value) and Close(value),
@@ -105,6 +107,41 @@ struct IconTraits
     static void Close(Type value) { DestroyIcon(value); }
 };
 
+struct MenuTraits
+{
+    using Type = HMENU;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type value) { return value != nullptr; }
+    static void Close(Type value) { DestroyMenu(value); }
+};
+
+// A printer (or print server) opened with OpenPrinter.
+struct SpoolerTraits
+{
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type value) { return value != nullptr; }
+    static void Close(Type value) { ClosePrinter(value); }
+};
+
+// A view from MapViewOfFile.
+struct MappedViewTraits
+{
+    using Type = void*;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type value) { return value != nullptr; }
+    static void Close(Type value) { UnmapViewOfFile(value); }
+};
+
+// A block from GlobalAlloc.
+struct GlobalMemoryTraits
+{
+    using Type = HGLOBAL;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type value) { return value != nullptr; }
+    static void Close(Type value) { GlobalFree(value); }
+};
+
 using CKernelHandle = CUniqueHandle<KernelHandleTraits>;
 using CModuleHandle = CUniqueHandle<ModuleTraits>;
 template <typename T = HGDIOBJ>
@@ -112,6 +149,10 @@ using CGdiObject = CUniqueHandle<GdiObjectTraits<T>>;
 using CMemoryDC = CUniqueHandle<MemoryDCTraits>;
 using CRegKeyHandle = CUniqueHandle<RegKeyTraits>;
 using CIconHandle = CUniqueHandle<IconTraits>;
+using CMenuHandle = CUniqueHandle<MenuTraits>;
+using CSpoolerHandle = CUniqueHandle<SpoolerTraits>;
+using CMappedView = CUniqueHandle<MappedViewTraits>;
+using CGlobalMemory = CUniqueHandle<GlobalMemoryTraits>;
 
 // A window's device context from GetDC or GetWindowDC, released to its
 // window.

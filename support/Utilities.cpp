@@ -2,6 +2,7 @@
 #include "SystemCalls.h"
 #include "TempFile.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include <string>
 #include <vector>
 
@@ -90,10 +91,9 @@ int RunProgram(LPCWSTR commandLine)
         trace.Write(L"CreateProcess failed : %u\n", GetLastError());
         return 0;
     }
-    if (process.hThread)
-        CloseHandle(process.hThread);
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
+    // Nothing waits for the program: its handles are not kept.
+    const CKernelHandle thread(process.hThread);
+    const CKernelHandle child(process.hProcess);
     return 1;
 }
 
@@ -121,12 +121,10 @@ int StartProgram(LPCWSTR program, LPCWSTR arguments, LPCWSTR argumentFile, HANDL
             if (SystemCalls().pfnCreateProcessW(program, copy.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                                 &startup, &info)) {
                 started = 1;
-                if (info.hThread)
-                    CloseHandle(info.hThread);
+                const CKernelHandle thread(info.hThread);
+                CKernelHandle child(info.hProcess);
                 if (process)
-                    *process = info.hProcess;
-                else if (info.hProcess)
-                    CloseHandle(info.hProcess);
+                    *process = child.Release();
             } else {
                 trace.Write(L"CreateProcess failed : %u\n", GetLastError());
             }
@@ -182,9 +180,7 @@ HMODULE PinCodeLibrary(const void* address)
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(address), &module))
         return nullptr;
-    if (module == GetModuleHandleW(nullptr)) {
-        FreeLibrary(module);
-        return nullptr;
-    }
-    return module;
+    CModuleHandle pinned(module);
+    // A program is never unloaded: its reference is given back.
+    return module == GetModuleHandleW(nullptr) ? nullptr : pinned.Release();
 }

@@ -50,28 +50,12 @@ bool IsKeyDown(int key)
 
 namespace tray {
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_pExMenuItems(new (std::nothrow) CExMenuItem[kExMenuItemCount])
 {
-    m_pExMenuItems = new (std::nothrow) CExMenuItem[kExMenuItemCount];
     m_nExMenuItems = m_pExMenuItems ? kExMenuItemCount : 0;
 }
 
-CMainFrame::~CMainFrame()
-{
-    for (int i = 0; i < m_nExMenuItems; ++i)
-        if (m_pExMenuItems[i].m_hBitmap)
-            DeleteObject(m_pExMenuItems[i].m_hBitmap);
-    delete[] m_pExMenuItems;
-    for (HICON& icon : m_hIcons) {
-        if (icon)
-            DestroyIcon(icon);
-        icon = nullptr;
-    }
-    if (m_hMenu)
-        DestroyMenu(m_hMenu);
-    if (m_hMap)
-        CloseHandle(m_hMap);
-}
+CMainFrame::~CMainFrame() = default;
 
 BOOL CMainFrame::Create(LPCWSTR className, LPCWSTR title, DWORD style, HINSTANCE instance)
 {
@@ -101,7 +85,7 @@ void CMainFrame::SetFlags(bool remove, bool iconInstall)
 
 HICON CMainFrame::GetIcon(int index) const
 {
-    return index >= 0 && index < kTrayIconCount ? m_hIcons[index] : nullptr;
+    return index >= 0 && index < kTrayIconCount ? m_hIcons[index].Get() : nullptr;
 }
 
 int CMainFrame::StartUp()
@@ -110,10 +94,8 @@ int CMainFrame::StartUp()
     if (!DuplicationChk())
         return kTrayStartEnd;
     if (m_bRemove) {
-        ReleaseMapPrinter(m_hMap, m_szPrinterName, m_szPortName, MapKindTray);
-        if (m_hMap)
-            CloseHandle(m_hMap);
-        m_hMap = nullptr;
+        ReleaseMapPrinter(m_hMap.Get(), m_szPrinterName, m_szPortName, MapKindTray);
+        m_hMap.Reset();
         return kTrayStartEnd;
     }
     if (!IsPortOnly()) {
@@ -164,7 +146,9 @@ int CMainFrame::DuplicationChk()
     HWND live = nullptr;
     // The window goes into the printer's slot at once: a placeholder there
     // would let a second instance take the slot before it is replaced.
-    const int outcome = MultiExecuteCheck(m_szPrinterName, m_szPortName, MapKindTray, m_hWnd, &live, &m_hMap);
+    HANDLE map = nullptr;
+    const int outcome = MultiExecuteCheck(m_szPrinterName, m_szPortName, MapKindTray, m_hWnd, &live, &map);
+    m_hMap.Reset(map);
     AppendLog(L"exit : MultiExecuteCheck");
     AppendLogNumber(L"result", outcome);
     if (outcome == MapCheckStored) {
@@ -181,9 +165,7 @@ int CMainFrame::DuplicationChk()
     } else {
         MessageBoxRtl(nullptr, kTextNoMemory, kTrayCaption, MB_OK);
     }
-    if (m_hMap)
-        CloseHandle(m_hMap);
-    m_hMap = nullptr;
+    m_hMap.Reset();
     AppendLog(L"CMainFrame::DuplicationChk : end2");
     return 0;
 }
@@ -242,7 +224,7 @@ int CMainFrame::SetTrayIcon(DWORD index, BOOL add)
     if (index >= static_cast<DWORD>(kTrayIconCount))
         index = 0;
     if (!add) {
-        m_nid.hIcon = m_hIcons[index];
+        m_nid.hIcon = m_hIcons[index].Get();
         SystemCalls().pfnShell_NotifyIconW(NIM_MODIFY, &m_nid);
         return 1;
     }
@@ -256,9 +238,9 @@ int CMainFrame::SetTrayIcon(DWORD index, BOOL add)
     // Not shared: the image library is freed after start-up, the icons stay.
     for (int i = 0; i < kTrayIconCount; ++i)
         if (!m_hIcons[i] && m_hImageModule)
-            m_hIcons[i] = static_cast<HICON>(LoadImageW(m_hImageModule, MAKEINTRESOURCEW(IDI_TRAY_ICON_FIRST + i),
-                                                        IMAGE_ICON, kIconSize, kIconSize, LR_DEFAULTCOLOR));
-    m_nid.hIcon = m_hIcons[index];
+            m_hIcons[i].Reset(static_cast<HICON>(LoadImageW(m_hImageModule, MAKEINTRESOURCEW(IDI_TRAY_ICON_FIRST + i),
+                                                            IMAGE_ICON, kIconSize, kIconSize, LR_DEFAULTCOLOR)));
+    m_nid.hIcon = m_hIcons[index].Get();
     m_bIconAdded = SystemCalls().pfnShell_NotifyIconW(NIM_ADD, &m_nid) != FALSE;
     return m_bIconAdded ? 1 : 0;
 }
@@ -311,17 +293,16 @@ void CMainFrame::NotifyOrderingLibrary()
     // Only by full path: a bare name would let the search order choose.
     if (!IsAbsolutePath(path))
         return;
-    const HMODULE library = LoadLibraryW(path);
+    const CModuleHandle library(LoadLibraryW(path));
     AppendLogNumber(L"load smart sorvin dll", static_cast<int>(GetLastError()));
     if (!library)
         return;
     const auto closeEx = reinterpret_cast<PFN_FY07SorvinCloseExW>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, kSorvinCloseExport)));
+        reinterpret_cast<void (*)()>(GetProcAddress(library.Get(), kSorvinCloseExport)));
     if (closeEx) {
         AppendLogPair(L"call smart sorvin api", m_szPrinterName);
         AppendLogNumber(L"result", closeEx(m_szPrinterName));
     }
-    FreeLibrary(library);
 }
 
 BOOL CMainFrame::DisableIconReg()
@@ -341,16 +322,13 @@ void CMainFrame::DestroyWindow()
         KillTimer(m_hWnd, m_uSwitchTimer);
     m_uSwitchTimer = 0;
     if (m_hMap) {
-        ReleaseMapPrinter(m_hMap, m_szPrinterName, m_szPortName, MapKindTray);
-        CloseHandle(m_hMap);
-        m_hMap = nullptr;
+        ReleaseMapPrinter(m_hMap.Get(), m_szPrinterName, m_szPortName, MapKindTray);
+        m_hMap.Reset();
     }
     if (m_bIconAdded)
         SystemCalls().pfnShell_NotifyIconW(NIM_DELETE, &m_nid);
     m_bIconAdded = false;
-    if (m_hMenu)
-        DestroyMenu(m_hMenu);
-    m_hMenu = nullptr;
+    m_hMenu.Reset();
     // Still held when start-up ended early.
     FreeLibraries();
     if (m_uPrinterTimer)
@@ -390,7 +368,7 @@ LRESULT CMainFrame::OnTrayNotify(LPARAM mouseMessage)
         for (HWND parent = GetParent(owner); parent; parent = GetParent(owner))
             owner = parent;
         DrawMenuBar(owner);
-        const HMENU popup = m_hMenu ? GetSubMenu(m_hMenu, 0) : nullptr;
+        const HMENU popup = GetPopupMenu();
         if (popup)
             SystemCalls().pfnTrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, owner, nullptr);
         return 0;

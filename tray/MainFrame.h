@@ -13,10 +13,12 @@
 // (no printer name) has no printer to look for.
 #include "DriverFiles.h"
 #include "ResourceLibrary.h"
+#include "UniqueHandle.h"
 #include "UtyCall.h"
 #include "WideString.h"
 #include <windows.h>
 #include <shellapi.h>
+#include <memory>
 
 class CInstallScriptValues;
 
@@ -59,7 +61,7 @@ public:
     virtual ~CExMenuItem() = default;
 
     int m_nId = 0;               // command id
-    HBITMAP m_hBitmap = nullptr; // owned; deleted by the frame's destructor
+    HBITMAP m_hBitmap = nullptr; // held (and deleted) by the frame's m_exBitmaps
     WCHAR m_szText[kPathChars] = L"";
 };
 
@@ -222,18 +224,21 @@ private:
     void NotifyOrderingLibrary();
     void FreeLibraries();
 
-    CExMenuItem* m_pExMenuItems = nullptr; // owned array of kExMenuItemCount
+    // The members go in the reverse order of their declaration; none needs
+    // another by then. What has an order (timers, map slot, icon, menu, the
+    // last presence check) is DestroyWindow's, which runs before.
+    std::unique_ptr<CExMenuItem[]> m_pExMenuItems; // kExMenuItemCount items
     WCHAR m_szPortName[kPathChars] = L"";
     WCHAR m_szModelID[kPathChars] = L"";     // section of the model data file
     WCHAR m_szPrinterName[kPathChars] = L""; // empty for a port-only instance
     WCHAR m_szDriverName[kPathChars] = L"";
     WCHAR m_szTargetKey[kPathChars] = L""; // the printer's target entry below HKEY_CURRENT_USER
     HWND m_hWnd = nullptr;                 // not owned (destroyed by its WM_CLOSE or with the process)
-    HMENU m_hMenu = nullptr;               // owned
-    HANDLE m_hMap = nullptr;               // owned; the shared map, held while the program runs
+    CMenuHandle m_hMenu;
+    CKernelHandle m_hMap; // the shared map, held while the program runs
     bool m_bRemove = false;
     bool m_bIconInstall = false;
-    HICON m_hIcons[kTrayIconCount] = {}; // owned; loaded unshared, kept after the image library is freed
+    CIconHandle m_hIcons[kTrayIconCount]; // loaded unshared, kept after the image library is freed
     DWORD m_dwIconIndex = 0;             // "TrayIconSelected"
     NOTIFYICONDATAW m_nid = {};
     bool m_bIconAdded = false;
@@ -249,6 +254,7 @@ private:
     int m_nExMenuItems = 0;              // kExMenuItemCount, or 0 when the array could not be made
     UINT_PTR m_uSwitchTimer = 0;         // kSwitchTimerId while it runs
     bool m_bPrinterGoneHandled = false;  // the clean-up after the printer's removal has run
+    CGdiObject<HBITMAP> m_exBitmaps[kExMenuItemCount]; // the pictures of the extension items
 };
 
 } // namespace tray

@@ -43,10 +43,10 @@ bool CTrayIconApp::BindDriverRegistry(LPCWSTR driver)
 {
     if (g_bRegistryBound || !IsNT5OrLater())
         return true;
-    m_pRegModules = new (std::nothrow) CRegModuleSet;
+    m_pRegModules.reset(new (std::nothrow) CRegModuleSet);
     if (!m_pRegModules || IsEmptyText(driver))
         return false;
-    UseHeapRegModuleSet(m_pRegModules);
+    UseHeapRegModuleSet(m_pRegModules.get());
     if (EnableDriverRegModule(kDriverRegByDriver, driver) != 1)
         return false;
     m_bDriverRegMode = true;
@@ -61,8 +61,7 @@ void CTrayIconApp::ExitInstance()
     m_bDriverRegMode = false;
     if (m_pRegModules) {
         UseHeapRegModuleSet(nullptr);
-        delete m_pRegModules;
-        m_pRegModules = nullptr;
+        m_pRegModules.reset();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "RegModuleSet.h"
 #include "WideString.h"
 #include <windows.h>
+#include <memory>
 
 // The tray program's start-up value is named by the printer (by the port for
 // a port-only instance) and passes its argument file with "/FU"
@@ -45,7 +46,7 @@ private:
     // is not named or its library cannot be loaded.
     bool BindDriverRegistry(LPCWSTR driver);
 
-    CRegModuleSet* m_pRegModules = nullptr; // owned; the binding the mode uses
+    std::unique_ptr<CRegModuleSet> m_pRegModules; // the binding the mode uses
     bool m_bDriverRegMode = false;
 };
 

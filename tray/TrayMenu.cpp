@@ -24,7 +24,7 @@ namespace tray {
 
 HMENU CMainFrame::GetPopupMenu() const
 {
-    return m_hMenu ? GetSubMenu(m_hMenu, 0) : nullptr;
+    return m_hMenu ? GetSubMenu(m_hMenu.Get(), 0) : nullptr;
 }
 
 const CExMenuItem* CMainFrame::FindExMenuItem(UINT id) const
@@ -36,7 +36,7 @@ const CExMenuItem* CMainFrame::FindExMenuItem(UINT id) const
 
 bool CMainFrame::BuildMenu()
 {
-    m_hMenu = LoadMenuW(m_resLib.Get(), MAKEINTRESOURCEW(IDR_TRAY_MENU));
+    m_hMenu.Reset(LoadMenuW(m_resLib.Get(), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
     const HMENU popup = GetPopupMenu();
     if (!popup)
         return false;
@@ -114,9 +114,9 @@ int CMainFrame::AddExMenu(HMENU popup)
             ++nextSeparator;
         }
         CExMenuItem& item = m_pExMenuItems[id - kExMenuFirstId];
-        if (item.m_hBitmap)
-            DeleteObject(item.m_hBitmap);
-        item.m_hBitmap = m_hImageModule ? LoadBitmapW(m_hImageModule, MAKEINTRESOURCEW(id)) : nullptr;
+        CGdiObject<HBITMAP>& bitmap = m_exBitmaps[id - kExMenuFirstId];
+        bitmap.Reset(m_hImageModule ? LoadBitmapW(m_hImageModule, MAKEINTRESOURCEW(id)) : nullptr);
+        item.m_hBitmap = bitmap.Get();
         AppendLogHandle(L"Bmp Handle", item.m_hBitmap);
         item.m_nId = id;
         AppendLogNumber(L"ID", id);
@@ -137,11 +137,9 @@ void CMainFrame::OnMeasureItem(MEASUREITEMSTRUCT* measure)
     if (!item)
         return;
     SIZE size = {};
-    const HDC context = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);
-    if (context) {
-        GetTextExtentPoint32W(context, item->m_szText, lstrlenW(item->m_szText), &size);
-        DeleteDC(context);
-    }
+    const CMemoryDC context(CreateICW(L"DISPLAY", nullptr, nullptr, nullptr));
+    if (context)
+        GetTextExtentPoint32W(context.Get(), item->m_szText, lstrlenW(item->m_szText), &size);
     measure->itemWidth = static_cast<UINT>(GetSystemMetrics(SM_CXMENUCHECK) + size.cx);
     measure->itemHeight = static_cast<UINT>(GetSystemMetrics(SM_CYMENU));
 }
@@ -160,8 +158,8 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw)
     const COLORREF oldBack = SetBkColor(dc, back);
     const COLORREF oldText = SetTextColor(dc, fore);
     {
-        CGdiObjectHolder brush(CreateSolidBrush(back));
-        FillRect(dc, &rect, static_cast<HBRUSH>(brush.Get()));
+        const CGdiObject<HBRUSH> brush(CreateSolidBrush(back));
+        FillRect(dc, &rect, brush.Get());
     }
 
     int offset = kTextOffsetNoBitmap;
@@ -224,13 +222,13 @@ int Tv_SHGetStockSmallIconInfo(HDC dc, const RECT& picture)
     }
     AppendLog(L"Success hRes == S_OK");
     AppendLogHandle(L"hiconShield", info.hIcon);
-    if (!info.hIcon)
+    // The icon is the caller's to destroy.
+    const CIconHandle shield(info.hIcon);
+    if (!shield)
         return -1;
     const BOOL drawn = DrawIconEx(dc, picture.left + 5, picture.top + 5, info.hIcon, picture.right - picture.left - 4,
                                   picture.bottom - picture.top - 4, 0, nullptr, DI_NORMAL);
     AppendLogNumber(L"LastError", static_cast<int>(GetLastError()));
     AppendLogNumber(L"bDraw", drawn);
-    // The icon is the caller's to destroy.
-    DestroyIcon(info.hIcon);
     return drawn ? 0 : -1;
 }

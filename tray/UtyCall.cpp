@@ -83,29 +83,25 @@ public:
     WCHAR szText4[kPathChars] = L"";   // always empty
     WCHAR szLibrary[kPathChars] = L""; // full path of the utility library
     int nUtilityId = 0;                // the number after "/U"
-    HANDLE hSemaphore = nullptr;       // owned; held from the start of the call
+    CKernelHandle hSemaphore;          // held from the start of the call
 
 private:
-    ~CUtyCallWork() override
-    {
-        if (hSemaphore)
-            CloseHandle(hSemaphore);
-    }
+    ~CUtyCallWork() override = default;
     void Run() override;
 };
 
 void CUtyCallWork::Run()
 {
     AppendLog(L"CUtyCall::UtyCallMain");
-    const HMODULE library = LoadLibraryW(szLibrary);
+    CModuleHandle library(LoadLibraryW(szLibrary));
     if (!library) {
-        ReleaseSemaphore(hSemaphore, 1, nullptr);
+        ReleaseSemaphore(hSemaphore.Get(), 1, nullptr);
         AppendLog(L"Error LoadLibrary");
         return;
     }
     const UtilityFunction* function = FindUtilityFunction(nUtilityId);
     if (function && function->called) {
-        const auto call = GetExportAs<PFN_UtMaintenanceW>(library, function->exportName);
+        const auto call = GetExportAs<PFN_UtMaintenanceW>(library.Get(), function->exportName);
         AppendLog(function->enterLog);
         if (call)
             call(szPrinter, szText4, szText1, szText2);
@@ -113,18 +109,15 @@ void CUtyCallWork::Run()
     } else {
         AppendLog(L"default");
     }
-    FreeLibrary(library);
-    ReleaseSemaphore(hSemaphore, 1, nullptr);
+    // Freed before the semaphore is given back: the call is over only then.
+    library.Reset();
+    ReleaseSemaphore(hSemaphore.Get(), 1, nullptr);
     AppendLog(L"Exit CUtyCall::UtyCallMain");
 }
 
 } // namespace
 
-CUtyCall::~CUtyCall()
-{
-    if (m_hSemaphore)
-        CloseHandle(m_hSemaphore);
-}
+CUtyCall::~CUtyCall() = default;
 
 int CUtyCall::IsUtyCallMenu(LPCWSTR driver, LPCWSTR printer, LPCWSTR modelId, LPCWSTR menuValue)
 {
@@ -146,7 +139,7 @@ int CUtyCall::IsUtyCallMenu(LPCWSTR driver, LPCWSTR printer, LPCWSTR modelId, LP
 void CUtyCall::GiveBack()
 {
     if (m_hSemaphore)
-        ReleaseSemaphore(m_hSemaphore, 1, nullptr);
+        ReleaseSemaphore(m_hSemaphore.Get(), 1, nullptr);
 }
 
 void CUtyCall::StartUtyCall(LPCWSTR printer, LPCWSTR menuValue, LPCWSTR installFolder)
@@ -156,13 +149,13 @@ void CUtyCall::StartUtyCall(LPCWSTR printer, LPCWSTR menuValue, LPCWSTR installF
     AppendLogPair(L"Semaphore name", name);
     if (!m_hSemaphore) {
         // Opens the semaphore when another process made it first.
-        m_hSemaphore = CreateSemaphoreW(nullptr, 1, 1, name);
+        m_hSemaphore.Reset(CreateSemaphoreW(nullptr, 1, 1, name));
         if (!m_hSemaphore) {
             AppendLogNumber(L"CreateSemaphore error", static_cast<int>(GetLastError()));
             return;
         }
     }
-    if (WaitForSingleObject(m_hSemaphore, 0) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_hSemaphore.Get(), 0) != WAIT_OBJECT_0) {
         AppendLog(L"Utility executing");
         return;
     }
@@ -191,8 +184,9 @@ void CUtyCall::StartUtyCall(LPCWSTR printer, LPCWSTR menuValue, LPCWSTR installF
     // about to be.
     m_worker.LetGo();
     const HANDLE process = GetCurrentProcess();
-    if (!DuplicateHandle(process, m_hSemaphore, process, &work->hSemaphore, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        work->hSemaphore = nullptr;
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(process, m_hSemaphore.Get(), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        work->hSemaphore.Reset(copy);
     if (!work->hSemaphore || !m_worker.Start(work)) {
         AppendLog(L"Error _beginthreadex");
         GiveBack();
@@ -203,7 +197,7 @@ void CUtyCall::StartUtyCall(LPCWSTR printer, LPCWSTR menuValue, LPCWSTR installF
 bool CUtyCall::CheckUtyCall()
 {
     AppendLog(L"CUtyCall::CheckUtyCall");
-    if (m_hSemaphore && WaitForSingleObject(m_hSemaphore, 0) == WAIT_TIMEOUT) {
+    if (m_hSemaphore && WaitForSingleObject(m_hSemaphore.Get(), 0) == WAIT_TIMEOUT) {
         AppendLog(L"Utility executing");
         return true;
     }
@@ -222,7 +216,7 @@ void CUtyCall::WaitUtyCall()
     // the user is working with that function meanwhile, so there is no time
     // limit. The lower index wins when both are signalled: a free semaphore
     // is taken (and given back) before the worker's end is looked at.
-    const HANDLE handles[2] = {m_hSemaphore, m_worker.Thread()};
+    const HANDLE handles[2] = {m_hSemaphore.Get(), m_worker.Thread()};
     if (WaitHandlingSentMessages(2, handles, INFINITE) == WAIT_OBJECT_0)
         GiveBack();
     // Otherwise this program's worker has ended (the count is another

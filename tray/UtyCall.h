@@ -14,6 +14,7 @@
 // texts.
 #include "BoundedWorker.h"
 #include "DriverFiles.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // Prefix of the per-printer semaphore's name (MakeObjectName).
@@ -59,6 +60,6 @@ public:
 private:
     void GiveBack();
 
-    HANDLE m_hSemaphore = nullptr; // owned; per printer, made at the first call
-    CBoundedWorker m_worker;       // of the last call
+    CKernelHandle m_hSemaphore; // per printer, made at the first call
+    CBoundedWorker m_worker;    // of the last call
 };

@@ -91,15 +91,36 @@ void CLvGapSkipper::Save()
     m_saved = true;
 }
 
-// Whether the state equals the saved one moved down by `rows` rows, with the
+// Slots a group of the band buffer has; 0 when the buffer has no groups.
+static int32_t LvGroupSlots(const LvContext* lv)
+{
+    return lv->slotCount / lv->job.interleave;
+}
+
+// How far `rows` rows (a multiple of the interleave) turn each group's ring
+// of slots: every row takes the next slot of its group.
+static int32_t LvTurn(const LvContext* lv, int64_t rows)
+{
+    const int32_t size = LvGroupSlots(lv);
+    return size > 0 ? LvMod(rows / lv->job.interleave, size) : 0;
+}
+
+// Whether the state equals the saved one moved down by `rows` rows (each
+// group's ring of slots turned by as many slots as it took rows), with the
 // scheduler where it was (no pass ran) or moved on by whole body periods.
 bool CLvGapSkipper::Matches(int32_t rows, int32_t* passes) const
 {
     const LvContext* lv = m_lv;
     const LvScheduler& s = lv->sched;
     const LvScheduler& o = m_sched;
-    if (std::memcmp(m_lastUsed, lv->lastUsedSlot, sizeof m_lastUsed) != 0)
+    const int32_t I = lv->job.interleave, size = LvGroupSlots(lv), turn = LvTurn(lv, rows);
+    if (size <= 0)
         return false;
+    for (int r = 0; r < kLvMaxInterleave; ++r) {
+        const int32_t was = m_lastUsed[r];
+        if (lv->lastUsedSlot[r] != (r < I && was >= 0 ? LvMod(static_cast<int64_t>(was) + turn, size) : was))
+            return false;
+    }
     const int32_t ran = s.passCounter - o.passCounter;
     if (s.phase != o.phase || s.pass - o.pass != ran || ran < 0)
         return false;
@@ -121,20 +142,22 @@ bool CLvGapSkipper::Matches(int32_t rows, int32_t* passes) const
         s.marker != o.marker || s.lastInkResidue != o.lastInkResidue || s.refused != o.refused ||
         s.laidOut != o.laidOut)
         return false;
+    // The slots after the last whole group are never taken.
     const int planes = lv->job.planes;
-    for (int32_t i = 0; i < lv->slotCount; ++i) {
-        const RowSlot& a = lv->slots[i];
-        const RowSlot& b = lv->gapSlots[i];
-        if (a.row - b.row != rows || a.flags != b.flags)
-            return false;
-        if (a.flags & kLvSlotFree)
-            continue; // the rest is set again when the slot is taken
-        if (a.mask != b.mask || a.state != b.state)
-            return false;
-        for (int p = 0; p < planes; ++p)
-            if (!a.blank[p] || !b.blank[p] || a.done[p] != b.done[p])
+    for (int32_t r = 0; r < I; ++r)
+        for (int32_t i = 0; i < size; ++i) {
+            const RowSlot& a = lv->slots[r * size + (i + turn) % size];
+            const RowSlot& b = lv->gapSlots[r * size + i];
+            if (a.row - b.row != rows || ((a.flags ^ b.flags) & kLvSlotFree))
                 return false;
-    }
+            if (a.flags & kLvSlotFree)
+                continue; // the rest is set again when the slot is taken
+            if (a.mask != b.mask || a.state != b.state)
+                return false;
+            for (int p = 0; p < planes; ++p)
+                if (!a.blank[p] || !b.blank[p] || a.done[p] != b.done[p])
+                    return false;
+        }
     *passes = ran;
     return true;
 }
@@ -161,11 +184,37 @@ int64_t CLvGapSkipper::JumpLimit(int32_t rows, int32_t passes) const
     return room;
 }
 
+// What a slot says of its row, without the row buffer it owns, which stays
+// where it is (so do the masked forms made from it: a moved slot has none).
+static void LvTakeSlotState(RowSlot* to, const RowSlot& from)
+{
+    constexpr uint32_t kOwn = kLvSlotOwnBuffer | kLvSlotOwnsBlock;
+    uint8_t* const buffer = to->buffer;
+    const uint32_t own = to->flags & kOwn;
+    *to = from;
+    to->buffer = buffer;
+    to->flags = (from.flags & ~kOwn) | own;
+    to->formsMade = 0;
+}
+
+// Moves the state down by `rows` rows (a multiple of the interleave) and on
+// by `passes` passes: as taking the rows one by one would leave it, each
+// group's ring of slots turned by the slots the rows would have taken.
 void CLvGapSkipper::Move(int32_t rows, int32_t passes)
 {
     LvContext* lv = m_lv;
     LvScheduler& s = lv->sched;
-    for (int32_t i = 0; i < lv->slotCount; ++i)
+    const int32_t I = lv->job.interleave, size = LvGroupSlots(lv), turn = LvTurn(lv, rows);
+    if (turn) {
+        // The saved state has served: its copy holds the slots while they turn.
+        std::memcpy(lv->gapSlots, lv->slots, static_cast<size_t>(lv->slotCount) * sizeof(RowSlot));
+        for (int32_t r = 0; r < I; ++r) {
+            for (int32_t i = 0; i < size; ++i)
+                LvTakeSlotState(&lv->slots[r * size + (i + turn) % size], lv->gapSlots[r * size + i]);
+            lv->lastUsedSlot[r] = LvMod(static_cast<int64_t>(lv->lastUsedSlot[r]) + turn, size);
+        }
+    }
+    for (int32_t i = 0; i < I * size; ++i)
         lv->slots[i].row += rows;
     s.lastRowWritten += rows;
     if (passes == 0)
@@ -193,6 +242,7 @@ void CLvGapSkipper::AfterRow()
         return;
     if (!m_saved) {
         Save();
+        m_watch = static_cast<int64_t>(lv->slotCount) + I;
         return;
     }
     const int32_t rows = row - m_savedRow;
@@ -208,9 +258,12 @@ void CLvGapSkipper::AfterRow()
             }
         }
     }
-    // A state that has not repeated within a long stretch is watched afresh.
-    const int64_t patience =
-        2 * (static_cast<int64_t>(lv->gapPeriod) + 1) * (lv->slotCount + I) * (lv->slotCount / I + 2);
-    if (rows > patience)
+    // The state has not come back within the stretch watched: the gap's first
+    // rows may still have been settling, or its period is longer. Watch afresh
+    // from here, twice as long, so that a state that repeats at all is found
+    // within a few times its period and the rows before it.
+    if (rows >= m_watch) {
         Save();
+        m_watch *= 2;
+    }
 }

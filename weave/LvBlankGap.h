@@ -3,13 +3,17 @@
 //
 // A long gap is taken row by row only until the engine is seen to repeat
 // itself: the band buffer and the scheduler after some blank rows equal
-// their state some rows earlier, moved down by those rows (and, when passes
-// ran, by a whole number of the body's repeating passes). From there on the
+// their state some rows earlier, moved down by those rows (each group's ring
+// of row slots turned on by the slots those rows took) and, when passes ran,
+// on by a whole number of the body's repeating passes. From there on the
 // same blank rows would only repeat the same steps, so the state is moved on
 // by as many whole periods as the gap and the page edges allow, and the rest
 // of the gap is taken row by row again. The output is the same byte for byte:
 // passes over blank rows send nothing, and the feeds they skip are added to
-// the next pass that prints.
+// the next pass that prints. The state is compared with one saved earlier;
+// one that has not come back within the rows watched is saved afresh and
+// watched twice as long, so a repeat is found within a few times its period
+// and the rows it took to settle, however long the head.
 #pragma once
 #include <cstdint>
 
@@ -43,6 +47,7 @@ private:
     int32_t m_gapEnd; // the first row after the gap
     bool m_saved = false;
     int32_t m_savedRow = 0; // last row written when the state was saved
+    int64_t m_watch = 0;    // rows to watch for a repeat before saving afresh
     LvScheduler m_sched{};
     int32_t m_firstRow = 0;
     int32_t m_cutFirstRow = 0;

@@ -190,6 +190,9 @@ struct RowSlot
     int32_t done[kLvMaxPlanes];
 };
 constexpr uint32_t kLvSlotFree = 1, kLvSlotOwnBuffer = 2, kLvSlotOwnsBlock = 4;
+// Set only while a pass of the page end is consumed: the slot is out of the
+// page end's counts until the pass has marked it (LvPageWriter.cpp).
+constexpr uint32_t kLvSlotRecount = 8;
 
 struct PassRow
 {
@@ -232,6 +235,11 @@ struct LvScheduler
     int32_t refused;            // the host refused a command: the page is lost
     int32_t pageDone;           // one-page instance after its page
     int32_t flushing;           // the page end runs the passes left (LvWriteRows)
+    // The page end's counts of the slots in use and of those holding ink no
+    // pass printed, kept by the passes once a flush has counted them.
+    int32_t flushCounted;
+    int32_t slotsInUse;
+    int32_t slotsInkLeft;
 };
 
 struct LvSnapshot

@@ -21,6 +21,53 @@ static bool LvSlotInkLeft(const LvContext* lv, const RowSlot& slot)
     return false;
 }
 
+// A slot's part in the page end's counts, added (sign 1) or taken out (-1).
+static void LvCountSlot(LvContext* lv, const RowSlot& slot, int32_t sign)
+{
+    if (slot.flags & kLvSlotFree)
+        return;
+    lv->sched.slotsInUse += sign;
+    if (LvSlotInkLeft(lv, slot))
+        lv->sched.slotsInkLeft += sign;
+}
+
+// Frees every complete slot and counts the others.
+static void LvCountSlots(LvContext* lv)
+{
+    lv->sched.slotsInUse = lv->sched.slotsInkLeft = 0;
+    for (int32_t i = 0; i < lv->slotCount; ++i) {
+        RowSlot& slot = lv->slots[i];
+        if (!(slot.flags & kLvSlotFree) && LvSlotComplete(lv, &slot))
+            slot.flags |= kLvSlotFree;
+        LvCountSlot(lv, slot, 1);
+    }
+}
+
+// Consumes the pass. Once a flush has counted the slots, a pass changes only
+// the slots it prints: they leave the counts before and come back after it,
+// freed when it completed them, as counting every slot again would leave them.
+static void LvConsumeCounted(LvContext* lv)
+{
+    if (!lv->sched.flushCounted) {
+        LvConsumePass(lv);
+        return;
+    }
+    const size_t n = static_cast<size_t>(lv->pass->rowCount) * static_cast<size_t>(1 + lv->job.planes);
+    for (size_t i = 0; i < n; ++i)
+        if (RowSlot* slot = lv->passSlots[i]; slot && !(slot->flags & kLvSlotRecount)) {
+            LvCountSlot(lv, *slot, -1);
+            slot->flags |= kLvSlotRecount;
+        }
+    LvConsumePass(lv);
+    for (size_t i = 0; i < n; ++i)
+        if (RowSlot* slot = lv->passSlots[i]; slot && (slot->flags & kLvSlotRecount)) {
+            slot->flags &= ~kLvSlotRecount;
+            if (LvSlotComplete(lv, slot))
+                slot->flags |= kLvSlotFree;
+            LvCountSlot(lv, *slot, 1);
+        }
+}
+
 bool LvNextPass(LvContext* lv)
 {
     LvScheduler& s = lv->sched;
@@ -28,24 +75,18 @@ bool LvNextPass(LvContext* lv)
     if (lv->mode.endOfPage) {
         if (lv->slotCount <= 0)
             return LvFail(lv, kLvErrPageDone);
-        bool allFree = true, inkLeft = false;
-        for (int32_t i = 0; i < lv->slotCount; ++i) {
-            RowSlot& slot = lv->slots[i];
-            if (slot.flags & kLvSlotFree)
-                continue;
-            if (LvSlotComplete(lv, &slot)) {
-                slot.flags |= kLvSlotFree;
-                continue;
-            }
-            allFree = false;
-            inkLeft = inkLeft || LvSlotInkLeft(lv, slot);
+        // Counted once per flush: a pass that rescanned every slot would cost
+        // the band buffer's size each (LvConsumeCounted keeps the counts).
+        if (!s.flushCounted) {
+            LvCountSlots(lv);
+            s.flushCounted = s.flushing;
         }
-        if (allFree)
+        if (s.slotsInUse == 0)
             return LvFail(lv, kLvErrPageDone);
         // Flushing the page: once every inked row is printed the passes left
         // would send nothing, however many the schedule still has.
         const bool widthPass = s.passCounter == 0 && !s.passPending && lv->options.fixedWidth > 0;
-        if (s.flushing && !inkLeft && !widthPass)
+        if (s.flushing && s.slotsInkLeft == 0 && !widthPass)
             return LvFail(lv, kLvErrPageDone);
     }
     if (s.passPending) {
@@ -68,7 +109,7 @@ bool LvNextPass(LvContext* lv)
             s.refused = 1;
         return false;
     }
-    LvConsumePass(lv);
+    LvConsumeCounted(lv);
     s.passPending = 1;
     return true;
 }
@@ -354,6 +395,7 @@ bool LvWriteRows(LvContext* lv, const LvRasterRef* ref, int endOfPage, int mayEm
             }
         }
         s.flushing = 0;
+        s.flushCounted = 0;
         if (lv->error != kLvErrPageDone) {
             if (s.refused && lv->mode.restart)
                 LvEndPage(lv);

@@ -367,6 +367,36 @@ static bool LvReadLeadOutRow(LvContext* lv, const LvHost* host, const LvJob* job
     return true;
 }
 
+// Counts no print head has. Every pass lays out and sends a phase's nozzle
+// rows, and the page end runs every pass of a phase with a count of passes:
+// tables edited far beyond any head (a head of 28968 nozzles with a lead-in
+// of 32767 passes) would keep a single write busy for minutes. The limits
+// lie far above what the models use. The largest head of the shipped models
+// has 90 nozzles (the draft mode 237): 16 times that is the limit of one
+// group and of a phase's groups together. Their counted phases take at most
+// 4 passes, counts the engine computes (passes per group times the
+// interleave) at most 127, as a row list of 255 rows holds twice the count:
+// 8 times that is the limit of a pass count the tables give.
+constexpr int32_t kLvMaxHeadNozzles = 16 * 90;
+constexpr int32_t kLvMaxPhasePasses = 1024;
+
+static bool LvCountsFitAHead(const LvContext* lv)
+{
+    for (int p = 0; p < kLvPhases; ++p) {
+        const PhaseParams& ph = lv->phase[p];
+        int64_t nozzles = 0;
+        for (int g = 0; g < 5; ++g) {
+            if (ph.group[g] > kLvMaxHeadNozzles)
+                return false;
+            nozzles += ph.group[g];
+        }
+        const int32_t passes = lv->state[p].passCount;
+        if (nozzles > kLvMaxHeadNozzles || (passes > kLvMaxPhasePasses && passes != kLvUnlimited))
+            return false;
+    }
+    return true;
+}
+
 bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeRecord* mode, LvOptions* options)
 {
     (void)options;
@@ -437,7 +467,7 @@ bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeReco
     // Extra rows only serve the phased schedule of a plain page.
     if (!(job->scheduleMode == 1 && !job->flag10 && !job->flag14 && mode->pageKind == 0))
         job->extraRows = 0;
-    return true;
+    return LvCountsFitAHead(lv);
 }
 
 bool LvReadModelTables(LvContext* lv, const LvHost* host)

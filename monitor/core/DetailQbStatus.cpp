@@ -7,6 +7,7 @@
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 
 CDetailQbStatus::CDetailQbStatus(int kind, LPCWSTR name) : CQbStatChannel(kind, name) {}
 
@@ -84,12 +85,8 @@ bool CDetailQbStatus::TestPrinting() const
     if (m_strMapping.IsEmpty())
         return false;
     SetLastError(ERROR_SUCCESS);
-    const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, m_strMapping);
-    if (mapping) {
-        CloseHandle(mapping);
-        return true;
-    }
-    return GetLastError() == ERROR_ACCESS_DENIED;
+    const CKernelHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, m_strMapping));
+    return mapping || GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 void CDetailQbStatus::Post(UINT message, int result)

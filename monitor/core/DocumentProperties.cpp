@@ -4,6 +4,7 @@
 #include "Registration.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <memory>
 #include <new>
@@ -49,15 +50,12 @@ int CallDocumentProperties(LPCWSTR printer)
     CTraceScope trace(L"CallDocumentProperties");
     bool running = false;
     const CWideString name = MakeObjectName(kDocumentPropertiesMutexPrefix, printer);
-    HANDLE guard = CreateInstanceMutex(name, &running);
+    const CKernelHandle guard(CreateInstanceMutex(name, &running));
     if (!guard || running) {
         trace.Write(running ? L"already running\n" : L"CreateMutex error %u\n", GetLastError());
-        if (guard)
-            CloseHandle(guard);
         return 0;
     }
     ShowDocumentProperties(printer);
-    CloseHandle(guard);
     return 1;
 }
 
@@ -69,17 +67,19 @@ BOOL ShowDocumentProperties(LPCWSTR printer)
     if (!IsNt5OrLater())
         return FALSE;
     LPWSTR name = const_cast<LPWSTR>(printer);
-    HANDLE handle = nullptr;
+    HANDLE opened = nullptr;
     BOOL notAdministrator = FALSE;
     PRINTER_DEFAULTSW administer = {nullptr, nullptr, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER};
-    if (!SystemCalls().pfnOpenPrinterW(name, &handle, &administer)) {
+    if (!SystemCalls().pfnOpenPrinterW(name, &opened, &administer)) {
         PRINTER_DEFAULTSW use = {nullptr, nullptr, PRINTER_ACCESS_USE};
-        if (!SystemCalls().pfnOpenPrinterW(name, &handle, &use)) {
+        if (!SystemCalls().pfnOpenPrinterW(name, &opened, &use)) {
             trace.Write(L"OpenPrinter error %u\n", GetLastError());
             return FALSE;
         }
         notAdministrator = TRUE;
     }
+    const CSpoolerHandle printerHandle(opened);
+    const HANDLE handle = printerHandle.Get();
     BOOL stored = FALSE;
     CSpoolerBuffer info;
     if (info.FetchPrinterInfo2(handle)) {
@@ -101,7 +101,6 @@ BOOL ShowDocumentProperties(LPCWSTR printer)
     } else {
         trace.Write(L"GetPrinter error %u\n", GetLastError());
     }
-    ClosePrinter(handle);
     return stored;
 }
 

@@ -56,11 +56,7 @@ const CartridgeNameEntry* FindCartridgeName(const CartridgeNameEntry* table, int
 
 CPrnInkInfo::CPrnInkInfo(HMODULE module) : m_hModule(module) {}
 
-CPrnInkInfo::~CPrnInkInfo()
-{
-    if (m_pszResult)
-        HeapFree(GetProcessHeap(), 0, m_pszResult);
-}
+CPrnInkInfo::~CPrnInkInfo() = default;
 
 LPCWSTR CPrnInkInfo::GetCardridgeTypeNum(LPCWSTR printer, UINT nameId, int colorIndex)
 {
@@ -85,15 +81,10 @@ LPCWSTR CPrnInkInfo::GetCardridgeTypeNum(LPCWSTR printer, UINT nameId, int color
     // The resource string carries whatever separator the display needs.
     if (lstrlenW(name) + lstrlenW(type) >= kJoinedChars)
         return nullptr;
-    LPWSTR joined = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kJoinedChars * sizeof(WCHAR)));
-    if (!joined)
-        return nullptr;
+    WCHAR joined[kJoinedChars];
     lstrcpyW(joined, name);
     lstrcatW(joined, type);
-    if (m_pszResult)
-        HeapFree(GetProcessHeap(), 0, m_pszResult);
-    m_pszResult = joined;
-    return m_pszResult;
+    return m_result.Assign(joined) ? m_result.Get() : nullptr;
 }
 
 int CPrnInkInfo::GetCardridgeTypeName(UINT id, LPWSTR buffer) const

@@ -4,6 +4,7 @@
 // data file gives per colour in its [InkInfo] section. CInkNameInfo maps the
 // four cartridge slots of a status buffer onto those names. Objects live on
 // the stack for one look-up or one dialog.
+#include "HeapString.h"
 #include "ObjectBase.h"
 #include "WideString.h"
 
@@ -84,7 +85,7 @@ public:
 
 private:
     HMODULE m_hModule;            // not owned; null: ResourceModule()
-    LPWSTR m_pszResult = nullptr; // owned, process heap
+    CHeapString m_result; // the last joined name
 };
 
 class CInkNameInfo : public CPrnInkInfo

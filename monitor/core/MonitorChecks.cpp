@@ -3,6 +3,7 @@
 #include "MonitorGlobals.h"
 #include "QbApi.h"
 #include "RegistryKey.h"
+#include "ResourceIds.h"
 #include "StartupEntry.h"
 #include "TraceScope.h"
 #include <cwchar>
@@ -74,7 +75,7 @@ int GetInkStatusUrlFormat(BOOL header, CWideString& out)
                               CurrentBaseInfo().DatFileName) != 1)
         return 0;
     CWideString format;
-    if (!format.LoadString(header ? 31087 : 31086))
+    if (!format.LoadString(header ? IDS_INK_STATUS_URL_HEADER : IDS_INK_STATUS_URL))
         return 0;
     out = format;
     return 1;

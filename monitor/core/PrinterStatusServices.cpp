@@ -182,9 +182,10 @@ BOOL CPrinterStatus::IsEMFSpool(DWORD jobId, LPCWSTR printer, LPCWSTR port)
 {
     CTraceScope trace(L"CPrinterStatus::IsEMFSpool");
     trace.Write(L"JobID : %d, PrinterName : %s, PortName : %s\n", jobId, printer ? printer : L"", port ? port : L"");
-    HANDLE handle = nullptr;
-    if (!OpenPrinterForUse(printer && printer[0] ? printer : port, &handle))
+    const CPrinterHandle printerHandle(printer && printer[0] ? printer : port);
+    if (!printerHandle)
         return FALSE;
+    const HANDLE handle = printerHandle.Get();
     BOOL emf = FALSE;
     DWORD needed = 0;
     SystemCalls().pfnGetJobW(handle, jobId, 1, nullptr, 0, &needed);
@@ -197,7 +198,6 @@ BOOL CPrinterStatus::IsEMFSpool(DWORD jobId, LPCWSTR printer, LPCWSTR port)
         }
         delete[] block;
     }
-    ClosePrinter(handle);
     trace.Write(L"bEMFSpool : %d\n", emf);
     return emf;
 }

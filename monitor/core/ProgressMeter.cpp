@@ -7,6 +7,7 @@
 #include "SettingsReaders.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <cwchar>
 #include <new>
@@ -205,21 +206,22 @@ bool CProgressMeterCore::IsJobRemaining(bool endsWorker)
     CTraceScope trace(L"CProgressMeter::IsJobRemaining");
     m_lock.Lock();
     if (!m_bDebug) {
-        HANDLE printer = nullptr;
+        HANDLE handle = nullptr;
         PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
         SetLastError(ERROR_SUCCESS);
         const BOOL opened =
-            SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(static_cast<LPCWSTR>(m_strPrinter)), &printer, &defaults);
-        if (opened && printer) {
+            SystemCalls().pfnOpenPrinterW(const_cast<LPWSTR>(static_cast<LPCWSTR>(m_strPrinter)), &handle, &defaults);
+        const CSpoolerHandle printer(opened ? handle : nullptr);
+        if (printer) {
             trace.Write(L"hPrinter = %x, dwLastError = %d, by OpenPrinter()\n",
-                        static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(printer)), GetLastError());
+                        static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(printer.Get())), GetLastError());
             for (int i = 0; i < m_jobs.GetCount();) {
                 DWORD jobId = 0;
                 m_jobs.GetAt(i, &jobId, nullptr);
                 BYTE probe[1] = {};
                 DWORD needed = 0;
                 SetLastError(ERROR_SUCCESS);
-                SystemCalls().pfnGetJobW(printer, jobId, 1, probe, sizeof(probe), &needed);
+                SystemCalls().pfnGetJobW(printer.Get(), jobId, 1, probe, sizeof(probe), &needed);
                 const DWORD error = GetLastError();
                 trace.Write(L"m_JobArray[%d].dwJobId = 0x%x, Needed = %d, dwLastError = %d\n", i, jobId, needed, error);
                 if (needed == 0 || error == ERROR_INVALID_PARAMETER)
@@ -227,7 +229,6 @@ bool CProgressMeterCore::IsJobRemaining(bool endsWorker)
                 else
                     ++i;
             }
-            ClosePrinter(printer);
         }
     }
     const bool remaining = m_jobs.GetCount() > 0;

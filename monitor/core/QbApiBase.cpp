@@ -74,6 +74,7 @@ CQbApiBase::~CQbApiBase()
 {
     if (s_bProcessEnding) {
         // The library may already be detached: neither call it nor free it.
+        m_hModule.Release();
         return;
     }
     m_csLoad.Lock();
@@ -120,9 +121,9 @@ int CQbApiBase::Initialize(LPCWSTR printer, LPCWSTR driver, LPCWSTR modelId)
     if (!m_hModule) {
         const CBaseInfo& info = CurrentBaseInfo();
         if (driver && driver[0])
-            m_hModule = LoadQbApiLibrary(printer ? printer : L"", driver, modelId ? modelId : L"");
+            m_hModule.Reset(LoadQbApiLibrary(printer ? printer : L"", driver, modelId ? modelId : L""));
         else
-            m_hModule = LoadQbApiLibrary(info.PrinterName, info.DriverName, info.ModelID);
+            m_hModule.Reset(LoadQbApiLibrary(info.PrinterName, info.DriverName, info.ModelID));
     }
     if (m_nInitResult < 0 && m_hModule) {
         if (BindFunctions()) {
@@ -158,7 +159,7 @@ bool CQbApiBase::BindFunctions()
         {"QBSend", reinterpret_cast<FARPROC*>(&m_functions.pfnSend)},
     };
     for (const Binding& binding : bindings) {
-        *binding.target = GetProcAddress(m_hModule, binding.name);
+        *binding.target = GetProcAddress(m_hModule.Get(), binding.name);
         if (!*binding.target)
             return false;
     }
@@ -172,8 +173,7 @@ void CQbApiBase::ClearFunctions()
 
 void CQbApiBase::DropChannelList()
 {
-    delete[] m_pChannelList;
-    m_pChannelList = nullptr;
+    m_pChannelList.reset();
     m_nChannelCount = -1;
     m_nChannelKind = -1;
     m_strChannelName.Empty();
@@ -198,9 +198,8 @@ void CQbApiBase::Destroy()
         }
     }
     if (m_hModule) {
-        trace.Write(L"Before:FreeLibrary(%d)\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hModule)));
-        FreeLibrary(m_hModule);
-        m_hModule = nullptr;
+        trace.Write(L"Before:FreeLibrary(%d)\n", static_cast<int>(reinterpret_cast<INT_PTR>(m_hModule.Get())));
+        m_hModule.Reset();
         // Nothing of the freed library may be called again: the next user
         // loads and initialises it afresh.
         ClearFunctions();
@@ -241,7 +240,7 @@ QbChannelEntry* CQbApiBase::ReadChannelList(int kind, LPCWSTR name, int* result)
             QbChannelEntry* copy = new (std::nothrow) QbChannelEntry[m_nChannelCount];
             if (!copy)
                 return nullptr;
-            CopyMemory(copy, m_pChannelList, sizeof(QbChannelEntry) * m_nChannelCount);
+            CopyMemory(copy, m_pChannelList.get(), sizeof(QbChannelEntry) * m_nChannelCount);
             *result = m_nChannelCount;
             return copy;
         }
@@ -293,7 +292,7 @@ QbChannelEntry* CQbApiBase::ReadChannelList(int kind, LPCWSTR name, int* result)
             QbChannelEntry* kept = list ? new (std::nothrow) QbChannelEntry[count] : nullptr;
             if (kept) {
                 CopyMemory(kept, list, sizeof(QbChannelEntry) * count);
-                m_pChannelList = kept;
+                m_pChannelList.reset(kept);
                 m_nChannelCount = count;
                 m_nChannelKind = kind;
                 m_strChannelName = name;

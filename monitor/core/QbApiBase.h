@@ -11,7 +11,9 @@
 // that block fails the read, and nothing past the block is ever read.
 #include "CritSecLock.h"
 #include "QbApiFunctions.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
+#include <memory>
 
 // One entry of a printer's channel list.
 struct QbChannelEntry
@@ -84,7 +86,7 @@ public:
     bool AddUserIfHeld();
     int InitializeResult() const { return m_nInitResult; }
     int UserCount() const { return m_nUsers; }
-    HMODULE Module() const { return m_hModule; }
+    HMODULE Module() const { return m_hModule.Get(); }
 
     // Serialises loading, freeing and copying of the function pointers.
     void LockLoad() { m_csLoad.Lock(); }
@@ -109,7 +111,7 @@ private:
 
     // Channel list kept for one name (kind and name it was read for).
     int m_nChannelCount = -1;
-    QbChannelEntry* m_pChannelList = nullptr; // owned, new[]
+    std::unique_ptr<QbChannelEntry[]> m_pChannelList;
     int m_nChannelKind = -1;
     CWideString m_strChannelName;
 
@@ -121,8 +123,8 @@ private:
 
     LONG m_nUsers = 0;
     int m_bEnabled = 0;
-    HMODULE m_hModule = nullptr; // owned
-    int m_nInitResult = -1;      // -1: not initialised
+    CModuleHandle m_hModule;
+    int m_nInitResult = -1; // -1: not initialised
 
     QbApiFunctions m_functions;
 

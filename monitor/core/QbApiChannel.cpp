@@ -5,22 +5,13 @@
 CQbApiChannel::CQbApiChannel(int kind, LPCWSTR name, DWORD channel, WORD modeMask) : m_nKind(kind)
 {
     CTraceScope trace(L"CQbApiChannel::CQbApiChannel");
-    if (IsEnabled() && (kind == kQbNameKindPort || kind == kQbNameKindPrinter) && name) {
-        const SIZE_T bytes = (lstrlenW(name) + 1) * sizeof(WCHAR);
-        m_pszName = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, bytes));
-        if (m_pszName)
-            CopyMemory(m_pszName, name, bytes);
-    }
+    if (IsEnabled() && (kind == kQbNameKindPort || kind == kQbNameKindPrinter) && name)
+        m_name.Assign(name);
     if (channel != 0)
         SelectChannel(channel, modeMask);
 }
 
-CQbApiChannel::~CQbApiChannel()
-{
-    if (m_pszName)
-        HeapFree(GetProcessHeap(), 0, m_pszName);
-    delete[] m_pChannelList;
-}
+CQbApiChannel::~CQbApiChannel() = default;
 
 int CQbApiChannel::SelectChannel(DWORD channel, WORD modeMask)
 {
@@ -61,12 +52,12 @@ int CQbApiChannel::OpenChannel()
     if (!m_bSelected)
         return 0;
     int handle;
-    if (!m_pszName)
+    if (!Name())
         handle = kQbNotEnabled;
     else if (!m_pBase)
         handle = 0;
     else
-        handle = m_pBase->QBOpenChannel(m_nKind, m_pszName, m_selected.dwChannel);
+        handle = m_pBase->QBOpenChannel(m_nKind, Name(), m_selected.dwChannel);
     // Only a handle above 0 is an open channel.
     m_hChannel = handle > 0 ? handle : -1;
     trace.Write(L"m_hChannel : %d\n", handle);
@@ -83,16 +74,14 @@ void CQbApiChannel::CloseChannel()
 int CQbApiChannel::QBGetAvailableChannel()
 {
     CTraceScope trace(L"CQbApiChannel::QBGetAvailableChannel");
-    delete[] m_pChannelList;
-    m_pChannelList = nullptr;
+    m_pChannelList.reset();
     m_nChannelCount = -1;
-    if (!m_pszName || !m_pBase)
+    if (!Name() || !m_pBase)
         return 0;
     int count = -1;
-    m_pChannelList = m_pBase->CopyChannelList(m_nKind, m_pszName, &count);
+    m_pChannelList.reset(m_pBase->CopyChannelList(m_nKind, Name(), &count));
     if (!m_pChannelList || count <= 0) {
-        delete[] m_pChannelList;
-        m_pChannelList = nullptr;
+        m_pChannelList.reset();
         m_nChannelCount = -1;
         return 0;
     }

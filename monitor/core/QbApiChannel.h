@@ -3,7 +3,9 @@
 // selection from the printer's channel list by id and mode bits, opening and
 // closing. The command and status channels derive from it. One thread uses a
 // channel object at a time; owners close the channel before deleting it.
+#include "HeapString.h"
 #include "QbApi.h"
+#include <memory>
 
 class CQbApiChannel : public CQbApi
 {
@@ -30,14 +32,15 @@ public:
     int ChannelHandle() const { return m_hChannel; }
     const QbChannelEntry& SelectedEntry() const { return m_selected; }
     int ChannelCount() const { return m_nChannelCount; }
-    const QbChannelEntry* ChannelList() const { return m_pChannelList; }
-    LPCWSTR Name() const { return m_pszName; }
+    const QbChannelEntry* ChannelList() const { return m_pChannelList.get(); }
+    // Null when the binding was off.
+    LPCWSTR Name() const { return m_name.Get(); }
     int NameKind() const { return m_nKind; }
 
 protected:
     int m_nKind;
-    LPWSTR m_pszName = nullptr;               // owned, process heap; null when the binding was off
-    QbChannelEntry* m_pChannelList = nullptr; // owned copy of the printer's list
+    CHeapString m_name;
+    std::unique_ptr<QbChannelEntry[]> m_pChannelList; // a copy of the printer's list
     int m_nChannelCount = -1;
     bool m_bSelected = false;
     QbChannelEntry m_selected = {};

@@ -15,6 +15,7 @@
 // given up, and what it was sending and receiving is freed when it leaves.
 #include "CritSecLock.h"
 #include "QbApiEx.h"
+#include <memory>
 
 // wParam: the channel handle (0 while closed); lParam: the send result.
 #define WM_RESULT_QBSENDREV (WM_USER + 20)
@@ -154,7 +155,7 @@ private:
     HWND m_hWindow = nullptr;
     DWORD m_dwCyclePeriod = 1000;
     volatile LONG m_lRunning = 0;
-    DWORD* m_pChannelIds = nullptr; // owned, new[]
+    std::unique_ptr<DWORD[]> m_pChannelIds;
     int m_nChannelIds = 0;
     PFN_QBRESULTPROC m_pfnCallback = nullptr;
     LONG_PTR m_userValue = 0;

@@ -1,6 +1,7 @@
 #include "QbWorkerChannel.h"
 #include "TraceScope.h"
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -46,10 +47,10 @@ int CQbWorkerChannel::SelectChannelForWorker(DWORD channel, WORD modeMask)
         // finds it and makes no library call of its own.
         int count = -1;
         std::unique_ptr<QbChannelEntry[]> list;
-        if (m_pszName && m_pBase) {
+        if (Name() && m_pBase) {
             CQbApiBase* base = m_pBase;
             const int kind = m_nKind;
-            const CWideString name(m_pszName);
+            const CWideString name(Name());
             // Owned inside the call: a worker given up meanwhile frees it
             // as it leaves.
             Library([&] {
@@ -63,7 +64,7 @@ int CQbWorkerChannel::SelectChannelForWorker(DWORD channel, WORD modeMask)
             trace.Write(L"failed QBGetAvailableChannel()\n");
             return -1;
         }
-        m_pChannelList = list.release();
+        m_pChannelList = std::move(list);
         m_nChannelCount = count;
     }
     return SelectChannel(channel, modeMask);
@@ -75,11 +76,11 @@ int CQbWorkerChannel::OpenChannelForWorker()
     if (!m_bSelected)
         return 0;
     int handle = kQbNotEnabled;
-    if (m_pszName) {
+    if (Name()) {
         CQbApiBase* base = m_pBase;
         const int kind = m_nKind;
         const DWORD id = m_selected.dwChannel;
-        const CWideString name(m_pszName);
+        const CWideString name(Name());
         // A worker given up while the channel opens closes it as it leaves:
         // its owner never learns the handle.
         COpenedChannel opened(m_functions.pfnCloseChannel);
@@ -94,7 +95,7 @@ int CQbWorkerChannel::OpenChannelForWorker()
 
 CWideString CQbWorkerChannel::GetDeviceIdForWorker()
 {
-    return GetDeviceIdForWorker(m_nKind, m_pszName);
+    return GetDeviceIdForWorker(m_nKind, Name());
 }
 
 CWideString CQbWorkerChannel::GetDeviceIdForWorker(int kind, LPCWSTR text)

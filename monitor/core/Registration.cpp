@@ -11,6 +11,7 @@
 #include "TargetEntry.h"
 #include "TempFile.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <winspool.h>
 
@@ -318,22 +319,20 @@ int StartCallingIconExclusive(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR mod
     CTraceScope trace(L"StartCallingIconExclusive");
     // Owned while the installation runs: a second process waits in the
     // kernel, so two cannot both find the mutex free.
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, kIconInstallMutexName);
+    const CKernelHandle mutex(CreateMutexW(nullptr, FALSE, kIconInstallMutexName));
     if (!mutex) {
         trace.Write(L"CreateMutex error %u\n", GetLastError());
         return -1;
     }
-    const DWORD waited = WaitForSingleObject(mutex, ScaledWait(kIconInstallWaitMs));
+    const DWORD waited = WaitForSingleObject(mutex.Get(), ScaledWait(kIconInstallWaitMs));
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         trace.Write(L"another icon installation did not end (%u)\n", waited);
-        CloseHandle(mutex);
         return -1;
     }
     if (waited == WAIT_ABANDONED)
         trace.Write(L"the last icon installation ended without its release\n");
     const int result = StartCallingIcon(printerOption, driver, modelId);
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    ReleaseMutex(mutex.Get());
     return result;
 }
 

@@ -34,5 +34,7 @@ public:
     static LPCWSTR LocalComputerName();
 
 private:
-    RPC_BINDING_HANDLE m_hBinding = nullptr; // owned
+    // This class is the binding's owner: Free answers the run-time's result
+    // and keeps the handle when freeing fails, which an owner type cannot.
+    RPC_BINDING_HANDLE m_hBinding = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "SettingsReaders.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include "WideString.h"
 #include "BoundedWorker.h"
@@ -29,20 +30,16 @@ class CRequestGate
 {
 public:
     CRequestGate() : m_hSemaphore(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
-    ~CRequestGate()
-    {
-        if (m_hSemaphore)
-            CloseHandle(m_hSemaphore);
-    }
-    CRequestGate(const CRequestGate&) = delete;
-    CRequestGate& operator=(const CRequestGate&) = delete;
 
     // True when the caller may go into the library (it calls Leave after).
-    bool Enter() { return m_hSemaphore && WaitHandlingSentMessages(m_hSemaphore, ScaledWait(kSKeeperWorkerWaitMs)); }
-    void Leave() { ReleaseSemaphore(m_hSemaphore, 1, nullptr); }
+    bool Enter()
+    {
+        return m_hSemaphore && WaitHandlingSentMessages(m_hSemaphore.Get(), ScaledWait(kSKeeperWorkerWaitMs));
+    }
+    void Leave() { ReleaseSemaphore(m_hSemaphore.Get(), 1, nullptr); }
 
 private:
-    HANDLE m_hSemaphore; // owned
+    CKernelHandle m_hSemaphore;
 };
 CRequestGate g_requestGate;
 
@@ -81,17 +78,14 @@ public:
     // Null when the library does not load or lacks a function.
     static CSKeeperLibrary* Load(LPCWSTR path)
     {
-        const HMODULE module = LoadLibraryW(path);
+        CModuleHandle module(LoadLibraryW(path));
         if (!module)
             return nullptr;
-        CSKeeperLibrary* library = new (std::nothrow) CSKeeperLibrary(module);
-        if (!library || !library->m_pfnInstall || !library->m_pfnStart || !library->m_pfnCheck ||
-            !library->m_pfnUninstall) {
-            if (library)
-                library->Release();
-            else
-                FreeLibrary(module);
-            return nullptr;
+        CSKeeperLibrary* library = new (std::nothrow) CSKeeperLibrary(std::move(module));
+        if (library && (!library->m_pfnInstall || !library->m_pfnStart || !library->m_pfnCheck ||
+                        !library->m_pfnUninstall)) {
+            library->Release();
+            library = nullptr;
         }
         return library;
     }
@@ -110,19 +104,19 @@ public:
     int Uninstall(LPCSTR driver) { return m_pfnUninstall(driver); }
 
 private:
-    explicit CSKeeperLibrary(HMODULE module) : m_hModule(module)
+    explicit CSKeeperLibrary(CModuleHandle module) : m_hModule(std::move(module))
     {
-        m_pfnInstall = GetExportAs<PFN_InstallSKeeper>(module, kInstallSKeeperExport);
-        m_pfnStart = GetExportAs<PFN_StartSKeeper>(module, kStartSKeeperExport);
-        m_pfnCheck = GetExportAs<PFN_CheckSKeeper>(module, kCheckSKeeperExport);
-        m_pfnUninstall = GetExportAs<PFN_UninstallSKeeper>(module, kUninstallSKeeperExport);
+        m_pfnInstall = GetExportAs<PFN_InstallSKeeper>(m_hModule.Get(), kInstallSKeeperExport);
+        m_pfnStart = GetExportAs<PFN_StartSKeeper>(m_hModule.Get(), kStartSKeeperExport);
+        m_pfnCheck = GetExportAs<PFN_CheckSKeeper>(m_hModule.Get(), kCheckSKeeperExport);
+        m_pfnUninstall = GetExportAs<PFN_UninstallSKeeper>(m_hModule.Get(), kUninstallSKeeperExport);
     }
-    ~CSKeeperLibrary() { FreeLibrary(m_hModule); }
+    ~CSKeeperLibrary() = default;
     CSKeeperLibrary(const CSKeeperLibrary&) = delete;
     CSKeeperLibrary& operator=(const CSKeeperLibrary&) = delete;
 
     LONG m_lRefs = 1;
-    HMODULE m_hModule; // owned
+    CModuleHandle m_hModule;
     PFN_InstallSKeeper m_pfnInstall = nullptr;
     PFN_StartSKeeper m_pfnStart = nullptr;
     PFN_CheckSKeeper m_pfnCheck = nullptr;

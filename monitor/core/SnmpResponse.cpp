@@ -134,36 +134,29 @@ bool DecodeBerElement(const BYTE* bytes, int size, BerElement& element, int dept
     return true;
 }
 
-SnmpResponse::~SnmpResponse()
-{
-    delete m_pBindings;
-    delete[] m_pBytes;
-}
+SnmpResponse::~SnmpResponse() = default;
 
 bool SnmpResponse::SetBytes(const BYTE* bytes, int size)
 {
-    delete m_pBindings;
-    m_pBindings = nullptr;
-    delete[] m_pBytes;
-    m_pBytes = nullptr;
+    m_pBindings.reset();
+    m_pBytes.reset();
     m_nSize = 0;
     if (!bytes || size <= 0)
         return true;
-    m_pBytes = new (std::nothrow) BYTE[size];
+    m_pBytes.reset(new (std::nothrow) BYTE[size]);
     if (!m_pBytes)
         return false;
-    CopyMemory(m_pBytes, bytes, size);
+    CopyMemory(m_pBytes.get(), bytes, size);
     m_nSize = size;
     return true;
 }
 
 bool SnmpResponse::Parse()
 {
-    delete m_pBindings;
-    m_pBindings = nullptr;
+    m_pBindings.reset();
     bFailed = 255;
     BerElement message;
-    if (!DecodeBerElement(m_pBytes, m_nSize, message) || message.bTag != kTagSequence)
+    if (!DecodeBerElement(m_pBytes.get(), m_nSize, message) || message.bTag != kTagSequence)
         return false;
     const BerElement* community = message.Child(1);
     const BerElement* pdu = message.Child(2);
@@ -187,7 +180,7 @@ bool SnmpResponse::Parse()
     BerElement** link = &pduNode->pFirstChild;
     while (*link != bindings)
         link = &(*link)->pNext;
-    m_pBindings = *link;
+    m_pBindings.reset(*link);
     *link = m_pBindings->pNext;
     m_pBindings->pNext = nullptr;
     --pduNode->nChildren;

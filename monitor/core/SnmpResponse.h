@@ -8,6 +8,7 @@
 // and longer fields fail the element), and elements nest at most
 // kBerMaxDepth deep.
 #include <windows.h>
+#include <memory>
 
 // Deepest nesting the decoder follows (an SNMP message needs 5 levels).
 constexpr int kBerMaxDepth = 16;
@@ -76,13 +77,13 @@ public:
     BYTE bFailed = 0; // 255 when the decoding failed
 
     // The variable-binding list, null before a successful Parse.
-    const BerElement* Bindings() const { return m_pBindings; }
-    const BYTE* Bytes() const { return m_pBytes; }
+    const BerElement* Bindings() const { return m_pBindings.get(); }
+    const BYTE* Bytes() const { return m_pBytes.get(); }
     int Size() const { return m_nSize; }
 
 private:
-    BerElement* m_pBindings = nullptr; // owned
-    BYTE* m_pBytes = nullptr;          // owned, new[]
+    std::unique_ptr<BerElement> m_pBindings;
+    std::unique_ptr<BYTE[]> m_pBytes;
     int m_nSize = 0;
 };
 

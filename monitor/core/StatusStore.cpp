@@ -1,6 +1,7 @@
 #include "StatusStore.h"
 #include "DriverFiles.h"
 #include "RegistryKey.h"
+#include "ResourceIds.h"
 #include "StatusTables.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
@@ -74,13 +75,13 @@ int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, i
 int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass)
 {
     wchar_t countText[8] = L"";
-    LoadStringW(module, 1000, countText, 8);
+    LoadStringW(module, IDS_NOTIFY_ITEM_COUNT, countText, 8);
     const int count = static_cast<int>(wcstol(countText, nullptr, 10));
     if (count <= 0 || *index < 0 || *index >= count) {
         *index = 0;
         return 1;
     }
-    int stringId = *index + 1001;
+    int stringId = *index + IDS_NOTIFY_ITEM_ERROR;
     int itemClass = 0;
     int shown = 0;
     for (int row = 0; row < NotifyItemTableRows && NotifyItemTable[row].nStringId != 0; ++row) {

@@ -26,8 +26,9 @@ enum ComStatus : DWORD
 int GetNotifyFlags(LPCWSTR printer, LPCWSTR port, int notifyClass, int* sound, int* popUp);
 
 // The index-th notification item that the settings dialog lists: the count
-// comes from resource string 1000 of module, the items from NotifyItemTable
-// (hidden rows skipped; past its end class 0 and string id index + 1001).
+// comes from resource string IDS_NOTIFY_ITEM_COUNT of module, the items from
+// NotifyItemTable (hidden rows skipped; past its end class 0 and string id
+// index + IDS_NOTIFY_ITEM_ERROR).
 // 0 given, text (260 characters) and class filled, index advanced; 1 past
 // the end, index reset to 0.
 int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass);

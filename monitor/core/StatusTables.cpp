@@ -1,4 +1,5 @@
 #include "StatusTables.h"
+#include "ResourceIds.h"
 #include "StatusNumbers.h"
 
 #define ROWS(table) static_cast<int>(sizeof(table) / sizeof(table[0]))
@@ -96,10 +97,10 @@ const StatusCategoryEntry StatusCategoryTable[] = {
 const int StatusCategoryTableRows = ROWS(StatusCategoryTable);
 
 const NotifyItemEntry NotifyItemTable[] = {
-    {1001, kSimpleError},
-    {1002, kSimpleCommunicationError},
-    {1003, kSimpleInkLow},
-    {1004, kNotifyMaintenanceSoon},
+    {IDS_NOTIFY_ITEM_ERROR, kSimpleError},
+    {IDS_NOTIFY_ITEM_WARNING, kSimpleCommunicationError},
+    {IDS_NOTIFY_ITEM_INK, kSimpleInkLow},
+    {IDS_NOTIFY_ITEM_OTHER, kNotifyMaintenanceSoon},
     {0, 0},
 };
 const int NotifyItemTableRows = ROWS(NotifyItemTable);

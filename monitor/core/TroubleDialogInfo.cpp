@@ -11,6 +11,7 @@
 #include "MonitorGlobals.h"
 #include "QbApiChannel.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "UtilityFunctions.h"
 #include "Utilities.h"
 
@@ -116,11 +117,11 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& statusInfo, Troubl
 
     if (statusInfo.nUtilityParam >= 0) {
         const bool local = IsLocalPrinter();
-        const HMODULE library = LoadUtilityLibrary();
+        CModuleHandle library(LoadUtilityLibrary());
         if (library) {
-            CUtilityChoice(library, trace, info)
+            CUtilityChoice(library.Get(), trace, info)
                 .Choose(statusInfo.nStatusNo, local, static_cast<WORD>(statusInfo.nUtilityParam));
-            FreeLibrary(library);
+            library.Reset();
             if (info.dwType != TROUBLESHOOT_TYPE_NONE)
                 return;
         }

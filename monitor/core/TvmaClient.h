@@ -14,7 +14,9 @@ enum TvmaMode : int
     kTvmaService = 1,
 };
 
-// One per progress worker; TvmaContextInit before the first use.
+// One per progress worker; TvmaContextInit before the first use. A plain
+// record that TvmaContextInit zeroes: what it holds (the binding, the
+// library) is given back by TvmaContextRelease and TVMA_Free, not by owners.
 struct TvmaContext
 {
     RpcBinding* pBinding; // service mode only, owned

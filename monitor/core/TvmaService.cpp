@@ -3,6 +3,7 @@
 #include "ExceptionGuard.h"
 #include "RpcBinding.h"
 #include "SystemCalls.h"
+#include "UniqueHandle.h"
 #include "TvmaRpc.h"
 #include "WideString.h"
 #include <new>
@@ -100,7 +101,7 @@ const DWORD kRemoteCallLimit = 30000;
 // The thread in a remote call, and whether its time ran out.
 struct CRemoteCallTimer
 {
-    HANDLE hThread; // owned
+    CKernelHandle hThread;
     volatile LONG bFired;
 };
 
@@ -111,7 +112,7 @@ VOID CALLBACK CancelRemoteCall(PVOID parameter, BOOLEAN)
 {
     CRemoteCallTimer* timer = static_cast<CRemoteCallTimer*>(parameter);
     InterlockedExchange(&timer->bFired, 1);
-    RpcCancelThreadEx(timer->hThread, 0);
+    RpcCancelThreadEx(timer->hThread.Get(), 0);
 }
 
 // Runs one remote call under the exception guard and the time limit; false
@@ -127,8 +128,10 @@ bool CallRemote(TvmaContext* context, LPCWSTR name, R* result, F call)
         return false;
     }
     CRemoteCallTimer timer = {};
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &timer.hThread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
+    HANDLE thread = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS))
+        timer.hThread.Reset(thread);
     // A cancelled call ends at once instead of waiting for the server's
     // acknowledgement.
     RpcMgmtSetCancelTimeout(0);
@@ -143,8 +146,7 @@ bool CallRemote(TvmaContext* context, LPCWSTR name, R* result, F call)
     // Waits for a cancel that is under way: the timer then names no thread.
     if (timerHandle)
         DeleteTimerQueueTimer(nullptr, timerHandle, INVALID_HANDLE_VALUE);
-    if (timer.hThread)
-        CloseHandle(timer.hThread);
+    timer.hThread.Reset();
     if (timer.bFired) {
         trace.Write(L"No answer within %u ms\n", ScaledWait(kRemoteCallLimit));
         context->bServiceLost = TRUE;

@@ -32,7 +32,7 @@ void CWatchDog::SetPeriodSecond(int seconds)
     InterlockedExchange(&m_lKicks, 0);
     InterlockedIncrement(&m_lRestarts);
     if (m_hEvent)
-        SetEvent(m_hEvent);
+        SetEvent(m_hEvent.Get());
 }
 
 void CWatchDog::Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency, void* context)
@@ -44,9 +44,10 @@ void CWatchDog::Wakeup(LPCWSTR name, PFN_EMERGENCYPROC emergency, void* context)
     m_pContext = context;
     m_strEventName = MakeObjectName(L"WatchDogPeriodEvent_", name);
     trace.Write(L"EventName = %s\n", static_cast<LPCWSTR>(m_strEventName));
-    if (m_hEvent)
-        CloseHandle(m_hEvent);
-    m_hEvent = CreateEventW(nullptr, TRUE, FALSE, m_strEventName);
+    // Closed before the new one is made: a new event of the same name starts
+    // unset unless another process holds it.
+    m_hEvent.Reset();
+    m_hEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, m_strEventName));
     InterlockedExchange(&m_lRunning, 1);
     if (!m_worker.Start(WorkerMain, this, false))
         InterlockedExchange(&m_lRunning, 0);
@@ -57,7 +58,7 @@ void CWatchDog::IncrementCounter()
     const CSrwExclusive kick(m_kickLock);
     InterlockedIncrement(&m_lKicks);
     if (m_hEvent)
-        SetEvent(m_hEvent);
+        SetEvent(m_hEvent.Get());
 }
 
 void CWatchDog::Shutdown()
@@ -67,17 +68,14 @@ void CWatchDog::Shutdown()
         trace.Write(L"CWatchDog::Shutdown : thread is enable\n");
         InterlockedExchange(&m_lRunning, 0);
         if (m_hEvent)
-            SetEvent(m_hEvent);
+            SetEvent(m_hEvent.Get());
         trace.Write(L"CWatchDog::Shutdown : wait thread before\n");
         if (!m_worker.Stop(true))
             trace.Write(L"CWatchDog::Shutdown : thread given up\n");
         trace.Write(L"CWatchDog::Shutdown : wait thread after\n");
         trace.Write(L"CWatchDog::Shutdown : thread is disable\n");
     }
-    if (m_hEvent) {
-        CloseHandle(m_hEvent);
-        m_hEvent = nullptr;
-    }
+    m_hEvent.Reset();
     InterlockedExchange(&m_lRunning, 0);
     InterlockedExchange(&m_lPeriod, kDefaultPeriodSeconds);
     InterlockedExchange(&m_lSeconds, 0);
@@ -106,13 +104,13 @@ void CWatchDog::WatchDogMain()
             // Apart, a kick between them would wake the wait already counted.
             {
                 const CSrwExclusive kick(m_kickLock);
-                ResetEvent(m_hEvent);
+                ResetEvent(m_hEvent.Get());
                 kicks = m_lKicks;
                 restarts = m_lRestarts;
             }
             const DWORD wait = PeriodWait(m_lPeriod);
             trace.Write(L"CWatchDog::WatchDogMain : wait event before\n");
-            const HANDLE handles[2] = {m_hEvent, link->StopEvent()};
+            const HANDLE handles[2] = {m_hEvent.Get(), link->StopEvent()};
             const DWORD count = handles[1] ? 2 : 1;
             link->Unlocked([&] { return WaitForMultipleObjects(count, handles, FALSE, wait); });
             trace.Write(L"CWatchDog::WatchDogMain : wait event after\n");

@@ -14,6 +14,7 @@
 // the owner's thread. A thread given up may still be inside the procedure
 // after Shutdown: the context should be one that stays harmless to use then
 // (the owner's window handle, to post to), not an object the owner frees.
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include "WorkerThread.h"
 #include <windows.h>
@@ -46,7 +47,7 @@ public:
 
     int Period() const { return m_lPeriod; }
     bool HasThread() const { return m_worker.HasThread(); }
-    bool HasEvent() const { return m_hEvent != nullptr; }
+    bool HasEvent() const { return m_hEvent.IsValid(); }
     const CWideString& EventName() const { return m_strEventName; }
 
 private:
@@ -55,7 +56,7 @@ private:
 
     volatile LONG m_lRunning = 0;
     CWorkerThread m_worker;
-    HANDLE m_hEvent = nullptr; // owned
+    CKernelHandle m_hEvent;
     volatile LONG m_lPeriod = 180;
     volatile LONG m_lSeconds = 0; // seconds slept in the event-less mode
     volatile LONG m_lKicks = 0;

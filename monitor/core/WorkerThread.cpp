@@ -5,14 +5,11 @@
 CWorkerLink::CWorkerLink(void (*main)(void* owner), void* owner) : m_pfnMain(main), m_pOwner(owner)
 {
     m_lock.Init();
-    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hStopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 CWorkerLink::~CWorkerLink()
 {
-    delete m_pLibraryUser;
-    if (m_hStopEvent)
-        CloseHandle(m_hStopEvent);
     m_lock.Delete();
 }
 
@@ -40,7 +37,7 @@ bool CWorkerLink::WaitForStop(DWORD milliseconds)
     if (held)
         Leave();
     if (m_hStopEvent)
-        WaitForSingleObject(m_hStopEvent, milliseconds);
+        WaitForSingleObject(m_hStopEvent.Get(), milliseconds);
     else
         Sleep(milliseconds);
     if (held)
@@ -52,7 +49,7 @@ void CWorkerLink::RequestStop()
 {
     InterlockedExchange(&m_lStop, 1);
     if (m_hStopEvent)
-        SetEvent(m_hStopEvent);
+        SetEvent(m_hStopEvent.Get());
 }
 
 void CWorkerLink::OnGivenUp()
@@ -86,7 +83,7 @@ bool CWorkerThread::Start(void (*main)(void* owner), void* owner, bool keepLibra
     if (!link)
         return false;
     if (keepLibrary)
-        link->m_pLibraryUser = new (std::nothrow) CQbApi;
+        link->m_pLibraryUser.reset(new (std::nothrow) CQbApi);
     const bool started = (!keepLibrary || link->m_pLibraryUser) && m_worker.Start(link);
     link->Release(); // the maker's reference: the worker and m_worker hold theirs
     return started;

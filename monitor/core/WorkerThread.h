@@ -16,7 +16,9 @@
 // worker never returns into freed code.
 #include "BoundedWorker.h"
 #include "CritSecLock.h"
+#include "UniqueHandle.h"
 #include <windows.h>
+#include <memory>
 
 class CQbApi;
 
@@ -42,7 +44,7 @@ public:
     bool StopRequested() const { return m_lStop != 0; }
     // Set when a stop is requested (manual reset; null when it could not be
     // made: then only the flag tells).
-    HANDLE StopEvent() const { return m_hStopEvent; }
+    HANDLE StopEvent() const { return m_hStopEvent.Get(); }
     // Waits up to milliseconds for a stop request, with the lock given back
     // meanwhile (the caller holds it); true when a stop was requested.
     bool WaitForStop(DWORD milliseconds);
@@ -78,8 +80,8 @@ private:
     volatile LONG m_lStop = 0;
     volatile LONG m_lAbandoned = 0;
     bool m_bHeld = false;             // the worker holds the lock (written by the worker only)
-    HANDLE m_hStopEvent = nullptr;    // owned, manual reset
-    CQbApi* m_pLibraryUser = nullptr; // owned: keeps the communication library loaded
+    CKernelHandle m_hStopEvent;            // manual reset
+    std::unique_ptr<CQbApi> m_pLibraryUser; // keeps the communication library loaded
     void (*m_pfnMain)(void* owner) = nullptr;
     void* m_pOwner = nullptr; // not owned; touched only under the lock
 };

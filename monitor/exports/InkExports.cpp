@@ -20,6 +20,7 @@
 #include "ResourceLibrary.h"
 #include "StatusInfo.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include <cstring>
 #include <memory>
 
@@ -89,21 +90,22 @@ CWideString ReadInkStatusPart(LPCWSTR printer, LPCWSTR dataFile, BOOL header)
     CTraceScope trace(L"ReadInkStatusPart");
     trace.Write(L"get printer status\n");
     CGetPrinterStatus reader;
-    void* reply = nullptr;
-    const int length = reader.ProcMain(printer, &reply);
+    void* replied = nullptr;
+    const int length = reader.ProcMain(printer, &replied);
+    CGlobalMemory reply(replied);
     CWideString part;
     if (length > 0 && reply) {
         CStatusInfo decoder;
         decoder.Initialize(dataFile);
         std::unique_ptr<CPrinterStatus> status(
-            decoder.CreateStatusObject(reader.ChannelId(), static_cast<const BYTE*>(reply), length, 0, FALSE, 0));
+            decoder.CreateStatusObject(reader.ChannelId(), static_cast<const BYTE*>(reply.Get()), length, 0, FALSE, 0));
         StatusBuffer buffer;
         if (status && status->GetStatusBuffer(&buffer))
             part = CPrinterStatus::GetInkStatusURL(&buffer, header);
     }
     if (reply) {
         trace.Write(L"release printer status\n");
-        GlobalFree(reply);
+        reply.Reset();
     }
     return part;
 }

@@ -33,6 +33,7 @@ int WINAPI PrDisplaySpoolJob(LPCWSTR printer, HWND owner)
 void WINAPI PrReleasePrinterStatus(void* buffer)
 {
     CTraceScope trace(L"PrReleasePrinterStatus");
+    // The caller's block from the status reads: this export is its owner's release.
     if (GlobalFree(buffer) != nullptr)
         trace.Write(L"Error : Buffer Free\n");
 }

@@ -19,6 +19,7 @@
 #include "TargetEntry.h"
 #include "DriverFiles.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include <cwchar>
 #include <initializer_list>
 #include <memory>
@@ -584,12 +585,13 @@ int WINAPI PrGetTimerValue(DWORD channel, BOOL* isNetwork)
         trace.Write(L"Return, Timer Value(for Registry) : %d\n", value);
         return value;
     }
-    HMODULE resources = LoadLibraryExW(info.ResourceName, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!resources)
-        return -1;
     wchar_t number[16] = L"";
-    LoadStringW(resources, IDS_LOCAL_MONITORING_TIMER, number, 16);
-    FreeLibrary(resources);
+    {
+        const CModuleHandle resources(LoadLibraryExW(info.ResourceName, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        if (!resources)
+            return -1;
+        LoadStringW(resources.Get(), IDS_LOCAL_MONITORING_TIMER, number, 16);
+    }
     int value = static_cast<int>(wcstol(number, nullptr, 10));
     // No period at all, as for the driver value: polling every 0 seconds is
     // not a schedule.

@@ -8,6 +8,7 @@
 #include "GetPrinterStatus.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include <new>
 
 namespace {
@@ -41,23 +42,21 @@ public:
     CWideString strPrinter;
     bool bPrinterGiven = false;
     bool bStatusWanted = false;
-    void* pStatus = nullptr; // GlobalAlloc block of the reply, until handed out
+    CGlobalMemory pStatus; // the reply, until handed out
     bool bGenuineWanted = false;
     BYTE bGenuine = 0;
     int nResult = 0;
 
 private:
-    ~CStatus2Read() override
-    {
-        if (pStatus)
-            GlobalFree(pStatus);
-    }
+    ~CStatus2Read() override = default;
     void Run() override
     {
         CTraceScope trace(L"Enter : ExGetStatus2");
         const LPCWSTR printer = bPrinterGiven ? static_cast<LPCWSTR>(strPrinter) : nullptr;
         CGetPrinterStatus reader;
-        nResult = reader.ProcMain(printer, bStatusWanted ? &pStatus : nullptr);
+        void* reply = nullptr;
+        nResult = reader.ProcMain(printer, bStatusWanted ? &reply : nullptr);
+        pStatus.Reset(reply);
         if (bGenuineWanted)
             bGenuine = GenuineVerdict(printer);
         trace.Write(L"leave ExGetStatus2\n");
@@ -111,8 +110,7 @@ int WINAPI PrGetPrinterStatus2(LPCWSTR printer, void** status, BYTE* genuine)
     }
     const int result = block->nResult;
     if (status) {
-        *status = block->pStatus;
-        block->pStatus = nullptr;
+        *status = block->pStatus.Release();
     }
     if (genuine)
         *genuine = block->bGenuine;

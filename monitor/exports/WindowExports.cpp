@@ -24,6 +24,7 @@
 #include "TargetEntry.h"
 #include "TempFile.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 
 namespace {
@@ -164,11 +165,13 @@ int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR
     CRegistryKey entry(HKEY_CURRENT_USER, info.CurrentUserKey, false, KEY_READ | KEY_WRITE);
     if (!entry.IsOpen())
         return -1;
-    HANDLE mutex = nullptr;
-    if (!CEntryIconDlg::CreateMutex(printer, &mutex)) {
+    HANDLE made = nullptr;
+    if (!CEntryIconDlg::CreateMutex(printer, &made)) {
         trace.Write(L"Error CreateMutex(muiti execute error)\n");
         return -1;
     }
+    // Made not owned: closing the last handle ends it.
+    const CKernelHandle mutex(made);
     CEntryIconDlg dialog;
     dialog.SetFrames(ARRAYSIZE(kEntryIconFrames), kEntryIconFrames);
     INT_PTR answer = dialog.DoModal();
@@ -192,8 +195,6 @@ int WINAPI PrEntryIconDlg(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR
         trace.Write(L"the prompt could not be shown or was not answered\n");
         result = -1;
     }
-    // Made not owned: closing the last handle ends it.
-    CloseHandle(mutex);
     return result;
 }
 

@@ -218,7 +218,7 @@ void CAnimBitmap::OnPaint()
                      window.bottom - window.top - client.bottom + layout.nHeight, SWP_NOMOVE | SWP_NOZORDER);
 
     {
-        CGdiObjectHolder bitmap(
+        CGdiObject<> bitmap(
             CreateDIBitmap(dc, &layout.pInfo->bmiHeader, CBM_INIT, layout.pBits, layout.pInfo, DIB_RGB_COLORS));
         if (bitmap.Get()) {
             CScopedMemoryDC source(dc);
@@ -248,13 +248,13 @@ void CAnimBitmap::DrawTransparent(HDC dc, HDC source)
     FillRect(dc, &client, m_hBackBrush ? m_hBackBrush : GetSysColorBrush(COLOR_BTNFACE));
 
     CScopedMemoryDC work(dc);
-    CGdiObjectHolder workBitmap(CreateCompatibleBitmap(dc, m_nWidth, m_nHeight));
-    CGdiObjectHolder mask(CreateBitmap(m_nWidth, m_nHeight, 1, 1, nullptr));
+    CGdiObject<> workBitmap(CreateCompatibleBitmap(dc, m_nWidth, m_nHeight));
+    CGdiObject<> mask(CreateBitmap(m_nWidth, m_nHeight, 1, 1, nullptr));
     if (!work.Get() || !workBitmap.Get() || !mask.Get())
         return;
     CScopedSelect selectWork(work.Get(), workBitmap.Get());
     {
-        CGdiObjectHolder key(CreateSolidBrush(kKeyColor));
+        CGdiObject<> key(CreateSolidBrush(kKeyColor));
         const RECT all = {0, 0, m_nWidth, m_nHeight};
         FillRect(work.Get(), &all, static_cast<HBRUSH>(key.Get()));
     }
@@ -275,7 +275,7 @@ bool CAnimBitmap::DrawMasked(HDC dest, HDC work, HBITMAP mask, int width, int he
         return true;
 
     CScopedMemoryDC copy(dest);
-    CGdiObjectHolder copyBitmap(CreateCompatibleBitmap(dest, width, height));
+    CGdiObject<> copyBitmap(CreateCompatibleBitmap(dest, width, height));
     CScopedMemoryDC maskDc(dest);
     if (!copy.Get() || !copyBitmap.Get() || !maskDc.Get())
         return false;

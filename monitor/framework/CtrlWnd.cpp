@@ -51,7 +51,7 @@ void CCtrlWnd::SetFittedText(LPCWSTR text) const
         CScopedDC dc(m_hWnd);
         LOGFONTW font = {};
         HFONT controlFont = reinterpret_cast<HFONT>(SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
-        CGdiObjectHolder fontCopy(
+        CGdiObject<> fontCopy(
             controlFont && GetObjectW(controlFont, sizeof(font), &font) ? CreateFontIndirectW(&font) : nullptr);
         CScopedSelect select(dc.Get(), fontCopy.Get());
         WCHAR* textEnd = start + length; // end of the text part, before any "..."

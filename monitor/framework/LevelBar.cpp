@@ -6,7 +6,7 @@ namespace {
 
 void FillWithColor(HDC dc, const RECT& rect, COLORREF color)
 {
-    CGdiObjectHolder brush(CreateSolidBrush(color));
+    CGdiObject<> brush(CreateSolidBrush(color));
     if (brush.Get())
         FillRect(dc, &rect, static_cast<HBRUSH>(brush.Get()));
 }

@@ -67,12 +67,12 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* item)
     const bool pressed = (item->itemState & ODS_SELECTED) != 0;
     const bool focused = (item->itemState & ODS_FOCUS) != 0;
 
-    CGdiObjectHolder ownFace(m_hFaceBrush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+    CGdiObject<> ownFace(m_hFaceBrush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
     const HBRUSH face = m_hFaceBrush ? m_hFaceBrush : static_cast<HBRUSH>(ownFace.Get());
-    CGdiObjectHolder shadow(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
-    CGdiObjectHolder highlight(CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    CGdiObjectHolder darkShadow(CreateSolidBrush(GetSysColor(COLOR_3DDKSHADOW)));
-    CGdiObjectHolder darkPen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW)));
+    CGdiObject<> shadow(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
+    CGdiObject<> highlight(CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    CGdiObject<> darkShadow(CreateSolidBrush(GetSysColor(COLOR_3DDKSHADOW)));
+    CGdiObject<> darkPen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW)));
     const HBRUSH shadowBrush = static_cast<HBRUSH>(shadow.Get());
     const HBRUSH highlightBrush = static_cast<HBRUSH>(highlight.Get());
     const HBRUSH darkBrush = static_cast<HBRUSH>(darkShadow.Get());

@@ -187,8 +187,8 @@ void CSectorGraph::Paint(HDC dc)
     GetClientRect(m_hWnd, &client);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     {
-        CGdiObjectHolder pen(CreatePen(PS_SOLID, 1, kOutlineColor));
-        CGdiObjectHolder brush(CreateSolidBrush(kGaugeColor));
+        CGdiObject<> pen(CreatePen(PS_SOLID, 1, kOutlineColor));
+        CGdiObject<> brush(CreateSolidBrush(kGaugeColor));
         CScopedSelect selectPen(dc, pen.Get());
         CScopedSelect selectBrush(dc, brush.Get());
         // From the full end counterclockwise to the empty end: the upper half.
@@ -196,14 +196,14 @@ void CSectorGraph::Paint(HDC dc)
             geometry.right.y, geometry.left.x, geometry.left.y);
     }
     {
-        CGdiObjectHolder pen(CreatePen(PS_SOLID, kNeedleWidth, kNeedleColor));
+        CGdiObject<> pen(CreatePen(PS_SOLID, kNeedleWidth, kNeedleColor));
         CScopedSelect selectPen(dc, pen.Get());
         MoveToEx(dc, geometry.centre.x, geometry.centre.y, nullptr);
         LineTo(dc, geometry.tip.x, geometry.tip.y);
     }
     {
-        CGdiObjectHolder pen(CreatePen(PS_SOLID, 1, kNeedleColor));
-        CGdiObjectHolder brush(CreateSolidBrush(kNeedleColor));
+        CGdiObject<> pen(CreatePen(PS_SOLID, 1, kNeedleColor));
+        CGdiObject<> brush(CreateSolidBrush(kNeedleColor));
         CScopedSelect selectPen(dc, pen.Get());
         CScopedSelect selectBrush(dc, brush.Get());
         Ellipse(dc, geometry.centre.x - kKnobRadius, geometry.centre.y - kKnobRadius, geometry.centre.x + kKnobRadius,

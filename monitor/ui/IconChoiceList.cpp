@@ -135,8 +135,8 @@ void CIconChoiceList::Arrange()
 void CIconChoiceList::PaintFrames(HDC dc)
 {
     const int count = ListView_GetItemCount(m_hList);
-    CGdiObjectHolder highlight(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
-    CGdiObjectHolder window(CreateSolidBrush(GetSysColor(COLOR_WINDOW)));
+    CGdiObject<> highlight(CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT)));
+    CGdiObject<> window(CreateSolidBrush(GetSysColor(COLOR_WINDOW)));
     for (int row = 0; row < count; ++row) {
         RECT icon = {};
         if (!ListView_GetItemRect(m_hList, row, &icon, LVIR_ICON))

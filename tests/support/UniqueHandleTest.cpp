@@ -155,4 +155,54 @@ TEST(UniqueHandleTest, IconDestroyed)
     EXPECT_FALSE(DestroyIcon(icon)) << "already destroyed by the owner";
 }
 
+TEST(UniqueHandleTest, MenuDestroyed)
+{
+    HMENU menu = CreatePopupMenu();
+    ASSERT_NE(nullptr, menu);
+    {
+        CMenuHandle owner(menu);
+        EXPECT_TRUE(IsMenu(owner.Get()));
+    }
+    EXPECT_FALSE(IsMenu(menu));
+}
+
+TEST(UniqueHandleTest, PrinterClosed)
+{
+    // No name: the local print server, which every spooler can open.
+    HANDLE server = nullptr;
+    ASSERT_TRUE(OpenPrinterW(nullptr, &server, nullptr)) << GetLastError();
+    {
+        CSpoolerHandle owner(server);
+        EXPECT_TRUE(owner.IsValid());
+    }
+    EXPECT_FALSE(ClosePrinter(server)) << "already closed by the owner";
+}
+
+TEST(UniqueHandleTest, MappedViewUnmapped)
+{
+    CKernelHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr));
+    ASSERT_TRUE(mapping.IsValid());
+    void* address = MapViewOfFile(mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0);
+    ASSERT_NE(nullptr, address);
+    MEMORY_BASIC_INFORMATION region = {};
+    {
+        CMappedView view(address);
+        ASSERT_NE(0u, VirtualQuery(view.Get(), &region, sizeof(region)));
+        EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), region.State);
+    }
+    ASSERT_NE(0u, VirtualQuery(address, &region, sizeof(region)));
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), region.State);
+}
+
+TEST(UniqueHandleTest, GlobalMemoryFreed)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 64);
+    ASSERT_NE(nullptr, block);
+    {
+        CGlobalMemory owner(block);
+        EXPECT_NE(static_cast<UINT>(GMEM_INVALID_HANDLE), GlobalFlags(owner.Get()));
+    }
+    EXPECT_EQ(static_cast<UINT>(GMEM_INVALID_HANDLE), GlobalFlags(block));
+}
+
 } // namespace

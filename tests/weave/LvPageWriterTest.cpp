@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -719,22 +720,68 @@ TEST_F(LvPageWriterTest, PageWithInkNoPassPrintedFails)
 }
 #endif
 
-// Model tables with counts no real head has (mode 202's head edited to 28968
-// nozzles and its lead-in to 1000 passes; the LvFuzzTables seed
-// regression-huge-head-long-lead-in has that head and a lead-in of 32767
-// passes) schedule passes far beyond the page. Flushing the page stops once no held row has ink left: the blank page
-// ends at once as printed, and ink that those passes never print still fails
-// the page. The tables are the test's own, so the engine runs on the memory
-// port in both builds.
-TEST_F(LvPageWriterTest, PageEndStopsOnceNoInkIsLeft)
+// lvres with its counts edited, as the fuzzer edits them: words of mode rows,
+// the feed of feed sequence 2 and the pass-row resolution of the 720 x 1440
+// weave row (which sets its interleave).
+struct ModeWord
+{
+    int mode, word;
+    int16_t value;
+};
+struct EditedModel
+{
+    std::vector<ModeWord> modes;
+    int16_t feed2 = 0;      // 0: as lvres (4 rows)
+    int16_t passRowRes = 0; // 0: as lvres (360: interleave 4)
+};
+
+CLvTableSet EditedTables(const EditedModel& m)
 {
     CLvTableSet tables;
-    ASSERT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
+    EXPECT_TRUE(tables.LoadDirectory(LvGeneratedTableDir()));
     std::vector<int16_t> modes = tables.Words(1001, 1);
-    int16_t* row = &modes[1 + 202 * modes[0]];
-    row[0] = 28968; // body nozzle group 1
-    row[15] = 1000; // lead-in passes
+    for (const ModeWord& w : m.modes)
+        modes[1 + static_cast<size_t>(w.mode) * modes[0] + w.word] = w.value;
     tables.SetWords(1001, 1, modes);
+    if (m.feed2) {
+        std::vector<int16_t> feeds = tables.Words(1001, 101); // {2, 1, 2, 5, 3, 2, 1, 4}
+        feeds[7] = m.feed2;
+        tables.SetWords(1001, 101, feeds);
+    }
+    if (m.passRowRes)
+        for (uint16_t id : {1101, 1102}) {
+            std::vector<int16_t> weave = tables.Words(3000, id);
+            for (size_t r = 1; r + 17 <= weave.size(); r += 17)
+                if (weave[r + 1] == 720 && weave[r + 2] == 1440)
+                    weave[r + 8] = m.passRowRes;
+            tables.SetWords(3000, id, weave);
+        }
+    return tables;
+}
+
+// Hang guard of the cases whose work the page bounds: far above what they
+// take (a fraction of a second natively, seconds under the sanitizers), far
+// below what they took while it was not bounded.
+constexpr double kBoundedSeconds = 60;
+
+double SecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Model tables edited to the largest head and nearly the longest lead-in an
+// instance takes (mode 202's head of 1440 nozzles, a lead-in of 1000 passes;
+// the LvFuzzTables seed regression-huge-head-long-lead-in edits them past
+// what an instance takes) schedule passes far beyond the page. Flushing the
+// page stops once no held row has ink left: the blank page ends at once as
+// printed, and ink that those passes never print still fails the page. The
+// tables are the test's own, so the engine runs on the memory port in both
+// builds.
+TEST_F(LvPageWriterTest, PageEndStopsOnceNoInkIsLeft)
+{
+    CLvTableSet tables = EditedTables({{{202, 0, 1440}, {202, 15, 1000}}}); // body group 1, lead-in passes
     struct InkCase
     {
         const char* name;
@@ -756,6 +803,129 @@ TEST_F(LvPageWriterTest, PageEndStopsOnceNoInkIsLeft)
         EXPECT_TRUE(printer.Ok()) << printer.Error();
         EXPECT_TRUE(printer.Blocks().empty());
     }
+}
+
+// Model tables whose counts no print head has are refused when the instance
+// is made: mode 202's head edited to 28968 nozzles and its lead-in to 32767
+// passes (the LvFuzzTables seed regression-inked-page-huge-head-long-lead-in:
+// an inked page ran every one of those passes over 115,872 row slots, 28 s,
+// before it failed), mode 201's group of 10000 nozzles at a feed of 1 row
+// (regression-long-gap-huge-head), and a count one past its limit. At the
+// limits, also at the largest interleave, the instance is made, and the page
+// end over ink that the edited schedule never prints (its feed is a multiple
+// of the interleave) fails with error 10 in a time the page bounds.
+TEST_F(LvPageWriterTest, CountsNoHeadHasAreRefused)
+{
+    struct CountCase
+    {
+        const char* name;
+        int hRes, vRes;
+        EditedModel model;
+        bool made;
+    };
+    const CountCase cases[] = {
+        {"head of 28968 nozzles, lead-in of 32767 passes", 720, 1440, {{{202, 0, 28968}, {202, 15, 32767}}}, false},
+        {"group of 10000 nozzles at a feed of 1 row", 360, 360, {{{201, 1, 10000}}, 1}, false},
+        {"head one nozzle past the limit", 720, 1440, {{{202, 0, 1441}, {202, 15, 1000}}}, false},
+        {"lead-in one pass past the limit", 720, 1440, {{{202, 0, 1440}, {202, 15, 1025}}}, false},
+        {"head and lead-in at the limits", 720, 1440, {{{202, 0, 1440}, {202, 15, 1024}}}, true},
+        {"the same at interleave 32", 720, 1440, {{{202, 0, 1440}, {202, 15, 1024}}, 0, 45}, true},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLvTableSet tables = EditedTables(c.model);
+        CVirtualPrinter printer(PrinterFor(1, 0, c.hRes, c.vRes));
+        LvHost host = Host(&printer);
+        host.module = &tables;
+        LvContext* lv = nullptr;
+        const bool made = LvInit(&lv, 0, c.hRes, c.vRes, 0, 0, 0, 8, 100, &host) == 1;
+        EXPECT_EQ(c.made, made);
+        EXPECT_EQ(made, lv != nullptr);
+        if (!made)
+            continue;
+        std::vector<uint8_t> rows(8 * 40, 0xFF);
+        LvRaster raster{{rows.data()}, 0, 8, 0, 40};
+        int pageEnd = -1;
+        const double seconds = SecondsOf([&] {
+            if (LvWrite(lv, &raster, 0, 1, 0))
+                pageEnd = LvWrite(lv, nullptr, 1, 1, 0);
+        });
+        EXPECT_LT(seconds, kBoundedSeconds);
+        if (c.made) {
+            EXPECT_EQ(0, pageEnd);
+            EXPECT_EQ(kLvErrSchedule, lv->error);
+            EXPECT_TRUE(printer.Ok()) << printer.Error();
+            EXPECT_TRUE(printer.Blocks().empty());
+        }
+        LvEnd(lv);
+    }
+}
+
+// A band three million rows below the last under a head of 1000 nozzles
+// woven at a feed of 1 row (mode 201's group 2 and its feed sequence edited;
+// the LvFuzzTables seed regression-long-gap-large-head has it a million rows
+// down): the band buffer and the scheduler repeat themselves every 24 blank
+// rows, each time with the ring of row slots turned by 24, once the rows
+// after the inked band have settled. The gap is skipped in whole periods, in
+// a time the page bounds, and every dot prints once (the skipper used to
+// wait for the state it saw first to come back unturned, for half a million
+// rows, then took the gap row by row: 23 s a million rows). A shorter gap,
+// taken once skipped and once row by row, sends the same stream byte for
+// byte.
+TEST_F(LvPageWriterTest, LongGapUnderALargeHeadIsSkipped)
+{
+    CLvTableSet tables = EditedTables({{{201, 1, 1000}}, 1});
+    const int32_t band = 40;
+    // The page's stream with a band at row 0 and one `gap` rows below it.
+    auto print = [&](int32_t gap, bool rowByRow, double* seconds) {
+        const int32_t second = band + gap;
+        CVirtualPrinter::Config config = PrinterFor(1, 0, 360, 360);
+        CVirtualPrinter printer(config);
+        CRecordingHost recording{&printer, {}};
+        LvHost host{&tables, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&recording)), &CRecordingHost::Output,
+                    3000};
+        LvContext* lv = nullptr;
+        EXPECT_EQ(1, LvInit(&lv, 0, 360, 360, 0, 0, 0, 8, 100, &host));
+        if (!lv)
+            return recording.stream;
+        uint16_t topFeed = 0;
+        LV_GetValue(lv, 0, &topFeed, 1);
+        config.topFeed = topFeed;
+        printer = CVirtualPrinter(config);
+        std::vector<uint8_t> rows(8 * band, 0x5A);
+        *seconds = SecondsOf([&] {
+            LvRaster first{{rows.data()}, 0, 8, 0, band};
+            EXPECT_EQ(1, LvWrite(lv, &first, 0, 1, 0));
+            // The same blank rows as bands short enough to be taken row by row.
+            for (int32_t r = band; rowByRow && r < second; r += 4096) {
+                LvRaster blank{{}, 0, 8, r, std::min<int32_t>(4096, second - r)};
+                EXPECT_EQ(1, LvWrite(lv, &blank, 0, 1, 1));
+            }
+            LvRaster lower{{rows.data()}, 0, 8, second, band};
+            EXPECT_EQ(1, LvWrite(lv, &lower, 0, 1, 0));
+            EXPECT_EQ(1, LvWrite(lv, nullptr, 1, 1, 0));
+        });
+        LvEnd(lv);
+        EXPECT_TRUE(printer.EndPage() && printer.Finish()) << printer.Error();
+        std::vector<CVirtualPrinter::CPlaneImage> expected(1);
+        for (int32_t r : {0, second})
+            for (int32_t row = r; row < r + band; ++row)
+                for (int32_t c = 0; c < 64; ++c)
+                    if ((0x5A >> (7 - c % 8)) & 1)
+                        expected[0].Set(row, c, 1);
+        EXPECT_EQ("", printer.ComparePage(0, expected));
+        return recording.stream;
+    };
+    double farSeconds = 0, skippedSeconds = 0, takenSeconds = 0;
+    print(3000000, false, &farSeconds);
+    EXPECT_LT(farSeconds, kBoundedSeconds);
+    const std::vector<uint8_t> skipped = print(40000, false, &skippedSeconds);
+    const std::vector<uint8_t> taken = print(40000, true, &takenSeconds);
+    EXPECT_EQ(taken.size(), skipped.size());
+    EXPECT_TRUE(taken == skipped) << "the skipped gap changed the command stream";
+    // The work does not grow with the gap: three million rows cost less than
+    // 40,000 taken one by one (on this machine, in this build).
+    EXPECT_LT(farSeconds, takenSeconds) << "40,000 rows one by one took " << takenSeconds << " s";
 }
 
 // A fixed data width makes the first pass send even a blank page; a width the

@@ -317,6 +317,70 @@ TEST_F(LvWeaveModeTest, NozzleLayoutChainWithoutEndMarkerIsMissing)
     EXPECT_EQ(kLvPassesToCompute, fresh.lv.state[5].passCount);
 }
 
+// Counts no print head has are refused where the mode rows are read, in the
+// mode table and in the nozzle layouts: a nozzle group, or a phase's groups
+// together, past 1440 nozzles (the shipped models' largest head has 90), a
+// phase's own pass count past 1024 (theirs take at most 4). At the limits,
+// and with counts the engine computes or leaves open, the rows are taken.
+TEST_F(LvWeaveModeTest, CountsNoHeadHasAreRefused)
+{
+    struct Edit
+    {
+        int word;
+        int16_t value;
+    };
+    struct CountCase
+    {
+        const char* name;
+        int phase; // -1: the mode row of the reference mode; else that phase's nozzle layout
+        std::vector<Edit> edits;
+        bool taken;
+    };
+    const CountCase cases[] = {
+        {"group 1 at the limit", -1, {{0, 1440}}, true},
+        {"group 1 past the limit", -1, {{0, 1441}}, false},
+        {"group 5 past the limit", -1, {{12, 1441}}, false},
+        {"groups 1 and 2 at the limit together", -1, {{0, 1000}, {1, 440}}, true},
+        {"groups 1 and 2 past the limit together", -1, {{0, 1000}, {1, 441}}, false},
+        {"lead-in of 1024 passes", -1, {{15, 1024}}, true},
+        {"lead-in of 1025 passes", -1, {{15, 1025}}, false},
+        {"lead-in of 32767 passes", -1, {{15, 32767}}, false},
+        {"layout phase 3 of 1024 passes", 3, {{9, 1024}}, true},
+        {"layout phase 3 of 1025 passes", 3, {{9, 1025}}, false},
+        {"layout phase 2 unlimited", 2, {{9, -2}}, true},
+        {"layout phase 5 head past the limit", 5, {{0, 1441}}, false},
+        {"layout phase 0 groups past the limit together", 0, {{0, 1400}, {3, 41}}, false},
+    };
+    const CLvTableSet lvres = m_tables;
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tables = lvres;
+        LvInitArgs a = ReferenceArgs();
+        if (c.phase >= 0) {
+            m_tables.SetWords(3000, 1101, WeaveTable({With({{4, -8}})}));
+            std::vector<int16_t> layout = {237, 6, 15};
+            for (int p = 0; p < 6; ++p) {
+                std::vector<int16_t> g = {90, 0, 0, 0, 0, -1, -12, -1, -1, -1, 100, -1, -1, 0, 0};
+                for (const Edit& e : c.edits)
+                    if (p == c.phase)
+                        g[e.word] = e.value;
+                layout.insert(layout.end(), g.begin(), g.end());
+            }
+            layout.push_back(-1);
+            m_tables.SetWords(1001, 106, layout);
+            a.flags |= 1u << 10;
+        } else {
+            std::vector<int16_t> modes = m_tables.Words(1001, 1);
+            for (const Edit& e : c.edits)
+                modes[1 + 237 * modes[0] + e.word] = e.value;
+            m_tables.SetWords(1001, 1, modes);
+        }
+        CLvScratchContext fresh;
+        ASSERT_TRUE(LvFillJob(&fresh.lv, a));
+        EXPECT_EQ(c.taken, LvReadModelTables(&fresh.lv, &m_host));
+    }
+}
+
 // Model parameter 7 = 1: rows of 10 words lead through tables 1106 and 1107.
 TEST_F(LvWeaveModeTest, SelectorPathReadsModesAndPageStartData)
 {

@@ -243,8 +243,8 @@ void CopyKeyed(HDC dest, HDC source, int width, int height)
         return;
     CScopedMemoryDC maskDc(dest);
     CScopedMemoryDC copyDc(dest);
-    CGdiObjectHolder mask(CreateBitmap(width, height, 1, 1, nullptr));
-    CGdiObjectHolder copy(CreateCompatibleBitmap(dest, width, height));
+    CGdiObject<> mask(CreateBitmap(width, height, 1, 1, nullptr));
+    CGdiObject<> copy(CreateCompatibleBitmap(dest, width, height));
     if (!maskDc.Get() || !copyDc.Get() || !mask.Get() || !copy.Get()) {
         BitBlt(dest, 0, 0, width, height, source, 0, 0, SRCCOPY);
         return;

@@ -190,7 +190,7 @@ void DrawPercentText(HDC dc, const RECT& strip, int level, COLORREF back, COLORR
     const int pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
     // Nine points, one smaller until the text fits the strip.
     for (int points = 9; points >= 1; --points) {
-        CGdiObjectHolder font(CreateFontA(-MulDiv(points, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+        CGdiObject<> font(CreateFontA(-MulDiv(points, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                           DEFAULT_PITCH | FF_SWISS, "Arial"));
         if (!font.Get())
@@ -394,8 +394,8 @@ void InkMeterPaint(HWND window, InkMeterState& state)
     if (!memory)
         return;
     {
-        CGdiObjectHolder brush(CreateSolidBrush(state.crBack));
-        CGdiObjectHolder pen(CreatePen(PS_SOLID, 1, state.crBack));
+        CGdiObject<> brush(CreateSolidBrush(state.crBack));
+        CGdiObject<> pen(CreatePen(PS_SOLID, 1, state.crBack));
         CScopedSelect selectBrush(memory, brush.Get());
         CScopedSelect selectPen(memory, pen.Get());
         Rectangle(memory, 0, 0, width, height);

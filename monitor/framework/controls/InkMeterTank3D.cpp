@@ -47,7 +47,7 @@ RECT Bounds(const POINT* points, int count)
 // top to bottom. striped: every other line in the outline grey.
 void FillGradient(HDC dc, const POINT* face, int count, COLORREF light, COLORREF ink, bool diagonal, bool striped)
 {
-    CGdiObjectHolder region(CreatePolygonRgn(face, count, WINDING));
+    CGdiObject<> region(CreatePolygonRgn(face, count, WINDING));
     if (!region.Get())
         return;
     SelectClipRgn(dc, static_cast<HRGN>(region.Get()));
@@ -106,10 +106,10 @@ void InkMeterPaintTank3D(HDC dc, InkMeterState& state)
 
         // The filler opening on the lid.
         {
-            CGdiObjectHolder outerBrush(CreateSolidBrush(ink));
-            CGdiObjectHolder innerBrush(CreateSolidBrush(empty));
-            CGdiObjectHolder outerPen(CreatePen(PS_SOLID, 1, ink));
-            CGdiObjectHolder innerPen(CreatePen(PS_SOLID, 1, empty));
+            CGdiObject<> outerBrush(CreateSolidBrush(ink));
+            CGdiObject<> innerBrush(CreateSolidBrush(empty));
+            CGdiObject<> outerPen(CreatePen(PS_SOLID, 1, ink));
+            CGdiObject<> innerPen(CreatePen(PS_SOLID, 1, empty));
             {
                 CScopedSelect brush(dc, outerBrush.Get());
                 CScopedSelect pen(dc, outerPen.Get());
@@ -122,7 +122,7 @@ void InkMeterPaintTank3D(HDC dc, InkMeterState& state)
                         tank.rcFillerInner.bottom);
             }
             if (level != 0) {
-                CGdiObjectHolder arcPen(CreatePen(PS_SOLID, 1, kOutline));
+                CGdiObject<> arcPen(CreatePen(PS_SOLID, 1, kOutline));
                 CScopedSelect pen(dc, arcPen.Get());
                 const RECT& r = tank.rcFiller;
                 const int middle = (r.top + r.bottom) / 2;

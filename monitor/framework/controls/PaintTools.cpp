@@ -65,8 +65,8 @@ void FillChecker(HDC dc, const RECT& rect, COLORREF foreground, COLORREF backgro
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     static const WORD kRows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-    CGdiObjectHolder pattern(CreateBitmap(8, 8, 1, 1, kRows));
-    CGdiObjectHolder brush(pattern.Get() ? CreatePatternBrush(static_cast<HBITMAP>(pattern.Get())) : nullptr);
+    CGdiObject<> pattern(CreateBitmap(8, 8, 1, 1, kRows));
+    CGdiObject<> brush(pattern.Get() ? CreatePatternBrush(static_cast<HBITMAP>(pattern.Get())) : nullptr);
     if (!brush.Get()) {
         FillSolid(dc, rect, background);
         return;

@@ -58,7 +58,7 @@ void DrawThumb(HDC dc, const TrackBarState& state)
     if (state.bEnabled && !state.bDragging) {
         FillPolygon(dc, outline, 5, face);
     } else {
-        CGdiObjectHolder region(CreatePolygonRgn(outline, 5, WINDING));
+        CGdiObject<> region(CreatePolygonRgn(outline, 5, WINDING));
         if (region.Get()) {
             SelectClipRgn(dc, static_cast<HRGN>(region.Get()));
             FillChecker(dc, RECT{left, top, right + 1, tip + 1}, face, highlight);
@@ -85,7 +85,7 @@ void TrackBarDraw(HDC dc, const TrackBarState& state, const RECT& client)
     DrawTicks(dc, state);
     DrawThumb(dc, state);
     if (state.bFocused) {
-        CGdiObjectHolder pen(CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
+        CGdiObject<> pen(CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
         CScopedSelect selectPen(dc, pen.Get());
         CScopedSelect selectBrush(dc, GetStockObject(NULL_BRUSH));
         const int oldMode = SetBkMode(dc, TRANSPARENT);
