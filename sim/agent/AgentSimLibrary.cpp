@@ -2,7 +2,6 @@
 // keeps the agent's state between calls (a successful start makes it 2, a
 // successful uninstall 0), waits first when the scenario says so, and appends
 // one line per call to the log.
-#include "AgentSimControl.h"
 #include "AgentSimScenario.h"
 #include "QbSimStore.h"
 #include "SKeeperFunctions.h"
@@ -39,7 +38,7 @@ template <class Change>
 int Call(const char* function, const char* scenarioName, LPCSTR driver, const std::string& extra, Change change)
 {
     const CRunningCall running;
-    CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_AGENTSIM_ENV, IKW_AGENTSIM_DEFAULT_PATH));
+    CQbSimStore store(CQbSimStore::PathFromEnvironment(kAgentSimFile));
     CAgentSimScenario scenario;
     const std::string text = store.ReadScenario();
     const bool parsed = scenario.Parse(text);

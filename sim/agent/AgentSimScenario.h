@@ -2,9 +2,13 @@
 // The scenario of the status-agent stand-ins (see README.md): the agent's
 // first state, the control library's results and delays, and how the switch
 // program answers. Parsed anew on every call; no state between calls.
+#include "QbSimStore.h"
 #include <map>
 #include <string>
 #include <vector>
+
+// Where the stand-ins find their scenario (the status-agent stand-ins share one).
+constexpr SimScenarioFile kAgentSimFile = {L"IKW_AGENTSIM_SCENARIO", L"C:\\ikwsim\\agent.txt"};
 
 class CAgentSimScenario
 {

@@ -2,7 +2,6 @@
 // line, finds the window and message of its "/Ret=WM:<window>;<message>"
 // argument (hexadecimal) and posts the message there, unless the scenario
 // says it never answers.
-#include "AgentSimControl.h"
 #include "AgentSimScenario.h"
 #include "QbSimStore.h"
 #include "SimText.h"
@@ -30,7 +29,7 @@ bool ParseReturnWindow(const wchar_t* line, DWORD& window, UINT& message)
 int wmain()
 {
     const wchar_t* line = GetCommandLineW();
-    CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_AGENTSIM_ENV, IKW_AGENTSIM_DEFAULT_PATH));
+    CQbSimStore store(CQbSimStore::PathFromEnvironment(kAgentSimFile));
     CAgentSimScenario scenario;
     const bool parsed = scenario.Parse(store.ReadScenario());
     DWORD window = 0;

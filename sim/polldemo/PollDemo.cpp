@@ -92,7 +92,7 @@ void EnableErrorNotification(LPCWSTR printer)
 
 int main()
 {
-    CQbSimControl sim = CQbSimControl::ForThisProcess(L"PollDemo");
+    CSimControl sim = CSimControl::ForThisProcess(kQbSimFile, L"PollDemo");
     CQbTestDriver driver(L"PollDemo", QbLibraryPlacement::NamedByValue);
     if (!driver.Install()) {
         printf("cannot install the simulated driver: %s\n", driver.Error().c_str());

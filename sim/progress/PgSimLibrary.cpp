@@ -2,7 +2,6 @@
 // ordinal only, answering from the scenario that the environment names. Every
 // call re-reads the scenario, keeps what it changes in the state file and
 // appends one line to the call log, all under the scenario's mutex.
-#include "PgSimControl.h"
 #include "PgSimScenario.h"
 #include "QbSimStore.h"
 #include "SimText.h"
@@ -30,7 +29,7 @@ typedef std::map<std::string, int> State;
 template <class Body>
 ULONG_PTR Run(const char* function, const std::string& args, Body body)
 {
-    CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_PGSIM_ENV, IKW_PGSIM_DEFAULT_PATH));
+    CQbSimStore store(CQbSimStore::PathFromEnvironment(kPgSimFile));
     CQbSimLock lock(store);
     const std::string prefix = std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetCurrentThreadId()) +
                                " " + function + (args.empty() ? "" : " " + args) + " -> ";

@@ -230,3 +230,8 @@ bool CPgSimScenario::Refuses(const std::string& fileName) const
             return true;
     return false;
 }
+
+std::string PgSimStateKey(DWORD info, DWORD job)
+{
+    return std::to_string(info) + ":" + std::to_string(job);
+}

@@ -2,11 +2,22 @@
 // The stand-in progress library's scenario: the interface's jobs and what it
 // answers about them (see README.md). Parsed anew on every call; this class
 // keeps no state between calls.
+#include "QbSimStore.h"
 #include <windows.h>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Where the stand-in finds its scenario.
+constexpr SimScenarioFile kPgSimFile = {L"IKW_PGSIM_SCENARIO", L"C:\\ikwsim\\progress.txt"};
+// The state file belongs to the scenario path, not to one scenario text, so a
+// test may change the scenario while the meter runs without losing it.
+#define IKW_PGSIM_STATE_KEY "progress"
+
+// Key of the state file for what sets of an information id (203 wait flags
+// settled, 201 last command, 202 last delete reason) left for a job.
+std::string PgSimStateKey(DWORD info, DWORD job);
 
 // One job of the interface.
 struct PgSimJob

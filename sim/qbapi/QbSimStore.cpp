@@ -32,18 +32,13 @@ std::string HashText(const std::string& text)
 
 CQbSimStore::CQbSimStore(const std::wstring& scenarioPath) : m_scenario(scenarioPath) {}
 
-std::wstring CQbSimStore::PathFromEnvironment()
-{
-    return PathFromEnvironment(IKW_QBSIM_ENV, IKW_QBSIM_DEFAULT_PATH);
-}
-
-std::wstring CQbSimStore::PathFromEnvironment(LPCWSTR variable, LPCWSTR defaultPath)
+std::wstring CQbSimStore::PathFromEnvironment(const SimScenarioFile& file)
 {
     WCHAR buf[MAX_PATH];
-    const DWORD n = GetEnvironmentVariableW(variable, buf, MAX_PATH);
+    const DWORD n = GetEnvironmentVariableW(file.variable, buf, MAX_PATH);
     if (n > 0 && n < MAX_PATH)
         return buf;
-    return defaultPath;
+    return file.defaultPath;
 }
 
 bool CQbSimStore::ReadFileBytes(const std::wstring& path, std::string& bytes)

@@ -7,10 +7,17 @@
 #include <map>
 #include <string>
 
-// Environment variable naming the scenario file (a Windows path).
-#define IKW_QBSIM_ENV L"IKW_QBSIM_SCENARIO"
-// The scenario file when the variable is not set.
-#define IKW_QBSIM_DEFAULT_PATH L"C:\\ikwsim\\qbapi.txt"
+// Where a stand-in reads its scenario: the file that an environment variable
+// names (a Windows path), else a default path. The other stand-ins keep their
+// state and call log beside it as the simulated printer does.
+struct SimScenarioFile
+{
+    LPCWSTR variable;
+    LPCWSTR defaultPath;
+};
+
+// The simulated printer's (the communication library's) scenario.
+constexpr SimScenarioFile kQbSimFile = {L"IKW_QBSIM_SCENARIO", L"C:\\ikwsim\\qbapi.txt"};
 
 // Sim-specific results besides the contract's codes.
 enum
@@ -25,10 +32,8 @@ class CQbSimStore
 {
 public:
     explicit CQbSimStore(const std::wstring& scenarioPath);
-    // The path that the environment names, else the default path.
-    static std::wstring PathFromEnvironment();
-    // The same for another stand-in's variable and default path.
-    static std::wstring PathFromEnvironment(LPCWSTR variable, LPCWSTR defaultPath);
+    // The path that the stand-in's variable names, else its default path.
+    static std::wstring PathFromEnvironment(const SimScenarioFile& file = kQbSimFile);
 
     const std::wstring& ScenarioPath() const { return m_scenario; }
     std::wstring StatePath() const { return m_scenario + L".state"; }

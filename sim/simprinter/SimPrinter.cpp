@@ -11,7 +11,7 @@
 // are copied from this program's folder. The simulated printer's scenario is
 // the file that IKW_QBSIM_SCENARIO names, else C:\ikwsim\qbapi.txt.
 #include "DriverFixture.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include <windows.h>
 #include <winspool.h>
 #include <cstdio>
@@ -338,7 +338,7 @@ std::wstring ScenarioPath()
 bool SetStates(const Names& names, const std::vector<const PrinterState*>& states)
 {
     const std::wstring path = ScenarioPath();
-    if (!CQbSimControl(path).SetScenario(Scenario(names, states)))
+    if (!CSimControl(path).SetScenario(Scenario(names, states)))
         return Fail("cannot write the scenario " + Ascii(path));
     printf("the simulated printer reports:");
     for (const PrinterState* state : states)

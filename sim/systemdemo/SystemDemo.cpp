@@ -11,7 +11,7 @@
 #include "MonitorExports.h"
 #include "PgSimControl.h"
 #include "QbSimCartridge.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
@@ -189,8 +189,8 @@ int wmain(int argc, wchar_t** argv)
         printf("usage: SystemDemo.exe <output folder>\n");
         return 2;
     }
-    CQbSimControl printerSim = CQbSimControl::ForThisProcess(L"SystemDemo");
-    CPgSimControl progressSim = CPgSimControl::ForThisProcess(L"SystemDemo");
+    CSimControl printerSim = CSimControl::ForThisProcess(kQbSimFile, L"SystemDemo");
+    CPgSimControl progressSim(CSimControl::ForThisProcess(kPgSimFile, L"SystemDemo"));
     CTrayDriver driver(L"SysDemo", "TrayIconEnable=1\r\nTrayIconSelected=0\r\nSoundNotifyEnable=0\r\n"
                                    "ITEMNUM=2\r\nITEM012=1\r\nITEM009=1\r\nINKCOLORNUM=4\r\n" +
                                        CartridgeNames());

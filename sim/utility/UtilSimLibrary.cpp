@@ -4,7 +4,6 @@
 // is decided by its .def file.
 #include "QbSimStore.h"
 #include "SimText.h"
-#include "UtilSimControl.h"
 #include "UtilSimScenario.h"
 #include "UtilityFunctions.h"
 #include <type_traits>
@@ -67,14 +66,14 @@ int SendToOwnWindows()
 
 // The frame of every call. A call that the scenario holds logs a "Hold" line
 // and waits, without the scenario's lock, until the scenario no longer holds
-// it (IKW_UTILSIM_HOLD_LIMIT at most). A call that a "send" line names
+// it (kUtilSimHoldLimit at most). A call that a "send" line names
 // (see SendToOwnWindows) sends, without the lock, and logs a "Sent" line;
 // then the body answers and the call is logged. A broken scenario answers
 // -90.
 template <class Body>
 int Run(const char* function, const std::string& args, Body body)
 {
-    CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_UTILSIM_ENV, IKW_UTILSIM_DEFAULT_PATH));
+    CQbSimStore store(CQbSimStore::PathFromEnvironment(kUtilSimFile));
     const std::string ids = std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetCurrentThreadId()) + " ";
     const std::string fullArgs = "lib=" + Quote(g_fileName) + " " + args;
     CUtilSimScenario scenario;
@@ -86,7 +85,7 @@ int Run(const char* function, const std::string& args, Body body)
             store.AppendLog(ids + "Hold function=" + function + " " + fullArgs + " -> 0");
         }
     }
-    for (const DWORD start = GetTickCount(); held && GetTickCount() - start < IKW_UTILSIM_HOLD_LIMIT;) {
+    for (const DWORD start = GetTickCount(); held && GetTickCount() - start < kUtilSimHoldLimit;) {
         Sleep(10);
         CQbSimLock lock(store);
         held = scenario.Parse(store.ReadScenario()) && scenario.Holds(function);

@@ -2,9 +2,15 @@
 // The stand-in maintenance utility library's scenario: what UtIsSupportTypeW
 // answers, what the other functions return and which calls stay busy (see
 // README.md). Parsed anew on every call; no state between calls.
+#include "QbSimStore.h"
 #include <map>
 #include <set>
 #include <string>
+
+// Where the stand-in finds its scenario.
+constexpr SimScenarioFile kUtilSimFile = {L"IKW_UTILSIM_SCENARIO", L"C:\\ikwsim\\utility.txt"};
+// Longest time a held call waits for its "hold" line to go, in milliseconds.
+constexpr DWORD kUtilSimHoldLimit = 60000;
 
 class CUtilSimScenario
 {

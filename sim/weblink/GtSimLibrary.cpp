@@ -3,7 +3,6 @@
 // GlobalFree when the build has no GT_freeW), and every call appends one line
 // to the call log.
 #include "GoTorvaFunctions.h"
-#include "GtSimControl.h"
 #include "GtSimScenario.h"
 #include "QbSimStore.h"
 #include "SimText.h"
@@ -50,7 +49,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 int WINAPI GT_GetURLW(int category, LPCWSTR modelName, LPCWSTR additional, LPWSTR* text)
 {
-    CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_GTSIM_ENV, IKW_GTSIM_DEFAULT_PATH));
+    CQbSimStore store(CQbSimStore::PathFromEnvironment(kGtSimFile));
     CQbSimLock lock(store);
     const std::string prefix = std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetCurrentThreadId()) +
                                " GT_GetURLW lib=" + Quote(g_fileName) + " category=" + std::to_string(category) +
@@ -82,7 +81,7 @@ int WINAPI GT_GetURLW(int category, LPCWSTR modelName, LPCWSTR additional, LPWST
 
 void WINAPI GT_freeW(LPWSTR text)
 {
-    CQbSimStore store(CQbSimStore::PathFromEnvironment(IKW_GTSIM_ENV, IKW_GTSIM_DEFAULT_PATH));
+    CQbSimStore store(CQbSimStore::PathFromEnvironment(kGtSimFile));
     CQbSimLock lock(store);
     store.AppendLog(std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetCurrentThreadId()) +
                     " GT_freeW lib=" + Quote(g_fileName) + " text=" + Pointer(text) + " -> 0");

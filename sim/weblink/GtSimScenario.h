@@ -1,9 +1,13 @@
 #pragma once
 // The stand-in web-link module's scenario: the address it gives per category
 // (see README.md). Parsed anew on every call; no state between calls.
+#include "QbSimStore.h"
 #include <map>
 #include <string>
 #include <vector>
+
+// Where the stand-in finds its scenario.
+constexpr SimScenarioFile kGtSimFile = {L"IKW_GTSIM_SCENARIO", L"C:\\ikwsim\\weblink.txt"};
 
 class CGtSimScenario
 {

@@ -6,7 +6,7 @@
 // it is closed; where nobody can see it, by itself. The commands that
 // README.md and docs/driver-install.md show with their output print exactly
 // that output.
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "RecordFile.h"
 #include "ResourceIds.h"
 #include "WindowTest.h"
@@ -178,7 +178,7 @@ protected:
     void SetUp() override
     {
         // The simulated printer of this process, also for the programs it starts.
-        CQbSimControl::ForThisProcess(L"ExampleCallerTest");
+        CSimControl::ForThisProcess(kQbSimFile, L"ExampleCallerTest");
         DWORD code = 0;
         // Leftovers of an earlier run go first: the printer's settings entry is new.
         SimPrinter(std::wstring(L"remove ") + kName, &code);

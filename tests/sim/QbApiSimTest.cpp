@@ -2,7 +2,7 @@
 // file name, its functions found by name, driven by a scenario file in the
 // Wine prefix, checked through its call log.
 #include "QbSimApi.h"
-#include "QbSimControl.h"
+#include "SimControls.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -44,12 +44,6 @@ int TwoCalls(Call call, std::vector<BYTE>& bytes, int* first = nullptr)
         bytes.assign(buffer.begin(), buffer.begin() + size);
     }
     return r;
-}
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiSimTest");
-    return control;
 }
 
 std::string BinFolder()
@@ -114,12 +108,12 @@ class QbApiSim : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
         ASSERT_TRUE(api.Load(L"QBAPI.DLL"));
     }
     void TearDown() override { api.Unload(); }
 
-    void Use(const std::string& scenario) { ASSERT_TRUE(Sim().SetScenario(scenario)); }
+    void Use(const std::string& scenario) { ASSERT_TRUE(PrinterSim().SetScenario(scenario)); }
     void UseAndInitialize(const std::string& scenario)
     {
         Use(scenario);
@@ -172,8 +166,8 @@ TEST(QbApiSimBuilds, EachBuildExportsItsFunctionsByName)
 
 TEST(QbApiSimBuilds, FailingBuildRefusesInitialisationAndStaysUnusable)
 {
-    Sim().ClearLog();
-    ASSERT_TRUE(Sim().SetScenario("deviceid \"MDL:SM-1;\"\n"));
+    PrinterSim().ClearLog();
+    ASSERT_TRUE(PrinterSim().SetScenario("deviceid \"MDL:SM-1;\"\n"));
     CQbSimApi api;
     ASSERT_TRUE(api.Load(L"qbapi_initfail.dll"));
     EXPECT_EQ(1, api.Initialize());
@@ -191,7 +185,7 @@ TEST_F(QbApiSim, DeviceIdInTwoCalls)
     EXPECT_EQ(-4, first);
     EXPECT_EQ("MFG:Sim;MDL:SM-1;CMD:BDC,D4;", Bytes(id));
 
-    const std::vector<QbSimCall> calls = Sim().Calls("QBGetDeviceID");
+    const std::vector<QbSimCall> calls = PrinterSim().Calls("QBGetDeviceID");
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("null", calls[0].Arg("buffer"));
     EXPECT_EQ("28", calls[0].Detail("size"));
@@ -212,7 +206,7 @@ TEST_F(QbApiSim, BufferThatIsTooSmallOrDirty)
     EXPECT_EQ(9, api.GetDeviceID(1, g_printer, buffer, &size));
     EXPECT_EQ(0, memcmp(buffer, "MDL:SM-1;", 9));
     EXPECT_EQ(0xAA, buffer[9]) << "no terminator: the caller's zeroed extra byte ends the text";
-    const std::vector<QbSimCall> calls = Sim().Calls("QBGetDeviceID");
+    const std::vector<QbSimCall> calls = PrinterSim().Calls("QBGetDeviceID");
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("dirty", calls[1].Arg("buffer")) << "a caller that did not zero its buffer shows in the log";
 }
@@ -284,7 +278,7 @@ TEST_F(QbApiSim, OpeningAndClosingChannels)
     EXPECT_EQ(QBSIM_BAD_ARGUMENT, api.CloseChannel(usb)) << "closed twice";
     int size = 0;
     EXPECT_EQ(QBSIM_BAD_ARGUMENT, api.GetStatus(usb, nullptr, &size)) << "status of a closed handle";
-    const std::vector<QbSimCall> opens = Sim().Calls("QBOpenChannel");
+    const std::vector<QbSimCall> opens = PrinterSim().Calls("QBOpenChannel");
     ASSERT_EQ(3u, opens.size());
     EXPECT_EQ("0x10000005", opens[0].Arg("channel"));
 }
@@ -383,11 +377,11 @@ TEST_F(QbApiSim, CommandsAndReplies)
         EXPECT_EQ(c.reply, Bytes(reply)) << c.name;
         EXPECT_EQ(-10, ReadReply(c.handle, reply)) << c.name << ": one reply per command";
     }
-    const std::vector<QbSimCall> sends = Sim().Calls("QBSend");
+    const std::vector<QbSimCall> sends = PrinterSim().Calls("QBSend");
     ASSERT_EQ(6u, sends.size());
     EXPECT_EQ(HexText(ii), sends[0].Arg("data"));
     EXPECT_EQ("0x00000004", sends[1].Detail("channel"));
-    const std::vector<QbSimCall> receives = Sim().Calls("QBReceive");
+    const std::vector<QbSimCall> receives = PrinterSim().Calls("QBReceive");
     ASSERT_FALSE(receives.empty());
     EXPECT_EQ("5000", receives[0].Arg("timeout"));
 }
@@ -455,7 +449,7 @@ TEST_F(QbApiSim, SnmpRulesIgnoreCommandsSentWithoutAGetRequest)
     std::vector<BYTE> reply;
     EXPECT_EQ(5, SendText(net, std::string("pj\x01\x00\x01", 5)));
     EXPECT_EQ(-10, ReadReply(net, reply)) << "the printer's SNMP agent drops what is not SNMP";
-    EXPECT_EQ("ignored", Sim().Calls("QBSend").back().Detail("reply"));
+    EXPECT_EQ("ignored", PrinterSim().Calls("QBSend").back().Detail("reply"));
     EXPECT_EQ(5, SendText(net, std::string("pe\x01\x00\x01", 5)));
     EXPECT_EQ(6, ReadReply(net, reply)) << "a raw rule answers as it is, on any channel";
     EXPECT_EQ("pe:01;", Bytes(reply));
@@ -485,7 +479,7 @@ TEST_F(QbApiSim, LateReplyMissesAShortReceiveAndCanStillBeRead)
     ASSERT_EQ(10, SendText(usb, ex));
     std::vector<BYTE> reply;
     EXPECT_EQ(-10, ReadReplyWithin(usb, 20, reply)) << "the receive gives up before the reply is there";
-    EXPECT_EQ("1", Sim().Calls("QBReceive").back().Detail("late"));
+    EXPECT_EQ("1", PrinterSim().Calls("QBReceive").back().Detail("late"));
     EXPECT_EQ(6, ReadReplyWithin(usb, 5000, reply)) << "a longer receive waits for it";
     EXPECT_EQ("ex:OK;", Bytes(reply));
 
@@ -510,7 +504,7 @@ TEST_F(QbApiSim, CancelEndsAWaitingReceive)
     EXPECT_EQ(0, api.ReceiveCancel(usb));
     receiver.join();
     EXPECT_EQ(-10, result) << "the reply would have come within the receive's time";
-    const std::vector<QbSimCall> receives = Sim().Calls("QBReceive");
+    const std::vector<QbSimCall> receives = PrinterSim().Calls("QBReceive");
     ASSERT_EQ(1u, receives.size());
     EXPECT_EQ("1", receives[0].Detail("cancelled"));
 }
@@ -550,7 +544,7 @@ TEST_F(QbApiSim, DelayedCallDoesNotHoldOthersUp)
     int channelSize = 0;
     EXPECT_EQ(-4, api.GetAvailableChannel(1, g_printer, nullptr, &channelSize));
     slow.join();
-    const std::vector<QbSimCall> log = Sim().ReadLog();
+    const std::vector<QbSimCall> log = PrinterSim().ReadLog();
     std::vector<std::string> order;
     for (const QbSimCall& c : log)
         if (c.function != "QBInitialize")
@@ -564,7 +558,7 @@ TEST_F(QbApiSim, BadScenarioFailsEveryCallAndSaysWhy)
 {
     Use("deviceid \"MDL:SM-1;\"\nchanel 4 0x8007\n");
     EXPECT_EQ(QBSIM_BAD_SCENARIO, api.Initialize());
-    const std::vector<QbSimCall> calls = Sim().Calls("QBInitialize");
+    const std::vector<QbSimCall> calls = PrinterSim().Calls("QBInitialize");
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ("line 2: unknown directive: chanel", calls[0].Detail("scenario"));
 }
@@ -617,10 +611,10 @@ TEST_F(QbApiSim, SecondProcessSharesThePrinter)
     EXPECT_EQ("third", Bytes(bytes));
 
     std::set<DWORD> processes;
-    for (const QbSimCall& c : Sim().Calls("QBGetStatus"))
+    for (const QbSimCall& c : PrinterSim().Calls("QBGetStatus"))
         processes.insert(c.pid);
     EXPECT_EQ(2u, processes.size());
-    const std::vector<QbSimCall> sends = Sim().Calls("QBSend");
+    const std::vector<QbSimCall> sends = PrinterSim().Calls("QBSend");
     ASSERT_EQ(1u, sends.size());
     EXPECT_NE(GetCurrentProcessId(), sends[0].pid);
     EXPECT_EQ(HexText(std::string("pj\x01\x00\x01", 5)), sends[0].Arg("data"));

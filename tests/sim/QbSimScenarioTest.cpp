@@ -1,4 +1,4 @@
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "QbSimScenario.h"
 #include <gtest/gtest.h>
 
@@ -236,18 +236,18 @@ TEST(QbSimControl, LogLinesParse)
     };
     for (const Case& c : cases) {
         QbSimCall call;
-        ASSERT_TRUE(CQbSimControl::ParseLogLine(c.line, call)) << c.name;
+        ASSERT_TRUE(CSimControl::ParseLogLine(c.line, call)) << c.name;
         EXPECT_EQ(12u, call.pid) << c.name;
         EXPECT_EQ(34u, call.tid) << c.name;
         EXPECT_EQ(c.function, call.function) << c.name;
         EXPECT_EQ(c.result, call.result) << c.name;
     }
     QbSimCall call;
-    ASSERT_TRUE(CQbSimControl::ParseLogLine(cases[1].line, call));
+    ASSERT_TRUE(CSimControl::ParseLogLine(cases[1].line, call));
     EXPECT_EQ("Sim A\"", call.Arg("name"));
     EXPECT_EQ("27", call.Detail("size"));
     EXPECT_EQ(-4, call.Result());
-    EXPECT_FALSE(CQbSimControl::ParseLogLine("12 34 QBInitialize", call));
+    EXPECT_FALSE(CSimControl::ParseLogLine("12 34 QBInitialize", call));
 }
 
 } // namespace

@@ -367,6 +367,17 @@ std::wstring CDriverFixture::AddDriverFile(const std::wstring& suffix, const std
     return path;
 }
 
+std::wstring CDriverFixture::AddProgramFile(const std::wstring& suffix, const std::wstring& fileName)
+{
+    const std::wstring source = ProgramDir() + L"\\" + fileName;
+    const std::string bytes = ReadWholeFile(source);
+    if (bytes.empty()) {
+        Fail("cannot read " + Narrow(source));
+        return std::wstring();
+    }
+    return AddDriverFile(suffix, bytes);
+}
+
 bool CDriverFixture::Remove()
 {
     bool all = true;
@@ -402,4 +413,12 @@ bool CDriverFixture::SetDriverDword(LPCWSTR name, DWORD value) const
     const LONG result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
+}
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return in ? bytes.str() : std::string();
 }

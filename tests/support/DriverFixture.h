@@ -68,6 +68,9 @@ public:
     // names "R.DLL" as ResDll and "B.DLL" as BmpDll). Removed with the rest.
     // Returns the full path, empty on failure (see Error()).
     std::wstring AddDriverFile(const std::wstring& suffix, const std::string& content);
+    // AddDriverFile with a copy of a file of the program's folder (a stand-in
+    // of the build); empty also when that file cannot be read.
+    std::wstring AddProgramFile(const std::wstring& suffix, const std::wstring& fileName);
     // Replace the installed install script or model data file with text whose
     // fields between at-signs are filled in as in the templates ("@DRIVER@",
     // "@MODEL_FILE@", "@MODEL_ID@", "@RES_DLL@"...). False with Error().
@@ -121,6 +124,9 @@ private:
 
 // Narrow text of a wide one (UTF-8), for assertion messages.
 std::string Narrow(const std::wstring& text);
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path);
 
 // Sets or clears the printer's attribute "work offline" (kept by the spooler,
 // so other processes see it too); false when it cannot.

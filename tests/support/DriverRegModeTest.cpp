@@ -1,6 +1,6 @@
 // Switching the driver registry mode: counted, thread-safe, one library.
 #include "DriverRegMode.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "RegistryKey.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -8,21 +8,19 @@
 
 namespace {
 
-class DriverRegModeTest : public ::testing::Test
+struct DriverRegModeTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"RegModeMain"; }
+};
+
+class DriverRegModeTest : public CDriverSuite<DriverRegModeTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"RegModeMain");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
+        CDriverSuite::SetUpTestSuite();
         ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
         ASSERT_TRUE(s_fixture->SetDriverDword(L"Timer", 30));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
     }
     void TearDown() override
     {
@@ -37,13 +35,7 @@ protected:
         CHklmRegistryKey key(s_fixture->DriverKeyPath().c_str());
         return key.IsThroughLibrary() ? key.GetDword(L"Timer") : 0;
     }
-
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
 };
-
-CDriverFixture* DriverRegModeTest::s_fixture = nullptr;
-std::wstring DriverRegModeTest::s_printer;
 
 TEST_F(DriverRegModeTest, EnablingTwiceLoadsOnceAndNeedsTwoDisables)
 {

@@ -1,6 +1,6 @@
 // The tray program's binding: its own set on the heap, read-only machine-wide
 // keys. A process-wide switch, so it has a test program of its own.
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "DriverRegMode.h"
 #include "RegModuleSet.h"
 #include "RegistryKey.h"
@@ -8,25 +8,21 @@
 
 namespace {
 
-class DriverRegModeTrayTest : public ::testing::Test
+struct DriverRegModeTrayTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"RegModeTray"; }
+};
+
+class DriverRegModeTrayTest : public CDriverSuite<DriverRegModeTrayTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"RegModeTray");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
+        CDriverSuite::SetUpTestSuite();
+        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
         ASSERT_TRUE(s_fixture->SetDriverDword(L"Timer", 45));
     }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-
-    static CDriverFixture* s_fixture;
 };
-
-CDriverFixture* DriverRegModeTrayTest::s_fixture = nullptr;
 
 TEST_F(DriverRegModeTrayTest, WorksOnlyThroughTheHeapSetOnceMade)
 {

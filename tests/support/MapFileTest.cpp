@@ -597,13 +597,13 @@ protected:
         DriverFixtureOptions options;
         options.installExtra = "REGENTER=DRV,\"MapFileName\",\"IkwMapFileTest_DriverMap\"";
         s_named.reset(new CDriverFixture(L"MapFileNamed", options));
-        s_namedPrinter = s_named->Install() ? s_named->InstallPrinter(L"P") : L"";
+        s_namedPrinter = s_named->InstallWithPrinter(L"P");
         DriverFixtureOptions tooLong;
         tooLong.installExtra = "REGENTER=DRV,\"MapFileName\",\"" + std::string(260, 'M') + "\"";
         s_tooLong.reset(new CDriverFixture(L"MapFileLong", tooLong));
-        s_tooLongPrinter = s_tooLong->Install() ? s_tooLong->InstallPrinter(L"P") : L"";
+        s_tooLongPrinter = s_tooLong->InstallWithPrinter(L"P");
         s_plain.reset(new CDriverFixture(L"MapFilePlain"));
-        s_plainPrinter = s_plain->Install() ? s_plain->InstallPrinter(L"P") : L"";
+        s_plainPrinter = s_plain->InstallWithPrinter(L"P");
     }
     static void TearDownTestSuite()
     {

@@ -77,12 +77,6 @@ long long EntryNumber(const std::wstring& path)
     return std::stoll(path.substr(slash + 2));
 }
 
-std::string ReadFileBytes(const std::wstring& path)
-{
-    std::ifstream file(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Opening the printer named g_refused fails with g_refusedError; every other
 // printer opens for real, so entries of other programs are judged as always.
 std::wstring g_refused;
@@ -130,7 +124,7 @@ protected:
         ASSERT_TRUE(m_fixture->Install()) << m_fixture->Error();
         m_printer = m_fixture->InstallPrinter(L"P");
         ASSERT_FALSE(m_printer.empty()) << m_fixture->Error();
-        const std::string library = ReadFileBytes(CDriverFixture::ProgramDir() + L"\\PRNSIM.DLL");
+        const std::string library = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\PRNSIM.DLL");
         ASSERT_FALSE(library.empty());
         ASSERT_FALSE(m_fixture->AddDriverFile(L"PRN.DLL", library).empty()) << m_fixture->Error();
         WriteModel("PrnDll=" + Narrow(FileName(L"PRN.DLL")) + "\n" + modelSection);
@@ -472,7 +466,7 @@ TEST_F(TargetEntryTest, ResultOfThePrinterLibraryIsPassedOn)
 TEST_F(TargetEntryTest, PrinterLibraryThatCannotServe)
 {
     InstallDriver();
-    const std::string regModule = ReadFileBytes(m_fixture->RegModulePath());
+    const std::string regModule = ReadWholeFile(m_fixture->RegModulePath());
     ASSERT_FALSE(regModule.empty());
     ASSERT_FALSE(m_fixture->AddDriverFile(L"OTHER.DLL", regModule).empty()) << m_fixture->Error();
     ASSERT_FALSE(m_fixture->AddDriverFile(L"TEXT.DLL", "not a library").empty()) << m_fixture->Error();

@@ -24,14 +24,6 @@ const wchar_t kMonitorLibrary[] = L"ikwmon32.dll";
 const wchar_t kTrayProgram[] = L"ikwtray32.exe";
 #endif
 
-std::string ReadFileBytes(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return in ? bytes.str() : std::string();
-}
-
 template <typename Condition>
 bool WaitFor(Condition condition, DWORD milliseconds)
 {
@@ -153,7 +145,7 @@ DWORD CTrayProcess::ExitCode() const
 
 std::vector<std::string> CTrayProcess::Records() const
 {
-    return m_record.empty() ? std::vector<std::string>() : SplitLines(ReadFileBytes(m_record));
+    return m_record.empty() ? std::vector<std::string>() : SplitLines(ReadWholeFile(m_record));
 }
 
 int CTrayProcess::CountRecords(const std::string& prefix) const
@@ -250,7 +242,7 @@ std::vector<std::string> CTrayProcess::AppLog() const
 {
     char prefix[16];
     snprintf(prefix, sizeof(prefix), "%04lX;", static_cast<unsigned long>(m_pid));
-    const std::string log = ReadFileBytes(std::wstring(GetLogFilePath(L"IKWICON.LOG")));
+    const std::string log = ReadWholeFile(std::wstring(GetLogFilePath(L"IKWICON.LOG")));
     std::vector<std::string> lines;
     if (!m_pid || log.size() < m_logStart)
         return lines;
@@ -404,8 +396,7 @@ bool CTrayDriver::Install()
         {L"SORVSIM.DLL", L"S.DLL"},    {L"UTILSIM.DLL", L"U.DLL"}, {L"IKWRES_RTL.DLL", L"H.DLL"},
     };
     for (const auto& file : files) {
-        const std::string bytes = ReadFileBytes(ProgramFolder() + L"\\" + file.source);
-        if (bytes.empty() || m_fixture.AddDriverFile(file.suffix, bytes).empty())
+        if (m_fixture.AddProgramFile(file.suffix, file.source).empty())
             return Fail("cannot copy " + Narrow(file.source));
     }
     return SetModelLines(m_modelLines);
@@ -442,8 +433,7 @@ std::string CTrayDriver::FileName(const std::string& suffix) const
 
 std::wstring CTrayDriver::InstallTrayProgram()
 {
-    const std::string bytes = ReadFileBytes(ProgramFolder() + L"\\" + kTrayProgram);
-    const std::wstring path = bytes.empty() ? std::wstring() : m_fixture.AddDriverFile(L"T.EXE", bytes);
+    const std::wstring path = m_fixture.AddProgramFile(L"T.EXE", kTrayProgram);
     if (path.empty()) {
         Fail("cannot copy the tray program");
         return path;

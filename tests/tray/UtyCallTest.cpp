@@ -5,9 +5,9 @@
 // a running call without hanging when the utility sends to its windows.
 #include "MainFrame.h"
 #include "NamedObject.h"
+#include "SimControls.h"
 #include "TargetEntry.h"
 #include "TrayTestKit.h"
-#include "UtilSimControl.h"
 #include "UtyCall.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -27,7 +27,6 @@ protected:
         std::string error;
         s_driver = BeginTraySuite(kDesktop, L"UtyCall", kModelLines, &error);
         ASSERT_NE(nullptr, s_driver) << error;
-        s_utility = new CUtilSimControl(CUtilSimControl::ForThisProcess(L"UtyCallTest"));
         // Utility items: the library by full path with each id; 925 names a
         // full path where no library is, 928 names it by its bare file name
         // (taken from the install folder), 929 by a relative path (refused).
@@ -42,16 +41,10 @@ protected:
         lines += "REGENTER=MNU,\"929\",\"sub\\" + library + " /U2\"\r\n";
         ASSERT_TRUE(s_driver->SetInstallLines("", lines)) << s_driver->Error();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_utility;
-        s_utility = nullptr;
-        EndTraySuite(s_driver);
-    }
+    static void TearDownTestSuite() { EndTraySuite(s_driver); }
     void SetUp() override
     {
-        ASSERT_TRUE(s_utility->SetScenario(""));
-        s_utility->ClearLog();
+        ASSERT_TRUE(UtilitySim().StartScenario(""));
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_printer = s_driver->Fixture().InstallPrinter(std::wstring(test.begin(), test.end()));
         ASSERT_FALSE(m_printer.empty()) << s_driver->Fixture().Error();
@@ -59,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        s_utility->SetScenario("");
+        UtilitySim().SetScenario("");
         const std::wstring entry = TargetEntryPath(m_printer);
         if (!entry.empty())
             DeleteTargetKeyTree(entry.c_str());
@@ -91,13 +84,11 @@ protected:
     }
 
     static CTrayDriver* s_driver;
-    static CUtilSimControl* s_utility;
     std::wstring m_printer;
     std::wstring m_model;
 };
 
 CTrayDriver* UtyCallTest::s_driver = nullptr;
-CUtilSimControl* UtyCallTest::s_utility = nullptr;
 
 TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
 {
@@ -124,7 +115,7 @@ TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
     int ended = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s_utility->ClearLog();
+        UtilitySim().ClearLog();
         const int logged = tray.CountAppLog(c.log);
         ASSERT_TRUE(Post(WM_COMMAND, c.command));
         ASSERT_TRUE(tray.WaitForAppLog(c.log, logged + 1));
@@ -138,10 +129,10 @@ TEST_F(UtyCallTest, EachIdCallsItsFunctionWithThePrinterAndEmptyTexts)
         ReleaseSemaphore(semaphore, 1, nullptr);
         CloseHandle(semaphore);
         if (!c.function) {
-            EXPECT_TRUE(s_utility->ReadLog().empty());
+            EXPECT_TRUE(UtilitySim().ReadLog().empty());
             continue;
         }
-        const std::vector<QbSimCall> calls = s_utility->Calls(c.function);
+        const std::vector<QbSimCall> calls = UtilitySim().Calls(c.function);
         ASSERT_EQ(1u, calls.size());
         EXPECT_EQ(Narrow(m_printer), calls[0].Arg("printer"));
         EXPECT_EQ("", calls[0].Arg("text1"));
@@ -192,18 +183,18 @@ TEST_F(UtyCallTest, SecondClickWhileOneRunsDoesNothing)
 {
     CTrayProcess tray = Start();
     ASSERT_TRUE(Running(tray));
-    ASSERT_TRUE(s_utility->SetScenario("hold UtCleanHeadW\n"));
+    ASSERT_TRUE(UtilitySim().SetScenario("hold UtCleanHeadW\n"));
     ASSERT_TRUE(Post(WM_COMMAND, 921));
-    ASSERT_TRUE(s_utility->WaitForHold("UtCleanHeadW", kTrayWait));
+    ASSERT_TRUE(UtilitySim().WaitForHold("UtCleanHeadW", kTrayWait));
     ASSERT_TRUE(Post(WM_COMMAND, 921));
     ASSERT_TRUE(Post(WM_COMMAND, 920));
     ASSERT_TRUE(tray.WaitForAppLog("CUtyCall::StartUtyCall", 3));
     // The checks of the timers stand still meanwhile.
     EXPECT_TRUE(tray.WaitForAppLog("return utility executing", 2));
-    ASSERT_TRUE(s_utility->SetScenario(""));
+    ASSERT_TRUE(UtilitySim().SetScenario(""));
     ASSERT_TRUE(tray.WaitForAppLog(kCallEnded));
-    EXPECT_EQ(1u, s_utility->Calls("UtCleanHeadW").size());
-    EXPECT_EQ(0u, s_utility->Calls("UtPrintNozzleTestPatternW").size());
+    EXPECT_EQ(1u, UtilitySim().Calls("UtCleanHeadW").size());
+    EXPECT_EQ(0u, UtilitySim().Calls("UtPrintNozzleTestPatternW").size());
     EXPECT_EQ(1, tray.CountAppLog(kCallEnded));
     Remove(tray);
 }
@@ -224,17 +215,17 @@ TEST_F(UtyCallTest, SemaphoreIsSharedWithOtherProcesses)
         ReleaseSemaphore(semaphore, 1, nullptr);
         CloseHandle(semaphore);
         EXPECT_EQ(0, tray.CountAppLog("CUtyCall::UtyCallMain"));
-        EXPECT_TRUE(s_utility->ReadLog().empty());
+        EXPECT_TRUE(UtilitySim().ReadLog().empty());
     }
     {
         SCOPED_TRACE("the tray's call holds it: another process sees it taken");
-        ASSERT_TRUE(s_utility->SetScenario("hold UtCleanHeadW\n"));
+        ASSERT_TRUE(UtilitySim().SetScenario("hold UtCleanHeadW\n"));
         ASSERT_TRUE(Post(WM_COMMAND, 921));
-        ASSERT_TRUE(s_utility->WaitForHold("UtCleanHeadW", kTrayWait));
+        ASSERT_TRUE(UtilitySim().WaitForHold("UtCleanHeadW", kTrayWait));
         const HANDLE semaphore = OpenSemaphoreOfPrinter();
         ASSERT_NE(nullptr, semaphore);
         EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(semaphore, 0));
-        ASSERT_TRUE(s_utility->SetScenario(""));
+        ASSERT_TRUE(UtilitySim().SetScenario(""));
         ASSERT_TRUE(tray.WaitForAppLog(kCallEnded));
         EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(semaphore, kTrayWait)) << "given back";
         ReleaseSemaphore(semaphore, 1, nullptr);
@@ -247,22 +238,22 @@ TEST_F(UtyCallTest, ProgramEndsOnlyWhenTheUtilityReturnsEvenIfItSendsToTheProgra
 {
     CTrayProcess tray = Start();
     ASSERT_TRUE(Running(tray));
-    ASSERT_TRUE(s_utility->SetScenario("hold UtCleanHeadW\nsend UtCleanHeadW\n"));
+    ASSERT_TRUE(UtilitySim().SetScenario("hold UtCleanHeadW\nsend UtCleanHeadW\n"));
     ASSERT_TRUE(Post(WM_COMMAND, 921));
-    ASSERT_TRUE(s_utility->WaitForHold("UtCleanHeadW", kTrayWait));
+    ASSERT_TRUE(UtilitySim().WaitForHold("UtCleanHeadW", kTrayWait));
     ASSERT_TRUE(Post(WM_CLOSE));
     ASSERT_TRUE(tray.WaitForAppLog("WM_DESTROY"));
     EXPECT_FALSE(tray.WaitForExit(1000)) << "ended in the middle of the maintenance function";
     EXPECT_EQ(0, tray.CountRecords("notify delete"));
     // The call goes on: it sends to the program's windows, which the
     // program's end must answer, then returns.
-    ASSERT_TRUE(s_utility->SetScenario("send UtCleanHeadW\n"));
+    ASSERT_TRUE(UtilitySim().SetScenario("send UtCleanHeadW\n"));
     ASSERT_TRUE(tray.WaitForExit()) << "the end and the utility wait for each other";
     EXPECT_EQ(0u, tray.ExitCode());
-    const std::vector<QbSimCall> sent = s_utility->Calls("Sent");
+    const std::vector<QbSimCall> sent = UtilitySim().Calls("Sent");
     ASSERT_EQ(1u, sent.size());
     EXPECT_GE(sent[0].Result(), 1) << "the program's window was reached";
-    EXPECT_EQ(1u, s_utility->Calls("UtCleanHeadW").size());
+    EXPECT_EQ(1u, UtilitySim().Calls("UtCleanHeadW").size());
     EXPECT_EQ(1, tray.CountRecords("notify delete 1")) << "then the tear-down";
 }
 

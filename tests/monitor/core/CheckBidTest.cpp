@@ -2,7 +2,8 @@
 // values, the shared-port test of the request router and the monitoring
 // permission per generation, against the real registry, the driver's
 // install script and the stand-in agent control library.
-#include "AgentSimControl.h"
+#include "AgentSimScenario.h"
+#include "SimControl.h"
 #include "AgentTestDriver.h"
 #include "CheckBid.h"
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ const AllowedCase kAllowedCases[] = {
 
 TEST_F(CheckBidTest, MonitoringAllowedByGeneration)
 {
-    CAgentSimControl sim = CAgentSimControl::ForThisProcess(L"CheckBidTest");
+    CSimControl sim = CSimControl::ForThisProcess(kAgentSimFile, L"CheckBidTest");
     for (const AllowedCase& c : kAllowedCases) {
         SCOPED_TRACE(c.name);
         const std::string lines = c.agentLibrary ? s_driver->AgentLines(c.agentLibrary == 2) : "";

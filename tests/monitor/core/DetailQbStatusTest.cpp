@@ -9,6 +9,7 @@
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "ResultWindow.h"
+#include "SimControls.h"
 #include "StatusStore.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
@@ -19,12 +20,6 @@
 namespace {
 
 const DWORD kTick = 100; // one second of the thread, divided by 10
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"DetailQbStatusTest");
-    return control;
-}
 
 struct DetailQbStatusTestTag
 {
@@ -78,8 +73,8 @@ protected:
     static void Scenario(const std::string& channels, const std::string& extra = "",
                          const char* deviceId = "MFG:Sim;MDL:ikwtest;")
     {
-        ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"") + deviceId + "\"\n" + channels + kStatusLine + extra));
-        Sim().ClearLog();
+        ASSERT_TRUE(PrinterSim().StartScenario(std::string("deviceid \"") + deviceId + "\"\n" + channels + kStatusLine +
+                                               extra));
     }
     static std::wstring EntryPath()
     {
@@ -151,7 +146,7 @@ TEST_F(DetailQbStatusTest, ReadsThePrinterAndStoresTheReplyInItsEntry)
     EXPECT_EQ(kReply, std::string(reinterpret_cast<const char*>(stored), size));
     delete[] stored;
     EXPECT_EQ(0x10000005u, entry.GetDword(L"Channel", 0));
-    for (const QbSimCall& c : Sim().Calls("QBGetStatus")) {
+    for (const QbSimCall& c : PrinterSim().Calls("QBGetStatus")) {
         if (c.Arg("buffer") != "null") {
             EXPECT_EQ("zeroed", c.Arg("buffer"));
         }
@@ -175,8 +170,8 @@ TEST_F(DetailQbStatusTest, ModelCheckedAtEveryCheckUntilItMatches)
     };
     int n = 0;
     for (const ModelCase& c : cases) {
-        ASSERT_TRUE(Sim().SetScenario(std::string(c.deviceIdLine) + "channel 0x10000005 0x0007\n" + kStatusLine));
-        Sim().ClearLog();
+        ASSERT_TRUE(
+            PrinterSim().StartScenario(std::string(c.deviceIdLine) + "channel 0x10000005 0x0007\n" + kStatusLine));
         CResultWindow window(WM_RESULT_QBDEVICEID, WM_RESULT_QBSTATUS);
         // A name per case: the binding keeps one device ID per name.
         const std::wstring name = L"Sim Model " + std::to_wstring(++n);
@@ -187,7 +182,7 @@ TEST_F(DetailQbStatusTest, ModelCheckedAtEveryCheckUntilItMatches)
             EXPECT_EQ(static_cast<UINT>(WM_RESULT_QBDEVICEID), m.message) << c.name;
             EXPECT_EQ(c.result, Result(m)) << c.name;
         }
-        EXPECT_TRUE(Sim().Calls("QBOpenChannel").empty()) << c.name << ": no read for another model";
+        EXPECT_TRUE(PrinterSim().Calls("QBOpenChannel").empty()) << c.name << ": no read for another model";
     }
 }
 
@@ -202,7 +197,7 @@ TEST_F(DetailQbStatusTest, AHandleOfZeroIsOpenedAgainAtTheNextCheck)
     EXPECT_EQ(static_cast<UINT>(WM_RESULT_QBSTCHANNEL), window.Messages()[0].message);
     EXPECT_EQ(1, Result(window.Messages()[0])) << "the result of the check";
     EXPECT_EQ(static_cast<UINT>(WM_RESULT_QBSTATUS), window.Messages()[1].message);
-    EXPECT_EQ(2u, Sim().Calls("QBOpenChannel").size());
+    EXPECT_EQ(2u, PrinterSim().Calls("QBOpenChannel").size());
 }
 
 TEST_F(DetailQbStatusTest, NoStatusChannelIsReportedAtEveryCheck)
@@ -261,7 +256,7 @@ TEST_F(DetailQbStatusTest, WhilePrintingTheStoredReplyIsTaken)
         } else {
             EXPECT_EQ(1u, window.Messages().size()) << c.name << ": once; then the state says taken";
         }
-        EXPECT_TRUE(Sim().Calls("QBGetStatus").empty()) << c.name << ": the printer is not read while printing";
+        EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty()) << c.name << ": the printer is not read while printing";
     }
 }
 
@@ -377,17 +372,17 @@ TEST_F(DetailQbStatusTest, EndKeepsItsBoundWhileTheLibraryHangs)
     CResultWindow window(WM_RESULT_QBDEVICEID, WM_RESULT_QBSTATUS);
     std::unique_ptr<CDetailQbStatus> status = Start(window);
     const DWORD start = GetTickCount();
-    while (Sim().Calls("QBOpenChannel").empty() && GetTickCount() - start < 5000)
+    while (PrinterSim().Calls("QBOpenChannel").empty() && GetTickCount() - start < 5000)
         window.Pump(10);
     window.Pump(kTick); // the worker is in QBGetStatus now
     status->EndStatusThread(1);
-    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty()) << "the end did not wait for the hanging call";
+    EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty()) << "the end did not wait for the hanging call";
     status->CloseChannel();
     status.reset();
-    while ((Sim().Calls("QBGetStatus").empty() || s_driver->LibraryLoaded()) && GetTickCount() - start < 10000)
+    while ((PrinterSim().Calls("QBGetStatus").empty() || s_driver->LibraryLoaded()) && GetTickCount() - start < 10000)
         window.Pump(20);
     EXPECT_FALSE(s_driver->LibraryLoaded()) << "the given-up worker let the library go once it came back";
-    EXPECT_EQ(1u, Sim().Calls("QBGetStatus").size()) << "a given-up worker reads nothing more";
+    EXPECT_EQ(1u, PrinterSim().Calls("QBGetStatus").size()) << "a given-up worker reads nothing more";
     EXPECT_TRUE(window.Messages().empty()) << "nor does it report";
     EXPECT_TRUE(EntryPath().empty()) << "nor does it store";
 }

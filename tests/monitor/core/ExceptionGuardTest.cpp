@@ -3,7 +3,7 @@
 // the same time.
 #include "ExceptionGuard.h"
 #include "QbSimApi.h"
-#include "QbSimControl.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
@@ -272,8 +272,7 @@ protected:
     void SetUp() override
     {
         ExceptionGuard::SetUp();
-        static CQbSimControl control = CQbSimControl::ForThisProcess(L"ExceptionGuardTest");
-        sim = &control;
+        sim = &PrinterSim();
         sim->ClearLog();
         ASSERT_TRUE(api.Load(L"QBAPI.DLL"));
     }
@@ -288,7 +287,7 @@ protected:
         return CExceptionGuard::Run(trace, name, [=] { return call(1, "Sim A", buffer, size); });
     }
 
-    CQbSimControl* sim = nullptr;
+    CSimControl* sim = nullptr;
     CQbSimApi api;
 };
 

@@ -3,7 +3,7 @@
 // vertical form, a printer that cannot be opened, and the name tables against
 // the colour table of the status object.
 #include "InkNameInfo.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "MonitorGlobals.h"
 #include "PrinterStatus.h"
 #include "ResourceIds.h"
@@ -19,21 +19,23 @@ HMODULE LoadResourceLibrary(LPCWSTR file)
     return LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\" + file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
 }
 
-class InkNameInfoTest : public ::testing::Test
+struct InkNameInfoTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"InkNames"; }
+};
+
+class InkNameInfoTest : public CDriverSuite<InkNameInfoTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"InkNames");
-        if (s_fixture->Install())
-            s_printer = s_fixture->InstallPrinter(L"P");
+        CDriverSuite::SetUpTestSuite();
         s_english = LoadResourceLibrary(L"IKWRES_ENU.DLL");
         s_japanese = LoadResourceLibrary(L"IKWRES_JPN.DLL");
     }
     static void TearDownTestSuite()
     {
-        delete s_fixture;
-        s_fixture = nullptr;
+        CDriverSuite::TearDownTestSuite();
         FreeLibrary(s_english);
         FreeLibrary(s_japanese);
     }
@@ -63,15 +65,11 @@ protected:
         return text;
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static HMODULE s_english;
     static HMODULE s_japanese;
     HMODULE m_savedModule = nullptr;
 };
 
-CDriverFixture* InkNameInfoTest::s_fixture = nullptr;
-std::wstring InkNameInfoTest::s_printer;
 HMODULE InkNameInfoTest::s_english = nullptr;
 HMODULE InkNameInfoTest::s_japanese = nullptr;
 

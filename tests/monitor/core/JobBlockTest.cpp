@@ -164,7 +164,7 @@ protected:
 // its wait reasons, and lets go when the job has ended.
 TEST_F(JobBlockHandOver, APrintToFileJobIsFollowedUntilItEnds)
 {
-    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestFollow");
+    CPgSimControl sim(CSimControl::ForThisProcess(kPgSimFile, L"JobBlockTestFollow"));
     ASSERT_TRUE(sim.SetScenario(FileJobScenario("info 7 203 dword 0x00000004\n")));
     ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
     ASSERT_TRUE(WaitUntil([&] { return !sim.Sets(203).empty(); })) << "the wait reason was never settled";
@@ -182,7 +182,7 @@ TEST_F(JobBlockHandOver, APrintToFileJobIsFollowedUntilItEnds)
 // A job that never ends is let go after the time limit.
 TEST_F(JobBlockHandOver, AJobThatNeverEndsIsLetGo)
 {
-    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestLimit");
+    CPgSimControl sim(CSimControl::ForThisProcess(kPgSimFile, L"JobBlockTestLimit"));
     ASSERT_TRUE(sim.SetScenario(FileJobScenario()));
     g_clockAhead = 0;
     SystemCalls().pfnGetTickCount = MovedClock;
@@ -199,7 +199,7 @@ TEST_F(JobBlockHandOver, AJobThatNeverEndsIsLetGo)
 // Ending the print-to-file job's meter stops no other meter of the process.
 TEST_F(JobBlockHandOver, TheFollowStopsNoOtherMeter)
 {
-    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestOthers");
+    CPgSimControl sim(CSimControl::ForThisProcess(kPgSimFile, L"JobBlockTestOthers"));
     ASSERT_TRUE(sim.SetScenario(FileJobScenario()));
     CProgressMeter other;
     ASSERT_EQ(1, other.Initialize(L"Sim File", L"FILE:"));
@@ -223,7 +223,7 @@ BOOL WINAPI FailInitialize(LPCRITICAL_SECTION, DWORD)
 
 TEST(JobBlockTest, AMeterThatCannotStartTakesNoJob)
 {
-    CPgSimControl sim = CPgSimControl::ForThisProcess(L"JobBlockTestNoMeter");
+    CPgSimControl sim(CSimControl::ForThisProcess(kPgSimFile, L"JobBlockTestNoMeter"));
     SystemCalls().pfnInitializeCriticalSectionAndSpinCount = FailInitialize;
     const int result = WaitForPrintingCompletion(L"Sim File", L"FILE:", 12);
     RestoreSystemCalls();

@@ -2,7 +2,7 @@
 // simulated driver in the test prefix's spooler.
 #include "PrinterNames.h"
 #include "DriverFiles.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -38,28 +38,12 @@ TEST(PrinterNamesTest, FriendlyNameIsSplitAtTheFirstComma)
     }
 }
 
-class PrinterNamesSpoolerTest : public ::testing::Test
+struct PrinterNamesSpoolerTestTag : DriverSuiteTag
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = new CDriverFixture(L"PrnNames");
-        if (s_fixture->Install())
-            s_printer = s_fixture->InstallPrinter(L"P");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-    void SetUp() override { ASSERT_FALSE(s_printer.empty()) << s_fixture->Error(); }
-
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
+    static const wchar_t* Variant() { return L"PrnNames"; }
 };
 
-CDriverFixture* PrinterNamesSpoolerTest::s_fixture = nullptr;
-std::wstring PrinterNamesSpoolerTest::s_printer;
+using PrinterNamesSpoolerTest = CDriverSuite<PrinterNamesSpoolerTestTag>;
 
 TEST_F(PrinterNamesSpoolerTest, RealNameComesFromTheSpooler)
 {

@@ -4,7 +4,7 @@
 // configured, a model name that looks like a format), the EMF test of spooled
 // jobs and the copies of the buffer and the trouble-shooting record.
 #include "PrinterStatus.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "InkNameInfo.h"
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
@@ -52,14 +52,17 @@ StatusBuffer CartridgeBuffer(DWORD inkMask, DWORD warningMask)
     return buffer;
 }
 
-class PrinterStatusServicesTest : public ::testing::Test
+struct PrinterStatusServicesTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"StatusServices"; }
+};
+
+class PrinterStatusServicesTest : public CDriverSuite<PrinterStatusServicesTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"StatusServices");
-        if (s_fixture->Install())
-            s_printer = s_fixture->InstallPrinter(L"P");
+        CDriverSuite::SetUpTestSuite();
         s_english = LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr,
                                    LOAD_LIBRARY_AS_DATAFILE);
         wchar_t folder[MAX_PATH];
@@ -68,8 +71,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        delete s_fixture;
-        s_fixture = nullptr;
+        CDriverSuite::TearDownTestSuite();
         FreeLibrary(s_english);
         DeleteFileW(s_modelFile.c_str());
     }
@@ -121,14 +123,10 @@ protected:
         return L"?model=" + std::wstring(L"SM-1") + L"&nation=" + std::to_wstring(nation == -1 ? 0 : nation);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static HMODULE s_english;
     static std::wstring s_modelFile;
 };
 
-CDriverFixture* PrinterStatusServicesTest::s_fixture = nullptr;
-std::wstring PrinterStatusServicesTest::s_printer;
 HMODULE PrinterStatusServicesTest::s_english = nullptr;
 std::wstring PrinterStatusServicesTest::s_modelFile;
 

@@ -3,13 +3,13 @@
 // test's (Wine's spooler keeps none) and the notice window is a real window
 // of the test thread.
 #include "BaseInfo.h"
-#include "DriverFixture.h"
-#include "PgSimControl.h"
+#include "DriverSuite.h"
 #include "ProgressInfo.h"
 #include "ProgressMeter.h"
 #include "PmServiceStandIn.h"
 #include "QbSimStore.h"
 #include "RegistryKey.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include "Waits.h"
@@ -22,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-CPgSimControl& Sim()
-{
-    static CPgSimControl control = CPgSimControl::ForThisProcess(L"ProgressMeterTest");
-    return control;
-}
 
 // The spooler's jobs, as GetJobW reports them to the meter's worker.
 CRITICAL_SECTION g_spoolerLock;
@@ -121,7 +115,7 @@ std::string Hex(DWORD value)
 std::vector<std::string> SettledValues()
 {
     std::vector<std::string> values;
-    for (const QbSimCall& call : Sim().Sets(203))
+    for (const QbSimCall& call : ProgressSim().Sets(203))
         values.push_back(call.Arg("data"));
     return values;
 }
@@ -131,7 +125,7 @@ std::vector<std::string> SettledValues()
 std::vector<std::string> LoadAttempts()
 {
     std::vector<std::string> attempts;
-    for (const QbSimCall& call : Sim().Calls("DllMain"))
+    for (const QbSimCall& call : ProgressSim().Calls("DllMain"))
         attempts.push_back(call.Arg("file") + "=" + call.result + call.Detail("scenario"));
     return attempts;
 }
@@ -139,31 +133,29 @@ std::vector<std::string> LoadAttempts()
 int CountReads(DWORD info)
 {
     int count = 0;
-    for (const QbSimCall& call : Sim().Calls("TVMA_GetJobInfo"))
+    for (const QbSimCall& call : ProgressSim().Calls("TVMA_GetJobInfo"))
         count += call.Arg("info") == std::to_string(info);
     return count;
 }
 
-class ProgressMeterTest : public ::testing::Test
+struct ProgressMeterTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"Progress"; }
+};
+
+class ProgressMeterTest : public CDriverSuite<ProgressMeterTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
         InitializeCriticalSection(&g_spoolerLock);
-        s_fixture = new CDriverFixture(L"Progress");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
+        CDriverSuite::SetUpTestSuite();
         ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
         WNDCLASSW wc = {};
         wc.lpfnWndProc = NoticeProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"ProgressMeterTestNotice";
         RegisterClassW(&wc);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
     }
     void SetUp() override
     {
@@ -200,8 +192,7 @@ protected:
     // A meter for the printer with the notice window, its scenario written.
     CProgressMeter& StartMeter(const std::string& scenario)
     {
-        EXPECT_TRUE(Sim().SetScenario(scenario));
-        Sim().ClearLog();
+        EXPECT_TRUE(ProgressSim().StartScenario(scenario));
         // The old meter first: its worker lets go of the library.
         m_meter.reset();
         m_meter.reset(new CProgressMeter);
@@ -217,18 +208,13 @@ protected:
     // The followed job leaves the interface; the meter ends its follow-up.
     bool EndJob()
     {
-        Sim().UpdateScenario(Scenario("job 7 0x21 gone\n"));
+        ProgressSim().UpdateScenario(Scenario("job 7 0x21 gone\n"));
         return WaitFor([&] { return m_meter->GetJobCount() == 0; });
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     HWND m_window = nullptr;
     std::unique_ptr<CProgressMeter> m_meter;
 };
-
-CDriverFixture* ProgressMeterTest::s_fixture = nullptr;
-std::wstring ProgressMeterTest::s_printer;
 
 TEST_F(ProgressMeterTest, FollowsARegisteredJobToItsEnd)
 {
@@ -264,16 +250,16 @@ TEST_F(ProgressMeterTest, FollowsARegisteredJobToItsEnd)
     ASSERT_TRUE(WaitFor([&] { return CountMessages(WM_PROGRESSIF_STATUS) > statusBefore; }));
     EXPECT_FALSE(meter.GetJobStatus(&info)) << "no status once the follow-up ended";
 
-    const std::vector<QbSimCall> opens = Sim().Calls("TVMA_Open");
+    const std::vector<QbSimCall> opens = ProgressSim().Calls("TVMA_Open");
     ASSERT_FALSE(opens.empty());
     EXPECT_EQ(Narrow(s_printer), opens[0].Arg("printer"));
     EXPECT_EQ("FILE:", opens[0].Arg("port"));
     EXPECT_EQ("1", opens[0].Arg("level"));
     EXPECT_EQ("0x00000021", opens[0].Arg("winjob"));
     EXPECT_EQ("tvipgi10.dll", opens[0].Arg("lib"));
-    ASSERT_EQ(1u, Sim().Calls("TVMA_StartProgress").size());
-    EXPECT_EQ("7", Sim().Calls("TVMA_StartProgress")[0].Arg("job"));
-    ASSERT_EQ(1u, Sim().Calls("TVMA_EndProgress").size());
+    ASSERT_EQ(1u, ProgressSim().Calls("TVMA_StartProgress").size());
+    EXPECT_EQ("7", ProgressSim().Calls("TVMA_StartProgress")[0].Arg("job"));
+    ASSERT_EQ(1u, ProgressSim().Calls("TVMA_EndProgress").size());
 
     // The worker frees the library on its way out.
     SetSpoolerJobs({});
@@ -319,7 +305,7 @@ TEST_F(ProgressMeterTest, RegistrationWhileTheWorkerEnds)
     // The interface is never valid: the worker checks the spooler in turn.
     CProgressMeter& meter = StartMeter(Scenario("valid 0\n"));
     ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
-    ASSERT_TRUE(WaitFor([] { return !Sim().Calls("TVMA_Test").empty(); }));
+    ASSERT_TRUE(WaitFor([] { return !ProgressSim().Calls("TVMA_Test").empty(); }));
     const HANDLE gone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_jobGoneEvent = gone;
     SetSpoolerJobs({0x22, 0x23});
@@ -404,7 +390,7 @@ TEST_F(ProgressMeterTest, WaitFlagsSettledByTheMeterOrLeftForTheWindow)
             EXPECT_EQ(0, CountMessages(WM_PROGRESSIF_WAIT));
             EXPECT_EQ(c.settledAtOnce, SettledValues());
         }
-        EXPECT_EQ(c.flags, Sim().StateOf(kTvmJobInfoWaitFlags, 7)) << "every flag settled";
+        EXPECT_EQ(c.flags, ProgressSim().StateOf(kTvmJobInfoWaitFlags, 7)) << "every flag settled";
         EXPECT_EQ(c.pickup ? 1 : 0, CountMessages(WM_PROGRESSIF_PICKUP));
         ASSERT_TRUE(EndJob());
         m_meter.reset();
@@ -459,11 +445,11 @@ TEST_F(ProgressMeterTest, ClearingOnlyBit20IsNotTold)
     ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
     ASSERT_TRUE(WaitFor([] { return CountMessages(WM_PROGRESSIF_WAIT) > 0; }));
     meter.ClearWaitReason(0x20);
-    const int tests = static_cast<int>(Sim().Calls("TVMA_TestJob").size());
-    ASSERT_TRUE(WaitFor([&] { return Sim().Calls("TVMA_TestJob").size() > static_cast<size_t>(tests + 2); }));
+    const int tests = static_cast<int>(ProgressSim().Calls("TVMA_TestJob").size());
+    ASSERT_TRUE(WaitFor([&] { return ProgressSim().Calls("TVMA_TestJob").size() > static_cast<size_t>(tests + 2); }));
     EXPECT_TRUE(SettledValues().empty());
     // The interface drops 0x20 by itself.
-    Sim().UpdateScenario(Scenario("info 7 203 dword 0x4\n"));
+    ProgressSim().UpdateScenario(Scenario("info 7 203 dword 0x4\n"));
     meter.ClearWaitReason(0x4);
     ASSERT_TRUE(WaitForStatus());
     EXPECT_EQ(std::vector<std::string>{"0x00000004"}, SettledValues());
@@ -483,24 +469,24 @@ TEST_F(ProgressMeterTest, JobCommands)
     // Pausing a paused job sends nothing; resuming it sends 2.
     meter.SetJobCommand(0x21, TVM_COMMAND_PAUSE);
     ASSERT_TRUE(passes(3));
-    EXPECT_TRUE(Sim().Sets(TVM_JOBINFO_COMMAND).empty());
+    EXPECT_TRUE(ProgressSim().Sets(TVM_JOBINFO_COMMAND).empty());
     meter.SetJobCommand(0x21, TVM_COMMAND_RESUME);
-    ASSERT_TRUE(WaitFor([] { return !Sim().Sets(TVM_JOBINFO_COMMAND).empty(); }));
-    EXPECT_EQ("0x00000002", Sim().Sets(TVM_JOBINFO_COMMAND)[0].Arg("data"));
+    ASSERT_TRUE(WaitFor([] { return !ProgressSim().Sets(TVM_JOBINFO_COMMAND).empty(); }));
+    EXPECT_EQ("0x00000002", ProgressSim().Sets(TVM_JOBINFO_COMMAND)[0].Arg("data"));
 
     // A cancel for another job is dropped; one for this job gives the
     // reason, then the delete command.
     meter.CancelJob(0x99, 5);
     ASSERT_TRUE(passes(3));
-    EXPECT_TRUE(Sim().Sets(TVM_JOBINFO_DELREASON).empty());
-    EXPECT_EQ(1u, Sim().Sets(TVM_JOBINFO_COMMAND).size());
+    EXPECT_TRUE(ProgressSim().Sets(TVM_JOBINFO_DELREASON).empty());
+    EXPECT_EQ(1u, ProgressSim().Sets(TVM_JOBINFO_COMMAND).size());
     meter.CancelJob(0x21, 5);
-    ASSERT_TRUE(WaitFor([] { return Sim().Sets(TVM_JOBINFO_COMMAND).size() == 2; }));
-    ASSERT_EQ(1u, Sim().Sets(TVM_JOBINFO_DELREASON).size());
-    EXPECT_EQ("0x00000005", Sim().Sets(TVM_JOBINFO_DELREASON)[0].Arg("data"));
-    EXPECT_EQ("0x00000003", Sim().Sets(TVM_JOBINFO_COMMAND)[1].Arg("data"));
-    EXPECT_EQ(5u, Sim().StateOf(TVM_JOBINFO_DELREASON, 7));
-    EXPECT_EQ(3u, Sim().StateOf(TVM_JOBINFO_COMMAND, 7));
+    ASSERT_TRUE(WaitFor([] { return ProgressSim().Sets(TVM_JOBINFO_COMMAND).size() == 2; }));
+    ASSERT_EQ(1u, ProgressSim().Sets(TVM_JOBINFO_DELREASON).size());
+    EXPECT_EQ("0x00000005", ProgressSim().Sets(TVM_JOBINFO_DELREASON)[0].Arg("data"));
+    EXPECT_EQ("0x00000003", ProgressSim().Sets(TVM_JOBINFO_COMMAND)[1].Arg("data"));
+    EXPECT_EQ(5u, ProgressSim().StateOf(TVM_JOBINFO_DELREASON, 7));
+    EXPECT_EQ(3u, ProgressSim().StateOf(TVM_JOBINFO_COMMAND, 7));
     ASSERT_TRUE(EndJob());
 }
 
@@ -539,7 +525,7 @@ TEST_F(ProgressMeterTest, DocumentNames)
     CProgressMeter& meter = StartMeter(Scenario("info 7 23 fail\n"));
     ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
     ASSERT_TRUE(WaitForStatus());
-    Sim().UpdateScenario(Scenario("info 7 23 text \"" + seventy + "\"\n"));
+    ProgressSim().UpdateScenario(Scenario("info 7 23 text \"" + seventy + "\"\n"));
     PMJobInfo info;
     ASSERT_TRUE(WaitFor([&] { return meter.GetJobStatus(&info) && info.szDocument[0]; }));
     EXPECT_EQ(std::wstring(63, L'd'), info.szDocument);
@@ -557,7 +543,7 @@ TEST_F(ProgressMeterTest, JobsGoneFromTheSpoolerAreDropped)
     ASSERT_EQ(1, meter.AddPMJob(0x31, 0));
     ASSERT_EQ(1, meter.AddPMJob(0x32, 0));
     ASSERT_EQ(1, meter.AddPMJob(0x33, 0));
-    ASSERT_TRUE(WaitFor([] { return Sim().Calls("TVMA_GetCurrentJob").size() > 2; }));
+    ASSERT_TRUE(WaitFor([] { return ProgressSim().Calls("TVMA_GetCurrentJob").size() > 2; }));
     EXPECT_EQ(3, meter.GetJobCount());
     SetSpoolerJobs({0x32});
     EXPECT_TRUE(meter.IsJobRemaining());
@@ -599,26 +585,25 @@ TEST_F(ProgressMeterTest, LibraryNamedByTheDriverAndItsFallBack)
         const std::wstring printer = driver.InstallPrinter(L"P");
         ASSERT_FALSE(printer.empty()) << driver.Error();
         g_BaseInfo.DriverName = driver.DriverName().c_str();
-        ASSERT_TRUE(Sim().SetScenario("job 7 0x21\ncurrent 7\nvalid 0\n" + std::string(c.scenarioExtra)));
-        Sim().ClearLog();
+        ASSERT_TRUE(ProgressSim().StartScenario("job 7 0x21\ncurrent 7\nvalid 0\n" + std::string(c.scenarioExtra)));
         CProgressMeter meter;
         ASSERT_EQ(1, meter.Initialize(printer.c_str(), L"FILE:"));
         ASSERT_EQ(1, meter.AddPMJob(0x21, 0));
         if (c.openedLibrary) {
-            ASSERT_TRUE(WaitFor([] { return !Sim().Calls("TVMA_Open").empty(); })) << [] {
+            ASSERT_TRUE(WaitFor([] { return !ProgressSim().Calls("TVMA_Open").empty(); })) << [] {
                 std::string lines;
-                for (const QbSimCall& call : Sim().ReadLog())
+                for (const QbSimCall& call : ProgressSim().ReadLog())
                     lines += call.function + " " + call.Arg("file") + " " + call.result + " " +
                              call.Detail("scenario") + "\n";
                 return lines;
             }();
-            const QbSimCall open = Sim().Calls("TVMA_Open")[0];
+            const QbSimCall open = ProgressSim().Calls("TVMA_Open")[0];
             EXPECT_EQ(c.openedLibrary, open.Arg("lib"));
             EXPECT_EQ(c.level, open.Arg("level"));
             EXPECT_EQ(1, meter.GetJobCount());
         } else {
             ASSERT_TRUE(WaitFor([&] { return meter.GetJobCount() == 0; }));
-            EXPECT_TRUE(Sim().Calls("TVMA_Open").empty());
+            EXPECT_TRUE(ProgressSim().Calls("TVMA_Open").empty());
             EXPECT_EQ((std::vector<std::string>{"pgsim2.dll=0", "tvipgi10.dll=0"}), LoadAttempts());
         }
         meter.Destroy();
@@ -633,16 +618,16 @@ TEST_F(ProgressMeterTest, RegistrationAfterALoadFailureStartsAWorker)
     SetSpoolerJobs({0x41, 0x42, 0x43});
     {
         // The worker waits in the library's start while the second job comes.
-        CQbSimStore store(Sim().ScenarioPath());
+        CQbSimStore store(ProgressSim().ScenarioPath());
         CQbSimLock hold(store);
         ASSERT_EQ(1, meter.AddPMJob(0x41, 0));
         ASSERT_EQ(1, meter.AddPMJob(0x42, 0));
     }
     ASSERT_TRUE(WaitFor([&] { return meter.GetJobCount() == 1; }));
     EXPECT_EQ(0x42u, meter.GetJobID(0));
-    ASSERT_TRUE(WaitFor([] { return Sim().Calls("DllMain").size() == 1; }));
+    ASSERT_TRUE(WaitFor([] { return ProgressSim().Calls("DllMain").size() == 1; }));
     ASSERT_EQ(1, meter.AddPMJob(0x43, 0));
-    ASSERT_TRUE(WaitFor([] { return Sim().Calls("DllMain").size() == 2; }));
+    ASSERT_TRUE(WaitFor([] { return ProgressSim().Calls("DllMain").size() == 2; }));
     ASSERT_TRUE(WaitFor([&] { return meter.GetJobCount() == 1 && meter.GetJobID(0) == 0x43; }));
     EXPECT_EQ((std::vector<std::string>{"tvipgi10.dll=0", "tvipgi10.dll=0"}), LoadAttempts());
 }
@@ -757,7 +742,7 @@ TEST_F(ProgressMeterTest, DestroyWhileAJobIsFollowed)
     CProgressMeter meanwhile;
     ASSERT_TRUE(ComesBack([&] { EXPECT_EQ(1, meter.Destroy()); })) << "Destroy did not return";
     EXPECT_TRUE(WaitUnpumped(ProgressLibraryFreed));
-    EXPECT_EQ(1u, Sim().Calls("TVMA_EndProgress").size());
+    EXPECT_EQ(1u, ProgressSim().Calls("TVMA_EndProgress").size());
     PMJobInfo info;
     EXPECT_FALSE(meter.GetJobStatus(&info));
 }
@@ -775,8 +760,8 @@ TEST_F(ProgressMeterTest, DestroyStopsOnlyItsOwnWorker)
     ASSERT_EQ(1, second.AddPMJob(0x22, 0));
     ASSERT_TRUE(WaitForStatus());
     ASSERT_TRUE(ComesBack([&] { first.Destroy(); }));
-    const size_t asked = Sim().Calls("TVMA_GetCurrentJob").size();
-    EXPECT_TRUE(WaitFor([&] { return Sim().Calls("TVMA_GetCurrentJob").size() > asked + 3; }))
+    const size_t asked = ProgressSim().Calls("TVMA_GetCurrentJob").size();
+    EXPECT_TRUE(WaitFor([&] { return ProgressSim().Calls("TVMA_GetCurrentJob").size() > asked + 3; }))
         << "the second meter's worker stopped too";
     EXPECT_EQ(1, second.GetJobCount());
     ASSERT_TRUE(ComesBack([&] { second.Destroy(); }));
@@ -789,14 +774,14 @@ TEST_F(ProgressMeterTest, TheFirstJobForWhichTheInterfaceOpens)
     SetSpoolerJobs({0x21, 0x22});
     {
         // Both jobs are registered before the worker gets past its load.
-        CQbSimStore store(Sim().ScenarioPath());
+        CQbSimStore store(ProgressSim().ScenarioPath());
         CQbSimLock hold(store);
         ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
         ASSERT_EQ(1, meter.AddPMJob(0x22, 0));
     }
     // Opened through job 0x22, the interface's current job 0x21 is followed.
     ASSERT_TRUE(WaitForStatus());
-    const std::vector<QbSimCall> opens = Sim().Calls("TVMA_Open");
+    const std::vector<QbSimCall> opens = ProgressSim().Calls("TVMA_Open");
     ASSERT_GE(opens.size(), 2u);
     EXPECT_EQ("0x00000021", opens[0].Arg("winjob"));
     EXPECT_EQ("0", opens[0].result);
@@ -812,11 +797,11 @@ TEST_F(ProgressMeterTest, AnInterfaceThatDoesNotOpenIsTriedAgain)
 {
     CProgressMeter& meter = StartMeter(Scenario("open fail\n"));
     ASSERT_EQ(1, meter.AddPMJob(0x21, 1));
-    ASSERT_TRUE(WaitFor([] { return Sim().Calls("TVMA_Open").size() >= 3; }));
+    ASSERT_TRUE(WaitFor([] { return ProgressSim().Calls("TVMA_Open").size() >= 3; }));
     PMJobInfo info;
     EXPECT_FALSE(meter.GetJobStatus(&info));
     EXPECT_EQ(1, meter.GetJobCount());
-    Sim().UpdateScenario(Scenario());
+    ProgressSim().UpdateScenario(Scenario());
     ASSERT_TRUE(WaitForStatus());
     EXPECT_EQ(0x21u, meter.CurrentJobId());
     ASSERT_TRUE(EndJob());

@@ -6,6 +6,7 @@
 #include "BaseInfo.h"
 #include "QbApi.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
 #include <atomic>
@@ -15,12 +16,6 @@
 namespace {
 
 const char kDeviceId[] = "MFG:Sim;MDL:SM-1;CMD:BDC,D4;";
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiBaseTest");
-    return control;
-}
 
 std::string Quoted(const std::wstring& text)
 {
@@ -45,9 +40,8 @@ protected:
     void SetUp() override
     {
         CQbDriverSuite::SetUp();
-        ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
-                                      "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"));
-        Sim().ClearLog();
+        ASSERT_TRUE(PrinterSim().StartScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                               "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"));
     }
     void TearDown() override
     {
@@ -65,13 +59,13 @@ TEST_F(QbApiBaseTest, FirstUserLoadsTheLibraryByFullPathAndLastUserReleasesIt)
         EXPECT_EQ(1, g_QbApiBase.UserCount());
         EXPECT_EQ(0, lstrcmpiW(s_driver->LibraryPath().c_str(), ModulePath(g_QbApiBase.Module()).c_str()))
             << Narrow(ModulePath(g_QbApiBase.Module()));
-        EXPECT_EQ(1u, Sim().Calls("QBInitialize").size());
-        EXPECT_EQ(0u, Sim().Calls("QBRelease").size());
+        EXPECT_EQ(1u, PrinterSim().Calls("QBInitialize").size());
+        EXPECT_EQ(0u, PrinterSim().Calls("QBRelease").size());
     }
     EXPECT_FALSE(g_QbApiBase.IsEnabled());
     EXPECT_EQ(nullptr, g_QbApiBase.Module());
     EXPECT_EQ(-1, g_QbApiBase.InitializeResult());
-    EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBRelease").size());
 }
 
 TEST_F(QbApiBaseTest, UsersShareOneInitialisation)
@@ -79,13 +73,13 @@ TEST_F(QbApiBaseTest, UsersShareOneInitialisation)
     std::unique_ptr<CQbApi> first(new CQbApi);
     std::unique_ptr<CQbApi> second(new CQbApi);
     EXPECT_EQ(2, g_QbApiBase.UserCount());
-    EXPECT_EQ(1u, Sim().Calls("QBInitialize").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBInitialize").size());
     first.reset();
     EXPECT_TRUE(g_QbApiBase.IsEnabled()) << "one user is left";
     EXPECT_TRUE(s_driver->LibraryLoaded());
-    EXPECT_EQ(0u, Sim().Calls("QBRelease").size());
+    EXPECT_EQ(0u, PrinterSim().Calls("QBRelease").size());
     second.reset();
-    EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBRelease").size());
 }
 
 TEST_F(QbApiBaseTest, AfterTheLastUserTheNextOneLoadsAndInitialisesAfresh)
@@ -95,7 +89,7 @@ TEST_F(QbApiBaseTest, AfterTheLastUserTheNextOneLoadsAndInitialisesAfresh)
     }
     CQbApi api;
     ASSERT_TRUE(g_QbApiBase.IsEnabled());
-    EXPECT_EQ(2u, Sim().Calls("QBInitialize").size());
+    EXPECT_EQ(2u, PrinterSim().Calls("QBInitialize").size());
     // The functions of the freed library are gone; the new ones answer.
     EXPECT_EQ(kDeviceId, Narrow(std::wstring(api.GetDeviceID(kQbNameKindPrinter, s_driver->Printer().c_str()))));
 }
@@ -104,11 +98,11 @@ TEST_F(QbApiBaseTest, DeviceIdIsReadInTwoCallsWithAZeroedBufferOfSizePlusOne)
 {
     CQbApi api;
     g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, L"no such printer"); // forgets an earlier printer's text
-    Sim().ClearLog();
+    PrinterSim().ClearLog();
     const CWideString id = g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, s_driver->Printer().c_str());
     EXPECT_EQ(kDeviceId, Narrow(std::wstring(id)));
     EXPECT_GE(g_QbApiBase.LastDeviceIdResult(), 0);
-    const auto calls = Sim().Calls("QBGetDeviceID");
+    const auto calls = PrinterSim().Calls("QBGetDeviceID");
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("null", calls[0].Arg("buffer"));
     EXPECT_EQ(-4, calls[0].Result());
@@ -122,15 +116,15 @@ TEST_F(QbApiBaseTest, DeviceIdIsKeptPerPrinterName)
     CQbApi api;
     const std::wstring printer = s_driver->Printer();
     EXPECT_FALSE(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, printer.c_str()).IsEmpty());
-    Sim().ClearLog();
+    PrinterSim().ClearLog();
     EXPECT_EQ(kDeviceId, Narrow(std::wstring(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, printer.c_str()))));
-    EXPECT_EQ(0u, Sim().Calls("QBGetDeviceID").size()) << "the same printer is answered from the cache";
+    EXPECT_EQ(0u, PrinterSim().Calls("QBGetDeviceID").size()) << "the same printer is answered from the cache";
 
     // Another printer is asked of the library, never given the first one's ID.
     EXPECT_TRUE(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, L"Another printer").IsEmpty());
-    EXPECT_EQ(1u, Sim().Calls("QBGetDeviceID").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBGetDeviceID").size());
     g_QbApiBase.QBGetDeviceID(kQbNameKindPort, printer.c_str());
-    const auto calls = Sim().Calls("QBGetDeviceID");
+    const auto calls = PrinterSim().Calls("QBGetDeviceID");
     ASSERT_LE(2u, calls.size()) << "a port of the same name is another device, asked of the library";
     EXPECT_EQ("0", calls[1].Arg("kind"));
 }
@@ -144,8 +138,8 @@ TEST_F(QbApiBaseTest, QueriesAnswerNothingWhileTheBindingIsNotEnabled)
     EXPECT_EQ(-1, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, nullptr));
     EXPECT_EQ(-1, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, L""));
     EXPECT_TRUE(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, L"").IsEmpty());
-    EXPECT_EQ(0u, Sim().Calls("QBGetDeviceID").size());
-    EXPECT_EQ(0u, Sim().Calls("QBGetAvailableChannel").size());
+    EXPECT_EQ(0u, PrinterSim().Calls("QBGetDeviceID").size());
+    EXPECT_EQ(0u, PrinterSim().Calls("QBGetAvailableChannel").size());
 }
 
 TEST_F(QbApiBaseTest, ChannelListIsReadInTwoCallsAndKeptPerPrinterName)
@@ -153,7 +147,7 @@ TEST_F(QbApiBaseTest, ChannelListIsReadInTwoCallsAndKeptPerPrinterName)
     CQbApi api;
     const std::wstring printer = s_driver->Printer();
     EXPECT_EQ(2, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, printer.c_str()));
-    auto calls = Sim().Calls("QBGetAvailableChannel");
+    auto calls = PrinterSim().Calls("QBGetAvailableChannel");
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("null", calls[0].Arg("buffer"));
     EXPECT_EQ("zeroed", calls[1].Arg("buffer"));
@@ -167,11 +161,11 @@ TEST_F(QbApiBaseTest, ChannelListIsReadInTwoCallsAndKeptPerPrinterName)
     EXPECT_EQ(4u, list[1].dwChannel);
     EXPECT_EQ(0x8004, list[1].wMode);
     delete[] list;
-    EXPECT_EQ(2u, Sim().Calls("QBGetAvailableChannel").size()) << "the same printer is answered from the cache";
+    EXPECT_EQ(2u, PrinterSim().Calls("QBGetAvailableChannel").size()) << "the same printer is answered from the cache";
 
     EXPECT_EQ(-1, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, L"Another printer"))
         << "another printer must not get this printer's channels";
-    EXPECT_EQ(3u, Sim().Calls("QBGetAvailableChannel").size());
+    EXPECT_EQ(3u, PrinterSim().Calls("QBGetAvailableChannel").size());
 }
 
 // A library that writes back a larger size than the block it was given has
@@ -180,10 +174,10 @@ TEST_F(QbApiBaseTest, ChannelListIsReadInTwoCallsAndKeptPerPrinterName)
 TEST_F(QbApiBaseTest, ASizeWrittenBackBeyondTheBlockFailsTheRead)
 {
     // The list of two entries needs 16 bytes and gets a block of 17.
-    ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
-                                  "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"
-                                  "return QBGetAvailableChannel(2nd) 2 size=18\n"
-                                  "return QBGetDeviceID(2nd) 28 size=4028\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                         "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"
+                                         "return QBGetAvailableChannel(2nd) 2 size=18\n"
+                                         "return QBGetDeviceID(2nd) 28 size=4028\n"));
     CQbApi api;
     const std::wstring printer = s_driver->Printer();
     EXPECT_EQ(-1, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, printer.c_str()));
@@ -245,8 +239,8 @@ TEST_F(QbApiBaseTest, ExceptionsInsideTheLibraryEndTheCallWithMinus99AndALogLine
     };
     CTraceCapture trace(L"qbbaseguard");
     for (const GuardCase& c : cases) {
-        ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
-                                      "\"\nchannel 4 0x8004\n" + c.directive + "\n"));
+        ASSERT_TRUE(PrinterSim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                             "\"\nchannel 4 0x8004\n" + c.directive + "\n"));
         trace.Clear();
         {
             CQbApi api;
@@ -262,7 +256,7 @@ TEST_F(QbApiBaseTest, ExceptionsInsideTheLibraryEndTheCallWithMinus99AndALogLine
 TEST_F(QbApiBaseTest, AnExceptionInQBInitializeLeavesTheBindingDisabled)
 {
     CTraceCapture trace(L"qbbaseinit");
-    ASSERT_TRUE(Sim().SetScenario("raise QBInitialize access\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("raise QBInitialize access\n"));
     {
         CQbApi api;
         EXPECT_FALSE(api.IsEnabled());
@@ -289,7 +283,7 @@ TEST_F(QbApiBaseTest, UsersOnSeveralThreadsNeverCallAFreedLibrary)
         thread.join();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(0, failures[t]) << "thread " << t;
-    EXPECT_EQ(1u, Sim().Calls("QBInitialize").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBInitialize").size());
 }
 
 // A query held inside the library on one thread (an unreachable network
@@ -298,10 +292,10 @@ TEST_F(QbApiBaseTest, UsersOnSeveralThreadsNeverCallAFreedLibrary)
 // worker's calls are still inside.
 TEST_F(QbApiBaseTest, AQueryHeldInTheLibraryHoldsNoOtherThread)
 {
-    ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
-                                  "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"
-                                  "delay QBGetAvailableChannel(1st) 6000 times=1\n"
-                                  "delay QBGetDeviceID(1st) 6000 times=1\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                         "\"\nchannel 0x10000005 0x0007\nchannel 4 0x8004\n"
+                                         "delay QBGetAvailableChannel(1st) 6000 times=1\n"
+                                         "delay QBGetDeviceID(1st) 6000 times=1\n"));
     CQbApi user;
     ASSERT_TRUE(user.IsEnabled());
     std::atomic<int> done(0);
@@ -332,7 +326,7 @@ TEST_F(QbApiBaseTest, UnloadReleasesAndFreesTheLibrary)
     base->UnlockLoad();
     ASSERT_TRUE(s_driver->LibraryLoaded());
     base.reset();
-    EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBRelease").size());
     EXPECT_FALSE(s_driver->LibraryLoaded());
 }
 
@@ -346,7 +340,7 @@ TEST_F(QbApiBaseTest, AtProcessExitTheLibraryIsNeitherCalledNorFreed)
     CQbApiBase::SetProcessEnding(true);
     base.reset();
     CQbApiBase::SetProcessEnding(false);
-    EXPECT_EQ(0u, Sim().Calls("QBRelease").size());
+    EXPECT_EQ(0u, PrinterSim().Calls("QBRelease").size());
     EXPECT_TRUE(s_driver->LibraryLoaded());
     FreeLibrary(module);
 }
@@ -382,13 +376,12 @@ TEST(QbApiBaseLoading, WhereTheLibraryComesFromAndWhatItMustOffer)
         CQbTestDriver driver(c.variant, c.placement, c.standIn);
         ASSERT_TRUE(driver.Install()) << c.name << ": " << driver.Error();
         driver.UseForBinding();
-        ASSERT_TRUE(Sim().SetScenario("printer " + Quoted(driver.Printer()) + "\n")) << c.name;
-        Sim().ClearLog();
+        ASSERT_TRUE(PrinterSim().StartScenario("printer " + Quoted(driver.Printer()) + "\n")) << c.name;
         {
             CQbApi api;
             EXPECT_EQ(c.enabled, api.IsEnabled()) << c.name;
             EXPECT_EQ(c.initializeResult, g_QbApiBase.InitializeResult()) << c.name;
-            EXPECT_EQ(c.initializeCalls, Sim().Calls("QBInitialize").size()) << c.name;
+            EXPECT_EQ(c.initializeCalls, PrinterSim().Calls("QBInitialize").size()) << c.name;
             EXPECT_EQ(c.loaded, driver.LibraryLoaded()) << c.name;
             if (!c.loaded) {
                 EXPECT_EQ(nullptr, g_QbApiBase.Module()) << c.name << ": loaded by bare name";
@@ -396,7 +389,7 @@ TEST(QbApiBaseLoading, WhereTheLibraryComesFromAndWhatItMustOffer)
             // A second user tries the binding again, but never initialises twice.
             CQbApi second;
             EXPECT_EQ(c.enabled, second.IsEnabled()) << c.name;
-            EXPECT_EQ(c.initializeCalls, Sim().Calls("QBInitialize").size()) << c.name;
+            EXPECT_EQ(c.initializeCalls, PrinterSim().Calls("QBInitialize").size()) << c.name;
         }
         EXPECT_FALSE(driver.LibraryLoaded()) << c.name << ": freed with the last user";
         EXPECT_EQ(0, g_QbApiBase.UserCount()) << c.name;

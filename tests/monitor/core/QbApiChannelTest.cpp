@@ -2,6 +2,7 @@
 // bits, opening, closing, and what the library's handles mean.
 #include "QbApiChannel.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "TestProcess.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -10,12 +11,6 @@ namespace {
 
 const DWORD kUsb = 0x10000005;
 const DWORD kNet = 4;
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiChannelTest");
-    return control;
-}
 
 struct QbApiChannelTestTag
 {
@@ -35,12 +30,10 @@ protected:
     // network status channel; channel 0x02000001 with no mode bits at all.
     static bool Scenario(const std::string& extra)
     {
-        const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
-                                               "\"\nchannel 0x10000005 0x0007\nchannel 0x10000005 0x8007\n"
-                                               "channel 4 0x8004\nchannel 0x02000001 0\n" +
-                                               extra);
-        Sim().ClearLog();
-        return written;
+        return PrinterSim().StartScenario("printer \"" + Narrow(s_driver->Printer()) +
+                                          "\"\nchannel 0x10000005 0x0007\nchannel 0x10000005 0x8007\n"
+                                          "channel 4 0x8004\nchannel 0x02000001 0\n" +
+                                          extra);
     }
     static LPCWSTR Printer() { return s_driver->Printer().c_str(); }
 };
@@ -80,7 +73,7 @@ TEST_F(QbApiChannelTest, ChannelIdZeroIsNeverSelected)
     EXPECT_EQ(0, channel.SelectChannel(0, 0));
     EXPECT_FALSE(channel.IsSelected());
     EXPECT_EQ(0, channel.OpenChannel()) << "nothing selected, nothing opened";
-    EXPECT_TRUE(Sim().Calls("QBOpenChannel").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBOpenChannel").empty());
 }
 
 TEST_F(QbApiChannelTest, ConstructionWithAChannelSelectsIt)
@@ -105,12 +98,12 @@ TEST_F(QbApiChannelTest, OpenCloseAndSelectingWhileOpen)
     channel.CloseChannel();
     EXPECT_FALSE(channel.IsOpen());
     EXPECT_EQ(-1, channel.ChannelHandle());
-    const auto closes = Sim().Calls("QBCloseChannel");
+    const auto closes = PrinterSim().Calls("QBCloseChannel");
     ASSERT_EQ(1u, closes.size());
     EXPECT_EQ(std::to_string(handle), closes[0].Arg("handle"));
     EXPECT_EQ(1, channel.SelectChannel(kNet, 0));
     channel.CloseChannel();
-    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size()) << "a closed channel is not closed again";
+    EXPECT_EQ(1u, PrinterSim().Calls("QBCloseChannel").size()) << "a closed channel is not closed again";
 }
 
 struct OpenCase
@@ -135,13 +128,13 @@ TEST_F(QbApiChannelTest, OnlyAHandleAboveZeroIsAnOpenChannel)
         EXPECT_FALSE(channel.IsOpen()) << c.name;
         EXPECT_EQ(1, channel.SelectChannel(kNet, 0)) << c.name << ": a failed open leaves the channel closed";
         channel.CloseChannel();
-        EXPECT_TRUE(Sim().Calls("QBCloseChannel").empty()) << c.name;
+        EXPECT_TRUE(PrinterSim().Calls("QBCloseChannel").empty()) << c.name;
     }
 }
 
 TEST_F(QbApiChannelTest, WithoutAChannelListNothingIsSelected)
 {
-    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\n"));
     CQbApiChannel channel(kQbNameKindPrinter, Printer(), 0, 0);
     EXPECT_EQ(0, channel.QBGetAvailableChannel());
     EXPECT_EQ(-1, channel.ChannelCount());
@@ -189,7 +182,7 @@ TEST_F(QbApiChannelTest, AnotherProcessReleasingTheLibraryLeavesThisProcesssChan
     EXPECT_EQ(0, RunSecondProcess(L"--dll \"" + s_driver->LibraryPath() + L"\" --name \"" + s_driver->Printer() +
                                   L"\" init open 0x10000005 status close release"));
     std::vector<DWORD> pids;
-    for (const QbSimCall& call : Sim().Calls("QBRelease"))
+    for (const QbSimCall& call : PrinterSim().Calls("QBRelease"))
         pids.push_back(call.pid);
     ASSERT_EQ(1u, pids.size()) << "the second process released its own library";
     EXPECT_NE(GetCurrentProcessId(), pids[0]);

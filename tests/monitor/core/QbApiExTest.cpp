@@ -5,6 +5,7 @@
 #include "QbCmdChnl.h"
 #include "GuardedReply.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
@@ -226,12 +227,6 @@ TEST(RemoteCommandPackets, CommandsTooLongForShortLengthsAreRefused)
 // ---------------------------------------------------------------------------
 // Sends and replies against the simulated printer
 
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiExTest");
-    return control;
-}
-
 struct QbApiExTestTag
 {
     static const wchar_t* Variant() { return L"QbApiEx"; }
@@ -247,8 +242,8 @@ class QbApiExTest : public CQbTimedDriverSuite<QbApiExTestTag>
 protected:
     static void Scenario(const std::string& lines)
     {
-        ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:SM-1;CMD:BDC,D4;\"\n") + kChannels + lines));
-        Sim().ClearLog();
+        ASSERT_TRUE(
+            PrinterSim().StartScenario(std::string("deviceid \"MFG:Sim;MDL:SM-1;CMD:BDC,D4;\"\n") + kChannels + lines));
     }
     // A command channel (no worker) with the channel open.
     static std::unique_ptr<CQbCmdChnl> Open(DWORD channel, LPCWSTR name = L"Sim Ex")
@@ -293,7 +288,7 @@ TEST_F(QbApiExTest, NothingIsSentWithoutAnOpenChannel)
     BYTE* reply = nullptr;
     EXPECT_EQ(-16, c.GetZunaReplacementReset(&reply));
     EXPECT_EQ(nullptr, reply);
-    EXPECT_TRUE(Sim().Calls("QBSend").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBSend").empty());
 }
 
 struct LocalCase
@@ -325,7 +320,7 @@ TEST_F(QbApiExTest, LocalRepliesInTwoCalls)
         EXPECT_EQ(c.result, sent.result) << c.name;
         EXPECT_EQ(c.reply, sent.reply) << c.name;
         EXPECT_TRUE(sent.terminated) << c.name << ": a zero byte follows the reply";
-        const std::vector<QbSimCall> receives = Sim().Calls("QBReceive");
+        const std::vector<QbSimCall> receives = PrinterSim().Calls("QBReceive");
         if (!receives.empty()) {
             EXPECT_EQ("5000", receives[0].Arg("timeout")) << c.name;
         }
@@ -347,12 +342,12 @@ TEST_F(QbApiExTest, ReplyTimeOutsFollowTheTimingSetting)
              "reply 4 \"ii\" => after=1500 snmp 00 \"late\"\n");
     std::unique_ptr<CQbCmdChnl> usb = Open(kUsb);
     EXPECT_EQ(0, Send(*usb, kIi).result) << "the reply comes after the receive gave up";
-    EXPECT_EQ("500", Sim().Calls("QBReceive")[0].Arg("timeout"));
+    EXPECT_EQ("500", PrinterSim().Calls("QBReceive")[0].Arg("timeout"));
     usb->CloseChannel();
-    Sim().ClearLog();
+    PrinterSim().ClearLog();
     std::unique_ptr<CQbCmdChnl> net = Open(kNet);
     EXPECT_EQ(0, Send(*net, Tunnel(kIi)).result);
-    EXPECT_EQ("200", Sim().Calls("QBReceive")[0].Arg("timeout"));
+    EXPECT_EQ("200", PrinterSim().Calls("QBReceive")[0].Arg("timeout"));
 }
 
 struct SnmpCase
@@ -391,7 +386,7 @@ TEST_F(QbApiExTest, NetworkRepliesAreReadAsSnmp)
         EXPECT_EQ(c.result, sent.result) << c.name;
         EXPECT_EQ(c.reply, sent.reply) << c.name;
         EXPECT_TRUE(sent.terminated) << c.name;
-        const std::vector<QbSimCall> receives = Sim().Calls("QBReceive");
+        const std::vector<QbSimCall> receives = PrinterSim().Calls("QBReceive");
         ASSERT_FALSE(receives.empty()) << c.name;
         EXPECT_EQ("2000", receives[0].Arg("timeout")) << c.name;
     }
@@ -413,7 +408,7 @@ TEST_F(QbApiExTest, UnwrappedCommandOnTheNetworkChannelGetsNoReply)
     Scenario("reply 4 \"pj\" => snmp 00 \"pj:01;\"\n");
     std::unique_ptr<CQbCmdChnl> channel = Open(kNet);
     Send(*channel, std::string(reinterpret_cast<const char*>(kCommandDischargePaper), 5));
-    EXPECT_EQ("ignored", Sim().Calls("QBSend").back().Detail("reply"));
+    EXPECT_EQ("ignored", PrinterSim().Calls("QBSend").back().Detail("reply"));
 }
 
 struct ServerCase
@@ -439,8 +434,8 @@ TEST_F(QbApiExTest, PrintServerDetection)
     };
     int n = 0;
     for (const ServerCase& c : cases) {
-        ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"") + c.deviceId + "\"\n" + kChannels +
-                                      "reply 4 \"st\" => " + c.probeRule + "\n"));
+        ASSERT_TRUE(PrinterSim().SetScenario(std::string("deviceid \"") + c.deviceId + "\"\n" + kChannels +
+                                             "reply 4 \"st\" => " + c.probeRule + "\n"));
         // Each case its own name: the binding keeps one device ID per name.
         const std::wstring name = L"Sim Server " + std::to_wstring(++n);
         std::unique_ptr<CQbCmdChnl> channel = Open(c.channel, name.c_str());
@@ -458,25 +453,25 @@ TEST_F(QbApiExTest, ReplacementResetByChannel)
         std::unique_ptr<CQbCmdChnl> usb = Open(kUsb);
         EXPECT_EQ(6, usb->GetZunaReplacementReset(&reply)) << "local ex on 0x10000005";
         delete[] reply;
-        EXPECT_EQ(HexOf(kCommandZunaReset, 10), Sim().Calls("QBSend").back().Arg("data"));
+        EXPECT_EQ(HexOf(kCommandZunaReset, 10), PrinterSim().Calls("QBSend").back().Arg("data"));
     }
     {
         std::unique_ptr<CQbCmdChnl> other = Open(kOtherLocal);
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
         EXPECT_EQ(-1, other->GetZunaReplacementReset(&reply)) << "another local channel";
         EXPECT_EQ(nullptr, reply);
-        EXPECT_TRUE(Sim().Calls("QBSend").empty());
+        EXPECT_TRUE(PrinterSim().Calls("QBSend").empty());
     }
     {
         std::unique_ptr<CQbCmdChnl> net = Open(kNet, L"Sim Reset Net");
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
         EXPECT_EQ(-1, net->GetZunaReplacementReset(&reply)) << "network channel, tunnel not known";
-        EXPECT_TRUE(Sim().Calls("QBSend").empty());
+        EXPECT_TRUE(PrinterSim().Calls("QBSend").empty());
         ASSERT_EQ(1, net->CheckPrintServer());
         EXPECT_EQ(6, net->GetZunaReplacementReset(&reply)) << "through the tunnel";
         delete[] reply;
         EXPECT_EQ(HexOf(Tunnel(std::string(reinterpret_cast<const char*>(kCommandZunaReset), 10))),
-                  Sim().Calls("QBSend").back().Arg("data"));
+                  PrinterSim().Calls("QBSend").back().Arg("data"));
     }
 }
 

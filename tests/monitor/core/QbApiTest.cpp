@@ -2,18 +2,13 @@
 // close calls that it makes through the binding under the guard.
 #include "QbApi.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
 
 namespace {
 
 const DWORD kUsb = 0x10000005;
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbApiTest");
-    return control;
-}
 
 struct QbApiTestTag
 {
@@ -25,10 +20,8 @@ class QbApiTest : public CQbDriverSuite<QbApiTestTag>
 protected:
     static bool Scenario(const std::string& statusLines)
     {
-        const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
-                                               "\"\ndeviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n" + statusLines);
-        Sim().ClearLog();
-        return written;
+        return PrinterSim().StartScenario("printer \"" + Narrow(s_driver->Printer()) +
+                                          "\"\ndeviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n" + statusLines);
     }
     static int Open(CQbApi&)
     {
@@ -117,16 +110,15 @@ TEST_F(QbApiTest, WithoutAnEnabledBindingNothingIsCalled)
     CQbTestDriver broken(L"QbApiNoSend", QbLibraryPlacement::NamedByValue, L"qbapi_nosend.dll");
     ASSERT_TRUE(broken.Install()) << broken.Error();
     broken.UseForBinding();
-    ASSERT_TRUE(Sim().SetScenario("channel 0x10000005 0x0007\nstatus 0x10000005 none\n"));
-    Sim().ClearLog();
+    ASSERT_TRUE(PrinterSim().StartScenario("channel 0x10000005 0x0007\nstatus 0x10000005 none\n"));
     {
         CQbApi api;
         EXPECT_FALSE(api.IsEnabled());
         int size = 0;
         EXPECT_EQ(kQbNotEnabled, api.QBGetStatus(1, nullptr, &size));
         EXPECT_EQ(kQbNotEnabled, api.QBCloseChannel(1));
-        EXPECT_TRUE(Sim().Calls("QBGetStatus").empty());
-        EXPECT_TRUE(Sim().Calls("QBCloseChannel").empty());
+        EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty());
+        EXPECT_TRUE(PrinterSim().Calls("QBCloseChannel").empty());
     }
     EXPECT_FALSE(broken.LibraryLoaded());
     s_driver->UseForBinding();

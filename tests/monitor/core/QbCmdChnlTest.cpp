@@ -8,6 +8,7 @@
 #include "ProcessFootprint.h"
 #include "QbTestDriver.h"
 #include "ResultWindow.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
 #include <gtest/gtest.h>
@@ -103,12 +104,6 @@ TEST(CmdQueue, FirstInFirstOutAndDropByName)
 // ---------------------------------------------------------------------------
 // The worker against the simulated printer
 
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbCmdChnlTest");
-    return control;
-}
-
 struct QbCmdChnlTestTag
 {
     static const wchar_t* Variant() { return L"QbCmdChnl"; }
@@ -126,8 +121,7 @@ protected:
     static void Scenario(const std::string& lines, const char* deviceId = "MFG:Sim;MDL:SM-1;CMD:BDC,D4;",
                          const char* channels = "channel 0x10000005 0x0007\nchannel 4 0x8007\n")
     {
-        ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"") + deviceId + "\"\n" + channels + lines));
-        Sim().ClearLog();
+        ASSERT_TRUE(PrinterSim().StartScenario(std::string("deviceid \"") + deviceId + "\"\n" + channels + lines));
     }
     // Waits (pumping) until the condition holds; false after the time.
     template <class F>
@@ -144,7 +138,7 @@ protected:
     static std::vector<std::string> SentData()
     {
         std::vector<std::string> data;
-        for (const QbSimCall& c : Sim().Calls("QBSend"))
+        for (const QbSimCall& c : PrinterSim().Calls("QBSend"))
             data.push_back(c.Arg("data"));
         return data;
     }
@@ -191,7 +185,7 @@ TEST_F(QbCmdChnlTest, CommandsAreSentOnePerCycleAndReportedToTheWindow)
 
     // One command per cycle: each send is followed by its own receive.
     std::vector<std::string> order;
-    for (const QbSimCall& c : Sim().ReadLog())
+    for (const QbSimCall& c : PrinterSim().ReadLog())
         if (c.function == "QBSend" || (c.function == "QBReceive" && c.Arg("buffer") == "null"))
             order.push_back(c.function);
     const std::vector<std::string> expected = {"QBSend", "QBReceive", "QBSend", "QBReceive"};
@@ -261,7 +255,7 @@ TEST_F(QbCmdChnlTest, CommandsAreWrappedByWhatTheNetworkPrinterOffers)
         ASSERT_TRUE(Until(window, [&] { return channel.IsOpen() && channel.GetPrintServerType() == c.type; }))
             << c.name;
         ASSERT_EQ(c.type, channel.GetPrintServerType()) << c.name;
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
 
         channel.RequestInkInfo(0, 2);
         channel.ZunaReplacementReset();
@@ -341,7 +335,7 @@ TEST_F(QbCmdChnlTest, NoChannelThatOpensKeepsCommandsQueued)
     ASSERT_TRUE(channel.AddSendData(kCommandReset, 5));
     EXPECT_TRUE(Until(window, [&] { return capture.LinesWith(L"Channel select error").size() >= 3; }));
     EXPECT_EQ(1, channel.SendQueueCount());
-    EXPECT_TRUE(Sim().Calls("QBSend").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBSend").empty());
     EXPECT_TRUE(window.Messages().empty());
     channel.EndBlockingThread(1);
     EXPECT_EQ(0, channel.SendQueueCount()) << "ending empties the queues";
@@ -408,7 +402,7 @@ TEST_F(QbCmdChnlTest, CallBackOnTheWorkerWhenNoWindowIsGiven)
     EXPECT_EQ(6, static_cast<int>(log.lParam));
     EXPECT_TRUE(log.gotRecord);
     channel.EndBlockingThread(1);
-    EXPECT_EQ(1u, Sim().Calls("QBSend").size()) << "the call-back ended the worker after the first command";
+    EXPECT_EQ(1u, PrinterSim().Calls("QBSend").size()) << "the call-back ended the worker after the first command";
     channel.CloseChannel();
 }
 
@@ -441,12 +435,12 @@ TEST_F(QbCmdChnlTest, TheOwnerCancelsAWaitingReceive)
     EXPECT_EQ(-16, channel.QBReceiveCancel()) << "no channel open";
     ASSERT_EQ(1, channel.StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
     ASSERT_TRUE(channel.AddSendData(kCommandInkReturn, 5));
-    ASSERT_TRUE(Until(window, [] { return !Sim().Calls("QBSend").empty(); }));
+    ASSERT_TRUE(Until(window, [] { return !PrinterSim().Calls("QBSend").empty(); }));
     window.Pump(100);
     EXPECT_EQ(0, channel.QBReceiveCancel());
     ASSERT_TRUE(window.WaitFor(WM_RESULT_QBSENDREV, 1, 10000));
     EXPECT_EQ(0, static_cast<int>(window.Messages()[0].lParam)) << "cancelled: no reply";
-    EXPECT_EQ("1", Sim().Calls("QBReceive")[0].Detail("cancelled"));
+    EXPECT_EQ("1", PrinterSim().Calls("QBReceive")[0].Detail("cancelled"));
     channel.EndBlockingThread(1);
 }
 
@@ -458,18 +452,18 @@ TEST_F(QbCmdChnlTest, EndKeepsItsBoundWhileTheLibraryHangs)
     CQbCmdChnl* channel = new CQbCmdChnl(kQbNameKindPrinter, L"Sim Cmd", 0);
     ASSERT_EQ(1, channel->StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
     ASSERT_TRUE(channel->AddSendData(kCommandInkReturn, 5));
-    ASSERT_TRUE(Until(window, [] { return !Sim().Calls("QBSend").empty(); }));
+    ASSERT_TRUE(Until(window, [] { return !PrinterSim().Calls("QBSend").empty(); }));
     window.Pump(100); // the worker is in the receive now
     channel->EndBlockingThread(1);
-    EXPECT_TRUE(Sim().Calls("QBReceive").empty()) << "the end did not wait for the hanging receive";
+    EXPECT_TRUE(PrinterSim().Calls("QBReceive").empty()) << "the end did not wait for the hanging receive";
     // The worker was given up: the channel goes while the library still runs.
     delete channel;
     ASSERT_TRUE(Until(
-        window, [] { return !Sim().Calls("QBReceive").empty(); }, 10000));
+        window, [] { return !PrinterSim().Calls("QBReceive").empty(); }, 10000));
     EXPECT_TRUE(Until(
         window, [] { return !s_driver->LibraryLoaded(); }, 10000))
         << "the given-up worker let the library go once it came back";
-    EXPECT_EQ(1u, Sim().Calls("QBReceive").size()) << "a given-up worker reads nothing more";
+    EXPECT_EQ(1u, PrinterSim().Calls("QBReceive").size()) << "a given-up worker reads nothing more";
     EXPECT_TRUE(window.Messages().empty()) << "nor does it report";
 }
 
@@ -484,11 +478,11 @@ TEST_F(QbCmdChnlTest, AGivenUpWorkerFreesItsBuffersWhenItLeaves)
         CResultWindow window(WM_RESULT_QBSENDREV, WM_RESULT_QBSENDREV);
         CQbCmdChnl* channel = new CQbCmdChnl(kQbNameKindPrinter, L"Sim Given up", 0);
         ASSERT_EQ(1, channel->StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
         ASSERT_TRUE(channel->AddSendData(kCommandInkReturn, 5));
         // The size query came back: the worker holds the reply's block and
         // waits in the second receive.
-        ASSERT_TRUE(Until(window, [] { return !Sim().Calls("QBReceive").empty(); }));
+        ASSERT_TRUE(Until(window, [] { return !PrinterSim().Calls("QBReceive").empty(); }));
         window.Pump(100);
         channel->EndBlockingThread(1);
         delete channel;

@@ -5,18 +5,13 @@
 #include "QbStatChannel.h"
 #include "QbTestDriver.h"
 #include "ResultWindow.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbStatChannelTest");
-    return control;
-}
 
 struct QbStatChannelTestTag
 {
@@ -36,8 +31,7 @@ class QbStatChannelTest : public CQbTimedDriverSuite<QbStatChannelTestTag>
 protected:
     static void Scenario(const std::string& lines)
     {
-        ASSERT_TRUE(Sim().SetScenario("deviceid \"MDL:SM-1;\"\n" + lines));
-        Sim().ClearLog();
+        ASSERT_TRUE(PrinterSim().StartScenario("deviceid \"MDL:SM-1;\"\n" + lines));
     }
     // Runs one worker to its report; the messages it posted.
     static std::vector<ReceivedMessage> RunOnce(CQbStatChannel& channel)
@@ -75,7 +69,7 @@ TEST_F(QbStatChannelTest, OneReplyReportedToTheWindow)
     EXPECT_EQ(1, channel.StartStatusThread(window.Handle(), nullptr, 0));
     ASSERT_TRUE(window.WaitFor(WM_RESULT_QBSTATUS, 2, 5000)) << "the open channel is read again";
     channel.EndStatusThread(1);
-    EXPECT_EQ(1u, Sim().Calls("QBOpenChannel").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBOpenChannel").size());
     channel.CloseChannel();
 }
 
@@ -168,7 +162,7 @@ TEST_F(QbStatChannelTest, CallBackWithoutAWindow)
     EXPECT_NE(GetCurrentThreadId(), log.thread);
     EXPECT_EQ(static_cast<UINT>(WM_RESULT_QBSTATUS), log.message);
     EXPECT_EQ(1, log.result);
-    EXPECT_EQ(1u, Sim().Calls("QBOpenChannel").size()) << "an open channel is not opened again";
+    EXPECT_EQ(1u, PrinterSim().Calls("QBOpenChannel").size()) << "an open channel is not opened again";
     channel.CloseChannel();
 }
 
@@ -181,7 +175,7 @@ TEST_F(QbStatChannelTest, AnEndBeforeTheReportReportsNothing)
     channel.EndStatusThread(1); // during the worker's first half second
     window.Pump(300);
     EXPECT_TRUE(window.Messages().empty());
-    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty());
 }
 
 TEST_F(QbStatChannelTest, EndKeepsItsBoundWhileTheLibraryHangs)
@@ -191,19 +185,19 @@ TEST_F(QbStatChannelTest, EndKeepsItsBoundWhileTheLibraryHangs)
     CQbStatChannel* channel = new CQbStatChannel(kQbNameKindPrinter, L"Sim Stat");
     ASSERT_EQ(1, channel->StartStatusThread(window.Handle(), nullptr, 0));
     const DWORD start = GetTickCount();
-    while (Sim().Calls("QBOpenChannel").empty() && GetTickCount() - start < 5000)
+    while (PrinterSim().Calls("QBOpenChannel").empty() && GetTickCount() - start < 5000)
         window.Pump(10);
     window.Pump(100); // the worker is in QBGetStatus now
     channel->EndStatusThread(1);
-    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty()) << "the end did not wait for the hanging call";
+    EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty()) << "the end did not wait for the hanging call";
     channel->CloseChannel();
     delete channel;
-    while (Sim().Calls("QBGetStatus").empty() && GetTickCount() - start < 10000)
+    while (PrinterSim().Calls("QBGetStatus").empty() && GetTickCount() - start < 10000)
         window.Pump(20);
     while (s_driver->LibraryLoaded() && GetTickCount() - start < 10000)
         window.Pump(20);
     EXPECT_FALSE(s_driver->LibraryLoaded()) << "the given-up worker let the library go once it came back";
-    EXPECT_EQ(1u, Sim().Calls("QBGetStatus").size()) << "a given-up worker reads nothing more";
+    EXPECT_EQ(1u, PrinterSim().Calls("QBGetStatus").size()) << "a given-up worker reads nothing more";
     EXPECT_TRUE(window.Messages().empty()) << "nor does it report";
 }
 

@@ -4,6 +4,7 @@
 #include "QbApiChannel.h"
 #include "QbTestDriver.h"
 #include "QbTwoCallRead.h"
+#include "SimControls.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -185,12 +186,6 @@ TEST(QbTwoCallReadTest, ASecondReadForgetsTheFirst)
 
 // ------------------------------------------------ the simulated printer
 
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"QbTwoCallReadTest");
-    return control;
-}
-
 struct QbTwoCallReadTestTag
 {
     static const wchar_t* Variant() { return L"QbRead"; }
@@ -226,13 +221,11 @@ TEST_F(QbTwoCallReadSimTest, TheSimulatedPrintersAnswers)
          kQbBufferNeeded, 0},
         {"the library raises", reply + "raise QBGetStatus(2nd) access\n", QbReadResult::Failed, 2, kQbException, 0},
     };
-    int n = 0;
     for (const SimCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(Sim().SetScenario("channel 0x10000005 0x0007\n" + c.lines));
-        Sim().ClearLog();
+        ASSERT_TRUE(PrinterSim().StartScenario("channel 0x10000005 0x0007\n" + c.lines));
         // A name per case: the binding keeps one channel list per name.
-        const std::wstring name = L"Sim Read " + std::to_wstring(++n);
+        const std::wstring name = NewPrinter();
         CQbApiChannel channel(kQbNameKindPrinter, name.c_str(), 0x10000005, kQbModeStatus);
         ASSERT_TRUE(channel.IsSelected());
         ASSERT_GT(channel.OpenChannel(), 0);
@@ -243,7 +236,7 @@ TEST_F(QbTwoCallReadSimTest, TheSimulatedPrintersAnswers)
         EXPECT_EQ(c.stage, read.Stage());
         EXPECT_EQ(c.code, read.Code());
         EXPECT_EQ(c.length, read.Length());
-        EXPECT_EQ(static_cast<size_t>(c.stage), Sim().Calls("QBGetStatus").size());
+        EXPECT_EQ(static_cast<size_t>(c.stage), PrinterSim().Calls("QBGetStatus").size());
         if (c.result == QbReadResult::Data) {
             EXPECT_EQ(std::string("@BDC ST2\r\n\x03\x00\x01\x01\x04", 15),
                       std::string(reinterpret_cast<const char*>(read.Bytes()), 15));

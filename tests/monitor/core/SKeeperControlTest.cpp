@@ -3,7 +3,8 @@
 // end of a worker that does not come back, and the narrow driver name the
 // library gets. Against the stand-in control library (SKSIM.DLL) in a
 // simulated driver's folder.
-#include "AgentSimControl.h"
+#include "AgentSimScenario.h"
+#include "SimControl.h"
 #include "AgentTestDriver.h"
 #include "ResultWindow.h"
 #include "SKeeperControl.h"
@@ -56,7 +57,7 @@ protected:
     static std::wstring Printer() { return s_driver->Printer(); }
 
     static CAgentTestDriver* s_driver;
-    CAgentSimControl m_sim = CAgentSimControl::ForThisProcess(L"SKeeperControlTest");
+    CSimControl m_sim = CSimControl::ForThisProcess(kAgentSimFile, L"SKeeperControlTest");
 };
 
 CAgentTestDriver* SKeeperControlTest::s_driver = nullptr;

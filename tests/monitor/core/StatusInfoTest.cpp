@@ -3,7 +3,7 @@
 // a mutation loop of replies placed flush against an inaccessible page.
 #include "StatusInfo.h"
 #include "BaseInfo.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "GuardedReply.h"
 #include "ExceptionGuard.h"
 #include "ModelSettings.h"
@@ -340,26 +340,12 @@ TEST(StatusInfo, ForcedNumberDoesNotSaveAReplyThatFails)
     EXPECT_FALSE(Create(kHbm, "hbm" + Hex("0100"), 22));
 }
 
-class CStatusInfoPrinter : public ::testing::Test
+struct StatusInfoPrinterTag : DriverSuiteTag
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = new CDriverFixture(L"StatusInfo");
-        if (s_fixture->Install())
-            s_printer = s_fixture->InstallPrinter(L"P1");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
+    static const wchar_t* Variant() { return L"StatusInfo"; }
 };
-CDriverFixture* CStatusInfoPrinter::s_fixture = nullptr;
-std::wstring CStatusInfoPrinter::s_printer;
+
+using CStatusInfoPrinter = CDriverSuite<StatusInfoPrinterTag>;
 
 TEST_F(CStatusInfoPrinter, OfflineWithoutJobsLosesTheCancelButton)
 {

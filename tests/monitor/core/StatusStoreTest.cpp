@@ -1,6 +1,6 @@
 // The per-user status store of a printer's entry, the notification flags and
 // the notification items, against the real registry.
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "DriverFiles.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
@@ -15,22 +15,16 @@ namespace {
 const wchar_t kPort[] = L"StatusStoreTest_Port";
 const wchar_t kNoPrinter[] = L"StatusStoreTest Nobody";
 
-class StatusStoreTest : public ::testing::Test
+// An installed printer: other tests that make entries remove the entries of
+// printers that do not exist.
+struct StatusStoreTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"StatusStore"; }
+};
+
+class StatusStoreTest : public CDriverSuite<StatusStoreTestTag>
 {
 protected:
-    // An installed printer: other tests that make entries remove the entries
-    // of printers that do not exist.
-    static void SetUpTestSuite()
-    {
-        s_fixture = new CDriverFixture(L"StatusStore");
-        if (s_fixture->Install())
-            s_printer = s_fixture->InstallPrinter(L"P");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
     static LPCWSTR Printer() { return s_printer.c_str(); }
 
     void SetUp() override
@@ -65,11 +59,7 @@ protected:
     }
 
     wchar_t m_keyPath[kPathChars] = L"";
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
 };
-CDriverFixture* StatusStoreTest::s_fixture = nullptr;
-std::wstring StatusStoreTest::s_printer;
 
 // --- notification flags ----------------------------------------------------
 

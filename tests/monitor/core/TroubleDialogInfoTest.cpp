@@ -4,13 +4,13 @@
 // missing library. Also: the communication library is used only while
 // somebody holds it, and a call running in the utility library goes on while
 // status objects are made.
+#include "SimControls.h"
 #include "StatusInfo.h"
 #include "MonitorGlobals.h"
 #include "QbApi.h"
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
 #include "SystemCalls.h"
-#include "UtilSimControl.h"
 #include "UtilityFunctions.h"
 #include "Utilities.h"
 #include <gtest/gtest.h>
@@ -19,18 +19,6 @@
 #include <string>
 
 namespace {
-
-CQbSimControl& QbSim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"TroubleDialogInfoTest");
-    return control;
-}
-
-CUtilSimControl& UtilSim()
-{
-    static CUtilSimControl control = CUtilSimControl::ForThisProcess(L"TroubleDialogInfoTest");
-    return control;
-}
 
 // A head cleaning in the utility library, as the tray program runs it on a
 // worker thread: loaded, called, freed.
@@ -95,11 +83,10 @@ protected:
         if (!s_driver)
             return;
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_full = fixture.AddDriverFile(L"U.DLL", ReadWholeFile(dir + L"UTILSIM.DLL"));
-        s_noWnd = fixture.AddDriverFile(L"UW.DLL", ReadWholeFile(dir + L"UTILNOWND.DLL"));
-        s_none = fixture.AddDriverFile(L"UN.DLL", ReadWholeFile(dir + L"UTILNONE.DLL"));
-        s_resources = fixture.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
+        s_full = fixture.AddProgramFile(L"U.DLL", L"UTILSIM.DLL");
+        s_noWnd = fixture.AddProgramFile(L"UW.DLL", L"UTILNOWND.DLL");
+        s_none = fixture.AddProgramFile(L"UN.DLL", L"UTILNONE.DLL");
+        s_resources = fixture.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
         s_resourceModule = LoadLibraryExW(s_resources.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     }
     static void TearDownTestSuite()
@@ -143,12 +130,12 @@ protected:
     static bool WriteScenarios(Channel channel, int support0, int support4, const std::string& utilityExtra = "")
     {
         const std::string mode = channel == Channel::Network ? "0x8007" : "0x0007";
-        const bool written =
-            QbSim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 0x10000005 " + mode + "\n") &&
-            UtilSim().SetScenario("support 0 " + std::to_string(support0) + "\nsupport 4 " + std::to_string(support4) +
-                                  "\n" + utilityExtra);
-        QbSim().ClearLog();
-        UtilSim().ClearLog();
+        const bool written = PrinterSim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
+                                                      "\"\nchannel 0x10000005 " + mode + "\n") &&
+                             UtilitySim().SetScenario("support 0 " + std::to_string(support0) + "\nsupport 4 " +
+                                                      std::to_string(support4) + "\n" + utilityExtra);
+        PrinterSim().ClearLog();
+        UtilitySim().ClearLog();
         return written;
     }
 
@@ -191,7 +178,7 @@ protected:
     static std::string SupportCalls()
     {
         std::string kinds;
-        for (const QbSimCall& call : UtilSim().Calls("UtIsSupportTypeW")) {
+        for (const QbSimCall& call : UtilitySim().Calls("UtIsSupportTypeW")) {
             EXPECT_EQ(Narrow(s_driver->Printer()), call.Arg("printer"));
             EXPECT_EQ(Narrow(s_driver->Fixture().DriverName()), call.Arg("driver"));
             kinds += (kinds.empty() ? "" : ",") + call.Arg("type");
@@ -291,7 +278,7 @@ TEST_F(TroubleDialogInfoTest, ChoiceByLanguageSwitchChannelStatusAndUtilityLibra
         }
         EXPECT_EQ(c.supportCalls, SupportCalls());
         if (c.channel == Channel::NoUser) {
-            EXPECT_TRUE(QbSim().ReadLog().empty()) << "the communication library was called on its own";
+            EXPECT_TRUE(PrinterSim().ReadLog().empty()) << "the communication library was called on its own";
         }
         EXPECT_FALSE(s_driver->LibraryLoaded());
     }
@@ -307,7 +294,7 @@ TEST_F(TroubleDialogInfoTest, NoModelDataFileNoChoice)
     std::unique_ptr<CPrinterStatus> status(info.CreateStatusObject(0x10000005, nullptr, 0, 2, FALSE, 0));
     ASSERT_NE(nullptr, status);
     EXPECT_EQ(NONE, status->GetTroubleDialogInfo(nullptr));
-    EXPECT_TRUE(UtilSim().ReadLog().empty());
+    EXPECT_TRUE(UtilitySim().ReadLog().empty());
 }
 
 TEST_F(TroubleDialogInfoTest, AUtilityCallRunningInTheLibraryGoesOnWhileStatusesAreInterpreted)
@@ -319,23 +306,23 @@ TEST_F(TroubleDialogInfoTest, AUtilityCallRunningInTheLibraryGoesOnWhileStatuses
     UtilityCall call{s_full, s_driver->Printer()};
     const HANDLE thread = CreateThread(nullptr, 0, RunUtilityCall, &call, 0, nullptr);
     ASSERT_NE(nullptr, thread);
-    ASSERT_TRUE(UtilSim().WaitForHold("UtCleanHeadW", 10000));
+    ASSERT_TRUE(UtilitySim().WaitForHold("UtCleanHeadW", 10000));
 
     {
         CQbApi holder;
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(UTILITY, Choose(2).dwType);
     }
-    EXPECT_EQ(3u, UtilSim().Calls("UtIsSupportTypeW").size());
+    EXPECT_EQ(3u, UtilitySim().Calls("UtIsSupportTypeW").size());
     EXPECT_NE(nullptr, GetModuleHandleW(s_full.c_str())) << "the running call's library stays";
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(thread, 0)) << "the call is still held";
 
-    ASSERT_TRUE(UtilSim().SetScenario("support 0 1\n"));
+    ASSERT_TRUE(UtilitySim().SetScenario("support 0 1\n"));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
     CloseHandle(thread);
     EXPECT_EQ(1, call.result);
-    ASSERT_EQ(1u, UtilSim().Calls("UtCleanHeadW").size());
-    EXPECT_EQ(Narrow(s_driver->Printer()), UtilSim().Calls("UtCleanHeadW")[0].Arg("printer"));
+    ASSERT_EQ(1u, UtilitySim().Calls("UtCleanHeadW").size());
+    EXPECT_EQ(Narrow(s_driver->Printer()), UtilitySim().Calls("UtCleanHeadW")[0].Arg("printer"));
 }
 
 TEST_F(TroubleDialogInfoTest, PagesOfTheResourceLibraryHoldTheirTableAndTitle)

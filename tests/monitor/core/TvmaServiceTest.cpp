@@ -2,7 +2,7 @@
 // library and the print-manager service, the binding to the service, and
 // every service operation against the stand-in service (pmservice.exe) over
 // local procedure call and over its named pipe.
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "PmService.h"
 #include "PmServiceStandIn.h"
 #include "RpcBinding.h"
@@ -55,23 +55,21 @@ std::wstring BindingText(const RpcBinding& binding)
 
 // ---------------------------------------------------------------- route
 
-class TvmaRouteChoice : public ::testing::Test
+struct TvmaRouteChoiceTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"TvmaSvc"; }
+};
+
+class TvmaRouteChoice : public CDriverSuite<TvmaRouteChoiceTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"TvmaSvc");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"Shared");
+        CDriverSuite::SetUpTestSuite();
         ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
         // Wine cannot delete printer data: a printer that never had it.
         s_plainPrinter = s_fixture->InstallPrinter(L"Plain");
         ASSERT_FALSE(s_plainPrinter.empty()) << s_fixture->Error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
     }
     void SetUp() override
     {
@@ -99,12 +97,8 @@ protected:
         ClosePrinter(printer);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_plainPrinter;
 };
-CDriverFixture* TvmaRouteChoice::s_fixture = nullptr;
-std::wstring TvmaRouteChoice::s_printer;
 std::wstring TvmaRouteChoice::s_plainPrinter;
 
 TEST_F(TvmaRouteChoice, ByPrinterNameJobAndDespooling)

@@ -4,6 +4,7 @@
 // restarts the wait, a prompt shutdown (also while the procedure needs the
 // owner's thread or hangs), and the sleeping mode without an event.
 #include "WatchDog.h"
+#include "DriverFixture.h"
 #include "NamedObject.h"
 #include "ResultWindow.h"
 #include "SystemCalls.h"
@@ -53,19 +54,11 @@ void HangForAWhile(void*)
     g_hungDone = true;
 }
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
 // Runs set-named-event.exe in a second process; its exit code (-1 when it
 // did not run).
 int SetEventFromAnotherProcess(const std::wstring& name)
 {
-    std::wstring command = L"\"" + ProgramFolder() + L"set-named-event.exe\" \"" + name + L"\"";
+    std::wstring command = L"\"" + CDriverFixture::ProgramDir() + L"\\set-named-event.exe\" \"" + name + L"\"";
     const HANDLE process = StartTestProcess(nullptr, command);
     if (!process)
         return -1;

@@ -11,13 +11,13 @@
 #include "CheckGenuineCartridge.h"
 #include "DriverFiles.h"
 #include "ExportHostClient.h"
-#include "GtSimControl.h"
 #include "InkOrderTestKit.h"
 #include "MonitorExports.h"
 #include "QbSimCartridge.h"
 #include "QbTestDriver.h"
 #include "RecorderLog.h"
 #include "RegistryKey.h"
+#include "SimControls.h"
 #include "TargetEntry.h"
 #include "ResourceIds.h"
 #include "WindowTest.h"
@@ -40,18 +40,6 @@ const wchar_t kSupportAddress[] = L"https://support.example.test/t";
 const wchar_t kOtherSupportAddress[] = L"https://support.example.test/a";
 // The ink-status part of the simulated printer's status (four inks).
 const wchar_t kInkPart[] = L"&inks=4&bk=80&cy=70&mg=60&ye=50&x1=NA&x2=NA";
-
-CQbSimControl& Printer()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"InkExportsTest");
-    return control;
-}
-
-CGtSimControl& WebLink()
-{
-    static CGtSimControl control = CGtSimControl::ForThisProcess(L"InkExportsTest");
-    return control;
-}
 
 template <class PFN>
 PFN Bind(HMODULE library, const char* name)
@@ -87,9 +75,8 @@ protected:
         }
         s_second = s_driver->InstallPrinter(L"Q");
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_module = fixture.AddDriverFile(L"G.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
-        s_japanese = fixture.AddDriverFile(L"J.DLL", ReadWholeFile(dir + L"IKWRES_JPN.DLL"));
+        s_module = fixture.AddProgramFile(L"G.DLL", L"GTSIM.DLL");
+        s_japanese = fixture.AddProgramFile(L"J.DLL", L"IKWRES_JPN.DLL");
         s_host = fixture.AddDriverFile(L"H.EXE", ReadWholeFile(ExportHostPath()));
         if (s_second.empty() || s_module.empty() || s_japanese.empty() || s_host.empty()) {
             s_error = "cannot install the second printer or the stand-ins: " + fixture.Error();
@@ -125,12 +112,11 @@ protected:
         SetSupport(L"A", kOtherSupportAddress);
         SetSupport(L"T", kSupportAddress);
         ASSERT_TRUE(SetLogoResult(-1));
-        ASSERT_TRUE(WebLink().SetScenario("url 2 \"https://gt.example.test/order\"\n"
-                                          "url 5 \"https://gt.example.test/five\"\n"
-                                          "url 6 \"https://gt.example.test/support\"\n"
-                                          "url 7 \"https://gt.example.test/smart\"\n"
-                                          "url 11 \"https://gt.example.test/intro\"\n"));
-        WebLink().ClearLog();
+        ASSERT_TRUE(WebLinkSim().StartScenario("url 2 \"https://gt.example.test/order\"\n"
+                                               "url 5 \"https://gt.example.test/five\"\n"
+                                               "url 6 \"https://gt.example.test/support\"\n"
+                                               "url 7 \"https://gt.example.test/smart\"\n"
+                                               "url 11 \"https://gt.example.test/intro\"\n"));
         m_library = LoadLibraryW(MonitorLibraryPath().c_str());
         ASSERT_NE(nullptr, m_library);
         getUrl = Bind<PFN_PrGetGoTorvaUrl>(m_library, "PrGetGoTorvaUrl");
@@ -158,9 +144,9 @@ protected:
     {
         QbSimCartridgeStatus status;
         status.logoResult = logoResult;
-        return Printer().SetScenario("deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->ModelId()) +
-                                     ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                     QbSimStatusLine(0x10000005, QbSimStatusReply(status)));
+        return PrinterSim().SetScenario("deviceid \"MFG:Sim;MDL:" + Narrow(s_driver->ModelId()) +
+                                        ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                        QbSimStatusLine(0x10000005, QbSimStatusReply(status)));
     }
     // The printer's per-user entry with the ink monitor on and the cyan of
     // ink 1 known: a package pop-up for it shows. The entry's path; empty
@@ -257,9 +243,9 @@ TEST_F(InkExportsTest, AddressOfEachCategoryByTheTwoCallRule)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WebLink().ClearLog();
+        WebLinkSim().ClearLog();
         EXPECT_EQ(c.address, Address(c.category));
-        const std::vector<QbSimCall> asked = WebLink().Calls("GT_GetURLW");
+        const std::vector<QbSimCall> asked = WebLinkSim().Calls("GT_GetURLW");
         if (!c.moduleCategory) {
             EXPECT_TRUE(asked.empty());
             continue;
@@ -325,16 +311,16 @@ TEST_F(InkExportsTest, OrderingMarkerHandsTheInkLevelsToTheModule)
     ASSERT_TRUE(s_driver->Fixture().WriteModelData(ModelData(true)));
     ASSERT_TRUE(s_driver->SetOrderString(L"INK_OrderURL", L"GOTORVA"));
     EXPECT_EQ(L"https://gt.example.test/order", Address(2, L"&from=app"));
-    const std::vector<QbSimCall> asked = WebLink().Calls("GT_GetURLW");
+    const std::vector<QbSimCall> asked = WebLinkSim().Calls("GT_GetURLW");
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ("2", asked.back().Arg("category"));
     EXPECT_EQ(Narrow(std::wstring(kInkPart + 1)) + "&from=app", asked.back().Arg("additional"))
         << "the levels without their leading '&', then the caller's text";
     // Without ink levels the caller's text alone; an empty one is none.
     ASSERT_TRUE(s_driver->Fixture().WriteModelData(ModelData(false)));
-    WebLink().ClearLog();
+    WebLinkSim().ClearLog();
     EXPECT_EQ(L"https://gt.example.test/order", Address(2));
-    EXPECT_EQ("null", WebLink().Calls("GT_GetURLW").back().Arg("additional"));
+    EXPECT_EQ("null", WebLinkSim().Calls("GT_GetURLW").back().Arg("additional"));
 }
 
 // ---------------------------------------------------------------- PrCheckGenuineCartridgeA/W

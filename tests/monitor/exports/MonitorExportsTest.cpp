@@ -2,11 +2,12 @@
 // library, and the complete exports behave as their callers rely on (the
 // shell call that opens the queue window is replaced in this process).
 #include "MonitorExports.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "DriverRegMode.h"
 #include "MonitorGlobals.h"
 #include "QbSimStore.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "StatusStore.h"
 #include "SystemCalls.h"
 #include "DriverFiles.h"
@@ -249,30 +250,21 @@ BOOL WINAPI FakeInvokePrinterCommand(HWND owner, UINT action, LPCWSTR printer, L
     return g_shell.answer;
 }
 
-class PrDisplaySpoolJobTest : public ::testing::Test
+struct PrDisplaySpoolJobTestTag : DriverSuiteTag
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_fixture = new CDriverFixture(L"ExpSpool");
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
-        ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
-    }
-    void SetUp() override { SystemCalls().pfnSHInvokePrinterCommandW = FakeInvokePrinterCommand; }
-    void TearDown() override { RestoreSystemCalls(); }
-
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
+    static const wchar_t* Variant() { return L"ExpSpool"; }
 };
 
-CDriverFixture* PrDisplaySpoolJobTest::s_fixture = nullptr;
-std::wstring PrDisplaySpoolJobTest::s_printer;
+class PrDisplaySpoolJobTest : public CDriverSuite<PrDisplaySpoolJobTestTag>
+{
+protected:
+    void SetUp() override
+    {
+        CDriverSuite::SetUp();
+        SystemCalls().pfnSHInvokePrinterCommandW = FakeInvokePrinterCommand;
+    }
+    void TearDown() override { RestoreSystemCalls(); }
+};
 
 struct SpoolCase
 {
@@ -394,11 +386,6 @@ LONG WINAPI RefuseOneValue(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, c
 class PollingInProcess : public CQbDriverSuite<PollingInProcessTag>
 {
 protected:
-    static CQbSimControl& Sim()
-    {
-        static CQbSimControl control = CQbSimControl::ForThisProcess(L"MonitorExportsTest");
-        return control;
-    }
     void TearDown() override
     {
         RestoreSystemCalls();
@@ -412,9 +399,9 @@ protected:
 TEST_F(PollingInProcess, AReplyThatIsNotStoredIsNotMarkedFresh)
 {
     const std::wstring printer = s_driver->Printer();
-    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(printer) +
-                                  "\"\nchannel 4 0x0004\n"
-                                  "status 4 \"@BDC ST2\\r\\n\" 0300 010104\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer \"" + Narrow(printer) +
+                                         "\"\nchannel 4 0x0004\n"
+                                         "status 4 \"@BDC ST2\\r\\n\" 0300 010104\n"));
     CDriverFixture& f = s_driver->Fixture();
     ASSERT_EQ(0, PrMonitoringStart(nullptr, printer.c_str(), f.DriverName().c_str(), L"FILE:", f.ModelId().c_str(),
                                    nullptr, nullptr, nullptr));

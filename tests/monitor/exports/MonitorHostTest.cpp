@@ -16,6 +16,7 @@
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
 #include "RegistryKey.h"
+#include "SimControls.h"
 #include "TargetEntry.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"MonitorHostTest");
-    return control;
-}
 
 struct MonitorHostTestTag
 {
@@ -95,9 +90,8 @@ protected:
         CQbDriverSuite::SetUpTestSuite();
         ASSERT_NE(nullptr, s_driver);
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        ASSERT_FALSE(fixture.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_TRK.DLL")).empty());
-        ASSERT_FALSE(fixture.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"R.DLL", L"IKWRES_TRK.DLL").empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty());
         // The libraries the monitor library imports or loads, held by the
         // host as a driver's program holds them: each cycle loads and frees
         // the monitor library alone.
@@ -112,8 +106,8 @@ protected:
         s_other = new CQbTestDriver(L"HostJpn", QbLibraryPlacement::NamedByValue);
         ASSERT_TRUE(s_other->Install()) << s_other->Error();
         CDriverFixture& other = s_other->Fixture();
-        ASSERT_FALSE(other.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_JPN.DLL")).empty());
-        ASSERT_FALSE(other.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
+        ASSERT_FALSE(other.AddProgramFile(L"R.DLL", L"IKWRES_JPN.DLL").empty());
+        ASSERT_FALSE(other.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty());
     }
     static void TearDownTestSuite()
     {
@@ -134,9 +128,9 @@ protected:
     void SetUp() override
     {
         CQbDriverSuite::SetUp();
-        ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
-                                      ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                      QbSimStatusLine(0x10000005, QbSimStatusReply(QbSimCartridgeStatus()))));
+        ASSERT_TRUE(PrinterSim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
+                                             ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                             QbSimStatusLine(0x10000005, QbSimStatusReply(QbSimCartridgeStatus()))));
     }
     void TearDown() override
     {
@@ -285,9 +279,9 @@ TEST_F(MonitorHostTest, ThreePrintersFromThreeThreadsEachSeeTheirOwn)
     paperOut.statusCode = 0;
     paperOut.errorCode = 6;
     paperOut.logoResult = 0;
-    ASSERT_TRUE(Sim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
-                                  ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
-                                  QbSimStatusLine(0x10000005, QbSimStatusReply(paperOut))));
+    ASSERT_TRUE(PrinterSim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
+                                         ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                         QbSimStatusLine(0x10000005, QbSimStatusReply(paperOut))));
     const std::wstring windowPrinter = s_driver->Printer(), checked = s_other->Printer();
     const std::wstring driver = s_driver->Fixture().DriverName();
     const std::wstring model(kModel, kModel + sizeof(kModel) - 1);

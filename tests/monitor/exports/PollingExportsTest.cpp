@@ -5,10 +5,10 @@
 #include "JobBlockMaker.h"
 #include "MonitorChecks.h"
 #include "MonitorExports.h"
-#include "PgSimControl.h"
 #include "ProcessFootprint.h"
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
+#include "SimControls.h"
 #include "StatusTables.h"
 #include "TargetEntry.h"
 #include "Waits.h"
@@ -19,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"PollingExportsTest");
-    return control;
-}
 
 template <class PFN>
 PFN Bind(HMODULE library, const char* name)
@@ -90,12 +84,10 @@ protected:
 
     static bool Scenario(const std::string& lines)
     {
-        const bool written = Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) +
-                                               "\"\ndeviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\n"
-                                               "channel 4 0x0004\n" +
-                                               lines);
-        Sim().ClearLog();
-        return written;
+        return PrinterSim().StartScenario("printer \"" + Narrow(s_driver->Printer()) +
+                                          "\"\ndeviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\n"
+                                          "channel 4 0x0004\n" +
+                                          lines);
     }
     int Start(void* jobBlock = nullptr)
     {
@@ -185,7 +177,7 @@ TEST_F(PollingExportsTest, OutsideARunNothingIsWritten)
 // any other job block starts one as usual.
 TEST_F(PollingExportsTest, APrintToFileJobStartsNoRun)
 {
-    CPgSimControl progress = CPgSimControl::ForThisProcess(L"PollingExportsTestProgress");
+    CPgSimControl progress(CSimControl::ForThisProcess(kPgSimFile, L"PollingExportsTestProgress"));
     ASSERT_TRUE(progress.SetScenario(""));
     ASSERT_TRUE(Scenario(StatusLine(4)));
     std::vector<BYTE> toFile = MakeBlock({{10, L"12"}}, {7});
@@ -262,7 +254,7 @@ TEST_F(PollingExportsTest, APollingRunReportsAndStoresEachStatus)
     EXPECT_EQ(11, p.real);
 
     EXPECT_EQ(0, end());
-    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBCloseChannel").size());
 }
 
 struct FailureCase
@@ -366,9 +358,9 @@ TEST_F(PollingExportsTest, AChannelReplacedIsClosed)
     DWORD channel = 0;
     ASSERT_EQ(0, getChannel(&channel));
     ASSERT_EQ(0, getChannel(&channel));
-    EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBCloseChannel").size());
     EXPECT_EQ(0, end());
-    EXPECT_EQ(2u, Sim().Calls("QBCloseChannel").size());
+    EXPECT_EQ(2u, PrinterSim().Calls("QBCloseChannel").size());
 }
 
 TEST_F(PollingExportsTest, TheRunHoldsTheLibraryAndAnUnmatchedEndReleasesNothingMore)
@@ -397,7 +389,7 @@ TEST_F(PollingExportsTest, ThePrinterDisappearing)
     ASSERT_EQ(1, PollOnce(getStatus).real);
     // The printer no longer answers to its name: no channel, a forced status,
     // the stored reply and its state left as they were.
-    ASSERT_TRUE(Sim().SetScenario("printer \"Somebody else\"\nchannel 4 0x0004\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer \"Somebody else\"\nchannel 4 0x0004\n"));
     EXPECT_EQ(1, getChannel(&channel));
     EXPECT_EQ(4u, channel);
     const Poll p = PollOnce(getStatus, 1);
@@ -433,7 +425,7 @@ const TimerCase kTimerCases[] = {
 TEST_F(PollingExportsTest, PollingPeriod)
 {
     CDriverFixture& f = s_driver->Fixture();
-    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
+    ASSERT_FALSE(f.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty());
     const std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
     ASSERT_NE(std::string::npos, script.find("@INSTALL_EXTRA@"));
     const std::string libraryLine =
@@ -446,8 +438,8 @@ TEST_F(PollingExportsTest, PollingPeriod)
         std::string filled = script;
         filled.replace(filled.find("@INSTALL_EXTRA@"), 15, lines);
         ASSERT_TRUE(f.WriteInstallScript(filled)) << f.Error();
-        ASSERT_TRUE(
-            Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " + c.channelMode + "\n"));
+        ASSERT_TRUE(PrinterSim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 " +
+                                             c.channelMode + "\n"));
         ASSERT_EQ(0, Start());
         DWORD channel = 4;
         if (!c.modeInTheCall) {
@@ -465,13 +457,13 @@ TEST_F(PollingExportsTest, PollingPeriod)
 
 TEST_F(PollingExportsTest, NoStatusChannel)
 {
-    ASSERT_TRUE(Sim().SetScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 0x10000001 0x0001\n"));
-    Sim().ClearLog();
+    ASSERT_TRUE(
+        PrinterSim().StartScenario("printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 0x10000001 0x0001\n"));
     ASSERT_EQ(0, Start());
     DWORD channel = 5;
     EXPECT_EQ(1, getChannel(&channel));
     EXPECT_EQ(0u, channel);
-    EXPECT_TRUE(Sim().Calls("QBOpenChannel").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBOpenChannel").empty());
     EXPECT_EQ(0, end());
 }
 
@@ -497,7 +489,7 @@ TEST_F(PollingExportsTest, ModelCheckOfARun)
         std::string scenario = "printer \"" + Narrow(s_driver->Printer()) + "\"\nchannel 4 0x0004\n";
         if (c.deviceId)
             scenario += std::string("deviceid \"") + c.deviceId + "\"\n";
-        ASSERT_TRUE(Sim().SetScenario(scenario));
+        ASSERT_TRUE(PrinterSim().SetScenario(scenario));
         Load();
         ASSERT_EQ(0, Start());
         EXPECT_EQ(c.result, checkModel());
@@ -513,7 +505,7 @@ TEST_F(PollingExportsTest, ModelCheckOfTheDeviceId)
     EXPECT_EQ(-1, CheckModelID(Printer(), L"OTHER"));
     EXPECT_EQ(-1, CheckModelID(L"", L"IKWTEST"));
     // Another printer's name, so that no device ID read before answers for it.
-    ASSERT_TRUE(Sim().SetScenario("printer \"PollingExportsTest Other\"\nreturn QBGetDeviceID -7\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario("printer \"PollingExportsTest Other\"\nreturn QBGetDeviceID -7\n"));
     EXPECT_EQ(-7, CheckModelID(L"PollingExportsTest Other", L"IKWTEST")) << "the library's result as it came";
 }
 
@@ -666,7 +658,7 @@ TEST_F(PollingExportsTest, NullOutputsOfAPoll)
     DWORD channel = 0;
     ASSERT_EQ(0, getChannel(&channel));
     SetEntryValue(L"ComStatus", kNoValue);
-    Sim().ClearLog();
+    PrinterSim().ClearLog();
     int popUp = 7, sound = 7, printing = 7, real = 7, simple = 7;
     int* const outputs[] = {&popUp, &sound, &printing, &real, &simple};
     for (int missing = 0; missing < 5; ++missing) {
@@ -677,7 +669,7 @@ TEST_F(PollingExportsTest, NullOutputsOfAPoll)
     }
     for (int value : {popUp, sound, printing, real, simple})
         EXPECT_EQ(7, value);
-    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty());
+    EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty());
     EXPECT_EQ(kNoValue, EntryValue(L"ComStatus"));
     EXPECT_EQ(0, end());
 }
@@ -687,7 +679,7 @@ TEST_F(PollingExportsTest, NullOutputsOfAPoll)
 TEST_F(PollingExportsTest, PollingPeriodOfAnotherChannel)
 {
     CDriverFixture& f = s_driver->Fixture();
-    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL")).empty());
+    ASSERT_FALSE(f.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty());
     ASSERT_TRUE(Scenario(""));
     ASSERT_EQ(0, Start());
     EXPECT_EQ(-1, timer(0x10000005, nullptr)) << "before the run's channel";
@@ -703,7 +695,7 @@ TEST_F(PollingExportsTest, PollingPeriodMissingFromTheResources)
 {
     CDriverFixture& f = s_driver->Fixture();
     // A library with no string table in the resource library's place.
-    ASSERT_FALSE(f.AddDriverFile(L"R.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\RMNO11.DLL")).empty());
+    ASSERT_FALSE(f.AddProgramFile(L"R.DLL", L"RMNO11.DLL").empty());
     ASSERT_TRUE(Scenario(""));
     ASSERT_EQ(0, Start());
     DWORD channel = 0;
@@ -838,7 +830,8 @@ TEST_F(PollingExportsTest, ARefreshDuringARunLeavesTheRunItsPrinter)
     const std::wstring other = f.InstallPrinter(L"Refreshed");
     ASSERT_FALSE(other.empty()) << f.Error();
     // Any printer name is the simulated printer's.
-    ASSERT_TRUE(Sim().SetScenario("deviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\nchannel 4 0x0004\n" + StatusLine(4)));
+    ASSERT_TRUE(
+        PrinterSim().SetScenario("deviceid \"MFG:Sim;MDL:ikwtest;CMD:BDC;\"\nchannel 4 0x0004\n" + StatusLine(4)));
     ASSERT_EQ(0, Start());
     DWORD channel = 0;
     ASSERT_EQ(0, getChannel(&channel));

@@ -9,18 +9,13 @@
 #include "MonitorExports.h"
 #include "QbSimCartridge.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"StatusReadExportsTest");
-    return control;
-}
 
 struct StatusReadExportsTestTag
 {
@@ -59,9 +54,8 @@ protected:
         ASSERT_NE(nullptr, s_driver);
         // The genuine check's resource and bitmap libraries.
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        ASSERT_FALSE(fixture.AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL")).empty());
-        ASSERT_FALSE(fixture.AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL")).empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty());
+        ASSERT_FALSE(fixture.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty());
         s_caseModel = fixture.InstallPrinter(L"C");
         ASSERT_FALSE(s_caseModel.empty()) << fixture.Error();
         s_noDeviceId.reset(new CQbTestDriver(L"StatReadNoDev", QbLibraryPlacement::NamedByValue, L"qbapi_nodevid.dll"));
@@ -94,11 +88,6 @@ protected:
         if (m_library)
             FreeLibrary(m_library);
         CQbDriverSuite::TearDown();
-    }
-    static void Scenario(const std::string& text)
-    {
-        ASSERT_TRUE(Sim().SetScenario(text));
-        Sim().ClearLog();
     }
     static std::string Printer() { return Narrow(s_driver->Printer()); }
 
@@ -168,7 +157,7 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         void* status = const_cast<void*>(kStale);
         const int result = read(Printer().c_str(), &status);
         EXPECT_EQ(c.result, result);
@@ -181,15 +170,15 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
         } else {
             EXPECT_EQ(nullptr, status) << "no block to free";
         }
-        const auto opens = Sim().Calls("QBOpenChannel");
+        const auto opens = PrinterSim().Calls("QBOpenChannel");
         EXPECT_EQ(c.opened ? 1u : 0u, opens.size());
         if (c.opened && !opens.empty()) {
             EXPECT_EQ(c.opened, opens[0].Arg("channel"));
         }
         // Loaded, initialised, released and freed within the call.
-        EXPECT_EQ(1u, Sim().Calls("QBInitialize").size());
-        EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
-        EXPECT_EQ(opens.size() && opens[0].Result() > 0 ? 1u : 0u, Sim().Calls("QBCloseChannel").size());
+        EXPECT_EQ(1u, PrinterSim().Calls("QBInitialize").size());
+        EXPECT_EQ(1u, PrinterSim().Calls("QBRelease").size());
+        EXPECT_EQ(opens.size() && opens[0].Result() > 0 ? 1u : 0u, PrinterSim().Calls("QBCloseChannel").size());
         EXPECT_FALSE(s_driver->LibraryLoaded());
     }
 }
@@ -207,7 +196,7 @@ TEST_F(StatusReadExportsTest, TheSecondExportGivesABlockWithEveryLength)
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         void* status = const_cast<void*>(kStale);
         const int result = read2(s_driver->Printer().c_str(), &status, nullptr);
         EXPECT_EQ(c.result, result);
@@ -223,7 +212,7 @@ TEST_F(StatusReadExportsTest, TheSecondExportGivesABlockWithEveryLength)
 
 TEST_F(StatusReadExportsTest, AReplyLongerThanItsBlockIsCutToIt)
 {
-    Scenario(std::string(kDevice) + kChannel + kStatus + "return QBGetStatus(2nd) 500\n");
+    PrinterScenario(std::string(kDevice) + kChannel + kStatus + "return QBGetStatus(2nd) 500\n");
     void* status = nullptr;
     EXPECT_EQ(15, read(Printer().c_str(), &status));
     ASSERT_NE(nullptr, status);
@@ -234,7 +223,7 @@ TEST_F(StatusReadExportsTest, AReplyLongerThanItsBlockIsCutToIt)
 
 TEST_F(StatusReadExportsTest, RefusedBeforeTheLibraryIsLoaded)
 {
-    Scenario(std::string(kDevice) + kChannel + kStatus);
+    PrinterScenario(std::string(kDevice) + kChannel + kStatus);
     void* status = const_cast<void*>(kStale);
     EXPECT_EQ(-50, read("", &status));
     EXPECT_EQ(nullptr, status);
@@ -244,12 +233,12 @@ TEST_F(StatusReadExportsTest, RefusedBeforeTheLibraryIsLoaded)
     EXPECT_EQ(-50, read2(L"", &status, nullptr));
     EXPECT_EQ(nullptr, status);
     EXPECT_EQ(-51, read2(s_driver->Printer().c_str(), nullptr, nullptr));
-    EXPECT_TRUE(Sim().ReadLog().empty());
+    EXPECT_TRUE(PrinterSim().ReadLog().empty());
 }
 
 TEST_F(StatusReadExportsTest, TheLibraryOfEachDriverFromItsInstallFolderOnly)
 {
-    Scenario(std::string(kDevice) + kChannel + kStatus);
+    PrinterScenario(std::string(kDevice) + kChannel + kStatus);
     const struct
     {
         const char* name;
@@ -266,12 +255,12 @@ TEST_F(StatusReadExportsTest, TheLibraryOfEachDriverFromItsInstallFolderOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
         void* status = const_cast<void*>(kStale);
         EXPECT_EQ(c.result, read(Narrow(c.driver->Printer()).c_str(), &status));
         EXPECT_EQ(nullptr, status);
-        EXPECT_EQ(c.initializes, Sim().Calls("QBInitialize").size());
-        EXPECT_EQ(c.initializes, Sim().Calls("QBRelease").size());
+        EXPECT_EQ(c.initializes, PrinterSim().Calls("QBInitialize").size());
+        EXPECT_EQ(c.initializes, PrinterSim().Calls("QBRelease").size());
         EXPECT_FALSE(c.driver->LibraryLoaded());
     }
     // The driver's library is looked for first: a printer the spooler does
@@ -306,7 +295,7 @@ TEST_F(StatusReadExportsTest, TheGenuineByteOfTheSecondRead)
     };
     for (const GenuineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         const std::wstring printer = c.printer ? *c.printer : s_driver->Printer();
         const std::string expected = CartridgeReply(c.logo);
         void* status = const_cast<void*>(kStale);
@@ -323,17 +312,17 @@ TEST_F(StatusReadExportsTest, TheGenuineByteOfTheSecondRead)
         EXPECT_EQ(c.genuine, genuine);
         EXPECT_FALSE(s_driver->LibraryLoaded());
         // Without a genuine byte only the read talks to the printer.
-        Sim().ClearLog();
+        PrinterSim().ClearLog();
         status = nullptr;
         read2(printer.c_str(), &status, nullptr);
         release(status);
-        EXPECT_EQ(1u, Sim().Calls("QBInitialize").size()) << "no genuine check";
+        EXPECT_EQ(1u, PrinterSim().Calls("QBInitialize").size()) << "no genuine check";
     }
 }
 
 TEST_F(StatusReadExportsTest, TwoCallersAtOnce)
 {
-    Scenario(std::string(kDevice) + kChannel + CartridgeStatus(0x02));
+    PrinterScenario(std::string(kDevice) + kChannel + CartridgeStatus(0x02));
     const int length = static_cast<int>(CartridgeReply(0x02).size());
     for (int round = 0; round < 3; ++round) {
         struct Call

@@ -4,17 +4,12 @@
 #include "GetPrinterStatus.h"
 #include "MonitorExports.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"StatusReadWorkerTest");
-    return control;
-}
 
 struct StatusReadWorkerTestTag
 {
@@ -30,7 +25,7 @@ const char kPrinter[] = "deviceid \"MFG:Sim;MDL:IKWTEST;\"\nchannel 0x10000005 0
 
 TEST_F(StatusReadWorkerTest, AHangingWorkerIsNotWaitedForBeyondItsBound)
 {
-    ASSERT_TRUE(Sim().SetScenario(std::string(kPrinter) + "delay QBGetStatus 5000 times=1\n"));
+    ASSERT_TRUE(PrinterSim().SetScenario(std::string(kPrinter) + "delay QBGetStatus 5000 times=1\n"));
     void* status = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5A5A));
     BYTE genuine = 77;
     const DWORD start = GetTickCount();
@@ -42,7 +37,7 @@ TEST_F(StatusReadWorkerTest, AHangingWorkerIsNotWaitedForBeyondItsBound)
     for (int i = 0; i < 200 && s_driver->LibraryLoaded(); ++i)
         Sleep(50);
     EXPECT_FALSE(s_driver->LibraryLoaded());
-    EXPECT_EQ(1u, Sim().Calls("QBRelease").size());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBRelease").size());
 
     SystemCalls().waitDivisor = 1;
     status = nullptr;

@@ -91,10 +91,9 @@ protected:
         if (!s_error.empty())
             return;
         CDriverFixture& fixture = s_driver->Fixture();
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_runner = fixture.AddDriverFile(L"V.EXE", ReadFileBytes(dir + L"ikwrecorder.exe"));
-        if (s_runner.empty() || fixture.AddDriverFile(L"R.DLL", ReadFileBytes(dir + L"IKWRES_ENU.DLL")).empty() ||
-            fixture.AddDriverFile(L"B.DLL", ReadFileBytes(dir + L"IKWBMP.DLL")).empty()) {
+        s_runner = fixture.AddProgramFile(L"V.EXE", L"ikwrecorder.exe");
+        if (s_runner.empty() || fixture.AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL").empty() ||
+            fixture.AddProgramFile(L"B.DLL", L"IKWBMP.DLL").empty()) {
             s_error = fixture.Error();
             return;
         }

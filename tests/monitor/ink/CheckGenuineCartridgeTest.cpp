@@ -15,6 +15,7 @@
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
+#include "SimControls.h"
 #include "UserString.h"
 #include "WindowTest.h"
 #include "ZunaTestPrinter.h"
@@ -27,12 +28,6 @@
 #include <vector>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"CheckGenuineCartridgeTest");
-    return control;
-}
 
 struct CheckGenuineCartridgeTestTag
 {
@@ -85,11 +80,6 @@ protected:
     static std::string LanguageLibrary(LPCWSTR name)
     {
         return ReadWholeFile(CDriverFixture::ProgramDir() + L"\\" + name);
-    }
-    static void Scenario(const std::string& text)
-    {
-        ASSERT_TRUE(Sim().SetScenario(text));
-        Sim().ClearLog();
     }
     static LPCWSTR Printer() { return s_driver->Printer().c_str(); }
 
@@ -272,7 +262,7 @@ TEST_F(CheckGenuineCartridgeTest, ResultsWithAndWithoutTheWarning)
     CStandInModules callerModules; // what the caller had installed
     for (const GenuineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         m_nation->Set(c.nation);
         Outcome outcome;
         std::wstring title;
@@ -343,7 +333,7 @@ TEST_F(CheckGenuineCartridgeTest, TheThreadsQuitEndsTheCheckWithoutAnAnswer)
     CStandInModules callerModules;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         Outcome outcome;
         DialogRunOptions options;
         options.removeQuit = false;
@@ -370,7 +360,7 @@ TEST_F(CheckGenuineCartridgeTest, TheThreadsQuitEndsTheCheckWithoutAnAnswer)
 
 TEST_F(CheckGenuineCartridgeTest, ArgumentsAndBufferSizes)
 {
-    Scenario(kLocal + Status(-1, 0x01));
+    PrinterScenario(kLocal + Status(-1, 0x01));
     GenuineResult result = {77, 77};
     BYTE detail[kGenuineDetailSize] = {};
     DWORD size = kGenuineDetailSize;
@@ -396,7 +386,7 @@ TEST_F(CheckGenuineCartridgeTest, ArgumentsAndBufferSizes)
         EXPECT_EQ(sizeof(void*) == 8 ? 44u : 40u, size) << c.name;
     }
     EXPECT_EQ(77u, result.dwLogoError);
-    EXPECT_TRUE(Sim().ReadLog().empty()) << "nothing asked of the printer";
+    EXPECT_TRUE(PrinterSim().ReadLog().empty()) << "nothing asked of the printer";
 
     size = kGenuineDetailSize;
     EXPECT_EQ(-1, CCheckGenuineCartridge::ProcMain(L"No such printer", &result, detail, &size, 0))
@@ -411,7 +401,7 @@ TEST_F(CheckGenuineCartridgeTest, ArgumentsAndBufferSizes)
 
 TEST_F(CheckGenuineCartridgeTest, AMissingLibraryFailsTheCheck)
 {
-    Scenario(kLocal + Status(-1, 0x01));
+    PrinterScenario(kLocal + Status(-1, 0x01));
     CDriverFixture& fixture = s_driver->Fixture();
     ASSERT_TRUE(DeleteFileW(s_bitmaps.c_str()));
     Outcome outcome;
@@ -427,7 +417,7 @@ TEST_F(CheckGenuineCartridgeTest, WithoutTheWaitDialogTheCheckRunsUnseen)
     CDriverFixture& fixture = s_driver->Fixture();
     ASSERT_EQ(s_resources, fixture.AddDriverFile(L"R.DLL", LanguageLibrary(L"IKWRES_ZW.DLL")));
     for (const std::string& scenario : {kLocal + Status(-1, 0x02), kLocal + Status(-1, -1) + ZunaChipLines()}) {
-        Scenario(scenario);
+        PrinterScenario(scenario);
         Outcome outcome;
         const DialogRun run = RunDialog(
             L"GenuineUnseen",
@@ -538,7 +528,7 @@ TEST_F(CheckGenuineCartridgeTest, TheCallersStateIsBackOnEveryReturn)
         const ProcessState before = ProcessState::Now();
         EXPECT_EQ(callerHoldsMode, before.regMode);
         for (const auto& run : runs) {
-            Scenario(run.scenario);
+            PrinterScenario(run.scenario);
             Outcome outcome;
             Check(outcome, 0, run.printer ? run.printer->c_str() : nullptr);
             EXPECT_EQ(run.code, outcome.code) << run.name;
@@ -573,7 +563,7 @@ HWND DialogOfThread(DWORD threadId)
 // own printer information and modules all along, not the check's.
 TEST_F(CheckGenuineCartridgeTest, AnotherThreadReadsItsOwnStateWhileACheckRuns)
 {
-    Scenario(kLocal + Status(-1, 0x01));
+    PrinterScenario(kLocal + Status(-1, 0x01));
     CBaseInfo::SavedState start;
     g_BaseInfo.Save(start);
     SetCallersRecord();
@@ -608,7 +598,7 @@ TEST_F(CheckGenuineCartridgeTest, AnotherThreadReadsItsOwnStateWhileACheckRuns)
 
 TEST_F(CheckGenuineCartridgeTest, TwoChecksAtOnceEachGetTheirOwnAnswer)
 {
-    Scenario(kLocal + Status(-1, 0x06));
+    PrinterScenario(kLocal + Status(-1, 0x06));
     const ProcessState before = ProcessState::Now();
     for (int round = 0; round < 3; ++round) {
         Outcome first, second;

@@ -4,9 +4,9 @@
 // size as they were, and the module unloaded after each request.
 #include "GoTorvaUrl.h"
 #include "DriverFiles.h"
-#include "DriverFixture.h"
-#include "GtSimControl.h"
+#include "DriverSuite.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,31 +18,23 @@ const wchar_t kInkAddress[] = L"https://ink.example.test/a/b/c";
 const int kInkBytes = 62;
 const int kInkCategory = 11;
 
-CGtSimControl& Sim()
+struct GoTorvaUrlTestTag : DriverSuiteTag
 {
-    static CGtSimControl control = CGtSimControl::ForThisProcess(L"GoTorvaUrlTest");
-    return control;
-}
+    static const wchar_t* Variant() { return L"GoTorva"; }
+};
 
-class GoTorvaUrlTest : public ::testing::Test
+class GoTorvaUrlTest : public CDriverSuite<GoTorvaUrlTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"GoTorva");
-        if (!s_fixture->Install())
+        CDriverSuite::SetUpTestSuite();
+        if (s_printer.empty())
             return;
-        s_printer = s_fixture->InstallPrinter(L"P");
-        const std::wstring dir = CDriverFixture::ProgramDir() + L"\\";
-        s_module = s_fixture->AddDriverFile(L"G.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
-        s_module32 = s_fixture->AddDriverFile(L"G32.DLL", ReadWholeFile(dir + L"GTSIM.DLL"));
-        s_moduleNoFree = s_fixture->AddDriverFile(L"GN.DLL", ReadWholeFile(dir + L"GTSIMNOFREE.DLL"));
-        s_notAModule = s_fixture->AddDriverFile(L"GU.DLL", ReadWholeFile(dir + L"UTILNONE.DLL"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
+        s_module = s_fixture->AddProgramFile(L"G.DLL", L"GTSIM.DLL");
+        s_module32 = s_fixture->AddProgramFile(L"G32.DLL", L"GTSIM.DLL");
+        s_moduleNoFree = s_fixture->AddProgramFile(L"GN.DLL", L"GTSIMNOFREE.DLL");
+        s_notAModule = s_fixture->AddProgramFile(L"GU.DLL", L"UTILNONE.DLL");
     }
     void SetUp() override
     {
@@ -52,11 +44,10 @@ protected:
         SetKey(kDriverInfoSection, L"GoTorvaModuleI", FileName(s_module).c_str());
         SetKey(kDriverInfoSection, L"GoTorvaModuleI32", nullptr);
         SetKey(s_fixture->DriverName().c_str(), L"DeviceName", nullptr);
-        ASSERT_TRUE(Sim().SetScenario("url 11 \"https://ink.example.test/a/b/c\"\n"
-                                      "url 2 \"https://order.example.test/\"\n"
-                                      "url 5 length -1\n"
-                                      "url 6 \"\"\n"));
-        Sim().ClearLog();
+        ASSERT_TRUE(WebLinkSim().StartScenario("url 11 \"https://ink.example.test/a/b/c\"\n"
+                                               "url 2 \"https://order.example.test/\"\n"
+                                               "url 5 length -1\n"
+                                               "url 6 \"\"\n"));
     }
     void TearDown() override
     {
@@ -72,16 +63,12 @@ protected:
     static std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
     static LPCWSTR Printer() { return s_printer.c_str(); }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_module;
     static std::wstring s_module32;
     static std::wstring s_moduleNoFree;
     static std::wstring s_notAModule;
 };
 
-CDriverFixture* GoTorvaUrlTest::s_fixture = nullptr;
-std::wstring GoTorvaUrlTest::s_printer;
 std::wstring GoTorvaUrlTest::s_module;
 std::wstring GoTorvaUrlTest::s_module32;
 std::wstring GoTorvaUrlTest::s_moduleNoFree;
@@ -104,7 +91,7 @@ TEST_F(GoTorvaUrlTest, TwoCallSizeProtocol)
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().ClearLog();
+        WebLinkSim().ClearLog();
         std::vector<wchar_t> buffer(100, L'#');
         int size = c.size;
         CGoTorvaUrl url(Printer());
@@ -116,13 +103,13 @@ TEST_F(GoTorvaUrlTest, TwoCallSizeProtocol)
         } else {
             EXPECT_EQ(std::wstring(100, L'#'), std::wstring(buffer.begin(), buffer.end())) << "nothing copied";
         }
-        const auto asked = Sim().Calls("GT_GetURLW");
+        const auto asked = WebLinkSim().Calls("GT_GetURLW");
         ASSERT_EQ(1u, asked.size());
         EXPECT_EQ(Narrow(FileName(s_module)), asked[0].Arg("lib"));
         EXPECT_EQ("11", asked[0].Arg("category"));
         EXPECT_EQ("SM-1", asked[0].Arg("model"));
         EXPECT_EQ("null", asked[0].Arg("additional"));
-        const auto freed = Sim().Calls("GT_freeW");
+        const auto freed = WebLinkSim().Calls("GT_freeW");
         ASSERT_EQ(1u, freed.size()) << "the module's text is given back to it";
         EXPECT_EQ(asked[0].Detail("text"), freed[0].Arg("text"));
         EXPECT_EQ(nullptr, GetModuleHandleW(s_module.c_str()));
@@ -136,7 +123,7 @@ TEST_F(GoTorvaUrlTest, TheAdditionalTextAndCategoryGoToTheModule)
     CGoTorvaUrl url(Printer());
     EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, L"inks=1&x=%s", 2, &size));
     EXPECT_STREQ(L"https://order.example.test/", buffer);
-    const auto asked = Sim().Calls("GT_GetURLW");
+    const auto asked = WebLinkSim().Calls("GT_GetURLW");
     ASSERT_EQ(1u, asked.size());
     EXPECT_EQ("2", asked[0].Arg("category"));
     EXPECT_EQ("inks=1&x=%s", asked[0].Arg("additional"));
@@ -152,7 +139,7 @@ TEST_F(GoTorvaUrlTest, TheThirtyTwoBitModuleNameComesFirstInBothBuilds)
     EXPECT_EQ(0, CGoTorvaUrl(Printer()).GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
     SetKey(kDriverInfoSection, L"GoTorvaModuleI32", L"");
     EXPECT_EQ(0, CGoTorvaUrl(Printer()).GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
-    const auto asked = Sim().Calls("GT_GetURLW");
+    const auto asked = WebLinkSim().Calls("GT_GetURLW");
     ASSERT_EQ(2u, asked.size());
     EXPECT_EQ(Narrow(FileName(s_module32)), asked[0].Arg("lib"));
     EXPECT_EQ(Narrow(FileName(s_module)), asked[1].Arg("lib")) << "an empty 32-bit name counts as none";
@@ -167,7 +154,7 @@ TEST_F(GoTorvaUrlTest, WithoutModelNameTheDriversDeviceNameServes)
     CGoTorvaUrl url(Printer());
     EXPECT_STREQ(L"SM-2", static_cast<LPCWSTR>(url.GetModelName()));
     EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, nullptr, kInkCategory, &size));
-    const auto asked = Sim().Calls("GT_GetURLW");
+    const auto asked = WebLinkSim().Calls("GT_GetURLW");
     ASSERT_EQ(1u, asked.size());
     EXPECT_EQ("SM-2", asked[0].Arg("model"));
 }
@@ -186,8 +173,8 @@ TEST_F(GoTorvaUrlTest, AModuleWithoutItsFreeFunctionStillAnswers)
         EXPECT_EQ(0, url.GetGoTorvaUrl(buffer, nullptr, 2, &size));
         EXPECT_STREQ(L"https://order.example.test/", buffer);
     }
-    EXPECT_EQ(4u, Sim().Calls("GT_GetURLW").size());
-    EXPECT_TRUE(Sim().Calls("GT_freeW").empty());
+    EXPECT_EQ(4u, WebLinkSim().Calls("GT_GetURLW").size());
+    EXPECT_TRUE(WebLinkSim().Calls("GT_freeW").empty());
 }
 
 struct FailureCase
@@ -221,7 +208,7 @@ TEST_F(GoTorvaUrlTest, EveryFailureLeavesTheCallersBufferAndSize)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim().ClearLog();
+        WebLinkSim().ClearLog();
         SetKey(kDriverInfoSection, L"ModelNameI", c.modelName);
         SetKey(kDriverInfoSection, L"GoTorvaModuleI", c.moduleName);
         wchar_t buffer[100] = L"untouched";
@@ -230,10 +217,10 @@ TEST_F(GoTorvaUrlTest, EveryFailureLeavesTheCallersBufferAndSize)
         EXPECT_EQ(1, url.GetGoTorvaUrl(buffer, nullptr, c.category, &size));
         EXPECT_STREQ(L"untouched", buffer);
         EXPECT_EQ(static_cast<int>(sizeof(buffer)), size);
-        const auto asked = Sim().Calls("GT_GetURLW");
+        const auto asked = WebLinkSim().Calls("GT_GetURLW");
         EXPECT_EQ(c.asked ? 1u : 0u, asked.size());
         // A text handed back with no address is given back all the same.
-        const auto freed = Sim().Calls("GT_freeW");
+        const auto freed = WebLinkSim().Calls("GT_freeW");
         ASSERT_EQ(c.handedText ? 1u : 0u, freed.size());
         if (c.handedText && !asked.empty()) {
             EXPECT_EQ(asked[0].Detail("text"), freed[0].Arg("text"));

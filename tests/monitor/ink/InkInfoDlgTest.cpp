@@ -11,6 +11,7 @@
 #include "QbSimCartridge.h"
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "Waits.h"
 #include "WindowTest.h"
@@ -425,12 +426,6 @@ TEST(InkIconId, IconOfEachInkCode)
 // ---------------------------------------------------------------------------
 // The dialog against the simulated printer
 
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"InkInfoDlgTest");
-    return control;
-}
-
 struct InkInfoDlgTestTag
 {
     static const wchar_t* Variant() { return L"InkInfo"; }
@@ -490,19 +485,6 @@ std::string ChipLines(const std::string& channel, bool snmp)
 class InkInfoDlgTest : public CQbTimedDriverSuite<InkInfoDlgTestTag>
 {
 protected:
-    // A printer name per case: the binding keeps each name's device ID for
-    // the life of the process.
-    static std::wstring NewPrinter()
-    {
-        static int count = 0;
-        return L"Sim Ink " + std::to_wstring(++count);
-    }
-    static void Scenario(const std::string& text)
-    {
-        ASSERT_TRUE(Sim().SetScenario(text));
-        Sim().ClearLog();
-    }
-
     struct Row
     {
         std::wstring date, cartridge, color, genuine;
@@ -560,7 +542,7 @@ TEST_F(InkInfoDlgTest, RowsAreFilledSlotBySlotAndAFailedSlotIsSkipped)
         {"judged by a logo result", kLocalChannels + ChipLines("0x10000005", false), 0x02, nullptr, false},
     };
     for (const DialogCase& c : cases) {
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         const std::wstring printer = NewPrinter();
         CInkInfoDlg dialog;
         const WORD codes[kZunaSlotCount] = {1, 3, 4, 5};
@@ -593,7 +575,7 @@ TEST_F(InkInfoDlgTest, RowsAreFilledSlotBySlotAndAFailedSlotIsSkipped)
 
         // One request per slot, in slot order, each after the reply to the one before.
         std::vector<std::string> sent;
-        for (const QbSimCall& call : Sim().Calls("QBSend"))
+        for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
             sent.push_back(call.Arg("data"));
         std::vector<std::string> requests;
         for (const std::string& data : sent) {
@@ -608,7 +590,7 @@ TEST_F(InkInfoDlgTest, RowsAreFilledSlotBySlotAndAFailedSlotIsSkipped)
                 EXPECT_EQ("30", data.substr(0, 2)) << c.name << ": every command in a GetRequest";
             }
         }
-        EXPECT_EQ(1u, Sim().Calls("QBCloseChannel").size()) << c.name << ": the channel closes with the dialog";
+        EXPECT_EQ(1u, PrinterSim().Calls("QBCloseChannel").size()) << c.name << ": the channel closes with the dialog";
         EXPECT_STREQ(L"TORVA", dialog.ChipInfo(0).strLogo) << c.name;
         EXPECT_EQ(0xFF, dialog.ChipInfo(2).bFormatVersion) << c.name << ": the slot without reply stays reset";
     }
@@ -620,9 +602,9 @@ TEST_F(InkInfoDlgTest, ATextTooLongForItsColumnEndsInAnEllipsis)
     ASSERT_TRUE(modules.Loaded());
     QbSimChip chip = OtherCyan();
     chip.logo = "CARTRIDGE OF ANOTHER MAKE WITH A VERY LONG LOGO TEXT";
-    Scenario(kLocalChannels + QbSimChipReplyLine("0x10000005", 0, QbSimChipReply(chip), false) +
-             QbSimChipTimeoutLine("0x10000005", 1) + QbSimChipTimeoutLine("0x10000005", 2) +
-             QbSimChipTimeoutLine("0x10000005", 3));
+    PrinterScenario(kLocalChannels + QbSimChipReplyLine("0x10000005", 0, QbSimChipReply(chip), false) +
+                    QbSimChipTimeoutLine("0x10000005", 1) + QbSimChipTimeoutLine("0x10000005", 2) +
+                    QbSimChipTimeoutLine("0x10000005", 3));
     const CZunaFile file(kZunaSection);
     const std::wstring printer = NewPrinter();
     CInkInfoDlg dialog;
@@ -656,7 +638,7 @@ TEST_F(InkInfoDlgTest, APrinterWithoutACommandChannelShowsNothingAvailable)
         {"a network printer without the tunnel", "deviceid \"MDL:SM-1;CMD:BDC;\"\nchannel 4 0x8007\n"},
     };
     for (const auto& c : cases) {
-        Scenario(c.scenario);
+        PrinterScenario(c.scenario);
         const std::wstring printer = NewPrinter();
         CInkInfoDlg dialog;
         const DialogRun run = RunDialog(
@@ -667,7 +649,7 @@ TEST_F(InkInfoDlgTest, APrinterWithoutACommandChannelShowsNothingAvailable)
                     EXPECT_FALSE(HasIcon(probe, slot)) << c.name << ": no ink codes, no icons";
                 }
                 probe.Pump(200);
-                for (const QbSimCall& call : Sim().Calls("QBSend"))
+                for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
                     ADD_FAILURE() << c.name << ": sent " << call.Arg("data");
                 EXPECT_TRUE(probe.Click(IDCANCEL));
             });
@@ -685,7 +667,7 @@ TEST_F(InkInfoDlgTest, IconsAreSetOnceCodesAreKnownAndNoTemplateMeansNoDialog)
     }
     CStandInModules modules;
     ASSERT_TRUE(modules.Loaded());
-    Scenario("deviceid \"MDL:SM-1;\"\n");
+    PrinterScenario("deviceid \"MDL:SM-1;\"\n");
     CInkInfoDlg dialog;
     const std::wstring printer = NewPrinter();
     RunDialog(

@@ -8,7 +8,7 @@
 #include "PackagePopUp.h"
 #include "DibResource.h"
 #include "DriverFiles.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "DriverRegMode.h"
 #include "MonitorGlobals.h"
 #include "QbTestDriver.h"
@@ -27,11 +27,6 @@
 namespace {
 
 const wchar_t kSiteKey[] = L"software\\Torva\\SORVIN_JP";
-
-std::wstring ProgramFolder()
-{
-    return CDriverFixture::ProgramDir();
-}
 
 bool Near(COLORREF actual, COLORREF expected)
 {
@@ -174,8 +169,9 @@ TEST(PackageSiteNumber, OnlyDigits)
 TEST(PackageResources, EveryRecordAndColourHasItsPictureAndText)
 {
     HMODULE resources =
-        LoadLibraryExW((ProgramFolder() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HMODULE bitmaps = LoadLibraryExW((ProgramFolder() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWRES_ENU.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE bitmaps =
+        LoadLibraryExW((CDriverFixture::ProgramDir() + L"\\IKWBMP.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, resources);
     ASSERT_NE(nullptr, bitmaps);
     HRSRC table = FindResourceW(resources, MAKEINTRESOURCEW(IDR_PACKAGE_INK_TABLE), RT_RCDATA);
@@ -252,7 +248,7 @@ void WriteSiteKey(REGSAM view, const wchar_t* siteNo)
 
 void UseTestAppData()
 {
-    g_appData = ProgramFolder() + L"\\PackagePopUpTest.appdata";
+    g_appData = CDriverFixture::ProgramDir() + L"\\PackagePopUpTest.appdata";
     CreateDirectoryW(g_appData.c_str(), nullptr);
     CreateDirectoryW((g_appData + L"\\Torva").c_str(), nullptr);
     SystemCalls().pfnGetSpecialFolderPathW = TestSpecialFolder;
@@ -366,18 +362,21 @@ COLORREF PagePixel(int x, int y)
 
 // A simulated driver with the stand-in libraries, a printer and its per-user
 // entry with the IC_JP keys.
-class PackagePopUpTest : public ::testing::Test
+struct PackagePopUpTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"PkgPopUp"; }
+};
+
+class PackagePopUpTest : public CDriverSuite<PackagePopUpTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"PkgPopUp");
-        if (!s_fixture->Install())
+        CDriverSuite::SetUpTestSuite();
+        if (s_printer.empty())
             return;
-        s_printer = s_fixture->InstallPrinter(L"P");
-        const std::wstring dir = ProgramFolder() + L"\\";
-        s_resources = s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
-        s_bitmaps = s_fixture->AddDriverFile(L"B.DLL", ReadWholeFile(dir + L"IKWBMP.DLL"));
+        s_resources = s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
+        s_bitmaps = s_fixture->AddProgramFile(L"B.DLL", L"IKWBMP.DLL");
         WCHAR key[kPathChars] = L"";
         FindOrCreateTargetEntry(s_printer.c_str(), L"FILE:", s_fixture->ModelId().c_str(), nullptr, key, nullptr);
         s_targetKey = key;
@@ -386,8 +385,7 @@ protected:
     {
         if (!s_targetKey.empty())
             DeleteTargetKeyTree(s_targetKey.c_str());
-        delete s_fixture;
-        s_fixture = nullptr;
+        CDriverSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -473,8 +471,6 @@ protected:
         return picture.At((x < 0 ? 0 : x) + 60, (y < 0 ? 0 : y) + 30);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_resources;
     static std::wstring s_bitmaps;
     static std::wstring s_targetKey;
@@ -483,8 +479,6 @@ protected:
     HMODULE m_bitmapModule = nullptr;
 };
 
-CDriverFixture* PackagePopUpTest::s_fixture = nullptr;
-std::wstring PackagePopUpTest::s_printer;
 std::wstring PackagePopUpTest::s_resources;
 std::wstring PackagePopUpTest::s_bitmaps;
 std::wstring PackagePopUpTest::s_targetKey;
@@ -569,8 +563,7 @@ TEST_F(PackagePopUpTest, VariantTwoTakesTheInkTableAndOpensTheAddress)
 // format makes a program path opens nothing.
 TEST_F(PackagePopUpTest, AnAddressThatIsNotAWebAddressIsNotOpened)
 {
-    const std::wstring dir = ProgramFolder() + L"\\";
-    ASSERT_EQ(s_resources, s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_PKG.DLL")));
+    ASSERT_EQ(s_resources, s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_PKG.DLL"));
     SetSiteInModel(L"4711");
     SetInk(L"2", L"M");
     const DialogRun run = Show(L"PackagePopUp2-NotWeb", L"2", L"L", [&](CWindowProbe& probe) {
@@ -579,7 +572,7 @@ TEST_F(PackagePopUpTest, AnAddressThatIsNotAWebAddressIsNotOpened)
         EXPECT_TRUE(g_shellCalls.empty()) << (g_shellCalls.empty() ? "" : Narrow(g_shellCalls[0].file));
         EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
     });
-    ASSERT_EQ(s_resources, s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL")));
+    ASSERT_EQ(s_resources, s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL"));
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
 }
@@ -705,7 +698,7 @@ TEST_F(PackagePopUpTest, PrintsThePictureAfterTheConfirmation)
 TEST_F(PackagePopUpTest, PrintsThroughThePrinterDriverIntoAFile)
 {
     SetInk(L"4", L"LC");
-    g_printFile = ProgramFolder() + L"\\PackagePopUpTest.ps";
+    g_printFile = CDriverFixture::ProgramDir() + L"\\PackagePopUpTest.ps";
     DeleteFileW(g_printFile.c_str());
     SystemCalls().pfnStartDocW = FileStartDoc;
     const DialogRun run = Show(L"PackagePopUp_File", L"4", L"L", [&](CWindowProbe& probe) {

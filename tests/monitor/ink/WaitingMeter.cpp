@@ -46,7 +46,7 @@ bool WaitUntil(Condition condition)
 
 } // namespace
 
-CWaitingMeter::CWaitingMeter(const std::wstring& simName) : m_sim(CPgSimControl::ForThisProcess(simName)) {}
+CWaitingMeter::CWaitingMeter(const std::wstring& simName) : m_sim(CSimControl::ForThisProcess(kPgSimFile, simName)) {}
 
 CWaitingMeter::~CWaitingMeter()
 {

@@ -8,6 +8,7 @@
 #include "FrameworkTestSupport.h"
 #include "QbSimCartridge.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"ZunaIIStatusCheckTest");
-    return control;
-}
 
 struct ZunaIIStatusCheckTestTag
 {
@@ -71,25 +66,11 @@ const std::string kBadReply = "@BDC PS\r\nii:01;LOG:TORVA"; // no ';', no termin
 class ZunaIIStatusCheckTest : public CQbTimedDriverSuite<ZunaIIStatusCheckTestTag>
 {
 protected:
-    static void Scenario(const std::string& text)
-    {
-        ASSERT_TRUE(Sim().SetScenario(text));
-        Sim().ClearLog();
-    }
-    static std::wstring NewPrinter()
-    {
-        static int count = 0;
-        return L"Sim Chip " + std::to_wstring(++count);
-    }
-    static std::unique_ptr<CStandInModules> Modules(bool window)
-    {
-        return window ? std::make_unique<CStandInModules>() : nullptr;
-    }
     // The slot numbers of the "ii" requests sent, in order ("1" to "4").
     static std::string Requests()
     {
         std::string slots;
-        for (const QbSimCall& call : Sim().Calls("QBSend")) {
+        for (const QbSimCall& call : PrinterSim().Calls("QBSend")) {
             const std::string data = call.Arg("data");
             const size_t at = data.find("6969020001");
             if (at != std::string::npos)
@@ -208,11 +189,11 @@ TEST_F(ZunaIIStatusCheckTest, SlotsAskedAndLogoTextsJudgedWithAndWithoutAWindow)
          {0, 0, 0, 0}},
     };
     for (bool window : {true, false}) {
-        const std::unique_ptr<CStandInModules> modules = Modules(window);
+        const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
         ASSERT_TRUE(!window || modules->Loaded());
         for (const ChipCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (window ? " (window)" : " (no window)"));
-            Scenario(c.scenario);
+            PrinterScenario(c.scenario);
             ZunaIIStatusCheck check(L"model.ini");
             EXPECT_EQ(c.error, check.CheckComInkStatus(NewPrinter().c_str(), c.useRc, c.allowMissingRc));
             EXPECT_EQ(c.requests, Requests());
@@ -235,8 +216,8 @@ TEST_F(ZunaIIStatusCheckTest, ARequestWhoseReplyNeverComesEndsWithinItsBound)
     SystemCalls().waitDivisor = 100;
     for (bool window : {true, false}) {
         SCOPED_TRACE(window ? "window" : "no window");
-        const std::unique_ptr<CStandInModules> modules = Modules(window);
-        Scenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips + "delay QBReceive 2500 times=1\n");
+        const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
+        PrinterScenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips + "delay QBReceive 2500 times=1\n");
         const DWORD start = GetTickCount();
         {
             ZunaIIStatusCheck check;
@@ -250,7 +231,7 @@ TEST_F(ZunaIIStatusCheckTest, ARequestWhoseReplyNeverComesEndsWithinItsBound)
 
 TEST_F(ZunaIIStatusCheckTest, RefusedBeforeAnyRequest)
 {
-    Scenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips);
+    PrinterScenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips);
     ZunaIIStatusCheck check;
     EXPECT_EQ(-51, check.CheckComInkStatus(L"", 1, 1)) << "from the status check first";
     EXPECT_EQ("", Requests());

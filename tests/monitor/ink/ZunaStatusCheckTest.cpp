@@ -8,18 +8,13 @@
 #include "MonitorGlobals.h"
 #include "QbSimCartridge.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"ZunaStatusCheckTest");
-    return control;
-}
 
 struct ZunaStatusCheckTestTag
 {
@@ -52,22 +47,6 @@ QbSimCartridgeStatus Inks(int count)
 class ZunaStatusCheckTest : public CQbTimedDriverSuite<ZunaStatusCheckTestTag>
 {
 protected:
-    static void Scenario(const std::string& text)
-    {
-        ASSERT_TRUE(Sim().SetScenario(text));
-        Sim().ClearLog();
-    }
-    // A printer name per run: the binding keeps each name's device ID.
-    static std::wstring NewPrinter()
-    {
-        static int count = 0;
-        return L"Sim Zuna " + std::to_wstring(++count);
-    }
-    // The stand-in libraries for the runs with a window; none without.
-    static std::unique_ptr<CStandInModules> Modules(bool window)
-    {
-        return window ? std::make_unique<CStandInModules>() : nullptr;
-    }
     // Waits until a worker left behind has let the library go.
     static void WaitForLibraryFreed()
     {
@@ -148,11 +127,11 @@ TEST_F(ZunaStatusCheckTest, FlagsAndResultsWithAndWithoutAWindow)
          -1},
     };
     for (bool window : {true, false}) {
-        const std::unique_ptr<CStandInModules> modules = Modules(window);
+        const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
         ASSERT_TRUE(!window || modules->Loaded());
         for (const StatusCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (window ? " (window)" : " (no window)"));
-            Scenario(c.scenario);
+            PrinterScenario(c.scenario);
             ZunaStatusCheck check;
             EXPECT_EQ(c.error, check.CheckPrnStatus(NewPrinter().c_str(), c.useRc));
             EXPECT_EQ(!window, check.RanWithoutWindow());
@@ -171,7 +150,7 @@ TEST_F(ZunaStatusCheckTest, FlagsAndResultsWithAndWithoutAWindow)
 
 TEST_F(ZunaStatusCheckTest, RefusedBeforeAnyChannel)
 {
-    Scenario(kChannels + StatusLine(Status(1, -1)));
+    PrinterScenario(kChannels + StatusLine(Status(1, -1)));
     {
         ZunaStatusCheck check;
         EXPECT_EQ(-51, check.CheckPrnStatus(L"", 0));
@@ -184,7 +163,7 @@ TEST_F(ZunaStatusCheckTest, RefusedBeforeAnyChannel)
         EXPECT_EQ(-62, check.CheckPrnStatus(NewPrinter().c_str(), 0)) << "no communication library";
     }
     g_BaseInfo.DriverName = driver;
-    EXPECT_TRUE(Sim().ReadLog().empty());
+    EXPECT_TRUE(PrinterSim().ReadLog().empty());
 }
 
 TEST_F(ZunaStatusCheckTest, AStatusThatNeverComesEndsWithinItsBound)
@@ -194,8 +173,8 @@ TEST_F(ZunaStatusCheckTest, AStatusThatNeverComesEndsWithinItsBound)
     SystemCalls().waitDivisor = 100;
     for (bool window : {true, false}) {
         SCOPED_TRACE(window ? "window" : "no window");
-        const std::unique_ptr<CStandInModules> modules = Modules(window);
-        Scenario(kChannels + StatusLine(Status(1, -1)) + "delay QBGetStatus 2500 times=1\n");
+        const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
+        PrinterScenario(kChannels + StatusLine(Status(1, -1)) + "delay QBGetStatus 2500 times=1\n");
         const DWORD start = GetTickCount();
         {
             ZunaStatusCheck check;
@@ -211,8 +190,8 @@ TEST_F(ZunaStatusCheckTest, AQuitOfAnOuterLoopEndsTheCheckAndIsPassedOn)
 {
     for (bool window : {true, false}) {
         SCOPED_TRACE(window ? "window" : "no window");
-        const std::unique_ptr<CStandInModules> modules = Modules(window);
-        Scenario(kChannels + StatusLine(Status(1, -1)));
+        const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
+        PrinterScenario(kChannels + StatusLine(Status(1, -1)));
         ZunaStatusCheck check;
         PostQuitMessage(7);
         EXPECT_EQ(-99, check.CheckPrnStatus(NewPrinter().c_str(), 0));

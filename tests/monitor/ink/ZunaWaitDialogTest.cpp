@@ -12,6 +12,7 @@
 #include "QbTestDriver.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "WaitingMeter.h"
 #include "UserString.h"
@@ -22,12 +23,6 @@
 #include <string>
 
 namespace {
-
-CQbSimControl& Sim()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"ZunaWaitDialogTest");
-    return control;
-}
 
 struct ZunaWaitDialogTestTag
 {
@@ -118,11 +113,6 @@ protected:
         else
             RegDeleteValueW(key.Handle(), kZunaLastCheckValue);
     }
-    static std::wstring NewPrinter()
-    {
-        static int count = 0;
-        return L"Sim Wait " + std::to_wstring(++count);
-    }
 
     static std::wstring s_withMkiwt;
     static std::wstring s_withoutMkiwt;
@@ -212,7 +202,7 @@ TEST_F(ZunaWaitDialogTest, TheDecisionAsATable)
         SCOPED_TRACE(c.name);
         CWaitingMeter meter(L"ZunaWaitDialogTestProgress");
         ASSERT_TRUE(meter.Start(NewPrinter(), 1, m_parent));
-        ASSERT_TRUE(Sim().SetScenario(c.printer));
+        ASSERT_TRUE(PrinterSim().SetScenario(c.printer));
         if (c.nation == kNoNation) {
             debugNation.Set(nullptr);
             geoNation.Set(nullptr);
@@ -265,7 +255,7 @@ TEST_F(ZunaWaitDialogTest, WithoutTheNtFlagTheDefaultWarningComesAtOnce)
     g_ModelSettings.IsNT = 0;
     CWaitingMeter meter(L"ZunaWaitDialogTestProgress");
     ASSERT_TRUE(meter.Start(NewPrinter(), 1, m_parent));
-    ASSERT_TRUE(Sim().SetScenario(kLocal + Status(0x10, 0x01)));
+    ASSERT_TRUE(PrinterSim().SetScenario(kLocal + Status(0x10, 0x01)));
     std::wstring shownTitle;
     CZunaWaitDialog dialog(m_parent);
     const DialogRun run = RunDialog(
@@ -291,7 +281,7 @@ TEST_F(ZunaWaitDialogTest, TheDebugDateIsTodayForTheRuleAndTheStoredDay)
         StoreDay(stored);
         CWaitingMeter meter(L"ZunaWaitDialogTestProgress");
         ASSERT_TRUE(meter.Start(NewPrinter(), 1, m_parent));
-        ASSERT_TRUE(Sim().SetScenario(kLocal + Status(-1, 0x01)));
+        ASSERT_TRUE(PrinterSim().SetScenario(kLocal + Status(-1, 0x01)));
         CZunaWaitDialog dialog(m_parent);
         const DialogRun run = RunDialog(
             L"ZunaWaitWarning",
@@ -318,7 +308,7 @@ TEST_F(ZunaWaitDialogTest, TheThreadsQuitWhileTheWarningIsOpenDecidesNothing)
     StoreDay(nullptr);
     CWaitingMeter meter(L"ZunaWaitDialogTestProgress");
     ASSERT_TRUE(meter.Start(NewPrinter(), 1, m_parent));
-    ASSERT_TRUE(Sim().SetScenario(kLocal + Status(-1, 0x01)));
+    ASSERT_TRUE(PrinterSim().SetScenario(kLocal + Status(-1, 0x01)));
     CZunaWaitDialog dialog(m_parent);
     HWND warning = nullptr;
     DialogRunOptions options;
@@ -346,8 +336,7 @@ TEST_F(ZunaWaitDialogTest, NothingIsAskedWhenTheJobNoLongerWaitsOrNothingCanBeSh
 {
     CUserString debugNation(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");
     debugNation.Set(L"45");
-    ASSERT_TRUE(Sim().SetScenario(kLocal + Status(-1, 0x01)));
-    Sim().ClearLog();
+    ASSERT_TRUE(PrinterSim().StartScenario(kLocal + Status(-1, 0x01)));
     {
         CZunaWaitDialog dialog(m_parent);
         EXPECT_EQ(kZunaWarnJobChanged, dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), nullptr))
@@ -369,7 +358,7 @@ TEST_F(ZunaWaitDialogTest, NothingIsAskedWhenTheJobNoLongerWaitsOrNothingCanBeSh
         EXPECT_EQ(kZunaWarnJobChanged, dialog.DoModal(NewPrinter().c_str(), s_withMkiwt.c_str(), meter.Meter()))
             << "no dialog without a resource library";
     }
-    EXPECT_TRUE(Sim().Calls("QBGetStatus").empty()) << "no status was read";
+    EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty()) << "no status was read";
 }
 
 } // namespace

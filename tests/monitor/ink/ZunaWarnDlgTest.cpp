@@ -6,7 +6,7 @@
 // warning. Screenshots ZunaWarn1 to ZunaWarn4 show the variants.
 #include "ZunaWarnDlg.h"
 #include "DriverFiles.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "FrameworkTestSupport.h"
 #include "MonitorGlobals.h"
 #include "ProgressMeter.h"
@@ -90,27 +90,29 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class ZunaWarnDlgTest : public ::testing::Test
+struct ZunaWarnDlgTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"ZunaWarn"; }
+    static DriverFixtureOptions Options()
+    {
+        DriverFixtureOptions options;
+        options.inkInfo = "BK=T0711/Black\r\nCY=T0712/Cyan/Large\r\nMA=T0713\r\n";
+        return options;
+    }
+};
+
+class ZunaWarnDlgTest : public CDriverSuite<ZunaWarnDlgTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        DriverFixtureOptions options;
-        options.inkInfo = "BK=T0711/Black\r\nCY=T0712/Cyan/Large\r\nMA=T0713\r\n";
-        s_fixture = new CDriverFixture(L"ZunaWarn", options);
-        ASSERT_TRUE(s_fixture->Install()) << s_fixture->Error();
-        s_printer = s_fixture->InstallPrinter(L"P");
+        CDriverSuite::SetUpTestSuite();
         ASSERT_FALSE(s_printer.empty()) << s_fixture->Error();
         WNDCLASSW wc = {};
         wc.lpfnWndProc = NoticeProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"ZunaWarnDlgTestNotice";
         RegisterClassW(&wc);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
     }
     void SetUp() override
     {
@@ -148,14 +150,9 @@ protected:
         m_helpFiles.push_back(path);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     HWND m_notify = nullptr;
     std::vector<std::wstring> m_helpFiles;
 };
-
-CDriverFixture* ZunaWarnDlgTest::s_fixture = nullptr;
-std::wstring ZunaWarnDlgTest::s_printer;
 
 enum class Leave
 {

@@ -13,10 +13,10 @@
 #include "MonitorGlobals.h"
 #include "RegistryKey.h"
 #include "ResourceIds.h"
+#include "SimControls.h"
 #include "StatusStore.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
-#include "UtilSimControl.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -48,8 +48,7 @@ protected:
         s_runner = s_driver->Fixture().AddDriverFile(L"RUN.EXE", "MZ");
         s_orderProgram = s_driver->Fixture().AddDriverFile(L"DEP.EXE", "MZ");
         s_inkMonitor = s_driver->Fixture().AddDriverFile(L"MON.EXE", "MZ");
-        s_utility =
-            s_driver->Fixture().AddDriverFile(L"U.DLL", ReadWholeFile(CDriverFixture::ProgramDir() + L"\\UTILSIM.DLL"));
+        s_utility = s_driver->Fixture().AddProgramFile(L"U.DLL", L"UTILSIM.DLL");
         // The runner program is a file of the driver's own.
         std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
         const std::string line = "REGENTER=DRV,\"T_SRUN\",\"IKWVIEW.EXE\"";
@@ -71,12 +70,6 @@ std::wstring DetailCommandsTest::s_orderProgram;
 std::wstring DetailCommandsTest::s_inkMonitor;
 std::wstring DetailCommandsTest::s_utility;
 
-CUtilSimControl& UtilSim()
-{
-    static CUtilSimControl control = CUtilSimControl::ForThisProcess(L"DetailCommandsTest");
-    return control;
-}
-
 DetailReply PaperOut()
 {
     DetailReply reply;
@@ -97,7 +90,7 @@ DetailReply PaperJam()
 std::vector<std::string> SentCommands()
 {
     std::vector<std::string> sent;
-    for (const QbSimCall& call : CDetailSuite::Printer().Calls("QBSend"))
+    for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
         sent.push_back(call.Arg("data"));
     return sent;
 }
@@ -156,7 +149,7 @@ TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetScenario({c.status}, c.printer);
-        Printer().ClearLog();
+        PrinterSim().ClearLog();
         CDetail window;
         const DialogRun run = RunWindow(L"StatusWindow-command", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
             ASSERT_TRUE(WaitForStatus(probe, window, c.statusNo));
@@ -183,7 +176,7 @@ TEST_F(DetailCommandsTest, MainAndSubButtonsSendTheirCommands)
         EXPECT_FALSE(run.forced);
         EXPECT_EQ(kDetailEnded, run.result);
         // Every command went out unwrapped on the local channel.
-        for (const QbSimCall& call : Printer().Calls("QBSend"))
+        for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
             if (call.Result() > 0) {
                 EXPECT_EQ("0x10000005", call.Detail("channel"));
             }
@@ -219,7 +212,7 @@ TEST_F(DetailCommandsTest, EndingTheWindowCancelsAWaitingReplyFirst)
     // A receive waits 2.5 s, the end of a worker 1.5 s.
     SystemCalls().waitDivisor = 2;
     SetScenario({PaperJam()}, "reply * \"pj\" => after=100000 \"pj:01:\"\n");
-    Printer().ClearLog();
+    PrinterSim().ClearLog();
     CTraceCapture capture(L"DetailCommandsTestEnd");
     CDetail window;
     DWORD took = 0;
@@ -236,7 +229,7 @@ TEST_F(DetailCommandsTest, EndingTheWindowCancelsAWaitingReplyFirst)
     EXPECT_TRUE(capture.LinesWith(L"worker given up").empty()) << "no worker waited out its bound";
     EXPECT_LT(took, 1500u) << "the end did not wait for the reply";
     bool cancelled = false;
-    for (const QbSimCall& call : Printer().Calls("QBReceive"))
+    for (const QbSimCall& call : PrinterSim().Calls("QBReceive"))
         cancelled = cancelled || call.Detail("cancelled") == "1";
     EXPECT_TRUE(cancelled) << "the waiting receive was cancelled";
 }
@@ -621,8 +614,7 @@ TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
         // The status once, then the printer answers nothing more: only what
         // the printing side stores reaches the window afterwards.
         SetScenario({c.status}, "status 0x10000005 none\n");
-        ASSERT_TRUE(UtilSim().SetScenario(c.utilityScenario));
-        UtilSim().ClearLog();
+        ASSERT_TRUE(UtilitySim().StartScenario(c.utilityScenario));
         CDetail window;
         const DialogRun run = RunWindow(L"StatusWindow-utility", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
             ASSERT_TRUE(WaitForStatus(probe, window, c.statusNo));
@@ -631,7 +623,7 @@ TEST_F(DetailCommandsTest, TroubleShootingChoicesCallTheUtility)
             // Meanwhile the printing side stores another status.
             StoreReply(s_printer, DetailReply());
             SendMessageW(probe.Window(), WM_COMMAND, IDC_TROUBLE_SHOOT_BTN, 0);
-            const std::vector<QbSimCall> calls = UtilSim().Calls(c.function);
+            const std::vector<QbSimCall> calls = UtilitySim().Calls(c.function);
             ASSERT_EQ(1u, calls.size());
             EXPECT_EQ(Narrow(s_printer), calls[0].Arg("printer"));
             EXPECT_EQ(Narrow(s_driver->Fixture().DriverName()), calls[0].Arg("driver"));

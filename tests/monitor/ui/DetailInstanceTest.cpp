@@ -195,12 +195,12 @@ TEST_F(DetailInstanceTest, ASecondRequestShowsTheLiveWindowOfAnotherProcess)
 TEST_F(DetailInstanceTest, AJobBlockGoesToTheLiveWindowsMeter)
 {
     // The live window waits for job 99, which the interface does not open.
-    ASSERT_TRUE(Progress().SetScenario("printer \"" + Narrow(s_printer) + "\"\nopen fail winjob=0x63\n"));
+    ASSERT_TRUE(ProgressSim().SetScenario("printer \"" + Narrow(s_printer) + "\"\nopen fail winjob=0x63\n"));
     CHost host(s_printer, IKW_DLGTYPE_PROGRESS, L"99");
     ASSERT_TRUE(host.Started());
     HWND live = host.Window();
     ASSERT_NE(nullptr, live);
-    Progress().ClearLog();
+    ProgressSim().ClearLog();
     // A job starts printing: the printing side asks for a progress window.
     const std::vector<BYTE> block = MakeBlock({{10, L"51"}, {11, L"1"}}, {});
     CDetail window;
@@ -212,7 +212,7 @@ TEST_F(DetailInstanceTest, AJobBlockGoesToTheLiveWindowsMeter)
     const DWORD start = GetTickCount();
     bool opened = false;
     while (!opened && GetTickCount() - start < 5000) {
-        for (const QbSimCall& call : Progress().Calls("TVMA_Open"))
+        for (const QbSimCall& call : ProgressSim().Calls("TVMA_Open"))
             opened = opened || call.Arg("winjob") == "0x00000033";
         PumpMessages(50);
     }

@@ -158,15 +158,15 @@ protected:
     static void PrinterGoesReady()
     {
         SetScenario({DetailReply()});
-        Printer().ClearLog();
+        PrinterSim().ClearLog();
         // The polling thread reads a status in two calls (size, then data).
         // Of three reads logged after the change, the last two started after
         // it, and one of them reads data: a poll that read before the change
         // stored its answer before they began.
         const DWORD start = GetTickCount();
-        while (Printer().Calls("QBGetStatus").size() < 3 && GetTickCount() - start < 5000)
+        while (PrinterSim().Calls("QBGetStatus").size() < 3 && GetTickCount() - start < 5000)
             Sleep(10);
-        ASSERT_GE(Printer().Calls("QBGetStatus").size(), 3u) << "the polling thread reads the printer";
+        ASSERT_GE(PrinterSim().Calls("QBGetStatus").size(), 3u) << "the polling thread reads the printer";
     }
 };
 
@@ -216,7 +216,7 @@ TEST_P(DetailNestedTest, TheDialogAndTheWindowEnd)
     if (flags) {
         char line[32];
         snprintf(line, sizeof(line), "info 7 203 dword %lu\n", static_cast<unsigned long>(flags));
-        ASSERT_TRUE(Progress().SetScenario(JobScenario(kJob, line)));
+        ASSERT_TRUE(ProgressSim().SetScenario(JobScenario(kJob, line)));
     }
     // A window opened automatically (a pop-up) closes by itself on a ready
     // status; the close item needs the detail window the user opened. The
@@ -273,7 +273,7 @@ TEST_P(DetailNestedTest, TheDialogAndTheWindowEnd)
                         if (flags) {
                             // The job leaves: the meter tells its notice
                             // window, then drops the job.
-                            ASSERT_TRUE(Progress().SetScenario(JobScenario(kJob, "job 7 0x21 gone\n")));
+                            ASSERT_TRUE(ProgressSim().SetScenario(JobScenario(kJob, "job 7 0x21 gone\n")));
                             const DWORD start = GetTickCount();
                             while (window.Meter().GetJobCount() != 0 && GetTickCount() - start < 5000)
                                 Sleep(10);
@@ -322,11 +322,11 @@ TEST_P(DetailNestedTest, TheDialogAndTheWindowEnd)
         // Not accepted: no day is stored, no chip reset is sent.
         CRegistryKey key(HKEY_CURRENT_USER, window.PrinterKey(), false, KEY_READ);
         EXPECT_EQ(L"", std::wstring(key.QueryString(kZunaLastCheckValue, L"")));
-        for (const QbSimCall& call : Printer().Calls("QBSend"))
+        for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
             EXPECT_EQ(std::string::npos, call.Arg("data").find("6578")) << "no \"ex\"";
     }
     if (flags) {
-        EXPECT_NE(0x10000u, Progress().StateOf(202, kInterfaceJob)) << "the window did not cancel the job";
+        EXPECT_NE(0x10000u, ProgressSim().StateOf(202, kInterfaceJob)) << "the window did not cancel the job";
     }
 }
 
@@ -350,10 +350,10 @@ TEST_F(DetailCartridgeWaitTest, TheAnswersOfTheWarning)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetPrinter(Inner::Warning);
-        Printer().ClearLog();
+        PrinterSim().ClearLog();
         CUserString nation(L"Software\\Torva\\IKW3\\Debug", L"Debug_Nation");
         nation.Set(L"45");
-        ASSERT_TRUE(Progress().SetScenario(JobScenario(kJob, "info 7 203 dword 1\n")));
+        ASSERT_TRUE(ProgressSim().SetScenario(JobScenario(kJob, "info 7 203 dword 1\n")));
         CDetail window;
         const DialogRun run = RunWindow(L"StatusWindow-chipwait", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
             ASSERT_TRUE(probe.WaitFor(
@@ -377,22 +377,22 @@ TEST_F(DetailCartridgeWaitTest, TheAnswersOfTheWarning)
                 options);
             EXPECT_TRUE(warning.found);
             if (c.goesOn) {
-                EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(203, kInterfaceJob) == 1; }, 5000))
+                EXPECT_TRUE(probe.WaitFor([&] { return ProgressSim().StateOf(203, kInterfaceJob) == 1; }, 5000))
                     << "the wait is settled";
                 EXPECT_TRUE(probe.WaitFor(
                     [&] {
-                        for (const QbSimCall& call : Printer().Calls("QBSend"))
+                        for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
                             if (call.Arg("data").find("6578") != std::string::npos)
                                 return true;
                         return false;
                     },
                     5000))
                     << "the chip reset \"ex\" is sent";
-                EXPECT_EQ(0u, Progress().StateOf(202, kInterfaceJob)) << "the job goes on";
+                EXPECT_EQ(0u, ProgressSim().StateOf(202, kInterfaceJob)) << "the job goes on";
             } else {
-                EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(202, kInterfaceJob) == 0x10000u; }, 5000))
+                EXPECT_TRUE(probe.WaitFor([&] { return ProgressSim().StateOf(202, kInterfaceJob) == 0x10000u; }, 5000))
                     << "the job is deleted with the window's reason";
-                EXPECT_NE(1u, Progress().StateOf(203, kInterfaceJob)) << "the wait stays";
+                EXPECT_NE(1u, ProgressSim().StateOf(203, kInterfaceJob)) << "the wait stays";
             }
             EXPECT_FALSE(window.IsEnding());
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);

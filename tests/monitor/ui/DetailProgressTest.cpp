@@ -40,7 +40,7 @@ protected:
     // Starts the job with the extra lines (wait flags...).
     static void StartJob(const std::string& extra = "")
     {
-        ASSERT_TRUE(Progress().SetScenario(JobScenario(kJob, extra)));
+        ASSERT_TRUE(ProgressSim().SetScenario(JobScenario(kJob, extra)));
     }
     // Waits until the window shows the job's progress.
     static bool WaitForProgress(CWindowProbe& probe, CDetail& window)
@@ -161,7 +161,7 @@ TEST_F(DetailProgressTest, PauseAndResumeAsATable)
         snprintf(status, sizeof(status), "info 7 101 dword 0x%lx\n", static_cast<unsigned long>(c.jobStatus));
         std::string scenario = JobScenario(kJob);
         scenario.replace(scenario.find("info 7 101 dword 0\n"), 19, status);
-        ASSERT_TRUE(Progress().SetScenario(scenario));
+        ASSERT_TRUE(ProgressSim().SetScenario(scenario));
         CDetail window;
         const DialogRun run = RunWindow(
             L"StatusWindow-pause", window, IKW_DLGTYPE_PROGRESS,
@@ -170,9 +170,9 @@ TEST_F(DetailProgressTest, PauseAndResumeAsATable)
                 ASSERT_TRUE(probe.WaitFor([&] { return probe.IsEnabled(IDC_PRNPAUSE_BTN); }, 3000));
                 EXPECT_TRUE(probe.Click(IDC_PRNPAUSE_BTN));
                 EXPECT_FALSE(probe.IsEnabled(IDC_PRNPAUSE_BTN)) << "one answer per press";
-                EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(201, kInterfaceJob) == c.command; }, 5000))
+                EXPECT_TRUE(probe.WaitFor([&] { return ProgressSim().StateOf(201, kInterfaceJob) == c.command; }, 5000))
                     << "command " << c.command;
-                EXPECT_EQ(0u, Progress().StateOf(202, kInterfaceJob)) << "the job goes on";
+                EXPECT_EQ(0u, ProgressSim().StateOf(202, kInterfaceJob)) << "the job goes on";
                 SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
             },
             false, JobBlock());
@@ -203,11 +203,11 @@ TEST_F(DetailProgressTest, AReplacedJobIsShownCompleteOnceThenTheNextOne)
             ASSERT_TRUE(look.Installed());
             SendMessageW(probe.Window(), WM_USERADDJOB, 1, 0x22);
             // The interface moves on to the next job.
-            ASSERT_TRUE(Progress().SetScenario("printer \"" + Narrow(s_printer) +
-                                               "\"\njob 8 0x22\ncurrent 8\ninfo 8 23 text \"Second.doc\"\n"
-                                               "info 8 101 dword 0\ninfo 8 102 dword 1 1\ninfo 8 103 dword 5 10\n"
-                                               "info 8 4 bytes 04 01 \"JOB2\"\ninfo 8 203 dword 0\n"
-                                               "job 7 0x21 gone\n"));
+            ASSERT_TRUE(ProgressSim().SetScenario("printer \"" + Narrow(s_printer) +
+                                                  "\"\njob 8 0x22\ncurrent 8\ninfo 8 23 text \"Second.doc\"\n"
+                                                  "info 8 101 dword 0\ninfo 8 102 dword 1 1\ninfo 8 103 dword 5 10\n"
+                                                  "info 8 4 bytes 04 01 \"JOB2\"\ninfo 8 203 dword 0\n"
+                                                  "job 7 0x21 gone\n"));
             EXPECT_TRUE(probe.WaitFor([&] { return !shown.empty() && shown.back() == 0x22; }, 5000));
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
         },
@@ -250,7 +250,7 @@ TEST_F(DetailProgressTest, TwoSidedWaitOpensItsDialogAndContinueSettlesTheReason
             ASSERT_TRUE(WaitForProgress(probe, window));
             StartJob("info 7 203 dword 4\n");
             const DialogRun dialog = DriveWaitDialog(
-                L"StatusWindow-wait", kTwoSided, [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
+                L"StatusWindow-wait", kTwoSided, [&] { return ProgressSim().StateOf(203, kInterfaceJob) == 4; },
                 [&](CWindowProbe& wait) {
                     EXPECT_EQ(wait.Window(), window.WaitDialog()) << "registered with the window";
                     EXPECT_FALSE(IsWindowVisible(probe.Window())) << "the window hides meanwhile";
@@ -259,7 +259,7 @@ TEST_F(DetailProgressTest, TwoSidedWaitOpensItsDialogAndContinueSettlesTheReason
                     EXPECT_TRUE(wait.Click(IDC_DS_CONTINUE));
                 });
             EXPECT_TRUE(dialog.found);
-            EXPECT_EQ(4u, Progress().StateOf(203, kInterfaceJob)) << "the interface is told";
+            EXPECT_EQ(4u, ProgressSim().StateOf(203, kInterfaceJob)) << "the interface is told";
             EXPECT_EQ(nullptr, window.WaitDialog());
             EXPECT_TRUE(probe.WaitFor([&] { return IsWindowVisible(probe.Window()) != FALSE; }, 2000));
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
@@ -285,7 +285,7 @@ TEST_F(DetailProgressTest, AWaitDuringAMoveOfTheWindowComesAfterIt)
             EXPECT_EQ(nullptr, FindWindowW(nullptr, kTwoSided)) << "no dialog during the move";
             SendMessageW(probe.Window(), WM_EXITSIZEMOVE, 0, 0);
             const DialogRun dialog = DriveWaitDialog(
-                L"StatusWindow-moving-wait", kTwoSided, [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
+                L"StatusWindow-moving-wait", kTwoSided, [&] { return ProgressSim().StateOf(203, kInterfaceJob) == 4; },
                 [&](CWindowProbe& wait) { EXPECT_TRUE(wait.Click(IDC_DS_CONTINUE)); });
             EXPECT_TRUE(dialog.found) << "the kept notice comes after the move";
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
@@ -311,7 +311,7 @@ TEST_F(DetailProgressTest, CancelInTheTwoSidedDialogCancelsTheJob)
                     // The dialog stays until the meter reports the job: the
                     // interface deletes it.
                     EXPECT_TRUE(
-                        wait.WaitFor([&] { return Progress().StateOf(202, kInterfaceJob) == 0xFFFF0000u; }, 3000))
+                        wait.WaitFor([&] { return ProgressSim().StateOf(202, kInterfaceJob) == 0xFFFF0000u; }, 3000))
                         << "the dialog's delete reason";
                     EXPECT_TRUE(IsWindow(wait.Window()));
                     CDetailRecorder::SetExistingJobs({});
@@ -341,10 +341,10 @@ TEST_F(DetailProgressTest, PlatenGapWaitOpensItsDialog)
             StartJob("info 7 203 dword 0x80\n");
             const DialogRun dialog = DriveWaitDialog(
                 L"StatusWindow-platengap-dialog", kPlatenGap,
-                [&] { return Progress().StateOf(203, kInterfaceJob) == 0x80; },
+                [&] { return ProgressSim().StateOf(203, kInterfaceJob) == 0x80; },
                 [&](CWindowProbe& wait) { EXPECT_TRUE(wait.Click(IDC_PG_RESUME)); });
             EXPECT_TRUE(dialog.found);
-            EXPECT_EQ(0x80u, Progress().StateOf(203, kInterfaceJob));
+            EXPECT_EQ(0x80u, ProgressSim().StateOf(203, kInterfaceJob));
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
         },
         false, JobBlock());
@@ -362,7 +362,7 @@ TEST_F(DetailProgressTest, CartridgeCheckWaitIsAnsweredWithoutADialog)
             StartJob("info 7 203 dword 1\n");
             // Without regional warnings and an RC code the check does nothing
             // (16): the reason is settled, the job goes on.
-            EXPECT_TRUE(probe.WaitFor([&] { return Progress().StateOf(203, kInterfaceJob) == 1; }, 5000));
+            EXPECT_TRUE(probe.WaitFor([&] { return ProgressSim().StateOf(203, kInterfaceJob) == 1; }, 5000));
             EXPECT_EQ(1, window.JobSeen());
             EXPECT_FALSE(window.IsEnding());
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
@@ -397,7 +397,7 @@ TEST_F(DetailProgressTest, AnErrorStatusEndsTheTwoSidedDialogAndHoldsItBack)
             // The error is fixed: the dialog is offered again.
             SetScenario({DetailReply()});
             const DialogRun again = DriveWaitDialog(
-                L"StatusWindow-wait-again", kTwoSided, [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
+                L"StatusWindow-wait-again", kTwoSided, [&] { return ProgressSim().StateOf(203, kInterfaceJob) == 4; },
                 [&](CWindowProbe& wait) { EXPECT_TRUE(wait.Click(IDC_DS_CONTINUE)); });
             EXPECT_TRUE(again.found);
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
@@ -430,7 +430,8 @@ TEST_F(DetailProgressTest, AWaitNoticeInsideANestedLoopWaitsForItsEnd)
                 nested);
             EXPECT_TRUE(version.found);
             const DialogRun wait = DriveWaitDialog(
-                L"StatusWindow-deferred-wait", kTwoSided, [&] { return Progress().StateOf(203, kInterfaceJob) == 4; },
+                L"StatusWindow-deferred-wait", kTwoSided,
+                [&] { return ProgressSim().StateOf(203, kInterfaceJob) == 4; },
                 [&](CWindowProbe& dialog) { EXPECT_TRUE(dialog.Click(IDC_DS_CONTINUE)); });
             EXPECT_TRUE(wait.found) << "the notice comes back after the loop";
             SendMessageW(probe.Window(), WM_ENDSESSION, TRUE, 0);
@@ -490,7 +491,7 @@ TEST_F(DetailProgressTest, StopSendsTheJobResetThreeTimesToABusyPrinterAtMost)
     CDetail window;
     auto resets = [] {
         int count = 0;
-        for (const QbSimCall& call : CDetailSuite::Printer().Calls("QBSend"))
+        for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
             if (call.Detail("channel") == "0x00000004" && call.Arg("data").find("726a") != std::string::npos)
                 ++count;
         return count;
@@ -506,7 +507,7 @@ TEST_F(DetailProgressTest, StopSendsTheJobResetThreeTimesToABusyPrinterAtMost)
             EXPECT_TRUE(probe.WaitFor([&] { return resets() == 3; }, 4000));
             probe.Pump(500);
             EXPECT_EQ(3, resets()) << "the first send and two resends";
-            EXPECT_EQ(0x10000u, Progress().StateOf(202, kInterfaceJob)) << "the window's delete reason";
+            EXPECT_EQ(0x10000u, ProgressSim().StateOf(202, kInterfaceJob)) << "the window's delete reason";
             // A later stop sends once more, without resends.
             SendMessageW(probe.Window(), WM_COMMAND, IDC_PRNSTOP_BTN, 0);
             EXPECT_TRUE(probe.WaitFor([&] { return resets() == 4; }, 3000));

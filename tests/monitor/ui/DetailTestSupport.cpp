@@ -27,15 +27,6 @@ std::vector<DWORD> g_spoolerJobs;
 std::map<DWORD, DWORD> g_cancelErrors;
 std::set<DWORD> g_existingJobs;
 
-std::wstring ProgramName()
-{
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name = path;
-    name = name.substr(name.find_last_of(L'\\') + 1);
-    return name.substr(0, name.find(L'.'));
-}
-
 int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT style)
 {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -323,8 +314,7 @@ bool CDetailDriver::Install()
         const wchar_t* suffix;
     } copies[] = {{L"QBAPI.DLL", L"Q.DLL"}, {L"IKWRES_ENU.DLL", L"R.DLL"}, {L"IKWBMP.DLL", L"B.DLL"}};
     for (const auto& copy : copies) {
-        const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\" + copy.file);
-        if (bytes.empty() || m_fixture->AddDriverFile(copy.suffix, bytes).empty()) {
+        if (m_fixture->AddProgramFile(copy.suffix, copy.file).empty()) {
             m_error = "cannot copy " + Narrow(copy.file) + ": " + m_fixture->Error();
             return false;
         }
@@ -430,18 +420,6 @@ void StoreReply(const std::wstring& printer, const DetailReply& reply, DWORD com
 std::unique_ptr<CDetailDriver> CDetailSuite::s_driver;
 std::wstring CDetailSuite::s_printer;
 
-CQbSimControl& CDetailSuite::Printer()
-{
-    static CQbSimControl control = CQbSimControl::ForThisProcess(ProgramName());
-    return control;
-}
-
-CPgSimControl& CDetailSuite::Progress()
-{
-    static CPgSimControl control = CPgSimControl::ForThisProcess(ProgramName());
-    return control;
-}
-
 void CDetailSuite::InstallDriver(const std::wstring& variant, const DetailDriverOptions& options)
 {
     s_driver.reset(new CDetailDriver(variant, options));
@@ -466,7 +444,7 @@ void CDetailSuite::SetUp()
     ASSERT_TRUE(s_driver->UsePrinter(s_printer));
     SetNotify(s_printer, {{12, 1}, {11, 0}, {9, 1}, {501, 0}}, 1);
     SetScenario({DetailReply()});
-    ASSERT_TRUE(Progress().SetScenario("printer \"" + Narrow(s_printer) + "\"\n"));
+    ASSERT_TRUE(ProgressSim().SetScenario("printer \"" + Narrow(s_printer) + "\"\n"));
 }
 
 void CDetailSuite::TearDown()
@@ -486,7 +464,7 @@ std::string CDetailSuite::Scenario(const std::vector<DetailReply>& statuses, con
 
 void CDetailSuite::SetScenario(const std::vector<DetailReply>& statuses, const std::string& extra)
 {
-    ASSERT_TRUE(Printer().SetScenario(Scenario(statuses, extra)));
+    ASSERT_TRUE(PrinterSim().SetScenario(Scenario(statuses, extra)));
 }
 
 std::string CDetailSuite::JobScenario(DWORD jobId, const std::string& extra)

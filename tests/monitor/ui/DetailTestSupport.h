@@ -9,8 +9,7 @@
 #include "Detail.h"
 #include "DriverFixture.h"
 #include "FrameworkTestSupport.h"
-#include "PgSimControl.h"
-#include "QbSimControl.h"
+#include "SimControls.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -180,10 +179,6 @@ private:
 // libraries. Tag::Variant() names the driver; Tag::Options() its options.
 class CDetailSuite : public ::testing::Test
 {
-public:
-    static CQbSimControl& Printer();
-    static CPgSimControl& Progress();
-
 protected:
     static void InstallDriver(const std::wstring& variant, const DetailDriverOptions& options = {});
     static void RemoveDriver();

@@ -4,7 +4,7 @@
 // through the model data, the driver data file and the printer's driver.
 #include "DriverSettingsLib.h"
 #include "DriverFiles.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "FrameworkTestSupport.h"
 #include "QbTestDriver.h"
 #include <gtest/gtest.h>
@@ -14,19 +14,27 @@ namespace {
 
 const wchar_t kInstallFolder[] = L"IKWTDrvSetI"; // below the driver folder
 
-class DriverSettingsLibTest : public ::testing::Test
+struct DriverSettingsLibTestTag : DriverSuiteTag
 {
-protected:
-    static void SetUpTestSuite()
+    static const wchar_t* Variant() { return L"DrvSet"; }
+    static DriverFixtureOptions Options()
     {
         DriverFixtureOptions options;
         options.helpFile = true;
         options.driverDataExtra = "HelpKey=IKWHELP.CHM";
-        s_fixture = new CDriverFixture(L"DrvSet", options);
-        if (!s_fixture->Install())
+        return options;
+    }
+};
+
+class DriverSettingsLibTest : public CDriverSuite<DriverSettingsLibTestTag>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CDriverSuite::SetUpTestSuite();
+        if (s_printer.empty())
             return;
-        s_printer = s_fixture->InstallPrinter(L"P");
-        s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(ProgramFolder() + L"\\IKWRES_ENU.DLL"));
+        s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
         // The driver's support files in a folder of their own: the library
         // file name is the same for every driver.
         s_installDir = s_fixture->DriverDir() + L"\\" + kInstallFolder;
@@ -40,8 +48,7 @@ protected:
     {
         DeleteFileW((s_installDir + L"\\" + CDriverSettingsLib::kLibraryName).c_str());
         RemoveDirectoryW(s_installDir.c_str());
-        delete s_fixture;
-        s_fixture = nullptr;
+        CDriverSuite::TearDownTestSuite();
         SetEnvironmentVariableW(L"IKW_TVSET_LOG", nullptr);
         DeleteFileW(s_log.c_str());
     }
@@ -90,14 +97,10 @@ protected:
                                       L"FILE:");
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_installDir;
     static std::wstring s_log;
 };
 
-CDriverFixture* DriverSettingsLibTest::s_fixture = nullptr;
-std::wstring DriverSettingsLibTest::s_printer;
 std::wstring DriverSettingsLibTest::s_installDir;
 std::wstring DriverSettingsLibTest::s_log;
 

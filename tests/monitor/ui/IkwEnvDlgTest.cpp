@@ -3,7 +3,8 @@
 // reads and writes in the printer's per-user entry, its lists and switches,
 // one dialog per printer across processes, help, and the branches of systems
 // before Windows XP (told through the version of the replaceable calls).
-#include "AgentSimControl.h"
+#include "AgentSimScenario.h"
+#include "SimControl.h"
 #include "CheckBid.h"
 #include "DriverFiles.h"
 #include "IkwEnvDlg.h"
@@ -692,7 +693,7 @@ protected:
 
     static const std::wstring kShare4Key;
     static const std::wstring kService;
-    CAgentSimControl m_sim = CAgentSimControl::ForThisProcess(L"IkwEnvDlgTest");
+    CSimControl m_sim = CSimControl::ForThisProcess(kAgentSimFile, L"IkwEnvDlgTest");
 };
 
 const std::wstring LegacySettingsTest::kShare4Key = L"Software\\Torva\\QBPrinter4\\SHARE4";

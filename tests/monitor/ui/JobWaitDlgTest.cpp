@@ -9,9 +9,9 @@
 #include "BaseInfo.h"
 #include "DriverFixture.h"
 #include "FrameworkTestSupport.h"
-#include "PgSimControl.h"
 #include "ProgressMeter.h"
 #include "ResourceIds.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "ViewTestSupport.h"
 #include "WindowTest.h"
@@ -22,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-CPgSimControl& Sim()
-{
-    static CPgSimControl control = CPgSimControl::ForThisProcess(L"JobWaitDlgTest");
-    return control;
-}
 
 const DWORD kJob = 0x21;
 const DWORD kInterfaceJob = 7;
@@ -150,9 +144,9 @@ protected:
                                      "info 7 203 dword " +
                                      Hex(flags) + "\n";
         m_scenario = scenario;
-        if (!Sim().SetScenario(scenario))
+        if (!ProgressSim().SetScenario(scenario))
             return false;
-        Sim().ClearLog();
+        ProgressSim().ClearLog();
         m_started = true;
         if (m_meter->AddPMJob(kJob, 1) != 1)
             return false;
@@ -166,7 +160,7 @@ protected:
     // The job leaves the interface.
     void EndJob()
     {
-        Sim().UpdateScenario(m_scenario + "job 7 0x21 gone\n");
+        ProgressSim().UpdateScenario(m_scenario + "job 7 0x21 gone\n");
         CWindowProbe(m_owner).WaitFor([&] { return m_meter->GetJobCount() == 0; }, 10000);
     }
     HWND NoticeWindow()
@@ -324,11 +318,12 @@ TEST_F(JobWaitDlgTest, TwoSidedCancelWaitsForTheMeter)
         probe.Send(0, WM_CLOSE);
         EXPECT_FALSE(dialog.HasEnded()) << "no close before the bound";
         // The meter gives the delete to the interface...
-        EXPECT_TRUE(probe.WaitFor([] { return Sim().StateOf(202, kInterfaceJob) == kCancelReasonDoubleSides; }, 10000));
-        EXPECT_EQ(3u, Sim().StateOf(201, kInterfaceJob));
+        EXPECT_TRUE(
+            probe.WaitFor([] { return ProgressSim().StateOf(202, kInterfaceJob) == kCancelReasonDoubleSides; }, 10000));
+        EXPECT_EQ(3u, ProgressSim().StateOf(201, kInterfaceJob));
         probe.Screenshot();
         // ...and ends the dialog once the job is gone.
-        Sim().UpdateScenario(m_scenario + "job 7 0x21 gone\n");
+        ProgressSim().UpdateScenario(m_scenario + "job 7 0x21 gone\n");
     });
     EXPECT_TRUE(run.found);
     EXPECT_FALSE(run.forced);
@@ -421,7 +416,7 @@ TEST_F(JobWaitDlgTest, TheFirstEndStands)
     });
     EXPECT_EQ(1, second.result);
     EXPECT_FALSE(second.quitPending);
-    EXPECT_EQ(0u, Sim().StateOf(202, kInterfaceJob)) << "the stop after the end did not cancel";
+    EXPECT_EQ(0u, ProgressSim().StateOf(202, kInterfaceJob)) << "the stop after the end did not cancel";
 }
 
 TEST_F(JobWaitDlgTest, AWaitNoticeMeanwhileIsHandledAfterTheDialog)
@@ -558,7 +553,7 @@ TEST_F(JobWaitDlgTest, PlatenGapTextsPicturesAndAnswers)
         EXPECT_EQ(m_owner, NoticeWindow());
         if (row.cancelReason) {
             EXPECT_TRUE(CWindowProbe(m_owner).WaitFor(
-                [&] { return Sim().StateOf(202, kInterfaceJob) == row.cancelReason; }, 10000));
+                [&] { return ProgressSim().StateOf(202, kInterfaceJob) == row.cancelReason; }, 10000));
         }
         m_meter->ClearWaitReason(0xFFFFFFFF);
         EndJob();

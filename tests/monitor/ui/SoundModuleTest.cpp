@@ -4,7 +4,7 @@
 // libraries hold. PlaySoundW is replaced: Wine may answer it without an
 // audio device, so the tests look at what was asked for.
 #include "SoundModule.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "FrameworkTestSupport.h"
 #include "MonitorGlobals.h"
 #include "QbTestDriver.h"
@@ -40,24 +40,22 @@ std::wstring ModuleFile(HMODULE module)
     return path;
 }
 
-class SoundModuleTest : public ::testing::Test
+struct SoundModuleTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"SoundMod"; }
+};
+
+class SoundModuleTest : public CDriverSuite<SoundModuleTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new CDriverFixture(L"SoundMod");
-        if (!s_fixture->Install())
+        CDriverSuite::SetUpTestSuite();
+        if (s_printer.empty())
             return;
-        s_printer = s_fixture->InstallPrinter(L"P");
-        const std::wstring dir = ProgramFolder() + L"\\";
-        s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
-        s_soundLibrary = s_fixture->AddDriverFile(L"W.DLL", ReadWholeFile(dir + L"IKWWAV.DLL"));
+        s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
+        s_soundLibrary = s_fixture->AddProgramFile(L"W.DLL", L"IKWWAV.DLL");
         s_notALibrary = s_fixture->AddDriverFile(L"T.DLL", "not a library");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_fixture;
-        s_fixture = nullptr;
     }
     void SetUp() override
     {
@@ -105,16 +103,12 @@ protected:
     }
     LPCWSTR ModelId() const { return s_fixture->ModelId().c_str(); }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_soundLibrary;
     static std::wstring s_notALibrary;
     CStandInModules m_modules;
     CBaseInfo m_info;
 };
 
-CDriverFixture* SoundModuleTest::s_fixture = nullptr;
-std::wstring SoundModuleTest::s_printer;
 std::wstring SoundModuleTest::s_soundLibrary;
 std::wstring SoundModuleTest::s_notALibrary;
 

@@ -3,7 +3,7 @@
 // (the package's own library and the stand-ins), and the dialog live on a
 // simulated driver with the lines it hides.
 #include "VersionDlg.h"
-#include "DriverFixture.h"
+#include "DriverSuite.h"
 #include "FileVersion.h"
 #include "FrameworkTestSupport.h"
 #include "MonitorGlobals.h"
@@ -119,21 +119,29 @@ TEST(FileProductVersion, ReadsTheVersionResourceOfRealFiles)
 
 // A simulated driver whose install script names the viewer, the receiver and
 // the communication library per case, and the machine's QBAPIInfo values.
-class VersionDlgTest : public ::testing::Test
+struct VersionDlgTestTag : DriverSuiteTag
+{
+    static const wchar_t* Variant() { return L"VersionDlg"; }
+    static DriverFixtureOptions Options()
+    {
+        DriverFixtureOptions options;
+        options.modelExtra = "TVWVER=1.20\r\n";
+        return options;
+    }
+};
+
+class VersionDlgTest : public CDriverSuite<VersionDlgTestTag>
 {
 protected:
     static void SetUpTestSuite()
     {
-        DriverFixtureOptions options;
-        options.modelExtra = "TVWVER=1.20\r\n";
-        s_fixture = new CDriverFixture(L"VersionDlg", options);
-        if (!s_fixture->Install())
+        CDriverSuite::SetUpTestSuite();
+        if (s_printer.empty())
             return;
-        s_printer = s_fixture->InstallPrinter(L"P");
         const std::wstring dir = ProgramFolder() + L"\\";
-        s_fixture->AddDriverFile(L"R.DLL", ReadWholeFile(dir + L"IKWRES_ENU.DLL"));
-        s_fixture->AddDriverFile(L"V.EXE", ReadWholeFile(dir + L"qbsimcall.exe"));
-        s_fixture->AddDriverFile(L"C.EXE", ReadWholeFile(dir + L"pmservice.exe"));
+        s_fixture->AddProgramFile(L"R.DLL", L"IKWRES_ENU.DLL");
+        s_fixture->AddProgramFile(L"V.EXE", L"qbsimcall.exe");
+        s_fixture->AddProgramFile(L"C.EXE", L"pmservice.exe");
         // The communication libraries in a folder of their own: QBAPI.DLL
         // must not be put where other drivers' tests look for it.
         s_libraryDir = s_fixture->DriverDir() + L"\\IKWTVersionDlgQ";
@@ -145,8 +153,7 @@ protected:
         for (const wchar_t* file : {L"QBAPI.DLL", L"QBAPI3.DLL"})
             DeleteFileW((s_libraryDir + L"\\" + file).c_str());
         RemoveDirectoryW(s_libraryDir.c_str());
-        delete s_fixture;
-        s_fixture = nullptr;
+        CDriverSuite::TearDownTestSuite();
         if (s_own)
             FreeLibrary(s_own);
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Torva\\QBAPIInfo");
@@ -207,8 +214,6 @@ protected:
             name, [&] { return dialog.DoModal(); }, script);
     }
 
-    static CDriverFixture* s_fixture;
-    static std::wstring s_printer;
     static std::wstring s_libraryDir;
     static HMODULE s_own;
     CStandInModules m_modules;
@@ -216,8 +221,6 @@ protected:
     HMODULE m_previousOwn = nullptr;
 };
 
-CDriverFixture* VersionDlgTest::s_fixture = nullptr;
-std::wstring VersionDlgTest::s_printer;
 std::wstring VersionDlgTest::s_libraryDir;
 HMODULE VersionDlgTest::s_own = nullptr;
 

@@ -2,7 +2,8 @@
 // on the agent control's answer, on the set-up program's answer, at its
 // time-out when the program never answers, and at once when nothing could be
 // started; the switch's requests and the program's command line.
-#include "AgentSimControl.h"
+#include "AgentSimScenario.h"
+#include "SimControl.h"
 #include "ResourceIds.h"
 #include "SettingsTestSupport.h"
 #include "SystemCalls.h"
@@ -74,7 +75,7 @@ protected:
     }
 
     static CSettingsTestDriver* s_driver;
-    CAgentSimControl m_sim = CAgentSimControl::ForThisProcess(L"WaitDlgTest");
+    CSimControl m_sim = CSimControl::ForThisProcess(kAgentSimFile, L"WaitDlgTest");
 };
 
 CSettingsTestDriver* WaitDlgTest::s_driver = nullptr;

@@ -15,14 +15,6 @@ DriverFixtureOptions OptionsFor(const std::wstring& variant, QbLibraryPlacement 
 
 } // namespace
 
-std::string ReadWholeFile(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return in ? bytes.str() : std::string();
-}
-
 CQbTestDriver::CQbTestDriver(const std::wstring& variant, QbLibraryPlacement placement, const std::wstring& standIn)
     : m_placement(placement), m_standIn(standIn), m_fixture(new CDriverFixture(variant, OptionsFor(variant, placement)))
 {
@@ -44,8 +36,7 @@ bool CQbTestDriver::Install()
     }
     const std::wstring source = CDriverFixture::ProgramDir() + L"\\" + m_standIn;
     if (m_placement == QbLibraryPlacement::NamedByValue) {
-        const std::string bytes = ReadWholeFile(source);
-        m_libraryPath = bytes.empty() ? std::wstring() : m_fixture->AddDriverFile(L"Q.DLL", bytes);
+        m_libraryPath = m_fixture->AddProgramFile(L"Q.DLL", m_standIn);
         if (m_libraryPath.empty()) {
             m_error = "cannot copy " + Narrow(source) + ": " + m_fixture->Error();
             return false;

@@ -4,7 +4,7 @@
 // QBAPI32 (or put there as QBAPI.DLL), a printer on "FILE:", and a scenario
 // of the simulated printer that accepts that printer's name.
 #include "DriverFixture.h"
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -96,6 +96,3 @@ protected:
         CQbDriverSuite<Tag>::TearDown();
     }
 };
-
-// The bytes of a file; empty when it cannot be read.
-std::string ReadWholeFile(const std::wstring& path);

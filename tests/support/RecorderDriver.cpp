@@ -49,7 +49,7 @@ bool CRecorderDriver::Install()
         return false;
     }
     // The tray program by full path in place of the template's bare name.
-    const std::string script = ReadFileBytes(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
+    const std::string script = ReadWholeFile(CDriverFixture::TemplateDir() + L"\\InstallScript.inf.in");
     const std::string bare = "REGENTER=DRV,\"T_SICN\",\"IKWICON.EXE\"";
     const size_t at = script.find(bare);
     if (at == std::string::npos) {
@@ -74,7 +74,7 @@ bool CRecorderDriver::Install()
 
 bool CRecorderDriver::RestorePrograms()
 {
-    const std::string recorder = ReadFileBytes(CDriverFixture::ProgramDir() + L"\\ikwrecorder.exe");
+    const std::string recorder = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\ikwrecorder.exe");
     if (recorder.empty()) {
         m_error = "ikwrecorder.exe is missing beside the test program";
         return false;
@@ -242,12 +242,6 @@ void CPrivateTempFolder::MakeUnwritable(bool unwritable) const
     const std::wstring folder = unwritable ? m_path + L"missing\\" : m_path;
     SetEnvironmentVariableW(L"TMP", folder.c_str());
     SetEnvironmentVariableW(L"TEMP", folder.c_str());
-}
-
-std::string ReadFileBytes(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes)

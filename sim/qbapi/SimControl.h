@@ -1,7 +1,10 @@
 #pragma once
-// What a test or demo uses to drive the simulated printer: writes the
+// What a test or demo uses to drive a stand-in (the simulated printer, the
+// progress, utility, web-link and status-agent stand-ins): writes its
 // scenario (restarting its queues and counters), points this process and the
-// processes it starts at it, and reads back the call log.
+// processes it starts at it, and reads back the call log. Every stand-in
+// keeps its files in the simulated printer's way (CQbSimStore); only the
+// variable that names the scenario and its default path differ.
 #include "QbSimStore.h"
 #include <string>
 #include <utility>
@@ -24,26 +27,31 @@ struct QbSimCall
     int Result() const;
 };
 
-class CQbSimControl
+class CSimControl
 {
 public:
-    explicit CQbSimControl(const std::wstring& scenarioPath);
+    explicit CSimControl(const std::wstring& scenarioPath);
 
     // A fresh folder "C:\ikwsim\<name>-<process id>" for this process's
-    // scenario, named in IKW_QBSIM_SCENARIO so that the stand-in loaded here
-    // and every process started from here use it.
-    static CQbSimControl ForThisProcess(const std::wstring& name);
-    // The scenario path "C:\ikwsim\<name>-<process id>\<fileName>" of a
-    // stand-in, its folder made and the path named in the variable.
-    static std::wstring ProcessScenarioPath(const std::wstring& name, LPCWSTR fileName, LPCWSTR variable);
+    // scenario of the stand-in, named in the stand-in's variable so that the
+    // stand-in loaded here and every process started from here use it; the
+    // file keeps the default path's name; the log starts empty.
+    static CSimControl ForThisProcess(const SimScenarioFile& file, const std::wstring& name);
 
     const std::wstring& ScenarioPath() const { return m_store.ScenarioPath(); }
-    // Writes the scenario and forgets what earlier calls consumed; false when
-    // the file cannot be written.
+    // Writes the scenario and forgets what earlier calls consumed or changed;
+    // false when the file cannot be written.
     bool SetScenario(const std::string& text) const;
+    // Writes the scenario and keeps the state file: what calls changed stays
+    // where a stand-in's state does not belong to one scenario text (the
+    // progress library's).
+    bool UpdateScenario(const std::string& text) const;
     void ClearLog() const;
+    // SetScenario and then ClearLog: the start of a case, whose log holds
+    // only the calls made after it.
+    bool StartScenario(const std::string& text) const;
     std::vector<QbSimCall> ReadLog() const;
-    // The log lines of one function, in call order.
+    // The log lines of one function (or program), in call order.
     std::vector<QbSimCall> Calls(const std::string& function) const;
 
     // Parses one log line; false when it has not the log's shape.

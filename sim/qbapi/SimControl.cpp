@@ -1,4 +1,4 @@
-#include "QbSimControl.h"
+#include "SimControl.h"
 #include <cstdlib>
 
 namespace {
@@ -74,40 +74,42 @@ int QbSimCall::Result() const
     return std::atoi(result.c_str());
 }
 
-CQbSimControl::CQbSimControl(const std::wstring& scenarioPath) : m_store(scenarioPath) {}
+CSimControl::CSimControl(const std::wstring& scenarioPath) : m_store(scenarioPath) {}
 
-std::wstring CQbSimControl::ProcessScenarioPath(const std::wstring& name, LPCWSTR fileName, LPCWSTR variable)
+CSimControl CSimControl::ForThisProcess(const SimScenarioFile& file, const std::wstring& name)
 {
     const std::wstring root = L"C:\\ikwsim";
     const std::wstring folder = root + L"\\" + name + L"-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(root.c_str(), nullptr);
     CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring path = folder + L"\\" + fileName;
-    SetEnvironmentVariableW(variable, path.c_str());
-    return path;
-}
-
-CQbSimControl CQbSimControl::ForThisProcess(const std::wstring& name)
-{
-    CQbSimControl control(ProcessScenarioPath(name, L"qbapi.txt", IKW_QBSIM_ENV));
+    const std::wstring defaultPath = file.defaultPath;
+    const std::wstring path = folder + defaultPath.substr(defaultPath.find_last_of(L'\\'));
+    SetEnvironmentVariableW(file.variable, path.c_str());
+    CSimControl control(path);
     control.ClearLog();
     return control;
 }
 
-bool CQbSimControl::SetScenario(const std::string& text) const
+bool CSimControl::SetScenario(const std::string& text) const
 {
     CQbSimLock lock(m_store);
     DeleteFileW(m_store.StatePath().c_str());
     return CQbSimStore::WriteFileBytes(m_store.ScenarioPath(), text);
 }
 
-void CQbSimControl::ClearLog() const
+bool CSimControl::UpdateScenario(const std::string& text) const
+{
+    CQbSimLock lock(m_store);
+    return CQbSimStore::WriteFileBytes(m_store.ScenarioPath(), text);
+}
+
+void CSimControl::ClearLog() const
 {
     CQbSimLock lock(m_store);
     DeleteFileW(m_store.LogPath().c_str());
 }
 
-bool CQbSimControl::ParseLogLine(const std::string& line, QbSimCall& call)
+bool CSimControl::ParseLogLine(const std::string& line, QbSimCall& call)
 {
     const std::vector<std::string> tokens = SplitOutsideQuotes(line);
     if (tokens.size() < 5)
@@ -136,7 +138,14 @@ bool CQbSimControl::ParseLogLine(const std::string& line, QbSimCall& call)
     return true;
 }
 
-std::vector<QbSimCall> CQbSimControl::ReadLog() const
+bool CSimControl::StartScenario(const std::string& text) const
+{
+    const bool written = SetScenario(text);
+    ClearLog();
+    return written;
+}
+
+std::vector<QbSimCall> CSimControl::ReadLog() const
 {
     std::string text;
     {
@@ -157,7 +166,7 @@ std::vector<QbSimCall> CQbSimControl::ReadLog() const
     return calls;
 }
 
-std::vector<QbSimCall> CQbSimControl::Calls(const std::string& function) const
+std::vector<QbSimCall> CSimControl::Calls(const std::string& function) const
 {
     std::vector<QbSimCall> found;
     for (const QbSimCall& c : ReadLog())

@@ -6,8 +6,8 @@
 #include "InkOrderSim.h"
 #include "IoUrlKey.h"
 #include "QbSimCartridge.h"
-#include "QbSimControl.h"
 #include "QbTestDriver.h"
+#include "SimControls.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TempFile.h"
@@ -158,8 +158,7 @@ bool CInkOrderTestDriver::SetDriverValues(const InkOrderDriverValues& values)
 
 std::wstring CInkOrderTestDriver::CopyStandIn(const std::wstring& suffix)
 {
-    const std::string bytes = ReadWholeFile(CDriverFixture::ProgramDir() + L"\\inkordersim.exe");
-    const std::wstring path = bytes.empty() ? std::wstring() : m_fixture->AddDriverFile(suffix, bytes);
+    const std::wstring path = m_fixture->AddProgramFile(suffix, L"inkordersim.exe");
     if (path.empty())
         return path;
     m_standIns.push_back(path);
@@ -271,7 +270,6 @@ void CInkOrderTestDriver::DeleteEntry() const
 
 bool CInkOrderTestDriver::SetPrinterStatus(const std::vector<std::pair<BYTE, BYTE>>& inks) const
 {
-    static CQbSimControl control = CQbSimControl::ForThisProcess(L"InkOrder" + m_variant);
     QbSimCartridgeStatus status;
     status.inks.clear();
     for (size_t i = 0; i < inks.size(); ++i)
@@ -279,7 +277,7 @@ bool CInkOrderTestDriver::SetPrinterStatus(const std::vector<std::pair<BYTE, BYT
             {inks[i].first, static_cast<BYTE>((ConvertInkColorCode(inks[i].first) + 3) % 4), inks[i].second});
     const std::string text = "deviceid \"MFG:Sim;MDL:" + Ascii(ModelId()) + ";CMD:BDC;\"\n" +
                              "channel 0x10000005 0x0007\n" + QbSimStatusLine(0x10000005, QbSimStatusReply(status));
-    return control.SetScenario(text);
+    return PrinterSim().SetScenario(text);
 }
 
 CInkOrderRecord::CInkOrderRecord(const CInkOrderTestDriver& owner, int orderType, const std::wstring& levels)

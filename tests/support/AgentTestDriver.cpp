@@ -19,11 +19,9 @@ CAgentTestDriver::~CAgentTestDriver()
 
 std::wstring CAgentTestDriver::Copy(const std::wstring& standIn, const std::wstring& suffix)
 {
-    const std::wstring source = CDriverFixture::ProgramDir() + L"\\" + standIn;
-    const std::string bytes = ReadWholeFile(source);
-    const std::wstring path = bytes.empty() ? std::wstring() : m_fixture->AddDriverFile(suffix, bytes);
+    const std::wstring path = m_fixture->AddProgramFile(suffix, standIn);
     if (path.empty())
-        m_error = "cannot copy " + Narrow(source) + ": " + m_fixture->Error();
+        m_error = "cannot copy " + Narrow(standIn) + ": " + m_fixture->Error();
     return path;
 }
 

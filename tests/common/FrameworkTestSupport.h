@@ -38,6 +38,9 @@ private:
     std::unique_ptr<CDefaultModulesScope> m_scope;
 };
 
+// The stand-in libraries for a run with a window; none for a run without.
+std::unique_ptr<CStandInModules> StandInModulesFor(bool window);
+
 // A STATIC window of a test: a hidden child of a hidden popup, or a visible
 // popup of its own; counts the messages of one kind it receives (it keeps
 // itself in a window property, so wrappers may use the user data).

@@ -108,8 +108,7 @@ void SetRun(const std::wstring& name, const std::wstring& command);
 void DeleteRun(const std::wstring& name);
 // Deletes the file when it exists; true when it existed.
 bool DeleteIfExists(const std::wstring& path);
-// Bytes of a file (empty when it cannot be read), and a file of these bytes.
-std::string ReadFileBytes(const std::wstring& path);
+// A file of these bytes (ReadWholeFile, DriverFixture.h, reads one).
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileThere(const std::wstring& path);
 // A replacement of SystemCalls().pfnCreateProcessW under which no program

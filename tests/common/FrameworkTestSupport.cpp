@@ -26,6 +26,11 @@ CStandInModules::~CStandInModules()
         FreeLibrary(m_resources);
 }
 
+std::unique_ptr<CStandInModules> StandInModulesFor(bool window)
+{
+    return window ? std::make_unique<CStandInModules>() : nullptr;
+}
+
 namespace {
 
 const wchar_t kTestStaticProperty[] = L"IkwTestStatic";
