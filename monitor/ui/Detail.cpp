@@ -22,6 +22,7 @@
 #include "Utilities.h"
 #include "VersionDlg.h"
 #include <cwchar>
+#include <memory>
 #include <new>
 
 namespace {
@@ -73,6 +74,15 @@ bool ParseJobNumber(const CWideString& text, DWORD* value)
         return false;
     *value = static_cast<DWORD>(number);
     return true;
+}
+
+// Ends a command channel (DeleteWorkerChannel); its owner holds it until
+// it is gone, as a message served while its worker ends may still ask.
+void EndCommandChannel(std::unique_ptr<CQbCmdChnl>& owner)
+{
+    CQbCmdChnl* channel = owner.get();
+    DeleteWorkerChannel(channel, &CQbCmdChnl::EndBlockingThread);
+    static_cast<void>(owner.release()); // deleted above
 }
 
 HICON LoadWindowIcon(int size)
@@ -130,16 +140,15 @@ int FindConditionRow(int currentType, DWORD conditionWord, bool openedAutomatica
 const wchar_t CDetail::kFixmateFirstSubkey[] = L"T";
 
 CDetail::CDetail()
-    : CModelessDlgBase(IDD_STATUS_WINDOW), m_hHelpWnd(nullptr), m_bEnding(0), m_pStatus(nullptr),
-      m_pStatusThread(nullptr), m_pCmdChannel(nullptr), m_pRemainChannel(nullptr), m_pResetChannel(nullptr),
-      m_dwPopupMode(0), m_bOpenedAuto(0), m_bInSizeMove(0), m_uWaitTimer(0), m_dwPendingWaitJob(0), m_hWaitDlg(nullptr),
-      m_bJobCompleted(0), m_bJobSeen(1), m_nSupportKind(0), m_hResourceModule(nullptr),
-      m_nRequestedType(IKW_DLGTYPE_DETAIL), m_pJobBlock(nullptr), m_dwJobBlockSize(0), m_bProgressTimerRunning(0),
-      m_uProgressTimer(0), m_bInProgressTimer(0), m_bUsePort(0), m_pSound(nullptr), m_nLastSoundStatus(-1),
-      m_nStatusErrorSetting(-1), m_bCommonErrorsShown(0), m_uGraceTimer(0), m_bGraceOver(1), m_bWaitDlgRunning(0),
-      m_dwLastJob(0), m_bTroubleShooting(0), m_nResetResends(0), m_hHighlightBrush(nullptr), m_bOtherInstance(0),
-      m_hMapping(nullptr), m_bRegistered(false), m_nNestedLoops(0), m_dwDeferredWaitJob(0), m_hSmallIcon(nullptr),
-      m_hBigIcon(nullptr), m_bEndProcDone(false), m_pHoldChannel(nullptr), m_uHoldTimer(0)
+    : CModelessDlgBase(IDD_STATUS_WINDOW), m_hHelpWnd(nullptr), m_bEnding(false), m_dwPopupMode(0),
+      m_bOpenedAuto(false), m_bInSizeMove(false), m_uWaitTimer(0), m_dwPendingWaitJob(0), m_hWaitDlg(nullptr),
+      m_bJobCompleted(false), m_bJobSeen(true), m_nSupportKind(0), m_hResourceModule(nullptr),
+      m_nRequestedType(IKW_DLGTYPE_DETAIL), m_pJobBlock(nullptr), m_dwJobBlockSize(0), m_bProgressTimerRunning(false),
+      m_uProgressTimer(0), m_bInProgressTimer(false), m_bUsePort(false), m_nLastSoundStatus(-1),
+      m_nStatusErrorSetting(-1), m_bCommonErrorsShown(false), m_uGraceTimer(0), m_bGraceOver(true),
+      m_bWaitDlgRunning(false), m_dwLastJob(0), m_bTroubleShooting(false), m_nResetResends(0), m_bOtherInstance(false),
+      m_bRegistered(false), m_nNestedLoops(0), m_dwDeferredWaitJob(0), m_bEndProcDone(false), m_pHoldChannel(nullptr),
+      m_uHoldTimer(0)
 {
     // The watchdog starts with its own period (180 s) until the window sets its own.
 }
@@ -148,12 +157,6 @@ CDetail::~CDetail()
 {
     if (!m_bEndProcDone)
         EndProc();
-    if (m_hHighlightBrush)
-        DeleteObject(m_hHighlightBrush);
-    if (m_hSmallIcon)
-        DestroyIcon(m_hSmallIcon);
-    if (m_hBigIcon)
-        DestroyIcon(m_hBigIcon);
 }
 
 INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile, DWORD, int viewType,
@@ -179,7 +182,7 @@ INT_PTR CDetail::DoModal(LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR
     m_strPort = port ? port : L"";
     m_strModelId = modelId ? modelId : L"";
     m_strDataFile = dataFile ? dataFile : L"";
-    m_bUsePort = m_strPrinter.IsEmpty() ? 1 : 0;
+    m_bUsePort = m_strPrinter.IsEmpty();
 
     if (!CurrentBaseInfo().CurrentUserKey.IsEmpty()) {
         m_strPrinterKey = CurrentBaseInfo().CurrentUserKey;
@@ -271,11 +274,9 @@ BOOL CDetail::OnInitDialog()
     m_watchDog.SetPeriodSecond(kWatchDogPeriod);
     m_watchDog.Wakeup(DisplayName(), EmergencyProc, m_hWnd);
 
-    m_pSound = new (std::nothrow) CSoundModule(m_strModelId, CurrentBaseInfo());
-    if (m_pSound && !m_pSound->IsLoaded()) {
-        delete m_pSound;
-        m_pSound = nullptr;
-    }
+    m_pSound.reset(new (std::nothrow) CSoundModule(m_strModelId, CurrentBaseInfo()));
+    if (m_pSound && !m_pSound->IsLoaded())
+        m_pSound.reset();
 
     InitSystemMenu();
     SetTitle();
@@ -295,22 +296,19 @@ BOOL CDetail::OnInitDialog()
 
     GetSupportUrl();
     {
-        HKEY htm = nullptr;
-        const bool htmExists = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, &htm) == ERROR_SUCCESS;
-        if (htm)
-            RegCloseKey(htm);
-        m_view.SetSupportFlags(htmExists ? 1 : 0, m_strSupportTarget.IsEmpty() ? 0 : 1);
+        const CRegistryKey htm(HKEY_CLASSES_ROOT, L".HTM", false, KEY_READ);
+        m_view.SetSupportFlags(htm.IsOpen() ? 1 : 0, m_strSupportTarget.IsEmpty() ? 0 : 1);
     }
     SetIoUrlFlags();
     SetBuyButtonText();
 
     m_view.SetShowAllowed(0);
     ShowWindow(m_hWnd, SW_HIDE);
-    m_view.SetViewStatus(m_pStatus, &m_progress);
-    SetSoundStatus(m_pStatus);
+    m_view.SetViewStatus(m_pStatus.get(), &m_progress);
+    SetSoundStatus(m_pStatus.get());
     m_view.ChangeDialogType(static_cast<int>(m_nRequestedType));
     // The panes of the type show the status, the buttons its conditions.
-    m_view.SetViewStatus(m_pStatus, &m_progress);
+    m_view.SetViewStatus(m_pStatus.get(), &m_progress);
     SetWindowPosition();
     m_view.SetShowAllowed(1);
     ShowWindowByType();
@@ -320,10 +318,10 @@ BOOL CDetail::OnInitDialog()
 
     const int graceTime = CurrentModelSettings().CommErrDisableTime;
     if (m_nRequestedType == IKW_DLGTYPE_DETAIL && graceTime != 0) {
-        m_bGraceOver = 0;
+        m_bGraceOver = false;
         m_uGraceTimer = SetTimer(m_hWnd, kGraceTimer, ScaledWait(static_cast<DWORD>(graceTime)), nullptr);
     } else {
-        m_bGraceOver = 1;
+        m_bGraceOver = true;
     }
 
     InkOrderWindowOpened(m_strPrinterKey);
@@ -333,7 +331,7 @@ BOOL CDetail::OnInitDialog()
         EndWindow(IDCANCEL);
         return TRUE;
     }
-    m_hHighlightBrush = CreateSolidBrush(kHighlight);
+    m_hHighlightBrush.Reset(CreateSolidBrush(kHighlight));
     return TRUE;
 }
 
@@ -341,7 +339,9 @@ bool CDetail::CheckOtherInstance()
 {
     CTraceScope trace(L"CDetail::CheckOtherInstance");
     HWND live = nullptr;
-    const int check = MultiExecuteCheck(m_strPrinter, m_strPort, MapKindStatus, m_hWnd, &live, &m_hMapping);
+    HANDLE mapping = nullptr;
+    const int check = MultiExecuteCheck(m_strPrinter, m_strPort, MapKindStatus, m_hWnd, &live, &mapping);
+    m_hMapping.Reset(mapping);
     if (check == MapCheckFailed) {
         MessageBox(IDS_STATUS_MAP_ERROR, IDS_MESSAGE_CAPTION, MB_OK);
         EndWindow(IDCANCEL);
@@ -353,7 +353,7 @@ bool CDetail::CheckOtherInstance()
     }
     // Another status window of the printer lives: it takes the request, this
     // one ends. A hung window of another process cannot hold this one.
-    m_bOtherInstance = 1;
+    m_bOtherInstance = true;
     trace.Write(L"other window %p, type %u\n", static_cast<void*>(live), m_nRequestedType);
     if (live && IsWindow(live)) {
         const DWORD timeout = ScaledWait(kHandOverTimeout);
@@ -387,12 +387,12 @@ bool CDetail::InitQbapiObject()
     CTraceScope trace(L"CDetail::InitQbapiObject");
     const int kind = m_strPrinter.IsEmpty() ? kQbNameKindPort : kQbNameKindPrinter;
     LPCWSTR name = DisplayName();
-    m_pStatusThread = new (std::nothrow) CDetailQbStatus(kind, name);
+    m_pStatusThread.reset(new (std::nothrow) CDetailQbStatus(kind, name));
     if (!m_pStatusThread || !m_pStatusThread->Initialize(m_strPrinter, m_strPort, m_strModelId, name))
         return false;
-    m_pCmdChannel = new (std::nothrow) CQbCmdChnl(kind, name, 0);
-    m_pRemainChannel = new (std::nothrow) CQbCmdChnl(kind, name, 0);
-    m_pResetChannel = new (std::nothrow) CQbCmdChnl(kind, name, 0);
+    m_pCmdChannel.reset(new (std::nothrow) CQbCmdChnl(kind, name, 0));
+    m_pRemainChannel.reset(new (std::nothrow) CQbCmdChnl(kind, name, 0));
+    m_pResetChannel.reset(new (std::nothrow) CQbCmdChnl(kind, name, 0));
     return m_pCmdChannel && m_pRemainChannel && m_pResetChannel;
 }
 
@@ -408,12 +408,12 @@ void CDetail::InitSystemMenu()
         DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
         DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
     }
-    m_hSmallIcon = LoadWindowIcon(0);
-    m_hBigIcon = LoadWindowIcon(1);
+    m_hSmallIcon.Reset(LoadWindowIcon(0));
+    m_hBigIcon.Reset(LoadWindowIcon(1));
     if (m_hSmallIcon)
-        SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+        SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.Get()));
     if (m_hBigIcon)
-        SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hBigIcon));
+        SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hBigIcon.Get()));
 }
 
 void CDetail::SetTitle()
@@ -435,14 +435,14 @@ void CDetail::SetFirstStatus()
     switch (m_nRequestedType) {
     case IKW_DLGTYPE_POPUP:
         m_dwPopupMode = 1;
-        m_bOpenedAuto = 1;
+        m_bOpenedAuto = true;
         SetDefStatus();
         m_nRequestedType = IKW_DLGTYPE_DETAIL;
         break;
     case IKW_DLGTYPE_PROGRESS:
     case IKW_DLGTYPE_HIDEPROGRESS:
         m_dwPopupMode = 1;
-        m_bOpenedAuto = 1;
+        m_bOpenedAuto = true;
         SetForcedStatus(kStatusSearching, 0);
         if (m_pJobBlock)
             OnCopyData(m_pJobBlock, m_dwJobBlockSize);
@@ -450,7 +450,7 @@ void CDetail::SetFirstStatus()
         break;
     default:
         m_dwPopupMode = 0;
-        m_bOpenedAuto = 0;
+        m_bOpenedAuto = false;
         SetForcedStatus(kStatusSearching, 0);
         break;
     }
@@ -517,13 +517,13 @@ INT_PTR CDetail::OnCtlColorDlg(HDC, HWND dialog)
 
 INT_PTR CDetail::OnEnterSizeMove()
 {
-    m_bInSizeMove = 1;
+    m_bInSizeMove = true;
     return 1;
 }
 
 INT_PTR CDetail::OnExitSizeMove()
 {
-    m_bInSizeMove = 0;
+    m_bInSizeMove = false;
     return 1;
 }
 
@@ -659,7 +659,7 @@ INT_PTR CDetail::OnCtlColorStatic(HDC dc, HWND control)
     const int id = GetDlgCtrlID(control);
     if (id == IDC_BUYNOW_BTN && m_hHighlightBrush) {
         SetBkColor(dc, kHighlight);
-        return reinterpret_cast<INT_PTR>(m_hHighlightBrush);
+        return reinterpret_cast<INT_PTR>(m_hHighlightBrush.Get());
     }
     for (int white : kWhiteStatics)
         if (white == id) {
@@ -683,7 +683,7 @@ void CDetail::OnUserDetail()
     CTraceScope trace(L"CDetail::OnUserDetail");
     if (m_bEnding)
         return;
-    m_bOpenedAuto = 0;
+    m_bOpenedAuto = false;
     switch (m_view.GetDialogType()) {
     case IKW_DLGTYPE_POPUP:
     case IKW_DLGTYPE_DETAIL:
@@ -693,7 +693,7 @@ void CDetail::OnUserDetail()
     case IKW_DLGTYPE_HIDEPROGRESS:
         m_dwPopupMode = 0;
         SetForcedStatus(kStatusSearching, 0);
-        m_view.SetViewStatus(m_pStatus, &m_progress);
+        m_view.SetViewStatus(m_pStatus.get(), &m_progress);
         m_view.ChangeDialogType(IKW_DLGTYPE_DETAIL);
         SetWindowPosition();
         break;
@@ -767,13 +767,23 @@ void CDetail::EndWindow(int code)
     EndModeless(code == IDOK ? kDetailClosedByMainButton : kDetailEnded);
 }
 
+// The order of the steps matters where one still serves another: the
+// ending flag first, as the waits below may serve messages sent to the
+// window, whose handlers must return at once by then; the watchdog next, so
+// no emergency update comes while the rest goes; hidden before the bounded
+// waits, so the window is gone for the user at once; the shared map next, so
+// a new status window of the printer may start while this one ends; the
+// sound stopped before its library is freed; the status object after the
+// status thread whose results replace it; each command channel's receive
+// cancelled before its worker is ended, so the end does not wait out the
+// worker's bound.
 void CDetail::EndProc()
 {
     CTraceScope trace(L"CDetail::EndProc");
     if (m_bEndProcDone)
         return;
     m_bEndProcDone = true;
-    m_bEnding = 1;
+    m_bEnding = true;
 
     trace.Write(L"watchdog\n");
     m_watchDog.Shutdown();
@@ -786,17 +796,13 @@ void CDetail::EndProc()
         ShowWindow(m_hWnd, SW_HIDE);
     trace.Write(L"shared map\n");
     if (m_bRegistered && !m_bOtherInstance)
-        ReleaseMapPrinter(m_hMapping, m_strPrinter, m_strPort, MapKindStatus);
+        ReleaseMapPrinter(m_hMapping.Get(), m_strPrinter, m_strPort, MapKindStatus);
     m_bRegistered = false;
-    if (m_hMapping) {
-        CloseHandle(m_hMapping);
-        m_hMapping = nullptr;
-    }
+    m_hMapping.Reset();
     trace.Write(L"sound\n");
     if (m_pSound) {
         m_pSound->Stop();
-        delete m_pSound;
-        m_pSound = nullptr;
+        m_pSound.reset();
     }
     trace.Write(L"status thread\n");
     if (m_pStatusThread) {
@@ -805,8 +811,7 @@ void CDetail::EndProc()
             m_pStatusThread->QBReceiveCancel();
             m_pStatusThread->CloseChannel();
         }
-        delete m_pStatusThread;
-        m_pStatusThread = nullptr;
+        m_pStatusThread.reset();
     }
     trace.Write(L"timers\n");
     if (m_hWnd) {
@@ -817,22 +822,19 @@ void CDetail::EndProc()
     }
     m_uProgressTimer = m_uWaitTimer = m_uGraceTimer = m_uHoldTimer = 0;
     m_pHoldChannel = nullptr;
-    m_bProgressTimerRunning = 0;
+    m_bProgressTimerRunning = false;
     trace.Write(L"status object\n");
-    delete m_pStatus;
-    m_pStatus = nullptr;
+    m_pStatus.reset();
     trace.Write(L"command channels\n");
-    // A command waiting for its reply is cancelled before its worker is
-    // ended, so the end does not wait out the worker's bound.
-    for (CQbCmdChnl** channel : {&m_pCmdChannel, &m_pRemainChannel, &m_pResetChannel})
-        DeleteWorkerChannel(*channel, &CQbCmdChnl::EndBlockingThread);
+    for (std::unique_ptr<CQbCmdChnl>* channel : {&m_pCmdChannel, &m_pRemainChannel, &m_pResetChannel})
+        EndCommandChannel(*channel);
 }
 
 INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR modelId, LPCWSTR dataFile,
                         const void* viewData, DWORD viewDataSize, HMODULE resourceModule)
 {
     CTraceScope trace(L"RunStatusWindow");
-    CDetail* window = new (std::nothrow) CDetail;
+    std::unique_ptr<CDetail> window(new (std::nothrow) CDetail);
     if (!window)
         return kDetailNotMade;
     const bool keepData = viewType == IKW_DLGTYPE_PROGRESS && viewData && viewDataSize >= sizeof(DWORD);
@@ -842,6 +844,5 @@ INT_PTR RunStatusWindow(int viewType, LPCWSTR printer, LPCWSTR port, LPCWSTR mod
         trace.Write(L"no window was made\n");
         result = kDetailNotMade;
     }
-    delete window;
     return result;
 }

@@ -23,8 +23,10 @@
 #include "ProgressInfo.h"
 #include "ProgressMeter.h"
 #include "StatusInfo.h"
+#include "UniqueHandle.h"
 #include "WatchDog.h"
 #include "WideString.h"
+#include <memory>
 
 class CDetailQbStatus;
 class CQbCmdChnl;
@@ -123,27 +125,27 @@ public:
 
     // What the window shows and holds (window tests read them).
     CDialogView& View() { return m_view; }
-    const CPrinterStatus* CurrentStatus() const { return m_pStatus; }
+    const CPrinterStatus* CurrentStatus() const { return m_pStatus.get(); }
     CProgressMeter& Meter() { return m_meter; }
     CProgressInfo& Progress() { return m_progress; }
-    int IsEnding() const { return m_bEnding; }
+    int IsEnding() const { return m_bEnding ? 1 : 0; }
     int RequestedType() const { return static_cast<int>(m_nRequestedType); }
-    int OpenedAutomatically() const { return m_bOpenedAuto; }
+    int OpenedAutomatically() const { return m_bOpenedAuto ? 1 : 0; }
     int PopupMode() const { return static_cast<int>(m_dwPopupMode); }
-    int JobSeen() const { return static_cast<int>(m_bJobSeen); }
-    int JobCompleted() const { return static_cast<int>(m_bJobCompleted); }
-    int GraceOver() const { return m_bGraceOver; }
+    int JobSeen() const { return m_bJobSeen ? 1 : 0; }
+    int JobCompleted() const { return m_bJobCompleted ? 1 : 0; }
+    int GraceOver() const { return m_bGraceOver ? 1 : 0; }
     int ResetSends() const { return m_nResetResends; }
     int LastSoundStatus() const { return m_nLastSoundStatus; }
     int SupportKind() const { return m_nSupportKind; }
     const CWideString& SupportTarget() const { return m_strSupportTarget; }
     const CWideString& PrinterKey() const { return m_strPrinterKey; }
     HWND WaitDialog() const { return m_hWaitDlg; }
-    int ServedOtherInstance() const { return static_cast<int>(m_bOtherInstance); }
-    CDetailQbStatus* StatusThread() const { return m_pStatusThread; }
-    CQbCmdChnl* CommandChannel() const { return m_pCmdChannel; }
-    CQbCmdChnl* RemainChannel() const { return m_pRemainChannel; }
-    CQbCmdChnl* ResetChannel() const { return m_pResetChannel; }
+    int ServedOtherInstance() const { return m_bOtherInstance ? 1 : 0; }
+    CDetailQbStatus* StatusThread() const { return m_pStatusThread.get(); }
+    CQbCmdChnl* CommandChannel() const { return m_pCmdChannel.get(); }
+    CQbCmdChnl* RemainChannel() const { return m_pRemainChannel.get(); }
+    CQbCmdChnl* ResetChannel() const { return m_pResetChannel.get(); }
     CWatchDog& WatchDog() { return m_watchDog; }
     // The process-wide last status number seen by the condition check.
     static int LastStatusSeen();
@@ -284,25 +286,30 @@ private:
     CWideString LoadText(UINT id) const;
     LPCWSTR DisplayName() const;
 
+    // The window's end (EndProc) releases the threads, the channels, the
+    // sound, the shared map and the status object in its own order before
+    // the members go; the destructor runs it when no end did. The members
+    // then go in the reverse order of their declaration, none needing
+    // another: the brush and the icons, declared last, first.
     HWND m_hHelpWnd; // HTML Help's window of the last help request, not owned
-    int m_bEnding;
+    bool m_bEnding;
     CStatusInfo m_statusInfo;
-    CPrinterStatus* m_pStatus; // owned
+    std::unique_ptr<CPrinterStatus> m_pStatus;
     CDialogView m_view;
-    CDetailQbStatus* m_pStatusThread; // owned
-    CQbCmdChnl* m_pCmdChannel;        // owned: commands of the buttons
-    CQbCmdChnl* m_pRemainChannel;     // owned: remaining-ink requests
-    CQbCmdChnl* m_pResetChannel;      // owned: job and chip resets
+    std::unique_ptr<CDetailQbStatus> m_pStatusThread;
+    std::unique_ptr<CQbCmdChnl> m_pCmdChannel;    // commands of the buttons
+    std::unique_ptr<CQbCmdChnl> m_pRemainChannel; // remaining-ink requests
+    std::unique_ptr<CQbCmdChnl> m_pResetChannel;  // job and chip resets
     DWORD m_dwPopupMode;
-    int m_bOpenedAuto;
-    DWORD m_bInSizeMove;
+    bool m_bOpenedAuto;
+    bool m_bInSizeMove;
     UINT_PTR m_uWaitTimer;
     DWORD m_dwPendingWaitJob;
     HWND m_hWaitDlg; // the registered wait dialog, not owned
     CProgressMeter m_meter;
     CProgressInfo m_progress;
-    DWORD m_bJobCompleted;
-    DWORD m_bJobSeen;
+    bool m_bJobCompleted;
+    bool m_bJobSeen;
     CWideString m_strSupportTarget;
     int m_nSupportKind;
     CWatchDog m_watchDog;
@@ -310,38 +317,38 @@ private:
     DWORD m_nRequestedType;
     const void* m_pJobBlock; // borrowed for the run
     DWORD m_dwJobBlockSize;
-    DWORD m_bProgressTimerRunning;
+    bool m_bProgressTimerRunning;
     UINT_PTR m_uProgressTimer;
-    DWORD m_bInProgressTimer;
+    bool m_bInProgressTimer;
     CWideString m_strPrinterKey;
-    DWORD m_bUsePort;
+    bool m_bUsePort;
     CWideString m_strPrinter;
     CWideString m_strModelId;
     CWideString m_strPort;
     CWideString m_strDataFile;
-    CSoundModule* m_pSound; // owned; null when its library did not load
+    std::unique_ptr<CSoundModule> m_pSound; // null when its library did not load
     int m_nLastSoundStatus;
     int m_nStatusErrorSetting;
-    DWORD m_bCommonErrorsShown;
+    bool m_bCommonErrorsShown;
     UINT_PTR m_uGraceTimer;
-    int m_bGraceOver;
-    DWORD m_bWaitDlgRunning;
+    bool m_bGraceOver;
+    bool m_bWaitDlgRunning;
     DWORD m_dwLastJob;
-    DWORD m_bTroubleShooting;
+    bool m_bTroubleShooting;
     int m_nResetResends;
-    HBRUSH m_hHighlightBrush; // owned
-    DWORD m_bOtherInstance;
+    bool m_bOtherInstance;
 
     // Besides the members above.
-    HANDLE m_hMapping;  // owned: the shared map while registered there
-    bool m_bRegistered; // this window is stored in the shared map
+    CKernelHandle m_hMapping; // the shared map while registered there
+    bool m_bRegistered;       // this window is stored in the shared map
     int m_nNestedLoops;
     DWORD m_dwDeferredWaitJob; // a wait notice kept during a nested loop
-    HICON m_hSmallIcon;        // owned
-    HICON m_hBigIcon;          // owned
     bool m_bEndProcDone;
     CQbCmdChnl* m_pHoldChannel; // not owned: the channel whose reply gives the buttons back
     UINT_PTR m_uHoldTimer;
+    CIconHandle m_hBigIcon;
+    CIconHandle m_hSmallIcon;
+    CGdiObject<HBRUSH> m_hHighlightBrush;
 };
 
 // Runs the status window of a printer modally on this thread: what

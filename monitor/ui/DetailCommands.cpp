@@ -39,26 +39,23 @@ const wchar_t kRunnerDefault[] = L"IKWVIEW.EXE";
 // none has it.
 CWideString FindSubkeyValue(HKEY root, LPCWSTR path, REGSAM view, LPCWSTR firstSubkey, LPCWSTR valueName)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+    const CRegistryKey key(root, path, false, KEY_READ | view);
+    if (!key.IsOpen())
         return CWideString();
-    CWideString found;
     auto valueOf = [&](LPCWSTR subkey) {
         wchar_t text[kPathChars] = L"";
         DWORD size = sizeof(text) - sizeof(wchar_t);
-        if (RegGetValueW(key, subkey, valueName, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS)
+        if (RegGetValueW(key.Handle(), subkey, valueName, RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS)
             return CWideString(text);
         return CWideString();
     };
-    found = valueOf(firstSubkey);
+    CWideString found = valueOf(firstSubkey);
     for (DWORD index = 0; found.IsEmpty(); ++index) {
-        wchar_t name[256];
-        DWORD length = ARRAYSIZE(name);
-        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        const CWideString name = key.EnumKey(index);
+        if (name.IsEmpty())
             break;
         found = valueOf(name);
     }
-    RegCloseKey(key);
     return found;
 }
 
@@ -162,23 +159,23 @@ void CDetail::OnOK()
     case STATUS_BUTTON_STOP:
         HoldConditionButtons(nullptr);
         if (type == IKW_DLGTYPE_POPUP) {
-            m_bJobSeen = 0;
+            m_bJobSeen = false;
             m_progress.GetProgressData(&job, 1);
             m_meter.CancelJob(job.dwJobId, kCancelReasonWindow);
         }
         break;
     case STATUS_BUTTON_DISCHARGE_PAPER:
-        HoldConditionButtons(m_pCmdChannel,
+        HoldConditionButtons(m_pCmdChannel.get(),
                              m_pCmdChannel->AddSendData(kCommandDischargePaper, sizeof(kCommandDischargePaper)));
         break;
     case STATUS_BUTTON_INK_CANCEL:
     case STATUS_BUTTON_INK_STOPRESET:
         if (type == IKW_DLGTYPE_POPUP && m_pStatus && m_pStatus->GetOptionValue())
-            HoldConditionButtons(m_pResetChannel, SendResetCommand(1) != 0);
+            HoldConditionButtons(m_pResetChannel.get(), SendResetCommand(1) != 0);
         else
-            HoldConditionButtons(m_pCmdChannel, m_pCmdChannel->AddSendData(kCommandReset, sizeof(kCommandReset)));
+            HoldConditionButtons(m_pCmdChannel.get(), m_pCmdChannel->AddSendData(kCommandReset, sizeof(kCommandReset)));
         if (type == IKW_DLGTYPE_POPUP) {
-            m_bJobSeen = 0;
+            m_bJobSeen = false;
             m_progress.GetProgressData(&job, 1);
             m_meter.CancelJob(job.dwJobId, kCancelReasonWindow);
         }
@@ -186,7 +183,7 @@ void CDetail::OnOK()
     default:
         if (m_meter.GetJobCount() > 0 || (m_hHelpWnd && IsWindow(m_hHelpWnd))) {
             // Jobs remain: the window stays, hidden, to follow them.
-            m_bOpenedAuto = 1;
+            m_bOpenedAuto = true;
             m_view.ChangeDialogType(IKW_DLGTYPE_HIDEPROGRESS);
         } else {
             EndWindow(IDOK);
@@ -214,9 +211,9 @@ void CDetail::OnTroubleShootBtn()
     const DWORD type = m_pStatus ? m_pStatus->GetTroubleDialogInfo(&info) : 0;
     if (type == TROUBLESHOOT_TYPE_NONE)
         return;
-    m_bTroubleShooting = 1;
-    const int openedAutomatically = m_bOpenedAuto;
-    m_bOpenedAuto = 0;
+    m_bTroubleShooting = true;
+    const bool openedAutomatically = m_bOpenedAuto;
+    m_bOpenedAuto = false;
     EnterNestedLoop();
     if (type == kTroubleShootAddress) {
         SystemCalls().pfnShellExecuteW(m_hWnd, nullptr, info.strText, nullptr, nullptr, SW_SHOWNORMAL);
@@ -230,7 +227,8 @@ void CDetail::OnTroubleShootBtn()
         EnableWindow(button, TRUE);
     } else if (!CurrentBaseInfo().UtilityDllName.IsEmpty()) {
         // The utility library only for the moment of the call.
-        if (HMODULE utility = LoadLibraryW(CurrentBaseInfo().UtilityDllName)) {
+        const CModuleHandle library(LoadLibraryW(CurrentBaseInfo().UtilityDllName));
+        if (HMODULE utility = library.Get()) {
             LPCWSTR printer = CurrentBaseInfo().PrinterName;
             LPCWSTR driver = CurrentBaseInfo().DriverName;
             LPCWSTR port = CurrentBaseInfo().PortName;
@@ -255,14 +253,13 @@ void CDetail::OnTroubleShootBtn()
             default:
                 break;
             }
-            FreeLibrary(utility);
         } else {
             trace.Write(L"utility not loaded : %u\n", GetLastError());
         }
     }
     LeaveNestedLoop();
     m_bOpenedAuto = openedAutomatically;
-    m_bTroubleShooting = 0;
+    m_bTroubleShooting = false;
     if (!m_bEnding)
         PostMessageW(m_hWnd, WM_RESULT_QBSTATUS, 1, 0);
 }
@@ -273,7 +270,7 @@ void CDetail::OnPrnStopBtn()
     m_view.DisableStopButton();
     m_view.DisablePauseButton();
     m_view.EnableButton(IDC_PRNCANCEL_BTN, 0);
-    m_bJobSeen = 0;
+    m_bJobSeen = false;
     SendResetCommand(1);
     PMJobInfo job;
     m_progress.GetProgressData(&job, 1);
@@ -294,7 +291,7 @@ void CDetail::OnPrnCancelBtn()
     CTraceScope trace(L"IDC_PRNCANCEL_BTN");
     m_view.DisableStopButton();
     m_view.DisablePauseButton();
-    m_bJobSeen = 0;
+    m_bJobSeen = false;
     PMJobInfo job;
     m_progress.GetProgressData(&job, 1);
     m_meter.CancelJob(job.dwJobId, kCancelReasonWindow);
@@ -360,11 +357,12 @@ void CDetail::OnSubBtn()
     CTraceScope trace(L"IDC_SUB_BTN");
     switch (m_view.GetSubCondition()) {
     case STATUS_BUTTON_DISCHARGE_PAPER:
-        HoldConditionButtons(m_pCmdChannel,
+        HoldConditionButtons(m_pCmdChannel.get(),
                              m_pCmdChannel->AddSendData(kCommandDischargePaper, sizeof(kCommandDischargePaper)));
         break;
     case STATUS_BUTTON_INK_RETURN:
-        HoldConditionButtons(m_pCmdChannel, m_pCmdChannel->AddSendData(kCommandInkReturn, sizeof(kCommandInkReturn)));
+        HoldConditionButtons(m_pCmdChannel.get(),
+                             m_pCmdChannel->AddSendData(kCommandInkReturn, sizeof(kCommandInkReturn)));
         break;
     case STATUS_BUTTON_INK_OFFLINE_CANCEL:
         HoldConditionButtons(nullptr);
@@ -389,6 +387,7 @@ void CDetail::CancelOfflineJobs()
             trace.Write(L"OpenPrinter : %u\n", GetLastError());
             return;
         }
+        const CSpoolerHandle printerOwner(printer);
         bool removed = false;
         DWORD needed = 0;
         DWORD returned = 0;
@@ -412,7 +411,6 @@ void CDetail::CancelOfflineJobs()
                 break;
             }
         }
-        ClosePrinter(printer);
         if (!removed)
             return;
     }
@@ -471,7 +469,7 @@ void CDetail::OnBuyNowBtn()
     CTraceScope trace(L"CDetail::OnBuyNowBtn");
     // The ordering confirmation is a message box: a loop of its own.
     EnterNestedLoop();
-    OpenInkOrderAddress(m_pStatus);
+    OpenInkOrderAddress(m_pStatus.get());
     LeaveNestedLoop();
 }
 

@@ -87,7 +87,7 @@ void CDetail::MarkJobComplete()
     PMJobInfo job;
     if (!m_progress.IsEnabled() || !m_progress.GetProgressData(&job, 1))
         return;
-    m_bJobCompleted = 1;
+    m_bJobCompleted = true;
     job.dwProgress[0] = 100;
     job.dwProgress[1] = 100;
     job.nInfo104Result = 1;
@@ -111,16 +111,16 @@ void CDetail::OnProgressIFStatus(WPARAM, LPARAM)
         return;
     }
     ProgressTimer();
-    if (!CheckDialogCondition(m_pStatus)) {
+    if (!CheckDialogCondition(m_pStatus.get())) {
         EndWindow(IDCANCEL);
         return;
     }
     if (m_bEnding)
         return;
-    m_view.SetViewStatus(m_pStatus, &m_progress);
+    m_view.SetViewStatus(m_pStatus.get(), &m_progress);
     if (m_bJobCompleted) {
         m_uProgressTimer = SetTimer(m_hWnd, kProgressTimer, ScaledWait(kProgressPeriod), nullptr);
-        m_bProgressTimerRunning = m_uProgressTimer ? 1 : 0;
+        m_bProgressTimerRunning = m_uProgressTimer != 0;
     }
 }
 
@@ -141,9 +141,9 @@ void CDetail::ProgressTimer()
             m_dwLastJob = record.dwJobId;
         } else {
             m_progress.SetProgressData(record);
-            m_bJobCompleted = 0;
+            m_bJobCompleted = false;
             if (record.dwJobId != oldJob)
-                m_bJobSeen = 1;
+                m_bJobSeen = true;
             if (m_dwLastJob && m_dwLastJob != record.dwJobId) {
                 trace.Write(L"InkMonitor Disable Clear 2\n");
                 InkOrderClearDisable(m_strPrinterKey);
@@ -160,8 +160,8 @@ void CDetail::ProgressTimer()
         }
     } else if (!m_progress.IsEnabled() || m_bJobCompleted || !m_bJobSeen) {
         m_progress.Disable();
-        m_bJobCompleted = 0;
-        m_bJobSeen = 1;
+        m_bJobCompleted = false;
+        m_bJobSeen = true;
     } else {
         MarkJobComplete();
     }
@@ -186,7 +186,7 @@ void CDetail::OnProgressIFWait(DWORD jobId)
             m_uWaitTimer = SetTimer(m_hWnd, kWaitTimer, ScaledWait(kWaitPeriod), nullptr);
         return;
     }
-    m_bWaitDlgRunning = 1;
+    m_bWaitDlgRunning = true;
     if (IsIconic(m_hWnd))
         ShowWindow(m_hWnd, SW_RESTORE);
     DWORD reason = 0;
@@ -194,7 +194,7 @@ void CDetail::OnProgressIFWait(DWORD jobId)
         bool stop = false;
         const int result = RunWaitDialog(reason, jobId, &stop);
         if (stop) {
-            m_bWaitDlgRunning = 0;
+            m_bWaitDlgRunning = false;
             return;
         }
         if (m_bEnding)
@@ -211,12 +211,12 @@ void CDetail::OnProgressIFWait(DWORD jobId)
             continue;
         }
         if (IsKeptReason(reason) && result == kWaitEnded) {
-            m_bJobSeen = 0;
+            m_bJobSeen = false;
             break;
         }
         m_meter.ClearWaitReason(reason);
     }
-    m_bWaitDlgRunning = 0;
+    m_bWaitDlgRunning = false;
     if (m_bEnding)
         return;
     SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 2, 0);
@@ -248,7 +248,7 @@ int CDetail::RunWaitDialog(DWORD reason, DWORD jobId, bool* stop)
             return 0;
         }
         const int statusNo = m_pStatus ? m_pStatus->GetRealStatusNo() : -1;
-        if (IsNotifyPopup(m_pStatus, nullptr, nullptr) == 1 && statusNo != kStatusInkLow &&
+        if (IsNotifyPopup(m_pStatus.get(), nullptr, nullptr) == 1 && statusNo != kStatusInkLow &&
             statusNo != kStatusCommunicationError && statusNo != kStatusMaintenanceSoon) {
             trace.Write(L"Reserve processing (error status)\n");
             InterlockedExchange(&g_lDoubleSidesRunning, 0);
@@ -302,7 +302,7 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
     }
     const int result = static_cast<int>(lParam);
     CQbCmdChnl* channel = nullptr;
-    for (CQbCmdChnl* candidate : {m_pCmdChannel, m_pRemainChannel, m_pResetChannel})
+    for (CQbCmdChnl* candidate : {m_pCmdChannel.get(), m_pRemainChannel.get(), m_pResetChannel.get()})
         if (candidate && candidate->HandleParam() == handle) {
             channel = candidate;
             break;
@@ -318,16 +318,16 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
     // Any reply of the channel that the held buttons wait for - an answer,
     // another answer, a failed send - gives them back.
     if (channel == m_pHoldChannel ||
-        (channel == m_pCmdChannel && (StartsWith(record, "pe:01:") || StartsWith(record, "pj:01:"))))
+        (channel == m_pCmdChannel.get() && (StartsWith(record, "pe:01:") || StartsWith(record, "pj:01:"))))
         ReleaseConditionButtons();
-    if (channel == m_pRemainChannel) {
+    if (channel == m_pRemainChannel.get()) {
         if (result > 0) {
             int first = -1;
             int second = -1;
             CInkInfoDlg::AnalyzeIRData(record.pReply, record.nReplyLength, &first, &second);
             SetRemainText(first, second);
         }
-    } else if (channel != m_pResetChannel) {
+    } else if (channel != m_pResetChannel.get()) {
         // The command channel's replies only give the buttons back.
     } else if (channel->ChosenState().nPrintServerType == 1 && result > 0) {
         if (StartsWith(record, "rj:OK;"))
@@ -415,12 +415,12 @@ void CDetail::CancelPrintingData(int type)
     if (type == IKW_DLGTYPE_PROGRESS) {
         m_view.DisableStopButton();
         m_view.DisablePauseButton();
-        m_bJobSeen = 0;
+        m_bJobSeen = false;
     } else if (type == IKW_DLGTYPE_POPUP) {
-        HoldConditionButtons(m_pResetChannel);
+        HoldConditionButtons(m_pResetChannel.get());
     }
     trace.Write(L"Job Cancel\n");
-    m_bJobSeen = 0;
+    m_bJobSeen = false;
     PMJobInfo job;
     m_progress.GetProgressData(&job, 1);
     m_meter.CancelJob(job.dwJobId, kCancelReasonWindow);

@@ -15,6 +15,7 @@
 #include "StatusStore.h"
 #include "TraceScope.h"
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -71,10 +72,8 @@ int CDetail::LastStatusSeen()
 
 void CDetail::ReplaceStatus(CPrinterStatus* status)
 {
-    if (!status)
-        return;
-    delete m_pStatus;
-    m_pStatus = status;
+    if (status)
+        m_pStatus.reset(status);
 }
 
 bool CDetail::SetForcedStatus(int statusNo, DWORD channel, BOOL forceButtons)
@@ -107,7 +106,7 @@ void CDetail::EndGrace()
         if (m_hWnd)
             KillTimer(m_hWnd, kGraceTimer);
         m_uGraceTimer = 0;
-        m_bGraceOver = 1;
+        m_bGraceOver = true;
     }
 }
 
@@ -131,7 +130,7 @@ INT_PTR CDetail::OnTimer(UINT_PTR id)
     if (id == kGraceTimer) {
         KillTimer(m_hWnd, kGraceTimer);
         m_uGraceTimer = 0;
-        m_bGraceOver = 1;
+        m_bGraceOver = true;
     }
     if (id == kWaitTimer) {
         const DWORD job = m_dwPendingWaitJob;
@@ -142,12 +141,12 @@ INT_PTR CDetail::OnTimer(UINT_PTR id)
     } else if (id == kProgressTimer) {
         if (m_bInProgressTimer)
             return 0;
-        m_bInProgressTimer = 1;
+        m_bInProgressTimer = true;
         KillTimer(m_hWnd, kProgressTimer);
         m_uProgressTimer = 0;
-        m_bProgressTimerRunning = 0;
+        m_bProgressTimerRunning = false;
         SendMessageW(m_hWnd, WM_PROGRESSIF_STATUS, 1, 0);
-        m_bInProgressTimer = 0;
+        m_bInProgressTimer = false;
     }
     return 0;
 }
@@ -160,11 +159,11 @@ void CDetail::UpdateStatus(int reason, int result)
     StatusProc(reason, result);
     if (m_bEnding)
         return;
-    if (CheckDialogCondition(m_pStatus)) {
+    if (CheckDialogCondition(m_pStatus.get())) {
         if (m_bEnding)
             return;
-        m_view.SetViewStatus(m_pStatus, &m_progress);
-        SetSoundStatus(m_pStatus);
+        m_view.SetViewStatus(m_pStatus.get(), &m_progress);
+        SetSoundStatus(m_pStatus.get());
         return;
     }
     trace.Write(L"CDetail::UpdateStatus : close dialog\n");
@@ -173,7 +172,7 @@ void CDetail::UpdateStatus(int reason, int result)
         EndWindow(IDCANCEL);
         return;
     }
-    m_view.SetViewStatus(m_pStatus, &m_progress);
+    m_view.SetViewStatus(m_pStatus.get(), &m_progress);
 }
 
 void CDetail::StatusProc(int reason, int result)
@@ -184,12 +183,10 @@ void CDetail::StatusProc(int reason, int result)
         return;
     }
     if (reason == 1) {
-        const HANDLE mapping =
-            m_pStatusThread ? OpenFileMappingW(FILE_MAP_READ, FALSE, m_pStatusThread->MappingName()) : nullptr;
+        const CKernelHandle mapping(
+            m_pStatusThread ? OpenFileMappingW(FILE_MAP_READ, FALSE, m_pStatusThread->MappingName()) : nullptr);
         // A mapping this user may not open exists all the same.
         const bool printing = mapping || GetLastError() == ERROR_ACCESS_DENIED;
-        if (mapping)
-            CloseHandle(mapping);
         if (!printing || !m_pStatusThread) {
             trace.Write(L"CDetail::StatusProc : status is searching\n");
             SetForcedStatus(kStatusSearching, 0);
@@ -269,13 +266,13 @@ int CDetail::GetStatus(int result)
         m_nStatusErrorSetting =
             static_cast<int>(GetPrivateProfileIntW(m_strModelId, L"EnableGetStatusErr", 0, m_strDataFile));
     if (result == 1) {
-        BYTE* reply = nullptr;
+        std::unique_ptr<BYTE[]> reply;
         DWORD size = 0;
         DWORD channel = 0;
         if (!m_strPrinterKey.IsEmpty()) {
             CRegistryKey key(HKEY_CURRENT_USER, m_strPrinterKey, false, KEY_READ);
             if (key.IsOpen()) {
-                reply = key.GetStatusBlock(&size);
+                reply.reset(key.GetStatusBlock(&size));
                 channel = key.GetDword(L"Channel", 0);
             }
         }
@@ -291,8 +288,7 @@ int CDetail::GetStatus(int result)
             const DWORD option =
                 reset.bOpen && reset.selected.dwChannel == kQbNetworkChannel && reset.nPrintServerType == 1 ? 1 : 0;
             CPrinterStatus* status =
-                m_statusInfo.CreateStatusObject(channel, reply, static_cast<int>(size), 0, forceButtons, option);
-            delete[] reply;
+                m_statusInfo.CreateStatusObject(channel, reply.get(), static_cast<int>(size), 0, forceButtons, option);
             if (!status)
                 status = m_statusInfo.CreateStatusObject(channel, nullptr, 0, kStatusSearching, FALSE, 0);
             ReplaceStatus(status);
@@ -314,7 +310,6 @@ int CDetail::GetStatus(int result)
             }
             return 1;
         }
-        delete[] reply;
         trace.Write(L"stored status not read\n");
         result = -1;
     }
@@ -405,7 +400,7 @@ int CDetail::CheckDialogCondition(const CPrinterStatus* status)
     }
     const int statusNo = status ? status->GetRealStatusNo() : -1;
     const int current = m_view.GetDialogType();
-    const int row = FindConditionRow(current, word, m_bOpenedAuto != 0, m_hHelpWnd && IsWindow(m_hHelpWnd),
+    const int row = FindConditionRow(current, word, m_bOpenedAuto, m_hHelpWnd && IsWindow(m_hHelpWnd),
                                      statusNo == g_nLastStatusSeen);
     int next = current;
     if (row >= 0) {
@@ -556,13 +551,13 @@ void CDetail::ShowCommonErrorsOnce()
 {
     if (m_bCommonErrorsShown)
         return;
-    m_bCommonErrorsShown = 1;
+    m_bCommonErrorsShown = true;
     ShowCommonErrors();
 }
 
 void CDetail::PopupInkOrder()
 {
-    InkOrderPopupRule(m_pStatus);
+    InkOrderPopupRule(m_pStatus.get());
 }
 
 void CDetail::PopupInkMonitor()

@@ -41,11 +41,7 @@ CDoubleSidesDlg::CDoubleSidesDlg()
 {
 }
 
-CDoubleSidesDlg::~CDoubleSidesDlg()
-{
-    if (m_hRichEdit)
-        FreeLibrary(m_hRichEdit);
-}
+CDoubleSidesDlg::~CDoubleSidesDlg() = default;
 
 INT_PTR CDoubleSidesDlg::DoModal(DWORD reason, CProgressMeter* meter, int nameKind, LPCWSTR name, DWORD jobId)
 {

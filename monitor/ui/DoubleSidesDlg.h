@@ -11,6 +11,7 @@
 // dialog can always be closed.
 #include "AnimBitmap.h"
 #include "JobWaitDlg.h"
+#include "UniqueHandle.h"
 
 class CDoubleSidesDlg : public CJobWaitDlg
 {
@@ -55,7 +56,7 @@ public:
     HWND GetTextControl() const { return m_hText; }
     bool IsRightToLeft() const { return m_bRtl != 0; }
     bool IsCloseEnabled() const { return m_bCloseEnabled; }
-    bool IsRichEditLoaded() const { return m_hRichEdit != nullptr; }
+    bool IsRichEditLoaded() const { return m_hRichEdit.IsValid(); }
 
 private:
     void OnCancel();
@@ -66,7 +67,7 @@ private:
     INT_PTR OnClose() override;
     void SetCloseItem(bool enable) const;
 
-    HMODULE m_hRichEdit; // owned
+    CModuleHandle m_hRichEdit;
     int m_bInitialized;
     CAnimBitmap m_picture;
     int m_bRtl;

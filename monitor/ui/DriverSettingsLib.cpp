@@ -36,8 +36,7 @@ CWideString MakeHelpTopic(LPCWSTR helpFile, DWORD contextId, LPCWSTR windowType)
 
 CDriverSettingsLib::CDriverSettingsLib(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer, LPCWSTR port)
     : m_bUsable(0), m_functions(), m_hSettings(nullptr), m_hDC(nullptr), m_strDriver(driver ? driver : L""),
-      m_strModelId(modelId ? modelId : L""), m_strPrinter(printer ? printer : L""), m_strPort(port ? port : L""),
-      m_hModule(nullptr)
+      m_strModelId(modelId ? modelId : L""), m_strPrinter(printer ? printer : L""), m_strPort(port ? port : L"")
 {
     CTraceScope trace(L"CDriverSettingsLib::CDriverSettingsLib");
     WCHAR folder[kPathChars];
@@ -48,8 +47,8 @@ CDriverSettingsLib::CDriverSettingsLib(LPCWSTR driver, LPCWSTR modelId, LPCWSTR 
         return;
     }
     const CWideString path = CWideString(folder) + kLibraryName;
-    m_hModule = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    trace.Write(L"%s : %p\n", static_cast<LPCWSTR>(path), m_hModule);
+    m_hModule.Reset(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    trace.Write(L"%s : %p\n", static_cast<LPCWSTR>(path), m_hModule.Get());
     if (m_hModule && Bind())
         m_bUsable = 1;
 }
@@ -81,7 +80,7 @@ int CDriverSettingsLib::Bind()
         {"TVDM_Close", reinterpret_cast<FARPROC*>(&m_functions.pfnClose)},
     };
     for (const Binding& binding : bindings) {
-        *binding.target = GetProcAddress(m_hModule, binding.name);
+        *binding.target = GetProcAddress(m_hModule.Get(), binding.name);
         if (!*binding.target)
             return 0;
     }
@@ -109,10 +108,7 @@ void CDriverSettingsLib::Release()
     m_hSettings = nullptr;
     m_functions = DriverSettingsFunctions();
     m_bUsable = 0;
-    if (m_hModule) {
-        FreeLibrary(m_hModule);
-        m_hModule = nullptr;
-    }
+    m_hModule.Reset();
 }
 
 int CDriverSettingsLib::GetHelpFile(LPWSTR out, LPCWSTR modelFile)
@@ -138,6 +134,7 @@ int CDriverSettingsLib::GetHelpFile(LPWSTR out, LPCWSTR modelFile)
     HANDLE printer = nullptr;
     if (!OpenPrinterForUse(m_strPrinter, &printer))
         return 0;
+    const CSpoolerHandle printerOwner(printer);
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
     int result = 0;
@@ -146,7 +143,6 @@ int CDriverSettingsLib::GetHelpFile(LPWSTR out, LPCWSTR modelFile)
         if (GetPrinterDriverW(printer, nullptr, 3, block.data(), needed, &needed))
             result = CopyPath(out, reinterpret_cast<const DRIVER_INFO_3W*>(block.data())->pHelpFile);
     }
-    ClosePrinter(printer);
     trace.Write(L"help file = %s\n", out);
     return result;
 }

@@ -6,6 +6,7 @@
 // closing of a settings handle and device context the binding holds.
 #include "DriverSettingsFunctions.h"
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 
 // The HTML help topic of a dialog control in the help file that
@@ -40,7 +41,7 @@ public:
 
     // The library's file name in this build.
     static const wchar_t kLibraryName[];
-    HMODULE GetModule() const { return m_hModule; }
+    HMODULE GetModule() const { return m_hModule.Get(); }
 
 private:
     // Binds the twelve functions by name in order; 0 at the first missing one.
@@ -51,11 +52,14 @@ private:
 
     int m_bUsable;
     DriverSettingsFunctions m_functions;
-    HANDLE m_hSettings; // owned: closed with TVDM_Close
-    HDC m_hDC;          // owned: deleted with TVDM_DeleteDC
+    // Owned, but closed by the library's own functions (TVDM_DeleteDC,
+    // TVDM_Close) before the library goes (Release): no owner type of their
+    // own, as their close needs the library bound.
+    HANDLE m_hSettings;
+    HDC m_hDC;
     CWideString m_strDriver;
     CWideString m_strModelId;
     CWideString m_strPrinter;
     CWideString m_strPort;
-    HMODULE m_hModule; // owned
+    CModuleHandle m_hModule;
 };

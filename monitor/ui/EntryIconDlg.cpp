@@ -2,6 +2,7 @@
 #include "NamedObject.h"
 #include "ResourceIds.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -80,11 +81,9 @@ int CEntryIconDlg::MultiEntryIconDlgCheck(LPCWSTR printer)
         return 0;
     const CWideString name = MutexName(printer);
     trace.Write(L"Mutex name = %s\n", static_cast<LPCWSTR>(name));
-    HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name);
-    if (mutex) {
-        CloseHandle(mutex);
+    const CKernelHandle mutex(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name));
+    if (mutex)
         return 1;
-    }
     // A mutex that exists but may not be opened with full access (another
     // user's prompt) is still a running prompt.
     return GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;
@@ -98,13 +97,9 @@ int CEntryIconDlg::CreateMutex(LPCWSTR printer, HANDLE* mutex)
     const CWideString name = MutexName(printer);
     trace.Write(L"Mutex name = %s\n", static_cast<LPCWSTR>(name));
     bool existed = false;
-    HANDLE created = CreateInstanceMutex(name, &existed);
-    if (!created)
+    CKernelHandle created(CreateInstanceMutex(name, &existed));
+    if (!created || existed)
         return 0;
-    if (existed) {
-        CloseHandle(created);
-        return 0;
-    }
-    *mutex = created;
+    *mutex = created.Release();
     return 1;
 }

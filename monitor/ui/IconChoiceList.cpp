@@ -20,10 +20,6 @@ COLORREF Halfway(COLORREF a, COLORREF b)
 CIconChoiceList::~CIconChoiceList()
 {
     UnsubclassControl(m_hList, Proc, m_pfnPrevious);
-    // The list does not destroy an image list it was given with
-    // LVS_SHAREIMAGELISTS; this object does.
-    if (m_hImages)
-        ImageList_Destroy(m_hImages);
 }
 
 bool CIconChoiceList::Attach(HWND list, HMODULE icons)
@@ -36,23 +32,23 @@ bool CIconChoiceList::Attach(HWND list, HMODULE icons)
                       (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | LVS_ICON | LVS_SINGLESEL | LVS_SHAREIMAGELISTS |
                           LVS_SHOWSELALWAYS | LVS_NOSCROLL);
     if (!m_hImages) {
-        m_hImages = ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, kIconCount, 0);
+        m_hImages.Reset(ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, kIconCount, 0));
         for (int i = 0; m_hImages && i < kIconCount; ++i) {
-            HICON icon = icons ? static_cast<HICON>(LoadImageW(icons, MAKEINTRESOURCEW(kFirstIconId + i), IMAGE_ICON,
-                                                               kIconSize, kIconSize, 0))
-                               : nullptr;
+            // The list keeps a copy of the icon.
+            const CIconHandle icon(icons ? static_cast<HICON>(LoadImageW(icons, MAKEINTRESOURCEW(kFirstIconId + i),
+                                                                         IMAGE_ICON, kIconSize, kIconSize, 0))
+                                         : nullptr);
             if (icon) {
-                ImageList_AddIcon(m_hImages, icon);
-                DestroyIcon(icon);
+                ImageList_AddIcon(m_hImages.Get(), icon.Get());
             } else {
                 // A missing icon keeps the indices of the others.
                 HICON blank = static_cast<HICON>(
                     LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, kIconSize, kIconSize, LR_SHARED));
-                ImageList_AddIcon(m_hImages, blank);
+                ImageList_AddIcon(m_hImages.Get(), blank);
             }
         }
     }
-    ListView_SetImageList(list, m_hImages, LVSIL_NORMAL);
+    ListView_SetImageList(list, m_hImages.Get(), LVSIL_NORMAL);
     m_pfnPrevious = SubclassControl(list, this, Proc, m_pfnPrevious);
     return m_pfnPrevious != nullptr;
 }

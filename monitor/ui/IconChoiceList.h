@@ -8,6 +8,7 @@
 // chosen one in the highlight colour (the three inner ones only while the
 // list has the focus), around the others in the window colour. Does not own
 // the list window; owns its image list.
+#include "ImageListHandle.h"
 #include <windows.h>
 #include <commctrl.h>
 
@@ -51,7 +52,8 @@ private:
 
     HWND m_hList = nullptr;          // not owned
     WNDPROC m_pfnPrevious = nullptr; // the list's own procedure
-    HIMAGELIST m_hImages = nullptr;  // owned
+    // Given with LVS_SHAREIMAGELISTS: the list does not destroy it.
+    CImageListHandle m_hImages;
     bool m_bOn = false;
     int m_nChosen = 0;
     bool m_bFocus = false;

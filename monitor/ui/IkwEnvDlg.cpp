@@ -76,12 +76,11 @@ bool IsOkCancelOrHelp(int id)
 } // namespace
 
 CIkwEnvDlg::CIkwEnvDlg()
-    : m_pNotifyItems(nullptr), m_nNotifyItems(0), m_bSharedCheckDisabled(FALSE), m_hPreview(), m_hTrayIcon(nullptr),
-      m_hSoundIcon(nullptr), m_dwTrayIconSelected(0), m_bAgentStart(FALSE), m_bSmartModel(FALSE),
-      m_bSharedCheckAllowed(FALSE), m_dwHtmlHelpCookie(0), m_bHtmlHelpInitialized(FALSE), m_bSharedCheckShown(TRUE),
-      m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0), m_bAgentCheck(FALSE),
-      m_dwSoundNotifyEnable(0), m_bSecondInstance(FALSE), m_dwPlatformId(0), m_dwMajorVersion(0), m_dwMinorVersion(0),
-      m_nQbApiVersion(1), m_hSettingsMap(nullptr)
+    : m_nNotifyItems(0), m_bSharedCheckDisabled(FALSE), m_dwTrayIconSelected(0), m_bAgentStart(FALSE),
+      m_bSmartModel(FALSE), m_bSharedCheckAllowed(FALSE), m_dwHtmlHelpCookie(0), m_bHtmlHelpInitialized(FALSE),
+      m_bSharedCheckShown(TRUE), m_bSoundUnavailable(TRUE), m_bInitialized(FALSE), m_dwTrayIconEnable(0),
+      m_bAgentCheck(FALSE), m_dwSoundNotifyEnable(0), m_bSecondInstance(FALSE), m_dwPlatformId(0), m_dwMajorVersion(0),
+      m_dwMinorVersion(0), m_nQbApiVersion(1)
 {
     m_bSubstituteFont = false;
     m_uExtraPositionFlags = SWP_NOACTIVATE;
@@ -91,16 +90,6 @@ CIkwEnvDlg::~CIkwEnvDlg()
 {
     // A dialog whose window never got its end still gives its slot back.
     ReleaseSettingsSlot();
-    for (HBITMAP& bitmap : m_hPreview) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        bitmap = nullptr;
-    }
-    if (m_hTrayIcon)
-        DestroyIcon(m_hTrayIcon);
-    if (m_hSoundIcon)
-        DestroyIcon(m_hSoundIcon);
-    delete[] m_pNotifyItems;
 }
 
 void CIkwEnvDlg::SetNames(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR modelId, LPCWSTR modelFile,
@@ -222,20 +211,17 @@ BOOL CIkwEnvDlg::OnInitDialog()
     HWND live = nullptr;
     HANDLE mapping = nullptr;
     const int check = MultiExecuteCheck(m_strPrinterName, m_strPortName, MapKindSettings, m_hWnd, &live, &mapping);
+    CKernelHandle registration(mapping);
     if (check == MapCheckLive || check == MapCheckFailed) {
         if (check == MapCheckLive && live)
             SetForegroundWindow(live);
-        if (mapping)
-            CloseHandle(mapping);
         m_bSecondInstance = TRUE;
         PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return TRUE;
     }
     // This dialog's own registration: dialogs of other printers in this
     // process hold theirs.
-    if (m_hSettingsMap)
-        CloseHandle(m_hSettingsMap);
-    m_hSettingsMap = mapping;
+    m_hSettingsMap = std::move(registration);
 
     WCHAR type[32] = L"";
     GetPrivateProfileStringW(m_strModelID, L"TVWTYPE", L"", type, ARRAYSIZE(type), m_strModelFile);
@@ -283,18 +269,18 @@ BOOL CIkwEnvDlg::OnInitDialog()
     m_iconList.SetState(m_dwTrayIconEnable == 1, static_cast<int>(m_dwTrayIconSelected));
 
     for (int i = 0; i < 3; ++i)
-        m_hPreview[i] = LoadBitmapW(Bitmaps(), MAKEINTRESOURCEW(IDB_ENV_PREVIEW_FIRST + i));
-    m_hPreview[3] = LoadBitmapW(Bitmaps(), MAKEINTRESOURCEW(IDB_ENV_PREVIEW_NONE));
+        m_hPreview[i].Reset(LoadBitmapW(Bitmaps(), MAKEINTRESOURCEW(IDB_ENV_PREVIEW_FIRST + i)));
+    m_hPreview[3].Reset(LoadBitmapW(Bitmaps(), MAKEINTRESOURCEW(IDB_ENV_PREVIEW_NONE)));
     UpdatePreview();
-    m_hTrayIcon = static_cast<HICON>(LoadImageW(Bitmaps(), MAKEINTRESOURCEW(IDI_ENV_TRAY), IMAGE_ICON, 16, 16, 0));
-    SendDlgItemMessageW(m_hWnd, IDC_ENV_TRAY_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_hTrayIcon), 0);
+    m_hTrayIcon.Reset(static_cast<HICON>(LoadImageW(Bitmaps(), MAKEINTRESOURCEW(IDI_ENV_TRAY), IMAGE_ICON, 16, 16, 0)));
+    SendDlgItemMessageW(m_hWnd, IDC_ENV_TRAY_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_hTrayIcon.Get()), 0);
     if (m_bSoundUnavailable) {
         ShowWindow(GetDlgItem(m_hWnd, IDC_ENV_SOUND), SW_HIDE);
         ShowWindow(GetDlgItem(m_hWnd, IDC_ENV_SOUND_ICON), SW_HIDE);
     } else {
-        m_hSoundIcon =
-            static_cast<HICON>(LoadImageW(Bitmaps(), MAKEINTRESOURCEW(IDI_ENV_SOUND), IMAGE_ICON, 16, 16, 0));
-        SendDlgItemMessageW(m_hWnd, IDC_ENV_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_hSoundIcon), 0);
+        m_hSoundIcon.Reset(
+            static_cast<HICON>(LoadImageW(Bitmaps(), MAKEINTRESOURCEW(IDI_ENV_SOUND), IMAGE_ICON, 16, 16, 0)));
+        SendDlgItemMessageW(m_hWnd, IDC_ENV_SOUND_ICON, STM_SETICON, reinterpret_cast<WPARAM>(m_hSoundIcon.Get()), 0);
     }
     SetupSharedPrinter();
     SystemCalls().pfnHtmlHelpW(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<DWORD_PTR>(&m_dwHtmlHelpCookie));
@@ -360,9 +346,9 @@ void CIkwEnvDlg::CreateNtfyList()
     int index = 0, notifyClass = 0, count = 0;
     while (EnumNotifyItem(m_resourceLibrary.Get(), &index, text, &notifyClass) == 0)
         ++count;
-    delete[] m_pNotifyItems;
+    m_pNotifyItems.reset();
     m_nNotifyItems = 0;
-    m_pNotifyItems = new (std::nothrow) NotifyItemRecord[count + 1];
+    m_pNotifyItems.reset(new (std::nothrow) NotifyItemRecord[count + 1]);
     if (!m_pNotifyItems)
         return;
     m_nNotifyItems = count;
@@ -427,8 +413,8 @@ void CIkwEnvDlg::UpdateData(int toMembers)
 
 void CIkwEnvDlg::UpdatePreview()
 {
-    const HBITMAP preview =
-        m_dwTrayIconEnable == 1 && m_dwTrayIconSelected < 3 ? m_hPreview[m_dwTrayIconSelected] : m_hPreview[3];
+    const HBITMAP preview = m_dwTrayIconEnable == 1 && m_dwTrayIconSelected < 3 ? m_hPreview[m_dwTrayIconSelected].Get()
+                                                                                : m_hPreview[3].Get();
     SendDlgItemMessageW(m_hWnd, IDC_ENV_PREVIEW, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(preview));
 }
 
@@ -798,15 +784,14 @@ void CIkwEnvDlg::ShowControlHelp(HWND control, int id, bool contextMenu)
 bool CIkwEnvDlg::PopUpHelpMenu(int x, int y)
 {
     CTraceScope trace(L"CIkwEnvDlg::PopUpHelpMenu");
-    HMENU menu = CreatePopupMenu();
+    const CMenuHandle menu(CreatePopupMenu());
     if (!menu)
         return false;
     CWideString text;
     text.LoadString(IDS_HELP_WHATS_THIS, m_resourceLibrary.Get());
-    AppendMenuW(menu, MF_STRING, IDM_HELP_WHATS_THIS, text);
+    AppendMenuW(menu.Get(), MF_STRING, IDM_HELP_WHATS_THIS, text);
     const int chosen = static_cast<int>(SystemCalls().pfnTrackPopupMenu(
-        menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hWnd, nullptr));
-    DestroyMenu(menu);
+        menu.Get(), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hWnd, nullptr));
     const BOOL track = chosen == IDM_HELP_WHATS_THIS;
     trace.Write(L"bTrack = %d\n", track);
     return track != FALSE;
@@ -844,15 +829,13 @@ void CIkwEnvDlg::ReleaseSettingsSlot()
     if (!m_hSettingsMap)
         return;
     if (!m_bSecondInstance)
-        ReleaseMapPrinter(m_hSettingsMap, m_strPrinterName, m_strPortName, MapKindSettings);
-    CloseHandle(m_hSettingsMap);
-    m_hSettingsMap = nullptr;
+        ReleaseMapPrinter(m_hSettingsMap.Get(), m_strPrinterName, m_strPortName, MapKindSettings);
+    m_hSettingsMap.Reset();
 }
 
 INT_PTR CIkwEnvDlg::OnDestroy()
 {
-    delete[] m_pNotifyItems;
-    m_pNotifyItems = nullptr;
+    m_pNotifyItems.reset();
     m_nNotifyItems = 0;
     ReleaseSettingsSlot();
     if (m_bHtmlHelpInitialized)

@@ -16,9 +16,11 @@
 #include "IconChoiceList.h"
 #include "NotifyList.h"
 #include "ResourceLibrary.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include <windows.h>
 #include <htmlhelp.h>
+#include <memory>
 
 struct NotifyItemRecord
 {
@@ -141,13 +143,10 @@ protected:
     UINT ModelInt(LPCWSTR key, int defaultValue) const;
     HMODULE Bitmaps() const { return m_bitmapLibrary.IsLoaded() ? m_bitmapLibrary.Get() : m_resourceLibrary.Get(); }
 
-    NotifyItemRecord* m_pNotifyItems; // owned, m_nNotifyItems + 1 records (0 unused)
+    std::unique_ptr<NotifyItemRecord[]> m_pNotifyItems; // m_nNotifyItems + 1 records (0 unused)
     int m_nNotifyItems;
     CWideString m_strHelpFile;
     BOOL m_bSharedCheckDisabled;
-    HBITMAP m_hPreview[4]; // owned: icons 0 to 2, then no icon
-    HICON m_hTrayIcon;     // owned: picture 204
-    HICON m_hSoundIcon;    // owned: picture 201
     CResourceLibrary m_resourceLibrary;
     CResourceLibrary m_bitmapLibrary; // empty when the language library serves for both
     DWORD m_dwTrayIconSelected;
@@ -179,6 +178,11 @@ protected:
     CWideString m_strModelFile;
     int m_nQbApiVersion;
     // The map-file registration of this dialog's printer, held while its
-    // window lives; owned.
-    HANDLE m_hSettingsMap;
+    // window lives.
+    CKernelHandle m_hSettingsMap;
+    // Pictures of the language or bitmap library, declared after the
+    // libraries so that they go before them.
+    CIconHandle m_hSoundIcon;          // picture 201
+    CIconHandle m_hTrayIcon;           // picture 204
+    CGdiObject<HBITMAP> m_hPreview[4]; // icons 0 to 2, then no icon
 };

@@ -6,8 +6,7 @@
 #include "SystemCalls.h"
 #include "TraceScope.h"
 
-CSoundModule::CSoundModule(LPCWSTR modelId, const CBaseInfo& printer)
-    : m_hModule(nullptr), m_bLoaded(0), m_bPlaying(0), m_bOwnsModule(false)
+CSoundModule::CSoundModule(LPCWSTR modelId, const CBaseInfo& printer) : m_hModule(nullptr), m_bLoaded(0), m_bPlaying(0)
 {
     CTraceScope trace(L"CSoundModule::CSoundModule");
     WCHAR path[kPathChars];
@@ -26,8 +25,8 @@ CSoundModule::CSoundModule(LPCWSTR modelId, const CBaseInfo& printer)
     if (GetLanguageValue(L"WAVRES", name, sizeof(name), m_strModelFile) == 0) {
         const CWideString library = m_strInstallPath + name;
         if (library.GetLength() < kPathChars) {
-            m_hModule = LoadLibraryW(library);
-            m_bOwnsModule = m_hModule != nullptr;
+            m_soundLibrary.Reset(LoadLibraryW(library));
+            m_hModule = m_soundLibrary.Get();
         }
         trace.Write(L"WAVRES = %s : %p\n", static_cast<LPCWSTR>(library), m_hModule);
     }
@@ -38,11 +37,7 @@ CSoundModule::CSoundModule(LPCWSTR modelId, const CBaseInfo& printer)
     m_bLoaded = m_hModule ? 1 : 0;
 }
 
-CSoundModule::~CSoundModule()
-{
-    if (m_bOwnsModule && m_hModule)
-        FreeLibrary(m_hModule);
-}
+CSoundModule::~CSoundModule() = default;
 
 int CSoundModule::Play(int soundId)
 {

@@ -6,6 +6,7 @@
 // of replaceable calls (PlaySoundW).
 #include "BaseInfo.h"
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include <windows.h>
 #include <mmsystem.h>
@@ -36,7 +37,7 @@ public:
     int GetPlaying() const { return m_bPlaying; }
     void SetPlaying(int playing) { m_bPlaying = playing; }
     // True when the module is the model's sound library (loaded here).
-    bool HoldsSoundLibrary() const { return m_bOwnsModule; }
+    bool HoldsSoundLibrary() const { return m_soundLibrary.IsValid(); }
 
     // Flags of every sound.
     static constexpr DWORD kPlayFlags = SND_RESOURCE | SND_NOWAIT | SND_NODEFAULT | SND_ASYNC;
@@ -44,9 +45,9 @@ public:
 private:
     CWideString m_strModelFile;
     CWideString m_strLanguageSection;
-    HMODULE m_hModule; // owned when m_bOwnsModule
+    HMODULE m_hModule; // the sound library or the resource library, not owned
     int m_bLoaded;
     int m_bPlaying;
     CWideString m_strInstallPath;
-    bool m_bOwnsModule;
+    CModuleHandle m_soundLibrary; // the model's sound library when it loaded
 };

@@ -1,5 +1,6 @@
 #include "StatusMessageView.h"
 #include "CtrlWnd.h"
+#include "GdiScope.h"
 #include "PrinterStatus.h"
 #include "ProgressInfo.h"
 #include "ResourceIds.h"
@@ -35,10 +36,12 @@ HFONT MakeMessageFont(HWND control, int points)
         font.lfCharSet = DEFAULT_CHARSET;
         font.lfPitchAndFamily = FF_ROMAN;
     }
-    HDC dc = GetDC(control);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ReleaseDC(control, dc);
+    int dpi = 96;
+    {
+        const CScopedDC dc(control);
+        if (dc)
+            dpi = GetDeviceCaps(dc.Get(), LOGPIXELSY);
+    }
     font.lfHeight = -MulDiv(points, dpi, 72);
     font.lfWidth = 0;
     return CreateFontIndirectW(&font);
@@ -47,16 +50,12 @@ HFONT MakeMessageFont(HWND control, int points)
 } // namespace
 
 CStatusMessageView::CStatusMessageView()
-    : m_nType(0), m_hMainFont(nullptr), m_bDetailRect(false), m_rcDetail(), m_rcDetailAlt(), m_dwTroubleType(0),
-      m_bDetailShown(false), m_nMainMessageId(0)
+    : m_nType(0), m_bDetailRect(false), m_rcDetail(), m_rcDetailAlt(), m_dwTroubleType(0), m_bDetailShown(false),
+      m_nMainMessageId(0)
 {
 }
 
-CStatusMessageView::~CStatusMessageView()
-{
-    if (m_hMainFont)
-        DeleteObject(m_hMainFont);
-}
+CStatusMessageView::~CStatusMessageView() = default;
 
 int CStatusMessageView::Initialize(HWND dialog, HMODULE module, const ViewInitData* data)
 {
@@ -65,9 +64,9 @@ int CStatusMessageView::Initialize(HWND dialog, HMODULE module, const ViewInitDa
     AttachPicture(m_picture, IDC_STATUS_PICTURE, kPictureWidth, kPictureHeight, 0);
     if (HWND message = Item(IDC_MAIN_MESSAGE)) {
         if (!m_hMainFont)
-            m_hMainFont = MakeMessageFont(message, kMainMessagePoints);
+            m_hMainFont.Reset(MakeMessageFont(message, kMainMessagePoints));
         if (m_hMainFont)
-            SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_hMainFont), FALSE);
+            SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(m_hMainFont.Get()), FALSE);
     }
     SetSmallIcon(IDC_TROUBLE_ICON, IDI_TROUBLE);
     m_bDetailRect = RectOf(dialog, Item(IDC_DETAIL_MESSAGE), m_rcDetail);

@@ -5,6 +5,7 @@
 // (shown while the status offers trouble-shooting) and, in the pop-up type,
 // the document being printed.
 #include "AnimBitmap.h"
+#include "UniqueHandle.h"
 #include "ViewPart.h"
 
 class CStatusMessageView : public CViewPart
@@ -35,7 +36,7 @@ public:
     int SetControlState(int id, int flags);
 
     const CAnimBitmap& Picture() const { return m_picture; }
-    HFONT MainMessageFont() const { return m_hMainFont; }
+    HFONT MainMessageFont() const { return m_hMainFont.Get(); }
 
 private:
     // The trouble-shooting icon and button, and the document name, as pane
@@ -49,7 +50,7 @@ private:
     int m_nType;
     CAnimBitmap m_logo;
     CAnimBitmap m_picture;
-    HFONT m_hMainFont; // owned
+    CGdiObject<HFONT> m_hMainFont;
     bool m_bDetailRect;
     RECT m_rcDetail;    // as in the template, client coordinates
     RECT m_rcDetailAlt; // the same reaching up to the picture's top

@@ -7,6 +7,7 @@
 #include "ResourceIds.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -222,11 +223,9 @@ void CVersionDlg::ShowEnvironmentNotice(LPCWSTR fileName)
                 lstrcatW(path, fileName);
             }
         }
-        HMODULE library = path[0] ? LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
-        if (library) {
-            lacksEnvironment = GetProcAddress(library, "QBGetEnvInfo") == nullptr;
-            FreeLibrary(library);
-        }
+        const CModuleHandle library(path[0] ? LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr);
+        if (library)
+            lacksEnvironment = GetProcAddress(library.Get(), "QBGetEnvInfo") == nullptr;
     }
     const int shown = lacksEnvironment ? SW_SHOW : SW_HIDE;
     ShowWindow(m_controls[IDC_VER_ENV_MARK - kFirstControl].GetHwnd(), shown);

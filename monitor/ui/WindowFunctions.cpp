@@ -2,6 +2,7 @@
 #include "DriverFiles.h"
 #include "LanguageSection.h"
 #include "SettingsReaders.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <winspool.h>
 #include <vector>
@@ -24,6 +25,7 @@ CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printe
     HANDLE handle = nullptr;
     if (!OpenPrinterForUse(printer, &handle))
         return CWideString();
+    const CSpoolerHandle printerOwner(handle);
     CWideString help;
     DWORD needed = 0;
     GetPrinterDriverW(handle, nullptr, 3, nullptr, 0, &needed);
@@ -35,6 +37,5 @@ CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printe
                 help = info->pHelpFile;
         }
     }
-    ClosePrinter(handle);
     return help;
 }
