@@ -18,3 +18,15 @@ CScopedSelect::~CScopedSelect()
     if (m_previous && m_previous != HGDI_ERROR)
         SelectObject(m_dc, m_previous);
 }
+
+CScopedPalette::CScopedPalette(HDC dc, HPALETTE palette, BOOL forceBackground)
+    : m_dc(dc), m_previous(dc && palette ? SelectPalette(dc, palette, forceBackground) : nullptr),
+      m_bForceBackground(forceBackground)
+{
+}
+
+CScopedPalette::~CScopedPalette()
+{
+    if (m_previous)
+        SelectPalette(m_dc, m_previous, m_bForceBackground);
+}

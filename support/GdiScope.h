@@ -1,10 +1,10 @@
 #pragma once
 // Scoped helpers for painting: a device context taken is released, a paint
-// begun is ended, a selected object is put back, on every path out of the
-// paint. A pen, brush, bitmap, font, region or palette made for one paint is
-// held in a CGdiObject (UniqueHandle.h): declare it before the CScopedSelect
-// that selects it, so it is deselected before it is deleted. None of them can
-// be copied.
+// begun is ended, a selected object or palette is put back, on every path out
+// of the paint. A pen, brush, bitmap, font, region or palette made for one
+// paint is held in a CGdiObject (UniqueHandle.h): declare it before the
+// CScopedSelect (CScopedPalette) that selects it, so it is deselected before
+// it is deleted. None of them can be copied.
 #include "UniqueHandle.h"
 #include <windows.h>
 
@@ -59,4 +59,22 @@ public:
 private:
     HDC m_dc;           // not owned
     HGDIOBJ m_previous; // not owned
+};
+
+// Selects a logical palette into a context (SelectPalette, with
+// forceBackground as given) and the previous one back, with the same flag,
+// in the destructor. A null palette or context selects nothing. Realizing
+// the palette is the caller's step.
+class CScopedPalette
+{
+public:
+    CScopedPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+    ~CScopedPalette();
+    CScopedPalette(const CScopedPalette&) = delete;
+    CScopedPalette& operator=(const CScopedPalette&) = delete;
+
+private:
+    HDC m_dc;              // not owned
+    HPALETTE m_previous;   // not owned
+    BOOL m_bForceBackground;
 };

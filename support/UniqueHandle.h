@@ -1,7 +1,8 @@
 #pragma once
 // Owners of one Windows object each: a kernel handle, a library, a GDI
 // object, a memory or window device context, a registry key, an icon, a
-// menu, an open printer, a mapped view, a block of global memory. An owner
+// menu, an open printer, a mapped view, a block of global memory, a window
+// the code made. An owner
 // closes what it holds when it is destroyed or given something else, cannot
 // be copied, and hands its object over by moving or by Release.
 #include <windows.h>
@@ -142,6 +143,22 @@ struct GlobalMemoryTraits
     static void Close(Type value) { GlobalFree(value); }
 };
 
+// A window made by the code that holds it (not one of a dialog template,
+// which goes with its dialog), destroyed on the thread that made it. A child
+// window may be gone with its parent already: it is destroyed only while it
+// is still a window.
+struct WindowTraits
+{
+    using Type = HWND;
+    static Type Invalid() { return nullptr; }
+    static bool IsValid(Type value) { return value != nullptr; }
+    static void Close(Type value)
+    {
+        if (IsWindow(value))
+            DestroyWindow(value);
+    }
+};
+
 using CKernelHandle = CUniqueHandle<KernelHandleTraits>;
 using CModuleHandle = CUniqueHandle<ModuleTraits>;
 template <typename T = HGDIOBJ>
@@ -153,6 +170,7 @@ using CMenuHandle = CUniqueHandle<MenuTraits>;
 using CSpoolerHandle = CUniqueHandle<SpoolerTraits>;
 using CMappedView = CUniqueHandle<MappedViewTraits>;
 using CGlobalMemory = CUniqueHandle<GlobalMemoryTraits>;
+using CWindowHandle = CUniqueHandle<WindowTraits>;
 
 // A window's device context from GetDC or GetWindowDC, released to its
 // window.

@@ -7,23 +7,23 @@
 #include "QbTwoCallRead.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include <memory>
 #include <new>
+#include <utility>
 
 const DWORD kOneShotChannelPreference[5] = {4, 0x10000005, 0x10010003, 0x10000003, 0x02000001};
 
 namespace {
 
 // A zeroed heap block of the name in the system code page (2 x length + 1
-// bytes; free with delete[]); null when there is no memory or no narrow form.
-char* NarrowName(LPCWSTR name)
+// bytes); null when there is no memory or no narrow form.
+std::unique_ptr<char[]> NarrowName(LPCWSTR name)
 {
     const int size = 2 * lstrlenW(name) + 1;
-    char* narrow = new (std::nothrow) char[size]();
-    if (narrow && WideToAnsi(narrow, name, size) == 0) {
-        delete[] narrow;
-        narrow = nullptr;
-    }
+    std::unique_ptr<char[]> narrow(new (std::nothrow) char[size]());
+    if (narrow && WideToAnsi(narrow.get(), name, size) == 0)
+        narrow.reset();
     return narrow;
 }
 
@@ -43,12 +43,11 @@ int CGetPrinterStatus::ProcMain(LPCWSTR printer, void** status)
     if (!status)
         return kStatusReadNoBuffer;
 
-    HMODULE module = nullptr;
-    int result = StartProc(printer, &module);
+    // Freed at the end of EndProc, or here on the failures before.
+    CModuleHandle module;
+    int result = StartProc(printer, module);
     if (result < 0) {
         trace.Write(L"Error : StartProc() : %d\n", result);
-        if (module)
-            FreeLibrary(module);
         return result;
     }
     result = CheckModelID(printer);
@@ -75,14 +74,14 @@ int CGetPrinterStatus::ProcMain(LPCWSTR printer, void** status)
     return length;
 }
 
-int CGetPrinterStatus::StartProc(LPCWSTR printer, HMODULE* module)
+int CGetPrinterStatus::StartProc(LPCWSTR printer, CModuleHandle& module)
 {
     CTraceScope trace(L"CGetPrinterStatus::StartProc");
-    *module = LoadQbapi(printer);
-    trace.Write(L"QBAPI.DLL Instance Handle : 0x%p\n", *module);
-    if (!*module)
+    module.Reset(LoadQbapi(printer));
+    trace.Write(L"QBAPI.DLL Instance Handle : 0x%p\n", module.Get());
+    if (!module)
         return kStatusReadNoLibrary;
-    if (!SetQbapiFunc(*module))
+    if (!SetQbapiFunc(module.Get()))
         return kStatusReadNoFunction;
     PFN_QBVOID initialize = m_functions.pfnInitialize;
     // Only a failure stops the read: the process binding alone demands 0.
@@ -153,11 +152,11 @@ enum class EmptySize
 // -4 and the size, then fills a zeroed block of size + 1 bytes. The first
 // call's result when it is not -4; for a size of 0 or less -4 or a second
 // call (empty); -56 without memory; else the second call's, with the block
-// (free with delete[]) and its size when that is not negative.
+// and its size when that is not negative.
 int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWSTR first, LPCWSTR second,
-                  EmptySize empty, BYTE** block, int* blockSize)
+                  EmptySize empty, std::unique_ptr<BYTE[]>& block, int* blockSize)
 {
-    *block = nullptr;
+    block.reset();
     int size = 0;
     int* pSize = &size;
     int result = CExceptionGuard::Run(trace, first, [query, name, pSize] { return query(1, name, nullptr, pSize); });
@@ -169,17 +168,16 @@ int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWS
         size = 0;
     }
     *blockSize = size + 1;
-    BYTE* bytes = new (std::nothrow) BYTE[*blockSize]();
-    if (!bytes)
+    std::unique_ptr<BYTE[]> held(new (std::nothrow) BYTE[*blockSize]());
+    if (!held)
         return kStatusReadNoMemory;
+    BYTE* const bytes = held.get();
     result = CExceptionGuard::Run(trace, second, [query, name, bytes, pSize] { return query(1, name, bytes, pSize); });
-    if (result < 0) {
-        delete[] bytes;
+    if (result < 0)
         return result;
-    }
     // The text or list never runs past the block, whatever the size says.
     bytes[*blockSize - 1] = 0;
-    *block = bytes;
+    block = std::move(held);
     return result;
 }
 
@@ -188,7 +186,7 @@ int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWS
 int CGetPrinterStatus::CheckModelID(LPCWSTR printer)
 {
     CTraceScope trace(L"CGetPrinterStatus::CheckModelID");
-    const std::unique_ptr<char[]> name(NarrowName(printer));
+    const std::unique_ptr<char[]> name = NarrowName(printer);
     if (!name)
         return kStatusReadNoMemory;
     CWideString modelId;
@@ -196,15 +194,14 @@ int CGetPrinterStatus::CheckModelID(LPCWSTR printer)
         return kStatusReadNoDriver;
     trace.Write(L"Target ModelID : %s\n", static_cast<LPCWSTR>(modelId));
 
-    BYTE* block = nullptr;
+    std::unique_ptr<BYTE[]> block;
     int blockSize = 0;
     const int result = QueryTwoCalls(trace, m_functions.pfnGetDeviceID, name.get(), L"QBGetDeviceID(1st)",
-                                     L"QBGetDeviceID(2nd)", EmptySize::Refused, &block, &blockSize);
+                                     L"QBGetDeviceID(2nd)", EmptySize::Refused, block, &blockSize);
     // 0 and the like let the read go on without a model check.
     if (!block)
         return result;
-    const CWideString deviceId(reinterpret_cast<LPCSTR>(block));
-    delete[] block;
+    const CWideString deviceId(reinterpret_cast<LPCSTR>(block.get()));
     trace.Write(L"DeviceID : %s\n", static_cast<LPCWSTR>(deviceId));
     // An exact comparison, letter case included.
     return lstrcmpW(DeviceIdModel(deviceId), modelId) == 0 ? 1 : kStatusReadOtherModel;
@@ -213,18 +210,17 @@ int CGetPrinterStatus::CheckModelID(LPCWSTR printer)
 int CGetPrinterStatus::SelectChannel(LPCWSTR printer)
 {
     CTraceScope trace(L"CGetPrinterStatus::SelectChannel");
-    const std::unique_ptr<char[]> name(NarrowName(printer));
+    const std::unique_ptr<char[]> name = NarrowName(printer);
     if (!name)
         return kStatusReadNoMemory;
-    BYTE* block = nullptr;
+    std::unique_ptr<BYTE[]> list;
     int blockSize = 0;
     // An empty list is asked for like any other: the library then has no
     // list to give (0), or one without a status channel.
     const int count =
         QueryTwoCalls(trace, m_functions.pfnGetAvailableChannel, name.get(), L"QBGetAvailableChannel(1st)",
-                      L"QBGetAvailableChannel(2nd)", EmptySize::AskAgain, &block, &blockSize);
-    const std::unique_ptr<BYTE[]> list(block);
-    if (!block || count <= 0)
+                      L"QBGetAvailableChannel(2nd)", EmptySize::AskAgain, list, &blockSize);
+    if (!list || count <= 0)
         return count;
     // Only the entries the block holds, whatever the count says.
     const int held = blockSize / static_cast<int>(sizeof(QbChannelEntry));
@@ -271,26 +267,23 @@ int CGetPrinterStatus::GetPrnStatus(int handle, void** status)
         return read.FirstResult();
     const int reported = read.Asked() > 0 ? read.Asked() : 0;
     // The caller's block is there before the reply is taken from the library.
-    const HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(reported) + 1);
+    CGlobalMemory block(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(reported) + 1));
     if (!block)
         return kStatusReadNoMemory;
-    if (read.Fetch(call) == QbReadResult::NoMemory) {
-        GlobalFree(block);
+    if (read.Fetch(call) == QbReadResult::NoMemory)
         return kStatusReadNoMemory;
-    }
     trace.Write(L"iSize = %d\n", read.Answered());
     // A reply is never longer than the block, and a zero byte follows it.
     const int length = read.Code() > reported ? reported : read.Code();
-    if (length <= 0) {
-        GlobalFree(block);
+    if (length <= 0)
         return length;
-    }
-    CopyMemory(block, read.Bytes(), static_cast<SIZE_T>(reported));
-    *status = block;
+    CopyMemory(block.Get(), read.Bytes(), static_cast<SIZE_T>(reported));
+    // The caller's from here (PrReleasePrinterStatus frees it).
+    *status = block.Release();
     return length;
 }
 
-void CGetPrinterStatus::EndProc(HMODULE module, int handle)
+void CGetPrinterStatus::EndProc(CModuleHandle& module, int handle)
 {
     CTraceScope trace(L"CGetPrinterStatus::EndProc");
     if (handle != 0 && m_functions.pfnCloseChannel) {
@@ -302,6 +295,6 @@ void CGetPrinterStatus::EndProc(HMODULE module, int handle)
         CExceptionGuard::Run(trace, L"QBRelease", [release] { return release(); });
     }
     m_functions = Functions();
-    if (module)
-        FreeLibrary(module);
+    // Only after the library's release: its code goes with it.
+    module.Reset();
 }

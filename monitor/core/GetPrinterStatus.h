@@ -7,6 +7,7 @@
 // caller frees (PrReleasePrinterStatus), and the library is released and
 // freed again. The process binding (CQbApiBase) is not touched.
 #include "QbApiFunctions.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 
 // Results besides the reply length and the library's own codes.
@@ -60,7 +61,8 @@ private:
         PFN_QBQUERY pfnGetDeviceID = nullptr;
     };
 
-    int StartProc(LPCWSTR printer, HMODULE* module);
+    // Loads the library into module, binds its functions and initialises it.
+    int StartProc(LPCWSTR printer, CModuleHandle& module);
     HMODULE LoadQbapi(LPCWSTR printer);
     // 1 with the driver value; -52 when the printer's driver is not found.
     static int GetIkwDrvRegData(LPCWSTR printer, LPCWSTR valueName, CWideString& out);
@@ -68,7 +70,8 @@ private:
     int CheckModelID(LPCWSTR printer);
     int SelectChannel(LPCWSTR printer);
     int GetPrnStatus(int handle, void** status);
-    void EndProc(HMODULE module, int handle);
+    // Closes the channel (handle not 0), releases the library and frees it.
+    void EndProc(CModuleHandle& module, int handle);
 
     Functions m_functions;
     DWORD m_dwChannel = 0;

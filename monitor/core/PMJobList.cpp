@@ -1,21 +1,24 @@
 #include "PMJobList.h"
 #include <new>
+#include <utility>
 
 CPMJobList::~CPMJobList()
 {
+    // Node by node: a long list needs no deep recursion.
     RemoveAll();
 }
 
 bool CPMJobList::Append(DWORD jobId, DWORD option)
 {
-    Node* node = new (std::nothrow) Node{jobId, option, nullptr};
+    std::unique_ptr<Node> node(new (std::nothrow) Node{jobId, option, nullptr});
     if (!node)
         return false;
+    Node* const added = node.get();
     if (m_pTail)
-        m_pTail->pNext = node;
+        m_pTail->pNext = std::move(node);
     else
-        m_pHead = node;
-    m_pTail = node;
+        m_pHead = std::move(node);
+    m_pTail = added;
     ++m_count;
     return true;
 }
@@ -24,16 +27,16 @@ CPMJobList::Node* CPMJobList::NodeAt(int index) const
 {
     if (index < 0)
         return nullptr;
-    Node* node = m_pHead;
+    Node* node = m_pHead.get();
     for (int i = 0; node && i < index; ++i)
-        node = node->pNext;
+        node = node->pNext.get();
     return node;
 }
 
 int CPMJobList::Find(DWORD jobId) const
 {
     int index = 0;
-    for (const Node* node = m_pHead; node; node = node->pNext, ++index)
+    for (const Node* node = m_pHead.get(); node; node = node->pNext.get(), ++index)
         if (node->dwJobId == jobId)
             return index;
     return -1;
@@ -53,28 +56,22 @@ bool CPMJobList::GetAt(int index, DWORD* jobId, DWORD* option) const
 
 bool CPMJobList::RemoveAt(int index)
 {
-    Node* node = NodeAt(index);
-    if (!node)
+    if (!NodeAt(index))
         return false;
     Node* previous = index > 0 ? NodeAt(index - 1) : nullptr;
-    if (previous)
-        previous->pNext = node->pNext;
-    else
-        m_pHead = node->pNext;
-    if (m_pTail == node)
+    std::unique_ptr<Node>& link = previous ? previous->pNext : m_pHead;
+    const std::unique_ptr<Node> node = std::move(link);
+    link = std::move(node->pNext);
+    if (m_pTail == node.get())
         m_pTail = previous;
-    delete node;
     --m_count;
     return true;
 }
 
 void CPMJobList::RemoveAll()
 {
-    while (m_pHead) {
-        Node* next = m_pHead->pNext;
-        delete m_pHead;
-        m_pHead = next;
-    }
+    while (m_pHead)
+        m_pHead = std::move(m_pHead->pNext);
     m_pTail = nullptr;
     m_count = 0;
 }

@@ -3,6 +3,7 @@
 // ids with the option each was registered with, in registration order. Not
 // locked: the meter guards it.
 #include <windows.h>
+#include <memory>
 
 class CPMJobList
 {
@@ -29,11 +30,11 @@ private:
     {
         DWORD dwJobId;
         DWORD dwOption;
-        Node* pNext;
+        std::unique_ptr<Node> pNext;
     };
     Node* NodeAt(int index) const;
 
     int m_count = 0;
-    Node* m_pHead = nullptr; // owned, with every node after it
-    Node* m_pTail = nullptr;
+    std::unique_ptr<Node> m_pHead; // each node owns the next
+    Node* m_pTail = nullptr;       // the last node, not owned
 };

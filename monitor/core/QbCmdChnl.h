@@ -32,6 +32,19 @@ struct CmdSendRevData
 
 // Frees both buffers; lengths and result 0.
 void FreeCmdSendRevData(CmdSendRevData* record);
+
+// A record that owns its buffers, as copies from a queue do (GetReceiveData):
+// they are freed when the holder goes. A record that only points at bytes
+// held elsewhere is a plain CmdSendRevData, never freed.
+struct CCmdRecordHolder
+{
+    CCmdRecordHolder() = default;
+    ~CCmdRecordHolder() { FreeCmdSendRevData(&record); }
+    CCmdRecordHolder(const CCmdRecordHolder&) = delete;
+    CCmdRecordHolder& operator=(const CCmdRecordHolder&) = delete;
+
+    CmdSendRevData record;
+};
 // Deep copy into destination, which is emptied first (so nothing of an
 // earlier record stays beside the new one). Each part is a new buffer one
 // byte longer than its length, zero-filled; an empty part stays empty.
@@ -52,7 +65,8 @@ enum CmdSendForm : int
 class CmdQueue
 {
 public:
-    CmdQueue() = default;
+    // Both where a node is complete (the nodes are private to the queue).
+    CmdQueue();
     ~CmdQueue();
     CmdQueue(const CmdQueue&) = delete;
     CmdQueue& operator=(const CmdQueue&) = delete;
@@ -71,8 +85,8 @@ public:
 
 private:
     struct Node;
-    Node* m_head = nullptr;
-    Node* m_tail = nullptr;
+    std::unique_ptr<Node> m_head; // each node owns the next
+    Node* m_tail = nullptr;       // the last node, not owned
     int m_count = 0;
     DWORD m_nextSerial = 1;
 };
@@ -160,3 +174,7 @@ private:
     PFN_QBRESULTPROC m_pfnCallback = nullptr;
     LONG_PTR m_userValue = 0;
 };
+
+// A command channel owned by one object: ended (EndBlockingThread) and
+// closed before it is deleted.
+using CCmdChannelPtr = CWorkerChannelPtr<CQbCmdChnl, &CQbCmdChnl::EndBlockingThread>;

@@ -13,7 +13,6 @@ CQbStatChannel::CQbStatChannel(int kind, LPCWSTR name) : CQbWorkerChannel(kind, 
 CQbStatChannel::~CQbStatChannel()
 {
     EndStatusThread(1);
-    delete[] m_pReply;
 }
 
 int CQbStatChannel::StartStatusThread(HWND window, PFN_QBRESULTPROC callback, LONG_PTR userValue)
@@ -98,9 +97,8 @@ int CQbStatChannel::GetPrinterStatus()
         case QbReadResult::Data:
             result = read.Length() > 0 ? 1 : 0;
             if (result == 1) {
-                delete[] m_pReply;
                 m_nReplyLength = read.Length();
-                m_pReply = read.TakeBytes().release();
+                m_pReply = read.TakeBytes();
             }
             break;
         case QbReadResult::Busy:

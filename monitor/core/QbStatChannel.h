@@ -6,6 +6,7 @@
 // derives from it. The object does not close its channel: owners close it.
 #include "QbTwoCallRead.h"
 #include "QbWorkerChannel.h"
+#include <memory>
 
 // Results of the status threads (lParam 0). wParam is a signed result:
 // read it back as (int)(INT_PTR)wParam.
@@ -18,7 +19,7 @@ class CQbStatChannel : public CQbWorkerChannel
 public:
     // kind: kQbNameKindPrinter or kQbNameKindPort; no channel is selected yet.
     CQbStatChannel(int kind, LPCWSTR name);
-    // Ends the worker with waiting and frees the reply.
+    // Ends the worker with waiting, before the reply it writes is freed.
     ~CQbStatChannel() override;
 
     // 0 while a worker is wanted (also after a one-shot worker reported,
@@ -41,7 +42,7 @@ public:
     bool IsRunning() const { return m_lRunning != 0; }
     // The last reply read (owned by this object; null when none). The owner
     // reads it after the worker reported.
-    const BYTE* Reply() const { return m_pReply; }
+    const BYTE* Reply() const { return m_pReply.get(); }
     int ReplyLength() const { return m_nReplyLength; }
 
 protected:
@@ -56,7 +57,7 @@ protected:
     // is not bound).
     QbReadResult ReadStatusTwoCalls(CTraceScope& trace, CQbTwoCallRead& read);
 
-    BYTE* m_pReply = nullptr; // owned, new[]
+    std::unique_ptr<BYTE[]> m_pReply;
     int m_nReplyLength = 0;
     PFN_QBRESULTPROC m_pfnCallback = nullptr;
     LONG_PTR m_userValue = 0;
@@ -66,3 +67,7 @@ protected:
 private:
     static void WorkerMain(void* owner);
 };
+
+// A status channel owned by one object: ended (EndStatusThread) and closed
+// before it is deleted.
+using CStatChannelPtr = CWorkerChannelPtr<CQbStatChannel, &CQbStatChannel::EndStatusThread>;

@@ -5,6 +5,7 @@
 // the worker within a bound; on the owner's thread they are plain calls.
 #include "QbApiChannel.h"
 #include "WorkerThread.h"
+#include <memory>
 
 class CTraceScope;
 
@@ -63,3 +64,15 @@ void DeleteWorkerChannel(Channel*& channel, void (Channel::*endWorker)(int wait)
     delete channel;
     channel = nullptr;
 }
+
+// The same end as the deleter of an owning pointer: an owner that holds its
+// channel in a CWorkerChannelPtr ends it on reset and on destruction, the
+// worker always before the object it runs on is deleted.
+template <class Channel, void (Channel::*EndWorker)(int wait)>
+struct WorkerChannelEnd
+{
+    void operator()(Channel* channel) const { DeleteWorkerChannel(channel, EndWorker); }
+};
+
+template <class Channel, void (Channel::*EndWorker)(int wait)>
+using CWorkerChannelPtr = std::unique_ptr<Channel, WorkerChannelEnd<Channel, EndWorker>>;

@@ -1,5 +1,6 @@
 #include "SnmpResponse.h"
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -8,21 +9,17 @@ constexpr BYTE kTagOctetString = 0x04;
 constexpr BYTE kTagSequence = 0x30;
 
 // Deletes a chain of siblings in a loop, so a long list needs no deep
-// recursion.
-void DeleteSiblings(BerElement* child)
+// recursion: each is deleted after the next one was taken from it.
+void DeleteSiblings(std::unique_ptr<BerElement>& first)
 {
-    while (child) {
-        BerElement* next = child->pNext;
-        child->pNext = nullptr;
-        delete child;
-        child = next;
-    }
+    std::unique_ptr<BerElement> child = std::move(first);
+    while (child)
+        child = std::move(child->pNext);
 }
 
 void Clear(BerElement& element)
 {
     DeleteSiblings(element.pFirstChild);
-    element.pFirstChild = nullptr;
     element.nChildren = 0;
     element.bTag = 0;
     element.nLengthFieldSize = 0;
@@ -70,22 +67,23 @@ bool ReadByteInteger(const BerElement* element, BYTE& value)
 
 BerElement::~BerElement()
 {
+    DeleteSiblings(pNext);
     DeleteSiblings(pFirstChild);
 }
 
 const BerElement* BerElement::Child(int index) const
 {
-    const BerElement* child = pFirstChild;
+    const BerElement* child = pFirstChild.get();
     for (int i = 0; child && i < index; ++i)
-        child = child->pNext;
+        child = child->pNext.get();
     return index >= 0 ? child : nullptr;
 }
 
 const BerElement* BerElement::LastChild() const
 {
-    const BerElement* child = pFirstChild;
+    const BerElement* child = pFirstChild.get();
     while (child && child->pNext)
-        child = child->pNext;
+        child = child->pNext.get();
     return child;
 }
 
@@ -117,18 +115,17 @@ bool DecodeBerElement(const BYTE* bytes, int size, BerElement& element, int dept
     if (!IsConstructedBerTag(element.bTag))
         return true;
 
-    BerElement** tail = &element.pFirstChild;
+    std::unique_ptr<BerElement>* tail = &element.pFirstChild;
     int position = 0;
     while (position < element.nValueSize) {
-        BerElement* child = new (std::nothrow) BerElement;
+        std::unique_ptr<BerElement> child(new (std::nothrow) BerElement);
         if (!child || !DecodeBerElement(element.pValue + position, element.nValueSize - position, *child, depth + 1)) {
-            delete child;
             Clear(element);
             return false;
         }
         position += child->nRawSize;
-        *tail = child;
-        tail = &child->pNext;
+        *tail = std::move(child);
+        tail = &(*tail)->pNext;
         ++element.nChildren;
     }
     return true;
@@ -177,12 +174,11 @@ bool SnmpResponse::Parse()
     // Detach the list from the tree: unlink it from its siblings and hand it
     // over; the rest of the tree goes with message.
     BerElement* pduNode = const_cast<BerElement*>(pdu);
-    BerElement** link = &pduNode->pFirstChild;
-    while (*link != bindings)
+    std::unique_ptr<BerElement>* link = &pduNode->pFirstChild;
+    while (link->get() != bindings)
         link = &(*link)->pNext;
-    m_pBindings.reset(*link);
-    *link = m_pBindings->pNext;
-    m_pBindings->pNext = nullptr;
+    m_pBindings = std::move(*link);
+    *link = std::move(m_pBindings->pNext);
     --pduNode->nChildren;
     bFailed = 0;
     return true;
@@ -213,11 +209,11 @@ int TakeTunnelReply(const SnmpResponse& response, BYTE** reply, SnmpTunnelReply*
     found->nValueLength = length;
     if (length <= 1)
         return 0;
-    BYTE* out = new (std::nothrow) BYTE[length];
+    std::unique_ptr<BYTE[]> out(new (std::nothrow) BYTE[length]);
     if (!out)
         return 0;
-    ZeroMemory(out, length);
-    CopyMemory(out, value->pValue + 1, length - 1);
-    *reply = out;
+    ZeroMemory(out.get(), length);
+    CopyMemory(out.get(), value->pValue + 1, length - 1);
+    *reply = out.release();
     return length - 1;
 }

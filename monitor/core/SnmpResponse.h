@@ -17,7 +17,7 @@ constexpr int kBerMaxDepth = 16;
 struct BerElement
 {
     BerElement() = default;
-    ~BerElement(); // deletes the children
+    ~BerElement(); // the children and the siblings after it, one by one
     BerElement(const BerElement&) = delete;
     BerElement& operator=(const BerElement&) = delete;
 
@@ -29,8 +29,8 @@ struct BerElement
     int nValueSize = 0;
     const BYTE* pRaw = nullptr; // tag to end of contents (not owned)
     int nRawSize = 0;
-    BerElement* pFirstChild = nullptr; // owned; constructed elements only
-    BerElement* pNext = nullptr;       // next sibling, owned by this element
+    std::unique_ptr<BerElement> pFirstChild; // constructed elements only
+    std::unique_ptr<BerElement> pNext;       // the next sibling
     int nChildren = 0;
 
     // The index-th child, null past the end.

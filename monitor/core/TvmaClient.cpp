@@ -59,6 +59,8 @@ void TvmaContextRelease(TvmaContext* context)
     if (IsService(context)) {
         TvmaServiceRelease(context);
     } else if (context->nMode == kTvmaLibrary && context->hInstance) {
+        // The plain record's library, a number rather than an owner (see
+        // TvmaContext).
         FreeLibrary(reinterpret_cast<HMODULE>(context->hInstance));
     }
     TvmaContextInit(context);
@@ -90,6 +92,7 @@ int TVMA_Free(TvmaContext* context, ULONG_PTR instance)
         return TvmaServiceFree(context);
     if (context->nMode != kTvmaLibrary)
         return 0;
+    // The library handed back as an instance number, not held by an owner.
     if (instance)
         FreeLibrary(reinterpret_cast<HMODULE>(instance));
     context->hInstance = 0;

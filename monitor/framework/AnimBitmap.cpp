@@ -16,17 +16,13 @@ const DWORD kClearMasked = 0x00220326;
 
 CAnimBitmap::CAnimBitmap()
     : m_nWidth(0), m_nHeight(0), m_hModule(nullptr), m_hBackBrush(nullptr), m_nPeriod(500), m_hWnd(nullptr),
-      m_nBitmapId(0), m_pBitmapInfo(nullptr), m_pFrames(nullptr), m_nFrameIndex(0), m_nFrameCount(0), m_uTimer(0),
-      m_overlay(), m_bOverlayVisible(0), m_nBlinkIconId(0), m_bBlinkPhase(0), m_hBlinkIcon(nullptr), m_bTransparent(0),
-      m_pfnPrevious(nullptr)
+      m_nBitmapId(0), m_pBitmapInfo(nullptr), m_nFrameIndex(0), m_nFrameCount(0), m_uTimer(0), m_overlay(),
+      m_bOverlayVisible(0), m_nBlinkIconId(0), m_bBlinkPhase(0), m_bTransparent(0), m_pfnPrevious(nullptr)
 {
 }
 
 CAnimBitmap::~CAnimBitmap()
 {
-    delete[] m_pFrames;
-    if (m_hBlinkIcon)
-        DestroyIcon(m_hBlinkIcon);
     UnsubclassControl(m_hWnd, AnimBitmapProc, m_pfnPrevious);
 }
 
@@ -89,8 +85,7 @@ int CAnimBitmap::SetFrames(unsigned int count, const int* ids)
     if (!ids || count == 0)
         return 0;
     KillRunningTimer();
-    delete[] m_pFrames;
-    m_pFrames = nullptr;
+    m_pFrames.reset();
     m_nFrameCount = 0;
     m_nFrameIndex = 0;
     if (count == 1) {
@@ -98,15 +93,14 @@ int CAnimBitmap::SetFrames(unsigned int count, const int* ids)
             SetBitmap(ids[0]);
         return 1;
     }
-    int* frames = new (std::nothrow) int[count];
-    if (!frames) {
+    m_pFrames.reset(new (std::nothrow) int[count]);
+    if (!m_pFrames) {
         if (ids[count - 1] != m_nBitmapId)
             SetBitmap(ids[count - 1]);
         return 0;
     }
     for (unsigned int i = 0; i < count; ++i)
-        frames[i] = ids[i];
-    m_pFrames = frames;
+        m_pFrames[i] = ids[i];
     m_nFrameCount = count;
     if (ids[0] != m_nBitmapId)
         SetBitmap(ids[0]);
@@ -117,8 +111,7 @@ int CAnimBitmap::SetFrames(unsigned int count, const int* ids)
 void CAnimBitmap::StopAnimation()
 {
     KillRunningTimer();
-    delete[] m_pFrames;
-    m_pFrames = nullptr;
+    m_pFrames.reset();
     m_nFrameCount = 0;
     m_nFrameIndex = 0;
 }
@@ -144,13 +137,10 @@ void CAnimBitmap::SetBlinkIcon(int id, BOOL restart)
         KillRunningTimer();
         if (id)
             StartTimer();
-        if (m_hBlinkIcon) {
-            DestroyIcon(m_hBlinkIcon);
-            m_hBlinkIcon = nullptr;
-        }
+        m_blinkIcon.Reset();
         if (id)
-            m_hBlinkIcon = static_cast<HICON>(LoadImageW(PictureModule(m_hModule), MAKEINTRESOURCEW(id & 0xFFFF),
-                                                         IMAGE_ICON, m_nWidth, m_nHeight, LR_DEFAULTCOLOR));
+            m_blinkIcon.Reset(static_cast<HICON>(LoadImageW(PictureModule(m_hModule), MAKEINTRESOURCEW(id & 0xFFFF),
+                                                            IMAGE_ICON, m_nWidth, m_nHeight, LR_DEFAULTCOLOR)));
         Invalidate();
     } else if (restart) {
         KillRunningTimer();
@@ -198,26 +188,24 @@ void CAnimBitmap::OnPaint()
     m_pBitmapInfo = layout.pInfo;
 
     std::vector<BYTE> paletteBlock;
-    HPALETTE palette = nullptr;
-    HPALETTE previousPalette = nullptr;
+    CGdiObject<HPALETTE> palette;
     if (NeedsPalette(layout, GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), GetDeviceCaps(dc, RASTERCAPS)) &&
-        BuildDibPalette(layout, paletteBlock)) {
-        palette = CreatePalette(reinterpret_cast<const LOGPALETTE*>(paletteBlock.data()));
-        if (palette) {
-            previousPalette = SelectPalette(dc, palette, FALSE);
-            RealizePalette(dc);
-        }
-    }
-
-    // The control takes the bitmap's size.
-    RECT client = {};
-    RECT window = {};
-    if (GetClientRect(m_hWnd, &client) && GetWindowRect(m_hWnd, &window) &&
-        (client.right != layout.nWidth || client.bottom != layout.nHeight))
-        SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left - client.right + layout.nWidth,
-                     window.bottom - window.top - client.bottom + layout.nHeight, SWP_NOMOVE | SWP_NOZORDER);
-
+        BuildDibPalette(layout, paletteBlock))
+        palette.Reset(CreatePalette(reinterpret_cast<const LOGPALETTE*>(paletteBlock.data())));
     {
+        // The picture's palette, when it needs one, while the picture is drawn.
+        CScopedPalette selectPalette(dc, palette.Get(), FALSE);
+        if (palette)
+            RealizePalette(dc);
+
+        // The control takes the bitmap's size.
+        RECT client = {};
+        RECT window = {};
+        if (GetClientRect(m_hWnd, &client) && GetWindowRect(m_hWnd, &window) &&
+            (client.right != layout.nWidth || client.bottom != layout.nHeight))
+            SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left - client.right + layout.nWidth,
+                         window.bottom - window.top - client.bottom + layout.nHeight, SWP_NOMOVE | SWP_NOZORDER);
+
         CGdiObject<> bitmap(
             CreateDIBitmap(dc, &layout.pInfo->bmiHeader, CBM_INIT, layout.pBits, layout.pInfo, DIB_RGB_COLORS));
         if (bitmap.Get()) {
@@ -229,14 +217,10 @@ void CAnimBitmap::OnPaint()
                 DrawTransparent(dc, source.Get());
         }
     }
-    if (palette) {
-        SelectPalette(dc, previousPalette, FALSE);
-        DeleteObject(palette);
-    }
     m_pBitmapInfo = nullptr;
 
-    if (m_bBlinkPhase == 1 && m_hBlinkIcon)
-        DrawIconEx(dc, 0, 0, m_hBlinkIcon, 0, 0, 0, nullptr, DI_NORMAL);
+    if (m_bBlinkPhase == 1 && m_blinkIcon)
+        DrawIconEx(dc, 0, 0, m_blinkIcon.Get(), 0, 0, 0, nullptr, DI_NORMAL);
     if (m_bOverlayVisible)
         DrawIconResource(dc, module, m_overlay.nIconId, m_overlay.x, m_overlay.y, m_overlay.cx, m_overlay.cy);
 }

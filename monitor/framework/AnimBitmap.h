@@ -18,7 +18,9 @@
 #include "DibResource.h"
 #include "IconPlacement.h"
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include <windows.h>
+#include <memory>
 
 class CAnimBitmap : public CObjectBase
 {
@@ -27,8 +29,8 @@ public:
     static constexpr UINT_PTR kTimerId = 20;
 
     CAnimBitmap();
-    // Frees the frame list and destroys the blink icon; gives the control
-    // its own procedure back when it still exists.
+    // Gives the control its own procedure back when it still exists; the
+    // frame list and the blink icon go with the object.
     ~CAnimBitmap() override;
     CAnimBitmap(const CAnimBitmap&) = delete;
     CAnimBitmap& operator=(const CAnimBitmap&) = delete;
@@ -73,7 +75,7 @@ public:
     int IsOverlayVisible() const { return m_bOverlayVisible; }
     int GetBlinkPhase() const { return m_bBlinkPhase; }
     int GetBlinkIconId() const { return m_nBlinkIconId; }
-    HICON GetBlinkIcon() const { return m_hBlinkIcon; }
+    HICON GetBlinkIcon() const { return m_blinkIcon.Get(); }
     const IconPlacement& GetOverlay() const { return m_overlay; }
 
     int m_nWidth; // extent copied from the bitmap (set by the owner)
@@ -101,7 +103,7 @@ private:
     HWND m_hWnd; // the static, not owned
     int m_nBitmapId;
     const BITMAPINFO* m_pBitmapInfo; // the locked resource during a paint (not owned)
-    int* m_pFrames;                  // owned
+    std::unique_ptr<int[]> m_pFrames;
     unsigned int m_nFrameIndex;
     unsigned int m_nFrameCount;
     UINT_PTR m_uTimer; // kTimerId while it runs, else 0
@@ -109,7 +111,7 @@ private:
     int m_bOverlayVisible;
     int m_nBlinkIconId;
     int m_bBlinkPhase;
-    HICON m_hBlinkIcon; // owned
+    CIconHandle m_blinkIcon;
     int m_bTransparent;
     WNDPROC m_pfnPrevious;
 };

@@ -25,16 +25,12 @@ void CentreOnScreen(HWND window, UINT flags)
 
 CDialogBase::CDialogBase(int templateId)
     : m_hWnd(nullptr), m_hTemplateModule(nullptr), m_hOwner(nullptr), m_nTemplateId(templateId),
-      m_hSubstituteFont(nullptr), m_bSubstituteFont(true), m_bCentre(true), m_uExtraPositionFlags(0), m_pRun(nullptr),
+      m_bSubstituteFont(true), m_bCentre(true), m_uExtraPositionFlags(0), m_pRun(nullptr),
       m_bEndedFromOutside(false), m_bMade(false)
 {
 }
 
-CDialogBase::~CDialogBase()
-{
-    if (m_hSubstituteFont)
-        DeleteObject(m_hSubstituteFont);
-}
+CDialogBase::~CDialogBase() = default;
 
 bool CDialogBase::ResolveTemplate()
 {
@@ -152,9 +148,9 @@ INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPAR
         dialog->OnAttach(window);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
         if (dialog->m_bSubstituteFont)
-            dialog->m_hSubstituteFont = CreateSubstituteFont(window);
-        if (dialog->m_hSubstituteFont)
-            EnumChildWindows(window, SetChildFont, reinterpret_cast<LPARAM>(dialog->m_hSubstituteFont));
+            dialog->m_substituteFont.Reset(CreateSubstituteFont(window));
+        if (dialog->m_substituteFont)
+            EnumChildWindows(window, SetChildFont, reinterpret_cast<LPARAM>(dialog->m_substituteFont.Get()));
         if (dialog->m_bCentre)
             CentreOnScreen(window, positionFlags | dialog->m_uExtraPositionFlags);
         const INT_PTR result = dialog->DialogProc(window, message, wParam, lParam);
@@ -166,10 +162,7 @@ INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPAR
     if (message == WM_DESTROY) {
         if (!dialog)
             return 0;
-        if (dialog->m_hSubstituteFont) {
-            DeleteObject(dialog->m_hSubstituteFont);
-            dialog->m_hSubstituteFont = nullptr;
-        }
+        dialog->m_substituteFont.Reset();
         return dialog->DialogProc(window, message, wParam, lParam);
     }
     if (!dialog)

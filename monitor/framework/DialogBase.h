@@ -32,6 +32,7 @@
 //   GWLP_USERDATA; a control carries at most one wrapper.
 #include "DialogRun.h"
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 class CDialogBase : public CObjectBase
@@ -83,7 +84,7 @@ public:
     HINSTANCE GetTemplateModule() const { return m_hTemplateModule; }
     int GetTemplateId() const { return m_nTemplateId; }
     // Null before WM_INITDIALOG and after WM_DESTROY.
-    HFONT GetSubstituteFont() const { return m_hSubstituteFont; }
+    HFONT GetSubstituteFont() const { return m_substituteFont.Get(); }
 
     // Before DoModal: the module of the template (null: the resource
     // library) and the owner window (may be null).
@@ -134,7 +135,7 @@ protected:
     HINSTANCE m_hTemplateModule; // not owned
     HWND m_hOwner;               // not owned
     int m_nTemplateId;           // used as a 16-bit resource id
-    HFONT m_hSubstituteFont;     // owned, WM_INITDIALOG to WM_DESTROY
+    CGdiObject<HFONT> m_substituteFont; // WM_INITDIALOG to WM_DESTROY
     // Steps of WM_INITDIALOG that a derived constructor may leave out or
     // change: the settings dialogs and the wait dialog keep their template's
     // font, the wait dialog its template's place, and the settings dialogs

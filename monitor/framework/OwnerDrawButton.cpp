@@ -23,17 +23,13 @@ void FocusRectangle(HDC dc, const RECT& item)
 COwnerDrawButton::COwnerDrawButton()
     : m_nIconMargin(0), m_nIconHeight(0), m_nIconWidth(0), m_hIcon(nullptr), m_hAltIcon(nullptr), m_bBlinkPhase(0),
       m_uBlinkTimer(0), m_nWeight(0), m_nPointSize(9), m_strFaceName(L"MS Sans Serif"), m_hWnd(nullptr),
-      m_hFaceBrush(nullptr), m_hFont(nullptr), m_pfnPrevious(nullptr)
+      m_pfnPrevious(nullptr)
 {
 }
 
 COwnerDrawButton::~COwnerDrawButton()
 {
     UnsubclassControl(m_hWnd, ButtonProc, m_pfnPrevious);
-    if (m_hFaceBrush)
-        DeleteObject(m_hFaceBrush);
-    if (m_hFont)
-        DeleteObject(m_hFont);
 }
 
 void COwnerDrawButton::Attach(HWND control)
@@ -43,18 +39,16 @@ void COwnerDrawButton::Attach(HWND control)
 
 void COwnerDrawButton::SetFaceBrush(HBRUSH brush)
 {
-    if (m_hFaceBrush && m_hFaceBrush != brush)
-        DeleteObject(m_hFaceBrush);
-    m_hFaceBrush = brush;
+    m_faceBrush.Reset(brush);
 }
 
 int COwnerDrawButton::SetFont()
 {
     if (!m_hWnd)
         return 0;
-    if (!m_hFont)
-        m_hFont = CreateLabelFont(m_hWnd, m_nPointSize, m_nWeight, FALSE, m_strFaceName);
-    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
+    if (!m_font)
+        m_font.Reset(CreateLabelFont(m_hWnd, m_nPointSize, m_nWeight, FALSE, m_strFaceName));
+    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
     return 1;
 }
 
@@ -67,8 +61,8 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* item)
     const bool pressed = (item->itemState & ODS_SELECTED) != 0;
     const bool focused = (item->itemState & ODS_FOCUS) != 0;
 
-    CGdiObject<> ownFace(m_hFaceBrush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-    const HBRUSH face = m_hFaceBrush ? m_hFaceBrush : static_cast<HBRUSH>(ownFace.Get());
+    CGdiObject<> ownFace(m_faceBrush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+    const HBRUSH face = m_faceBrush ? m_faceBrush.Get() : static_cast<HBRUSH>(ownFace.Get());
     CGdiObject<> shadow(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
     CGdiObject<> highlight(CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT)));
     CGdiObject<> darkShadow(CreateSolidBrush(GetSysColor(COLOR_3DDKSHADOW)));
@@ -121,7 +115,7 @@ void COwnerDrawButton::DrawItem(const DRAWITEMSTRUCT* item)
                 text.left += 2;
                 text.top += 2;
             }
-            CScopedSelect selectFont(dc, m_hFont);
+            CScopedSelect selectFont(dc, m_font.Get());
             const COLORREF previousColor =
                 (item->itemState & ODS_DISABLED) ? SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT)) : CLR_INVALID;
             DrawTextW(dc, m_strText, m_strText.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);

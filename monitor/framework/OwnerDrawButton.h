@@ -4,6 +4,7 @@
 // attaches the control in OnAttach and calls DrawItem from its WM_DRAWITEM
 // handler.
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include <windows.h>
 
@@ -11,8 +12,8 @@ class COwnerDrawButton : public CObjectBase
 {
 public:
     COwnerDrawButton();
-    // Deletes the face brush and the font; gives the control its own
-    // procedure back when it still exists.
+    // Gives the control its own procedure back when it still exists; the
+    // face brush and the font go with the object.
     ~COwnerDrawButton() override;
     COwnerDrawButton(const COwnerDrawButton&) = delete;
     COwnerDrawButton& operator=(const COwnerDrawButton&) = delete;
@@ -30,7 +31,7 @@ public:
     // system's button face.
     void SetFaceBrush(HBRUSH brush);
     HWND GetHwnd() const { return m_hWnd; }
-    HFONT GetFont() const { return m_hFont; }
+    HFONT GetFont() const { return m_font.Get(); }
 
     int m_nIconMargin; // left of the icon and right of the text
     int m_nIconHeight;
@@ -48,7 +49,7 @@ private:
     static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND m_hWnd;         // not owned
-    HBRUSH m_hFaceBrush; // owned
-    HFONT m_hFont;       // owned
+    CGdiObject<HBRUSH> m_faceBrush;
+    CGdiObject<HFONT> m_font;
     WNDPROC m_pfnPrevious;
 };

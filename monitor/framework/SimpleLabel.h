@@ -2,14 +2,15 @@
 // A static text in a font of its own: 10 points, "MS Sans Serif", heavy when
 // bold.
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 class CSimpleLabel : public CObjectBase
 {
 public:
     CSimpleLabel() = default;
-    // Deletes the font.
-    ~CSimpleLabel() override;
+    // The font goes with the object.
+    ~CSimpleLabel() override = default;
     CSimpleLabel(const CSimpleLabel&) = delete;
     CSimpleLabel& operator=(const CSimpleLabel&) = delete;
 
@@ -23,10 +24,10 @@ public:
     // control, else 1.
     int SetFont();
     // Null until SetFont made it.
-    HFONT GetFont() const { return m_hFont; }
+    HFONT GetFont() const { return m_font.Get(); }
 
 private:
     HWND m_hWnd = nullptr;   // the static, not owned
-    HFONT m_hFont = nullptr; // owned
+    CGdiObject<HFONT> m_font;
     int m_bBold = 0;
 };

@@ -2,6 +2,7 @@
 // A static text with a font and colours of its own. The owning dialog
 // answers WM_CTLCOLORSTATIC for the label's control with OnCtlColor.
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include <windows.h>
 
@@ -11,8 +12,8 @@ public:
     // 9 points, normal weight, "MS Sans Serif", not underlined; button text
     // on button face.
     CStaticLabel();
-    // Deletes the font and the back brush.
-    ~CStaticLabel() override;
+    // The font and the back brush go with the object.
+    ~CStaticLabel() override = default;
     CStaticLabel(const CStaticLabel&) = delete;
     CStaticLabel& operator=(const CStaticLabel&) = delete;
 
@@ -38,20 +39,20 @@ public:
     // back brush exists). Not owned by the caller.
     HBRUSH OnCtlColor(HDC dc) const;
 
-    HFONT GetFont() const { return m_hFont; }
+    HFONT GetFont() const { return m_font.Get(); }
     COLORREF GetTextColor() const { return m_crText; }
     COLORREF GetBackColor() const { return m_crBack; }
-    HBRUSH GetBackBrush() const { return m_hBackBrush; }
+    HBRUSH GetBackBrush() const { return m_backBrush.Get(); }
 
 private:
     HWND m_hWnd;   // the static, not owned
-    HFONT m_hFont; // owned
+    CGdiObject<HFONT> m_font;
     int m_nWeight;
     int m_nPointSize;
     COLORREF m_crText;
     COLORREF m_crBack;
     int m_nBackColorIndex; // system colour of the back while no back colour was set
-    HBRUSH m_hBackBrush;   // owned
+    CGdiObject<HBRUSH> m_backBrush;
     CWideString m_strFaceName;
     int m_bUnderline;
 };

@@ -75,14 +75,15 @@ protected:
     // in the error), written to the caller's trace after a run.
     int InitializeAndRun(CTraceScope& trace);
     // The first steps of Initialize: a printer name, the check's channel on
-    // it made (channel, of type Channel, with the further arguments) and the
-    // communication library enabled for it. 0, or the failure.
-    template <class Channel, class... Args>
-    static int MakeChannel(const CWideString& printer, Channel*& channel, Args... args)
+    // it made (into channel, an owning pointer such as CCmdChannelPtr, with
+    // the further arguments) and the communication library enabled for it.
+    // 0, or the failure.
+    template <class Owner, class... Args>
+    static int MakeChannel(const CWideString& printer, Owner& channel, Args... args)
     {
         if (printer.IsEmpty())
             return kChipCheckNoPrinter;
-        channel = new (std::nothrow) Channel(kQbNameKindPrinter, printer, args...);
+        channel.reset(new (std::nothrow) typename Owner::element_type(kQbNameKindPrinter, printer, args...));
         if (!channel)
             return kChipCheckNoChannelObject;
         return channel->IsEnabled() ? 0 : kChipCheckNoLibrary;

@@ -5,6 +5,7 @@
 #include "Utilities.h"
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,12 +28,6 @@ CGoTorvaUrl::CGoTorvaUrl(LPCWSTR printer)
     if (printer)
         m_strPrinter = printer;
     ReadModelAndDataFile();
-}
-
-CGoTorvaUrl::~CGoTorvaUrl()
-{
-    if (m_hUrl)
-        GlobalFree(m_hUrl);
 }
 
 bool CGoTorvaUrl::ReadModelAndDataFile()
@@ -76,12 +71,12 @@ int CGoTorvaUrl::GetGoTorvaUrl(LPWSTR out, LPCWSTR additional, int category, int
     if (!GetModulePath(path))
         return 1;
     trace.Write(L"csGoTorvaDll = %s\n", static_cast<LPCWSTR>(path));
-    const HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const CModuleHandle module(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module)
         return 1;
 
     int result = 1;
-    const auto getUrl = GetExportAs<PFN_GT_GetURLW>(module, "GT_GetURLW");
+    const auto getUrl = GetExportAs<PFN_GT_GetURLW>(module.Get(), "GT_GetURLW");
     LPWSTR text = nullptr;
     const int count = getUrl ? getUrl(category, m_strModelName, additional, &text) : 0;
     if (getUrl) {
@@ -90,19 +85,15 @@ int CGoTorvaUrl::GetGoTorvaUrl(LPWSTR out, LPCWSTR additional, int category, int
     }
     if (count > 0 && text) {
         const SIZE_T bytes = count <= (INT_MAX - 2) / 2 ? 2 * static_cast<SIZE_T>(count) + 2 : 0;
-        const HGLOBAL block = bytes ? GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes) : nullptr;
+        CGlobalMemory block(bytes ? GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes) : nullptr);
         if (!block) {
             trace.Write(L"GoTORVA Error = %d\n", static_cast<int>(GetLastError()));
         } else {
             // The characters only: the block's own zeros terminate the copy.
-            memcpy(block, text, bytes - sizeof(WCHAR));
-            if (m_hUrl)
-                GlobalFree(m_hUrl);
-            m_hUrl = block;
-        }
-        if (block) {
+            memcpy(block.Get(), text, bytes - sizeof(WCHAR));
+            m_url = std::move(block);
             if (out && *byteSize >= 0 && static_cast<SIZE_T>(*byteSize) >= bytes) {
-                memcpy(out, block, bytes);
+                memcpy(out, m_url.Get(), bytes);
                 result = 0;
             } else {
                 result = 2;
@@ -111,13 +102,15 @@ int CGoTorvaUrl::GetGoTorvaUrl(LPWSTR out, LPCWSTR additional, int category, int
             trace.Write(L"nSize = %d\n", *byteSize);
         }
     }
-    // A text handed back is released on every path, also with no address.
+    // A text handed back is released on every path, also with no address,
+    // and before the module that made it is freed: by the module's own
+    // function, else as the global memory it then is (the module's to
+    // choose, so a plain call rather than an owner).
     if (text) {
-        if (const auto freeText = GetExportAs<PFN_GT_freeW>(module, "GT_freeW"))
+        if (const auto freeText = GetExportAs<PFN_GT_freeW>(module.Get(), "GT_freeW"))
             freeText(text);
         else
             GlobalFree(text);
     }
-    FreeLibrary(module);
     return result;
 }

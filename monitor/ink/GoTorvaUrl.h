@@ -4,6 +4,7 @@
 // printer driver installs beside its data file and names there. The module is
 // loaded for one request only. Built on the stack for one request.
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 
 class CGoTorvaUrl : public CObjectBase
@@ -12,8 +13,7 @@ public:
     // Keeps the printer name and reads the model name and the driver data
     // file (left empty when they cannot be had).
     explicit CGoTorvaUrl(LPCWSTR printer);
-    // Frees the last address.
-    ~CGoTorvaUrl() override;
+    ~CGoTorvaUrl() override = default;
     CGoTorvaUrl(const CGoTorvaUrl&) = delete;
     CGoTorvaUrl& operator=(const CGoTorvaUrl&) = delete;
 
@@ -39,5 +39,5 @@ private:
     CWideString m_strPrinter;
     CWideString m_strModelName;
     CWideString m_strDataFile;
-    HGLOBAL m_hUrl = nullptr; // owned: the last address, UTF-16 with terminator
+    CGlobalMemory m_url; // the last address, UTF-16 with terminator
 };

@@ -96,10 +96,7 @@ CWideString DecodeZunaValue(LPCWSTR value)
 
 CInkInfoDlg::CInkInfoDlg() : CDialogBase(IDD_INK_INFO) {}
 
-CInkInfoDlg::~CInkInfoDlg()
-{
-    CloseCommandChannel();
-}
+CInkInfoDlg::~CInkInfoDlg() = default;
 
 INT_PTR CInkInfoDlg::DoModal(LPCWSTR dataFile, LPCWSTR printer, const WORD* inkCodes, int logoValue)
 {
@@ -179,7 +176,7 @@ BOOL CInkInfoDlg::OnInitDialog()
 
 bool CInkInfoDlg::StartRequests(CTraceScope& trace)
 {
-    m_pChannel = new (std::nothrow) CQbCmdChnl(kQbNameKindPrinter, m_strPrinter, kQbNetworkChannel);
+    m_pChannel.reset(new (std::nothrow) CQbCmdChnl(kQbNameKindPrinter, m_strPrinter, kQbNetworkChannel));
     if (!m_pChannel || !m_pChannel->IsEnabled())
         return false;
     trace.Write(L"Ok : 1\n");
@@ -217,7 +214,7 @@ bool CInkInfoDlg::StartRequests(CTraceScope& trace)
 
 void CInkInfoDlg::CloseCommandChannel()
 {
-    DeleteWorkerChannel(m_pChannel, &CQbCmdChnl::EndBlockingThread);
+    m_pChannel.reset();
 }
 
 void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)
@@ -231,8 +228,9 @@ void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)
     }
     if (m_nRequestState != 1)
         return;
-    CmdSendRevData record;
-    m_pChannel->GetReceiveData(&record);
+    CCmdRecordHolder received;
+    const CmdSendRevData& record = received.record;
+    m_pChannel->GetReceiveData(&received.record);
     m_pChannel->RemoveReceiveData();
     const int result = static_cast<int>(lParam);
     trace.Write(L"reply : %hs, result : %d\n", record.pReply ? reinterpret_cast<const char*>(record.pReply) : "NULL",
@@ -246,7 +244,6 @@ void CInkInfoDlg::OnQbSendRev(WPARAM wParam, LPARAM lParam)
         trace.Write(L"Analyze ZUNA reply result : %d\n", analyzed);
         CheckLOGOflagErr(analyzed <= 0 ? 0 : 1);
     }
-    FreeCmdSendRevData(&record);
     // A failed slot is shown as such and the next one is asked all the same.
     ++m_nCurrentSlot;
     if (m_nCurrentSlot >= kZunaSlotCount) {

@@ -14,10 +14,10 @@
 #include "ChipReplies.h"
 #include "CtrlWnd.h"
 #include "DialogBase.h"
+#include "QbCmdChnl.h"
 #include "WideString.h"
 #include "ZunaSlots.h"
 
-class CQbCmdChnl;
 class CTraceScope;
 
 // One cartridge entry of the model data file's section "ZUNA".
@@ -42,7 +42,7 @@ public:
     };
 
     CInkInfoDlg();
-    // Stops and deletes a channel still open.
+    // A channel still open is stopped and deleted with the object.
     ~CInkInfoDlg() override;
 
     using CDialogBase::DoModal;
@@ -103,15 +103,15 @@ private:
     void OnQbSendRev(WPARAM wParam, LPARAM lParam);
     // Opens the command channel and asks for slot 0; false on any failure.
     bool StartRequests(CTraceScope& trace);
-    // Ends the channel's worker, cancels a waiting receive, closes and
-    // deletes the channel.
+    // Cancels a waiting receive, ends the channel's worker, closes and
+    // deletes the channel (CCmdChannelPtr).
     void CloseCommandChannel();
     void SetRowText(int slot, int field, LPCWSTR text);
     void FillRowWithNone(int slot);
 
     CWideString m_strDataFile;
     CWideString m_strPrinter;
-    CQbCmdChnl* m_pChannel = nullptr; // owned: from OnInitDialog to the dialog's close
+    CCmdChannelPtr m_pChannel; // from OnInitDialog to the dialog's close
     int m_nRunning = 0;
     int m_nRequestState = 0; // 0 none, 1 a request is outstanding, 2 a reply was taken or all done
     int m_nCurrentSlot = 0;  // 0 to 3; 4 after the last

@@ -5,6 +5,7 @@
 #include "SettingsReaders.h"
 #include "TempFile.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 
 const wchar_t kInkMonitorLow[] = L"L";
@@ -49,11 +50,9 @@ CWideString ArgLine(LPCWSTR key, LPCWSTR value, LPCWSTR blank)
 bool PackagePopUpIsOpen(LPCWSTR printer, DWORD popupNumber)
 {
     const CWideString name = InkPackageMutexName(printer, popupNumber);
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
-    if (mutex) {
-        CloseHandle(mutex);
+    const CKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, name));
+    if (mutex)
         return true;
-    }
     // It exists, only not for us.
     return GetLastError() == ERROR_ACCESS_DENIED;
 }

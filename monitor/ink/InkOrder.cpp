@@ -10,6 +10,7 @@
 #include "SettingsReaders.h"
 #include "TempFile.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <cwchar>
 
@@ -222,11 +223,9 @@ int CInkOrder::CheckPopupState(LPCWSTR entryPath) const
         return 0;
     // Only looked at: creating it here would make an ink-order program that
     // starts its dialog now believe another one is open.
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
-    if (mutex) {
-        CloseHandle(mutex);
+    const CKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, name));
+    if (mutex)
         return 1;
-    }
     return GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;
 }
 

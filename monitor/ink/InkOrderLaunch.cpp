@@ -17,6 +17,7 @@
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include "Utilities.h"
 #include <vector>
 
@@ -43,23 +44,6 @@ bool IsGiven(LPCWSTR text)
 {
     return text && text[0];
 }
-
-// Closes the ordering mutex on every path.
-class CMutexHandle
-{
-public:
-    explicit CMutexHandle(HANDLE mutex) : m_hMutex(mutex) {}
-    ~CMutexHandle()
-    {
-        if (m_hMutex)
-            CloseHandle(m_hMutex);
-    }
-    CMutexHandle(const CMutexHandle&) = delete;
-    CMutexHandle& operator=(const CMutexHandle&) = delete;
-
-private:
-    HANDLE m_hMutex; // owned
-};
 
 // The path of the process's program; false when it cannot be read whole.
 bool OwnProgramPath(WCHAR (&path)[kPathChars])
@@ -178,12 +162,11 @@ EInkOrderLaunch CallInkOrder2(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPC
     // Made and tested in one step: of two programs starting together only
     // one shows the dialog.
     bool existed = false;
-    HANDLE mutex = CreateInstanceMutex(mutexName, &existed);
-    const CMutexHandle mutexHold(mutex);
+    const CKernelHandle mutex(CreateInstanceMutex(mutexName, &existed));
     if (!mutex)
         return kLaunchNoMutex;
     if (existed) {
-        trace.Write(L"hMutex = %#x\n", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(mutex)));
+        trace.Write(L"hMutex = %#x\n", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(mutex.Get())));
         return kLaunchAlreadyOpen;
     }
 

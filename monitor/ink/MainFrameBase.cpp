@@ -265,20 +265,14 @@ void CMainFrameBase::DrawItem(const DRAWITEMSTRUCT* item)
     const int y = (area.bottom - area.top - layout.nHeight) / 2;
     m_nPictureX = x < 0 ? 0 : x;
     m_nPictureY = y < 0 ? 0 : y;
-    HPALETTE palette = CreateDibPalette(layout);
-    HPALETTE previous = nullptr;
-    if (palette) {
-        previous = SelectPalette(item->hDC, palette, FALSE);
+    const CGdiObject<HPALETTE> palette(CreateDibPalette(layout));
+    const CScopedPalette selectPalette(item->hDC, palette.Get(), FALSE);
+    if (palette)
         RealizePalette(item->hDC);
-    }
     // An odd width is drawn without its last column.
     const int width = layout.nWidth & ~1;
     SetDIBitsToDevice(item->hDC, area.left + m_nPictureX, area.top + m_nPictureY, width, layout.nHeight, 0, 0, 0,
                       layout.nHeight, layout.pBits, layout.pInfo, DIB_RGB_COLORS);
-    if (palette) {
-        SelectPalette(item->hDC, previous, FALSE);
-        DeleteObject(palette);
-    }
 }
 
 void CMainFrameBase::OnPrintImage()
@@ -338,8 +332,9 @@ void CMainFrameBase::OnPrintImageType1_2(HWND dialog)
         trace.Write(L"Failed to get DEVMODE\n");
         return;
     }
-    HDC printer =
-        SystemCalls().pfnCreateDCW(nullptr, m_strPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devMode.data()));
+    const CMemoryDC printerDc(
+        SystemCalls().pfnCreateDCW(nullptr, m_strPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devMode.data())));
+    const HDC printer = printerDc.Get();
     if (!printer) {
         trace.Write(L"::CreateDC failed\n");
         return;
@@ -378,7 +373,6 @@ void CMainFrameBase::OnPrintImageType1_2(HWND dialog)
     trace.Write(L"EndPage : ret = %d, lasterror = %d\n", result, static_cast<int>(GetLastError()));
     result = EndDoc(printer);
     trace.Write(L"EndDoc : ret = %d, lasterror = %d\n", result, static_cast<int>(GetLastError()));
-    DeleteDC(printer);
 }
 
 } // namespace ink

@@ -14,6 +14,7 @@
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TraceScope.h"
+#include "UniqueHandle.h"
 #include <shlobj.h>
 
 namespace {
@@ -55,25 +56,6 @@ public:
 
 private:
     bool m_bOn;
-};
-
-// Closes the pop-up's mutex on every path.
-class CMutexHold
-{
-public:
-    explicit CMutexHold(HANDLE mutex) : m_hMutex(mutex) {}
-    ~CMutexHold()
-    {
-        if (m_hMutex) {
-            ReleaseMutex(m_hMutex);
-            CloseHandle(m_hMutex);
-        }
-    }
-    CMutexHold(const CMutexHold&) = delete;
-    CMutexHold& operator=(const CMutexHold&) = delete;
-
-private:
-    HANDLE m_hMutex;
 };
 
 CWideString ReadIni(LPCWSTR section, LPCWSTR key, LPCWSTR file)
@@ -267,10 +249,11 @@ int CallPackagePopUp(LPCWSTR printer, LPCWSTR driver, LPCWSTR port, LPCWSTR mode
             return 0;
     }
 
-    // One pop-up per printer and ink, in any process: created in one step.
+    // One pop-up per printer and ink, in any process: created in one step,
+    // its handle held until the pop-up has ended (the mutex is never waited
+    // for, so there is no ownership to give back).
     bool existed = false;
-    HANDLE mutex = CreateInstanceMutex(PackagePopUpMutexName(printer, inkNumber), &existed);
-    const CMutexHold mutexHold(mutex);
+    const CKernelHandle mutex(CreateInstanceMutex(PackagePopUpMutexName(printer, inkNumber), &existed));
     if (!mutex) {
         trace.Write(L"CreateMutex failed !!\n");
         return 0;

@@ -20,19 +20,14 @@ constexpr int kNeedleWidth = 4;
 
 CRemainInkWnd::CRemainInkWnd() = default;
 
-CRemainInkWnd::~CRemainInkWnd()
-{
-    if (m_hWnd && IsWindow(m_hWnd))
-        DestroyWindow(m_hWnd);
-    m_hWnd = nullptr;
-}
+CRemainInkWnd::~CRemainInkWnd() = default;
 
 BOOL CRemainInkWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent, UINT id)
 {
-    m_hWnd = CreateWindowExW(0, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                             rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                             m_hModule, nullptr);
-    if (!m_hWnd)
+    m_window.Reset(CreateWindowExW(0, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                                   rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                   m_hModule, nullptr));
+    if (!m_window)
         return FALSE;
     m_hParent = parent;
     m_nId = id;
@@ -56,9 +51,8 @@ CSectorGraph::~CSectorGraph()
     if (g_pCurrentGauge == this)
         g_pCurrentGauge = nullptr;
     m_lock.Delete();
-    if (m_hWnd && IsWindow(m_hWnd))
-        DestroyWindow(m_hWnd);
-    m_hWnd = nullptr;
+    // The window before its class: a class with windows is not removed.
+    m_window.Reset();
     if (m_bRegistered)
         UnregisterClassW(kClassName, m_hModule);
 }
@@ -110,11 +104,11 @@ bool CSectorGraph::Attach(HWND dialog, int controlId, HINSTANCE module)
         m_nId = 0;
         return false;
     }
-    GetClientRect(m_hWnd, &m_rcClient);
-    GetWindowRect(m_hWnd, &m_rcWindow);
+    GetClientRect(m_window.Get(), &m_rcClient);
+    GetWindowRect(m_window.Get(), &m_rcWindow);
     UpdateGeometry();
     g_pCurrentGauge = this;
-    ShowWindow(m_hWnd, SW_SHOW);
+    ShowWindow(m_window.Get(), SW_SHOW);
     return true;
 }
 
@@ -174,8 +168,8 @@ void CSectorGraph::UpdateGeometry()
     m_lock.Lock();
     m_geometry = ComputeGeometry(m_rcClient, m_nLevel);
     m_lock.Unlock();
-    if (m_hWnd)
-        InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (m_window)
+        InvalidateRect(m_window.Get(), nullptr, TRUE);
 }
 
 void CSectorGraph::Paint(HDC dc)
@@ -184,7 +178,7 @@ void CSectorGraph::Paint(HDC dc)
     const SectorGeometry geometry = m_geometry;
     m_lock.Unlock();
     RECT client = {};
-    GetClientRect(m_hWnd, &client);
+    GetClientRect(m_window.Get(), &client);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     {
         CGdiObject<> pen(CreatePen(PS_SOLID, 1, kOutlineColor));
@@ -223,7 +217,7 @@ LRESULT CALLBACK CSectorGraph::WindowProc(HWND window, UINT message, WPARAM wPar
         // gauge's: otherwise the system would ask again and again.
         CScopedPaint paint(window);
         CSectorGraph* gauge = g_pCurrentGauge;
-        if (paint.Get() && gauge && gauge->m_hWnd == window)
+        if (paint.Get() && gauge && gauge->m_window.Get() == window)
             gauge->Paint(paint.Get());
         return 0;
     }

@@ -12,6 +12,7 @@
 // drawing, so it never receives paint messages without end.
 #include "CritSecLock.h"
 #include "ObjectBase.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // The window base of the gauge: a child window of a class of its own.
@@ -19,14 +20,15 @@ class CRemainInkWnd : public CObjectBase
 {
 public:
     CRemainInkWnd();
-    // Destroys a window still there.
+    // The window goes with the object when it is still there.
     ~CRemainInkWnd() override;
     CRemainInkWnd(const CRemainInkWnd&) = delete;
     CRemainInkWnd& operator=(const CRemainInkWnd&) = delete;
 
     // CreateWindowExW of a child with that class, name, style, rectangle
-    // (parent client coordinates), parent and id, in the object's module.
-    // False, keeping no window, when it cannot be made.
+    // (parent client coordinates), parent and id, in the object's module,
+    // in place of a window made before. False, keeping no window, when it
+    // cannot be made.
     virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent, UINT id);
     // Registers the window class in the object's module; the base registers
     // nothing.
@@ -34,7 +36,7 @@ public:
     // Called when nothing else handles a request; does nothing.
     virtual void OnDefault();
 
-    HWND GetHwnd() const { return m_hWnd; }
+    HWND GetHwnd() const { return m_window.Get(); }
     HWND GetParent() const { return m_hParent; }
     UINT GetControlId() const { return m_nId; }
     HINSTANCE GetModule() const { return m_hModule; }
@@ -43,7 +45,7 @@ public:
     const RECT& GetWindowRectangle() const { return m_rcWindow; }
 
 protected:
-    HWND m_hWnd = nullptr;    // owned: destroyed with the object when still there
+    CWindowHandle m_window;
     HWND m_hParent = nullptr; // not owned
     UINT m_nId = 0;
     HINSTANCE m_hModule = nullptr; // module of the class, not owned
@@ -67,8 +69,9 @@ class CSectorGraph : public CRemainInkWnd
 {
 public:
     CSectorGraph();
-    // Deletes the critical section, destroys the window and removes the
-    // window class from its module.
+    // Deletes the critical section, destroys the window and then removes
+    // the window class from its module (the system keeps a class that still
+    // has windows).
     ~CSectorGraph() override;
 
     BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent, UINT id) override;

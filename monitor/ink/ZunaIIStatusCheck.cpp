@@ -16,15 +16,7 @@ ZunaIIStatusCheck::ZunaIIStatusCheck(LPCWSTR dataFile)
         m_strDataFile = dataFile;
 }
 
-ZunaIIStatusCheck::~ZunaIIStatusCheck()
-{
-    DeleteChannel();
-}
-
-void ZunaIIStatusCheck::DeleteChannel()
-{
-    DeleteWorkerChannel(m_pChannel, &CQbCmdChnl::EndBlockingThread);
-}
+ZunaIIStatusCheck::~ZunaIIStatusCheck() = default;
 
 int ZunaIIStatusCheck::CheckComInkStatus(LPCWSTR printer, int useRc, int allowMissingRc)
 {
@@ -36,7 +28,7 @@ int ZunaIIStatusCheck::CheckComInkStatus(LPCWSTR printer, int useRc, int allowMi
     m_nRequestState = 0;
     m_nRcCode = -1;
     m_nSlotMask = -1;
-    DeleteChannel();
+    m_pChannel.reset();
     const int status = m_statusCheck.CheckPrnStatus(m_strPrinter, useRc);
     if (status != 0) {
         trace.Write(L"status check : %d\n", status);
@@ -175,15 +167,15 @@ void ZunaIIStatusCheck::OnResultCmdSendRev(WPARAM wParam, LPARAM lParam)
     if (m_nRequestState != 1)
         return;
 
-    CmdSendRevData record;
-    m_pChannel->GetReceiveData(&record);
+    CCmdRecordHolder received;
+    const CmdSendRevData& record = received.record;
+    m_pChannel->GetReceiveData(&received.record);
     trace.Write(L"reply : %hs, length : %d\n", record.pReply ? reinterpret_cast<const char*>(record.pReply) : "NULL",
                 record.nReplyLength);
     const int analyzed =
         CInkInfoDlg::AnalyzeInfomationData(record.pReply, record.nReplyLength, m_chips, m_nCurrentSlot);
     m_replyResults[m_nCurrentSlot] = analyzed;
     m_pChannel->RemoveReceiveData();
-    FreeCmdSendRevData(&record);
 
     if (analyzed == -1 && m_pChannel->IsNetworkChannel() && m_pChannel->GetPrintServerType() == 1) {
         if (m_nRequestCount >= kZunaTunnelRequests) {

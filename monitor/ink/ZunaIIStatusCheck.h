@@ -7,9 +7,8 @@
 // never flagged. Built on the caller's stack, run once with
 // CheckComInkStatus, read and destroyed.
 #include "InkInfoDlg.h"
+#include "QbCmdChnl.h"
 #include "ZunaStatusCheck.h"
-
-class CQbCmdChnl;
 
 // The SNMP tunnel's wait before a chip-data request is sent again.
 constexpr DWORD kZunaRetryWaitMs = 1500;
@@ -60,7 +59,6 @@ private:
     // error kChipCheckNoSlot set and the check ended) when none is left.
     bool RequestNextSlot();
     void CheckLOGOstringErr();
-    void DeleteChannel();
 
     ZunaStatusCheck m_statusCheck;
     CWideString m_strDataFile;
@@ -68,7 +66,9 @@ private:
     int m_nAllowMissingRc = 0;
     int m_nRequestState = 0; // 0 none sent, 1 requests under way, 2 all replies taken
     CWideString m_strPrinter;
-    CQbCmdChnl* m_pChannel = nullptr; // owned
+    // Declared after the status check: the command channel is ended and
+    // closed first.
+    CCmdChannelPtr m_pChannel;
     int m_nRcCode = -1;
     int m_nCurrentSlot = 0;
     int m_nSlotMask = -1; // slots still to be asked

@@ -5,17 +5,7 @@
 
 ZunaStatusCheck::ZunaStatusCheck() = default;
 
-ZunaStatusCheck::~ZunaStatusCheck()
-{
-    delete m_pStatus;
-    m_pStatus = nullptr;
-    DeleteChannel();
-}
-
-void ZunaStatusCheck::DeleteChannel()
-{
-    DeleteWorkerChannel(m_pChannel, &CQbStatChannel::EndStatusThread);
-}
+ZunaStatusCheck::~ZunaStatusCheck() = default;
 
 int ZunaStatusCheck::GetRCCode() const
 {
@@ -48,9 +38,8 @@ int ZunaStatusCheck::CheckPrnStatus(LPCWSTR printer, int useRc)
     m_nState = 0;
     for (int& flag : m_flags)
         flag = 0;
-    delete m_pStatus;
-    m_pStatus = nullptr;
-    DeleteChannel();
+    m_pStatus.reset();
+    m_pChannel.reset();
     return InitializeAndRun(trace);
 }
 
@@ -136,7 +125,7 @@ void ZunaStatusCheck::OnResultQBStatus(int result)
     const bool selected = m_pChannel->IsSelected();
     const DWORD channel = selected ? m_pChannel->SelectedEntry().dwChannel : 0;
     const BOOL network = selected && (m_pChannel->SelectedEntry().wMode & kQbModeNetwork) ? TRUE : FALSE;
-    m_pStatus = m_decoder.CreateStatusObject(channel, reply, length, 0, network, 0);
+    m_pStatus.reset(m_decoder.CreateStatusObject(channel, reply, length, 0, network, 0));
     if (!m_pStatus) {
         m_nError = kChipCheckNoStatus;
         End();

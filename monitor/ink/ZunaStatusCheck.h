@@ -6,18 +6,18 @@
 // itself (1 = the slot's cartridge failed the logo check). Built on the
 // caller's stack, run once with CheckPrnStatus, read and destroyed.
 #include "ChipCheckDlgBase.h"
+#include "QbStatChannel.h"
 #include "StatusInfo.h"
 #include "WideString.h"
 #include "ZunaSlots.h"
-
-class CQbStatChannel;
+#include <memory>
 
 class ZunaStatusCheck : public CChipCheckDlgBase
 {
 public:
     ZunaStatusCheck();
-    // Deletes the status object; cancels a waiting receive, ends the worker
-    // and closes the status channel.
+    // Cancels a waiting receive, ends the worker and closes the status
+    // channel (CStatChannelPtr); the status object goes too.
     ~ZunaStatusCheck() override;
 
     // Runs the check: 0 success, else kChipCheckNoPrinter,
@@ -30,7 +30,7 @@ public:
     int GetRCCode() const;
     int GetLogoResult() const;
     // The decoded status; null until one was made.
-    const CPrinterStatus* GetStatusObject() const { return m_pStatus; }
+    const CPrinterStatus* GetStatusObject() const { return m_pStatus.get(); }
     // The per-slot flags of the run (all 0 unless the use-RC flag computed them).
     const int* GetFlags() const { return m_flags; }
 
@@ -50,13 +50,12 @@ private:
     int Initialize() override;
     void OnResultQBStChannel();
     void OnResultQBStatus(int result);
-    void DeleteChannel();
 
     int m_nUseRc = 0;
     int m_nState = 0; // 0 waiting for the status, 2 a status was taken
     CStatusInfo m_decoder;
-    CPrinterStatus* m_pStatus = nullptr; // owned
+    std::unique_ptr<CPrinterStatus> m_pStatus;
     CWideString m_strPrinter;
-    CQbStatChannel* m_pChannel = nullptr; // owned
+    CStatChannelPtr m_pChannel;
     int m_flags[kZunaSlotCount] = {};
 };

@@ -1,6 +1,8 @@
 #include "ZunaWarnDlg.h"
 #include "DefaultModules.h"
 #include "DriverFiles.h"
+#include "GdiScope.h"
+#include "IconPlacement.h"
 #include "InkNameInfo.h"
 #include "InstallScript.h"
 #include "MonitorGlobals.h"
@@ -95,11 +97,7 @@ CZunaFY06WrDlg::CZunaFY06WrDlg(int variant)
 {
 }
 
-CZunaFY06WrDlg::~CZunaFY06WrDlg()
-{
-    if (m_hBackBrush)
-        DeleteObject(m_hBackBrush);
-}
+CZunaFY06WrDlg::~CZunaFY06WrDlg() = default;
 
 CWideString CZunaFY06WrDlg::ScopeName(LPCWSTR operation) const
 {
@@ -272,9 +270,7 @@ void CZunaFY06WrDlg::SetControlAttributes()
         labels[count++] = &m_texts[text];
     if (LoadNumber(block + kBackColor, 16, &number)) {
         const COLORREF color = number & 0xFFFFFF;
-        if (m_hBackBrush)
-            DeleteObject(m_hBackBrush);
-        m_hBackBrush = CreateSolidBrush(color);
+        m_backBrush.Reset(CreateSolidBrush(color));
         for (int i = 0; i < count; ++i)
             labels[i]->SetBackColor(GetRValue(color), GetGValue(color), GetBValue(color));
         trace.Write(L"background %06x\n", static_cast<unsigned>(color));
@@ -326,17 +322,9 @@ CStaticLabel* CZunaFY06WrDlg::LabelOf(HWND control)
 
 INT_PTR CZunaFY06WrDlg::OnPaint()
 {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(m_hWnd, &paint);
-    if (dc && m_nIconId && m_hIconModule) {
-        const HICON icon = static_cast<HICON>(LoadImageW(m_hIconModule, MAKEINTRESOURCEW(m_nIconId), IMAGE_ICON,
-                                                         m_nIconWidth, m_nIconHeight, LR_DEFAULTCOLOR));
-        if (icon) {
-            DrawIconEx(dc, m_nIconX, m_nIconY, icon, m_nIconWidth, m_nIconHeight, 0, nullptr, DI_NORMAL);
-            DestroyIcon(icon);
-        }
-    }
-    EndPaint(m_hWnd, &paint);
+    const CScopedPaint paint(m_hWnd);
+    if (paint.Get() && m_nIconId && m_hIconModule)
+        DrawIconResource(paint.Get(), m_hIconModule, m_nIconId, m_nIconX, m_nIconY, m_nIconWidth, m_nIconHeight);
     return TRUE;
 }
 
@@ -400,7 +388,7 @@ INT_PTR CZunaFY06WrDlg::OnCtlColorDlg(HDC, HWND dialog)
 {
     if (dialog != m_hWnd)
         return FALSE;
-    return reinterpret_cast<INT_PTR>(m_bAttributesApplied && m_hBackBrush ? m_hBackBrush
+    return reinterpret_cast<INT_PTR>(m_bAttributesApplied && m_backBrush ? m_backBrush.Get()
                                                                           : GetSysColorBrush(COLOR_BTNFACE));
 }
 

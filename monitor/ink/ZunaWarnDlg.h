@@ -23,6 +23,7 @@
 #include "DialogBase.h"
 #include "StaticLabel.h"
 #include "CtrlWnd.h"
+#include "UniqueHandle.h"
 #include "WideString.h"
 #include "ZunaSlots.h"
 
@@ -51,7 +52,6 @@ class CZunaFY06WrDlg : public CDialogBase
 public:
     // variant: 0 to 3 (any other value: 0).
     explicit CZunaFY06WrDlg(int variant = 0);
-    // Deletes the background brush.
     ~CZunaFY06WrDlg() override;
 
     // Before DoModal. notify: gets a re-posted WM_PROGRESSIF_WAIT; helpFlag 1
@@ -130,7 +130,7 @@ private:
     CWideString m_strTexts[kMaxTextLabels];
     int m_bAttributesApplied = 0;
     CWideString m_strHelpFile;
-    HBRUSH m_hBackBrush = nullptr; // owned
+    CGdiObject<HBRUSH> m_backBrush;
     int m_nIconId = 0;
     int m_nIconX = 10, m_nIconY = 10, m_nIconWidth = 32, m_nIconHeight = 32;
     HMODULE m_hIconModule = nullptr; // not owned

@@ -205,4 +205,35 @@ TEST(UniqueHandleTest, GlobalMemoryFreed)
     EXPECT_EQ(static_cast<UINT>(GMEM_INVALID_HANDLE), GlobalFlags(block));
 }
 
+TEST(UniqueHandleTest, WindowDestroyedWithItsOwner)
+{
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, parent);
+    CWindowHandle parentOwner(parent);
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, child);
+    {
+        CWindowHandle owner(child);
+        EXPECT_TRUE(IsWindow(owner.Get()));
+    }
+    EXPECT_FALSE(IsWindow(child)) << "the destructor destroys the window";
+    EXPECT_TRUE(IsWindow(parent));
+
+    HWND kept = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, kept);
+    {
+        CWindowHandle owner(kept);
+        EXPECT_EQ(kept, owner.Release());
+    }
+    EXPECT_TRUE(IsWindow(kept)) << "a window handed over is not destroyed";
+
+    // A child gone with its parent leaves its owner quietly.
+    CWindowHandle keptOwner(kept);
+    parentOwner.Reset();
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(kept)) << "the child went with its parent";
+    keptOwner.Reset();
+    EXPECT_FALSE(keptOwner.IsValid());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "InkMeter.h"
 #include "TraceScope.h"
 #include "TrackBar.h"
+#include "UniqueHandle.h"
 #include <vector>
 
 const char kInkMeterClassName[] = "TVInkMeterLIB";
@@ -190,13 +191,13 @@ int ControlClassRegistrations(HINSTANCE module)
 
 void* CreateControlState(HWND window, SIZE_T size)
 {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    void* state = block ? GlobalLock(block) : nullptr;
-    if (!state) {
-        if (block)
-            GlobalFree(block);
+    CGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
+    void* state = block ? GlobalLock(block.Get()) : nullptr;
+    if (!state)
         return nullptr;
-    }
+    // From here the window's extra bytes hold the block (locked) until
+    // DestroyControlState.
+    block.Release();
     SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state));
     return state;
 }
@@ -212,11 +213,9 @@ void DestroyControlState(HWND window)
     if (!state)
         return;
     SetWindowLongPtrA(window, 0, 0);
-    HGLOBAL block = GlobalHandle(state);
-    if (block) {
-        GlobalUnlock(block);
-        GlobalFree(block);
-    }
+    const CGlobalMemory block(GlobalHandle(state));
+    if (block)
+        GlobalUnlock(block.Get());
 }
 
 void InvalidateParentArea(HWND window, const RECT* part)

@@ -1,6 +1,7 @@
 #include "InkMeter.h"
 #include "ControlLibrary.h"
 #include "InkMeterPaint.h"
+#include "UniqueHandle.h"
 #include <cstring>
 
 namespace {
@@ -417,8 +418,9 @@ LRESULT CALLBACK InkMeterWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     case WM_DESTROY:
         if (state) {
-            if (state->hPalette)
-                DeleteObject(state->hPalette);
+            // The state block is zero-filled memory, never constructed: its
+            // palette is a plain handle, taken over here and deleted with it.
+            const CGdiObject<HPALETTE> palette(state->hPalette);
             DestroyControlState(window);
         }
         return 0;

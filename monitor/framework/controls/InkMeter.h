@@ -45,7 +45,7 @@ struct InkMeterState
     int bAnchor;         // 1: scaled tank at the bottom of its rectangle
     int nMarkKind;       // 0 warning, else error (styles 18, 19, 20, 25)
     int bMark;           // mark drawn in styles 18, 19, 20, 25
-    HPALETTE hPalette;   // 64-step grey palette, owned
+    HPALETTE hPalette;   // 64-step grey palette, made at WM_CREATE, deleted at WM_DESTROY
     COLORREF crBack;     // background and, unless opaque, the key
     int bOpaque;         // 1: background painted; 0: transparent over the parent
     int bAlternateBlack; // style 27

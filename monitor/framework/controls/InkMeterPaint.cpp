@@ -105,14 +105,12 @@ void FillFront(HDC dc, const InkMeterState& state, const InkTankLayout& tank, in
         FillSolid(dc, empty, kWhite);
     if (ramp && tank.nBody > 0) {
         // One-pixel lines from the bottom up, white to silver.
-        const HPALETTE previous = state.hPalette ? SelectPalette(dc, state.hPalette, TRUE) : nullptr;
+        const CScopedPalette selectPalette(dc, state.hPalette, TRUE);
         for (int y = body.bottom - 1; y >= inkY; --y) {
             const int i = body.bottom - 1 - y;
             const BYTE grey = static_cast<BYTE>((255 - MulDiv(i, 63, tank.nBody)) & 0xFF);
             FillSolid(dc, RECT{left, y, right, y + 1}, PALETTERGB(grey, grey, grey));
         }
-        if (previous)
-            SelectPalette(dc, previous, TRUE);
     } else {
         FillSolid(dc, filled, ink);
     }
@@ -247,28 +245,18 @@ InkMarkInput InkMeterMarkInput(const InkMeterState& state, const InkTankLayout& 
     return input;
 }
 
-CInkMarkBitmaps::CInkMarkBitmaps(const InkMeterState& state, int markId) : m_ahPicture(), m_ahMask(), m_anSize()
+CInkMarkBitmaps::CInkMarkBitmaps(const InkMeterState& state, int markId) : m_anSize()
 {
     HMODULE module = reinterpret_cast<HMODULE>(static_cast<ULONG_PTR>(state.hModule));
     if (!module || !markId)
         return;
     for (int i = 0; i < kInkMarkSizes; ++i) {
         const int id = markId + 4 * i;
-        m_ahPicture[i] = LoadBitmapA(module, MAKEINTRESOURCEA(id));
-        m_ahMask[i] = LoadBitmapA(module, MAKEINTRESOURCEA(id + 2));
+        m_pictures[i].Reset(LoadBitmapA(module, MAKEINTRESOURCEA(id)));
+        m_masks[i].Reset(LoadBitmapA(module, MAKEINTRESOURCEA(id + 2)));
         BITMAP info = {};
-        if (m_ahPicture[i] && m_ahMask[i] && GetObjectA(m_ahPicture[i], sizeof(info), &info))
+        if (m_pictures[i] && m_masks[i] && GetObjectA(m_pictures[i].Get(), sizeof(info), &info))
             m_anSize[i] = info.bmWidth;
-    }
-}
-
-CInkMarkBitmaps::~CInkMarkBitmaps()
-{
-    for (int i = 0; i < kInkMarkSizes; ++i) {
-        if (m_ahPicture[i])
-            DeleteObject(m_ahPicture[i]);
-        if (m_ahMask[i])
-            DeleteObject(m_ahMask[i]);
     }
 }
 
@@ -284,11 +272,11 @@ void CInkMarkBitmaps::Draw(HDC dc, int size, int x, int y) const
         const COLORREF oldText = SetTextColor(dc, kBlack);
         const COLORREF oldBack = SetBkColor(dc, kWhite);
         {
-            CScopedSelect select(source.Get(), m_ahMask[i]);
+            CScopedSelect select(source.Get(), m_masks[i].Get());
             BitBlt(dc, x, y, size, size, source.Get(), 0, 0, MERGEPAINT);
         }
         {
-            CScopedSelect select(source.Get(), m_ahPicture[i]);
+            CScopedSelect select(source.Get(), m_pictures[i].Get());
             BitBlt(dc, x, y, size, size, source.Get(), 0, 0, SRCAND);
         }
         SetTextColor(dc, oldText);
@@ -414,12 +402,10 @@ void InkMeterPaint(HWND window, InkMeterState& state)
         break;
     }
 
-    const HPALETTE previous = state.hPalette ? SelectPalette(dc, state.hPalette, TRUE) : nullptr;
+    const CScopedPalette selectPalette(dc, state.hPalette, TRUE);
     RealizePalette(dc);
     if (state.bOpaque)
         BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     else
         CopyKeyed(dc, memory, width, height);
-    if (previous)
-        SelectPalette(dc, previous, TRUE);
 }

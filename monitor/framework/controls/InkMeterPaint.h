@@ -4,6 +4,7 @@
 // one step (transparently over the parent unless opaque).
 #include "InkMeter.h"
 #include "InkMeterLayout.h"
+#include "UniqueHandle.h"
 #include <windows.h>
 
 // WM_PAINT.
@@ -20,7 +21,6 @@ class CInkMarkBitmaps
 {
 public:
     CInkMarkBitmaps(const InkMeterState& state, int markId);
-    ~CInkMarkBitmaps();
     CInkMarkBitmaps(const CInkMarkBitmaps&) = delete;
     CInkMarkBitmaps& operator=(const CInkMarkBitmaps&) = delete;
 
@@ -30,8 +30,8 @@ public:
     void Draw(HDC dc, int size, int x, int y) const;
 
 private:
-    HBITMAP m_ahPicture[kInkMarkSizes]; // owned
-    HBITMAP m_ahMask[kInkMarkSizes];    // owned
+    CGdiObject<HBITMAP> m_pictures[kInkMarkSizes];
+    CGdiObject<HBITMAP> m_masks[kInkMarkSizes];
     int m_anSize[kInkMarkSizes];
 };
 

@@ -1,5 +1,4 @@
 #include "PaintTools.h"
-#include "GdiScope.h"
 
 namespace {
 
@@ -8,23 +7,15 @@ class CDcColors
 {
 public:
     CDcColors(HDC dc, COLORREF pen, COLORREF brush)
-        : m_dc(dc), m_pen(SelectObject(dc, GetStockObject(DC_PEN))), m_brush(SelectObject(dc, GetStockObject(DC_BRUSH)))
+        : m_pen(dc, GetStockObject(DC_PEN)), m_brush(dc, GetStockObject(DC_BRUSH))
     {
         SetDCPenColor(dc, pen);
         SetDCBrushColor(dc, brush);
     }
-    ~CDcColors()
-    {
-        SelectObject(m_dc, m_pen);
-        SelectObject(m_dc, m_brush);
-    }
-    CDcColors(const CDcColors&) = delete;
-    CDcColors& operator=(const CDcColors&) = delete;
 
 private:
-    HDC m_dc;
-    HGDIOBJ m_pen;
-    HGDIOBJ m_brush;
+    CScopedSelect m_pen;
+    CScopedSelect m_brush;
 };
 
 } // namespace
@@ -81,20 +72,8 @@ void FillChecker(HDC dc, const RECT& rect, COLORREF foreground, COLORREF backgro
 }
 
 CMemoryCanvas::CMemoryCanvas(HDC compatible, int width, int height)
-    : m_dc(CreateCompatibleDC(compatible)),
+    : m_dc(compatible),
       m_bitmap(width > 0 && height > 0 ? CreateCompatibleBitmap(compatible, width, height) : nullptr),
-      m_previous(nullptr), m_width(width), m_height(height)
+      m_select(m_dc.Get(), m_bitmap.Get()), m_width(width), m_height(height)
 {
-    if (m_dc && m_bitmap)
-        m_previous = SelectObject(m_dc, m_bitmap);
-}
-
-CMemoryCanvas::~CMemoryCanvas()
-{
-    if (m_dc && m_previous)
-        SelectObject(m_dc, m_previous);
-    if (m_bitmap)
-        DeleteObject(m_bitmap);
-    if (m_dc)
-        DeleteDC(m_dc);
 }

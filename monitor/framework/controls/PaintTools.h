@@ -2,6 +2,7 @@
 // Drawing steps shared by the ink meter and the track bar. Each draws with
 // the context's DC pen and DC brush (set per step to the colour given) and
 // puts the previous pen and brush back.
+#include "GdiScope.h"
 #include <windows.h>
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);
@@ -23,18 +24,19 @@ class CMemoryCanvas
 {
 public:
     CMemoryCanvas(HDC compatible, int width, int height);
-    ~CMemoryCanvas();
     CMemoryCanvas(const CMemoryCanvas&) = delete;
     CMemoryCanvas& operator=(const CMemoryCanvas&) = delete;
 
-    HDC Get() const { return m_bitmap ? m_dc : nullptr; }
+    HDC Get() const { return m_bitmap ? m_dc.Get() : nullptr; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
 private:
-    HDC m_dc;         // owned
-    HBITMAP m_bitmap; // owned
-    HGDIOBJ m_previous;
+    // In this order: the bitmap is selected out before it is deleted, and
+    // the context goes last.
+    CScopedMemoryDC m_dc;
+    CGdiObject<HBITMAP> m_bitmap;
+    CScopedSelect m_select;
     int m_width;
     int m_height;
 };

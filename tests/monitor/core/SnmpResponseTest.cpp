@@ -207,7 +207,7 @@ bool InsideOf(const BerElement& e, const BYTE* begin, const BYTE* end, int depth
         e.pValue + e.nValueSize > e.pRaw + e.nRawSize)
         return false;
     int count = 0;
-    for (const BerElement* c = e.pFirstChild; c; c = c->pNext, ++count)
+    for (const BerElement* c = e.pFirstChild.get(); c; c = c->pNext.get(), ++count)
         if (!InsideOf(*c, e.pValue, e.pValue + e.nValueSize, depth + 1))
             return false;
     return count == e.nChildren;

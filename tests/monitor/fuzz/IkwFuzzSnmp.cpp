@@ -18,7 +18,7 @@ void Walk(const BerElement& element, const BYTE* begin, const BYTE* end, int dep
     for (int i = 0; i < element.nRawSize; ++i)
         g_sink = element.pRaw[i];
     int children = 0;
-    for (const BerElement* child = element.pFirstChild; child; child = child->pNext, ++children)
+    for (const BerElement* child = element.pFirstChild.get(); child; child = child->pNext.get(), ++children)
         Walk(*child, element.pValue, element.pValue + element.nValueSize, depth + 1);
     if (children != element.nChildren)
         std::abort();
