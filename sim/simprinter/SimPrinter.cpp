@@ -104,13 +104,21 @@ bool WriteText(const std::wstring& path, const std::string& text)
 // The driver's three text files. Lines end in CR LF, as an installer's do.
 std::string DriverDataFile(const Names& names)
 {
-    return "; Driver data file: names the install script and the registry-access library.\r\n"
+    return "; Driver data file: names the install script and the registry-access library,\r\n"
+           "; and the cartridges' type texts shown under the ink meters.\r\n"
            "[User Mode Printer Driver Information]\r\n"
            "SADatI=" +
            names.file +
            ".INF\r\n"
            "TVAUDF0164=" +
-           names.file + "REG.DLL\r\n";
+           names.file +
+           "REG.DLL\r\n"
+           "\r\n"
+           "[InkInfo]\r\n"
+           "BK=S101\r\n"
+           "CY=S102\r\n"
+           "MA=S103\r\n"
+           "YE=S104\r\n";
 }
 
 std::string InstallScript(const Names& names)
