@@ -1,5 +1,6 @@
 #include "DriverRegMode.h"
 #include "RegModuleSet.h"
+#include "SrwExclusive.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ CRegModuleSet* Modules()
     return g_bHeapSet ? g_pHeapSet : &g_modules;
 }
 
-class CExclusive
-{
-public:
-    CExclusive() { AcquireSRWLockExclusive(&g_lock); }
-    ~CExclusive() { ReleaseSRWLockExclusive(&g_lock); }
-    CExclusive(const CExclusive&) = delete;
-    CExclusive& operator=(const CExclusive&) = delete;
-};
-
 // Under the lock: frees the library once nobody uses it.
 void ReleaseIfUnused()
 {
@@ -39,7 +31,7 @@ void ReleaseIfUnused()
 
 int EnableDriverRegModule(int type, LPCWSTR name)
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     if (g_enables > 0) {
         ++g_enables;
         return 1;
@@ -61,7 +53,7 @@ int EnableDriverRegModule(int type, LPCWSTR name)
 
 void DisableDriverRegModule()
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     if (g_enables == 0)
         return;
     --g_enables;
@@ -70,13 +62,13 @@ void DisableDriverRegModule()
 
 bool IsDriverRegModeOn()
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     return g_enables > 0;
 }
 
 bool AcquireDriverRegModule()
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     if (g_enables == 0)
         return false;
     ++g_holds;
@@ -85,7 +77,7 @@ bool AcquireDriverRegModule()
 
 void ReleaseDriverRegModule()
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     if (g_holds == 0)
         return;
     --g_holds;
@@ -94,14 +86,14 @@ void ReleaseDriverRegModule()
 
 void UseHeapRegModuleSet(CRegModuleSet* set)
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     g_bHeapSet = true;
     g_pHeapSet = set;
 }
 
 bool IsHeapRegModuleSetInUse()
 {
-    CExclusive lock;
+    const CSrwExclusive lock(g_lock);
     return g_bHeapSet;
 }
 

@@ -20,7 +20,7 @@ void CHandleHolder::Release()
 
 CMutexHolder::CMutexHolder()
 {
-    m_handle = CreateMutexW(nullptr, FALSE, nullptr);
+    m_handle.Reset(CreateMutexW(nullptr, FALSE, nullptr));
 }
 
 void CMutexHolder::Release()

@@ -24,19 +24,8 @@ public:
     HANDLE Get() const { return m_handle.Get(); }
 
 protected:
-    // A kernel handle owner that a derived lock assigns its handle to.
-    class CHeldHandle : public CKernelHandle
-    {
-    public:
-        // Closes what was held and holds handle.
-        CHeldHandle& operator=(HANDLE handle)
-        {
-            Reset(handle);
-            return *this;
-        }
-    };
-
-    CHeldHandle m_handle;
+    // A derived lock puts its handle here (Reset).
+    CKernelHandle m_handle;
 };
 
 // An unnamed mutex, not owned when created. Get() is null when it could not

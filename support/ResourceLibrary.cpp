@@ -1,6 +1,7 @@
 #include "ResourceLibrary.h"
 #include "DriverFiles.h"
 #include "SettingsReaders.h"
+#include "SrwExclusive.h"
 #include "TraceScope.h"
 #include "WideString.h"
 
@@ -10,15 +11,6 @@ namespace {
 // several threads (exports on their callers' threads, the tray's windows).
 SRWLOCK g_stackLock = SRWLOCK_INIT;
 CResourceLibrary* g_pNewest = nullptr; // top of the stack, not owned
-
-class CStackLock
-{
-public:
-    CStackLock() { AcquireSRWLockExclusive(&g_stackLock); }
-    ~CStackLock() { ReleaseSRWLockExclusive(&g_stackLock); }
-    CStackLock(const CStackLock&) = delete;
-    CStackLock& operator=(const CStackLock&) = delete;
-};
 
 typedef int (*LibraryPathReader)(LPWSTR out, LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer);
 
@@ -77,7 +69,7 @@ void CResourceLibrary::UseForStrings()
 {
     if (!m_module || m_servesStrings)
         return;
-    CStackLock lock;
+    const CSrwExclusive lock(g_stackLock);
     m_previousDefault = g_hStringModule;
     m_pOlder = g_pNewest;
     m_pNewer = nullptr;
@@ -92,7 +84,7 @@ void CResourceLibrary::WithdrawFromStrings()
 {
     if (!m_servesStrings)
         return;
-    CStackLock lock;
+    const CSrwExclusive lock(g_stackLock);
     if (m_pNewer) {
         // A newer library is the default now; when it goes, the default must
         // fall back past this one, which will be gone.

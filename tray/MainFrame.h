@@ -60,8 +60,8 @@ public:
     CExMenuItem() = default;
     virtual ~CExMenuItem() = default;
 
-    int m_nId = 0;               // command id
-    HBITMAP m_hBitmap = nullptr; // held (and deleted) by the frame's m_exBitmaps
+    int m_nId = 0;                 // command id
+    CGdiObject<HBITMAP> m_hBitmap; // the item's picture, null when none
     WCHAR m_szText[kPathChars] = L"";
 };
 
@@ -254,7 +254,6 @@ private:
     int m_nExMenuItems = 0;              // kExMenuItemCount, or 0 when the array could not be made
     UINT_PTR m_uSwitchTimer = 0;         // kSwitchTimerId while it runs
     bool m_bPrinterGoneHandled = false;  // the clean-up after the printer's removal has run
-    CGdiObject<HBITMAP> m_exBitmaps[kExMenuItemCount]; // the pictures of the extension items
 };
 
 } // namespace tray

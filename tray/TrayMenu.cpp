@@ -114,10 +114,8 @@ int CMainFrame::AddExMenu(HMENU popup)
             ++nextSeparator;
         }
         CExMenuItem& item = m_pExMenuItems[id - kExMenuFirstId];
-        CGdiObject<HBITMAP>& bitmap = m_exBitmaps[id - kExMenuFirstId];
-        bitmap.Reset(m_hImageModule ? LoadBitmapW(m_hImageModule, MAKEINTRESOURCEW(id)) : nullptr);
-        item.m_hBitmap = bitmap.Get();
-        AppendLogHandle(L"Bmp Handle", item.m_hBitmap);
+        item.m_hBitmap.Reset(m_hImageModule ? LoadBitmapW(m_hImageModule, MAKEINTRESOURCEW(id)) : nullptr);
+        AppendLogHandle(L"Bmp Handle", item.m_hBitmap.Get());
         item.m_nId = id;
         AppendLogNumber(L"ID", id);
         if (text.GetLength() >= kPathChars)
@@ -164,12 +162,13 @@ void CMainFrame::OnDrawItem(const DRAWITEMSTRUCT* draw)
 
     int offset = kTextOffsetNoBitmap;
     BITMAP info = {};
-    if (item->m_hBitmap && GetObjectW(item->m_hBitmap, sizeof(info), &info)) {
+    const HBITMAP bitmap = item->m_hBitmap.Get();
+    if (bitmap && GetObjectW(bitmap, sizeof(info), &info)) {
         const int x = m_bRtl ? rect.right - info.bmWidth - kBitmapGap : rect.left + kBitmapGap;
         const int y = rect.top + (rect.bottom - rect.top - info.bmHeight) / 2;
         CScopedMemoryDC memory(dc);
         if (memory.Get()) {
-            CScopedSelect select(memory.Get(), item->m_hBitmap);
+            CScopedSelect select(memory.Get(), bitmap);
             BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory.Get(), 0, 0, SRCCOPY);
         }
         offset = info.bmWidth + kBitmapGap;

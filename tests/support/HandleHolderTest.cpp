@@ -86,7 +86,7 @@ TEST(HandleHolder, PlainHandleHasNothingToRelease)
     class CEventHolder : public CHandleHolder
     {
     public:
-        CEventHolder() { m_handle = CreateEventW(nullptr, TRUE, TRUE, nullptr); }
+        CEventHolder() { m_handle.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr)); }
     } event;
     EXPECT_TRUE(event.Wait());
     g_raised = 0;

@@ -208,7 +208,7 @@ void DrawMenuItems(HMENU menu, HWND owner)
                std::to_wstring(measure.itemHeight));
         const int height = measure.itemHeight > 0 ? static_cast<int>(measure.itemHeight) : 20;
         const CExMenuItem* exItem = g_pMainFrame ? g_pMainFrame->FindExMenuItem(item.wID) : nullptr;
-        const CCapturedImage picture = PictureOf(exItem ? exItem->m_hBitmap : nullptr);
+        const CCapturedImage picture = PictureOf(exItem ? exItem->m_hBitmap.Get() : nullptr);
         std::vector<COLORREF> rows(static_cast<size_t>(sheet.width) * height, RGB(255, 255, 255));
         for (int selected = 0; selected < 2; ++selected) {
             BITMAPINFO header = {};
