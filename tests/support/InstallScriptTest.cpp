@@ -402,18 +402,20 @@ TEST(InstallScript, FieldsAreSplitAtCommasOutsideQuotes)
     EXPECT_EQ(L"b", std::wstring(few[1]));
 }
 
-// Splitting takes time in proportion to the value: a field of 80,000
-// characters comes out whole and at once (a split that copies the field for
-// each character takes seconds and fails the bound).
+// Splitting takes time in proportion to the value: fields of 800,000
+// characters come out whole. The bound only keeps a regression from hanging
+// the run: a split that copies the field for each character needs many
+// minutes here, a linear one a fraction of a second (SupportBench measures
+// it).
 TEST(InstallScript, ALongFieldSplitsWhole)
 {
-    const int kRepeats = 16000; // five characters each: 80,000
+    const int kRepeats = 160000; // five characters each: 800,000
     std::wstring quoted, unquoted;
     for (int i = 0; i < kRepeats; ++i) {
         quoted += L"ab,\"\"";
         unquoted += L"ab,\"";
     }
-    const std::wstring plain(80000, L'z');
+    const std::wstring plain(800000, L'z');
     const std::wstring value = L"first, \"" + quoted + L"\" ,  " + plain + L"  ,last";
     const std::vector<std::wstring> expected = {L"first", L"\"" + unquoted + L"\"", plain, L"last"};
 
@@ -425,8 +427,8 @@ TEST(InstallScript, ALongFieldSplitsWhole)
             for (int i = 0; i < count; ++i)
                 fields->push_back(std::wstring(split[i]));
         },
-        2000);
-    ASSERT_TRUE(back) << "splitting 160,000 characters took more than 2 s";
+        30000);
+    ASSERT_TRUE(back) << "splitting 1,600,000 characters did not end within 30 s";
     ASSERT_EQ(expected.size(), fields->size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(expected[i] == (*fields)[i]) << "field " << i << ": " << (*fields)[i].size() << " characters";
