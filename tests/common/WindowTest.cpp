@@ -361,7 +361,7 @@ int CDialogRefusal::Refused() const
     return t_refusedDialogs;
 }
 
-CMessageTally* CMessageTally::s_active = nullptr;
+thread_local CMessageTally* CMessageTally::s_active = nullptr;
 
 CMessageTally::CMessageTally()
 {

@@ -179,7 +179,7 @@ private:
     };
     static LRESULT CALLBACK GetHook(int code, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK SendHook(int code, WPARAM wParam, LPARAM lParam);
-    static CMessageTally* s_active;
+    static thread_local CMessageTally* s_active; // this thread's tally
     std::vector<Seen> m_seen;
     HHOOK m_getHook = nullptr;
     HHOOK m_sendHook = nullptr;

@@ -3,6 +3,7 @@
 // files of the window's size, and RunDialog finds, drives and (at its
 // deadline) ends a dialog of an in-memory template.
 #include "ScreenShot.h"
+#include "Waits.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <fstream>
@@ -277,6 +278,38 @@ TEST(WindowTestKitTest, MessageTallyCountsWhatWasTakenAndSentOnce)
     CMessageTally tally;
     EXPECT_TRUE(tally.Installed());
     EXPECT_EQ(0, tally.Count(WM_SETTEXT));
+}
+
+// One tally per thread: a window thread of its own counts its windows' messages
+// while this thread's tally counts this thread's.
+TEST(WindowTestKitTest, MessageTalliesOfTwoThreadsCountTheirOwnThreadsMessages)
+{
+    CRedWindow red;
+    PumpMessages(50);
+    CMessageTally tally;
+    ASSERT_TRUE(tally.Installed());
+    bool installed = false;
+    int theirs = -1, ours = -1;
+    const bool back = ComesBack(
+        [&] {
+            HWND own = CreateWindowExW(0, L"STATIC", L"own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                       nullptr);
+            CMessageTally ownTally;
+            installed = ownTally.Installed();
+            SetWindowTextW(own, L"Theirs");
+            theirs = ownTally.CountFor(WM_SETTEXT, own);
+            ours = ownTally.CountFor(WM_SETTEXT, red.Get());
+            DestroyWindow(own);
+        },
+        10000);
+    ASSERT_TRUE(back);
+    SetWindowTextW(red.Get(), L"Ours");
+    EXPECT_TRUE(installed) << "a tally on another thread while this one lives";
+    EXPECT_EQ(1, theirs);
+    EXPECT_EQ(0, ours);
+    EXPECT_EQ(1, tally.CountFor(WM_SETTEXT, red.Get()));
+    EXPECT_EQ(0, tally.Count(WM_SETTEXT, [&](HWND w, WPARAM) { return w != red.Get(); }))
+        << "nothing of the other thread";
 }
 
 } // namespace

@@ -164,10 +164,20 @@ int Poll(wchar_t** argv)
     }
     // The rounds end by the deadline; a thread held beyond it by the library
     // is a fault the exit code tells.
+    // 90 s for all of them, within the test's wait for the host.
+    const DWORD waitStart = GetTickCount();
     bool ended = true;
     for (HANDLE thread : threads) {
-        ended = WaitForSingleObject(thread, 90000) == WAIT_OBJECT_0 && ended;
+        const DWORD waited = GetTickCount() - waitStart;
+        ended = WaitForSingleObject(thread, waited < 90000 ? 90000 - waited : 0) == WAIT_OBJECT_0 && ended;
         CloseHandle(thread);
+    }
+    if (!ended) {
+        // A thread still in the library uses its tally and the library's
+        // code: neither may go, so the process ends here.
+        printf("a polling thread did not end\n");
+        fflush(stdout);
+        ExitProcess(kPollHostOddResult);
     }
     int rounds = 0, odd = 0, polls = 0;
     for (const auto& tally : tallies) {
@@ -187,7 +197,7 @@ int Poll(wchar_t** argv)
            static_cast<int>(threads.size()), rounds, polls, odd, alone.polls);
     fflush(stdout);
     FreeLibrary(library);
-    if (!ended || odd || alone.odd || static_cast<int>(threads.size()) != count)
+    if (odd || alone.odd || static_cast<int>(threads.size()) != count)
         return kPollHostOddResult;
     return alone.polls == 1 ? 0 : kPollHostLastRunFailed;
 }

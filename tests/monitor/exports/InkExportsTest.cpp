@@ -20,15 +20,13 @@
 #include "SimControls.h"
 #include "TargetEntry.h"
 #include "ResourceIds.h"
+#include "Waits.h"
 #include "WindowTest.h"
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -501,21 +499,27 @@ TEST_F(InkExportsTest, InkOrderProgramForEveryPrinterOfTheDriver)
 constexpr int kNoResult = -7007;
 int CallWithoutDialogs(const std::function<int()>& call, int* refused)
 {
-    std::packaged_task<int()> task([&] {
-        const CDialogRefusal refusal;
-        EXPECT_TRUE(refusal.Installed());
-        const int result = call();
-        *refused = refusal.Refused();
-        return result;
-    });
-    std::future<int> done = task.get_future();
-    std::thread thread(std::move(task));
-    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        thread.detach();
+    struct Outcome
+    {
+        bool installed = false;
+        int result = kNoResult;
+        int refused = 0;
+    };
+    // A call that never comes back still writes into its own copy.
+    const auto outcome = std::make_shared<Outcome>();
+    const bool back = ComesBack(
+        [outcome, call] {
+            const CDialogRefusal refusal;
+            outcome->installed = refusal.Installed();
+            outcome->result = call();
+            outcome->refused = refusal.Refused();
+        },
+        60000);
+    if (!back)
         return kNoResult;
-    }
-    thread.join();
-    return done.get();
+    EXPECT_TRUE(outcome->installed);
+    *refused = outcome->refused;
+    return outcome->result;
 }
 
 TEST_F(InkExportsTest, ExportsThatRunWindowsReportAWindowThatCouldNotBeMade)

@@ -61,9 +61,7 @@ protected:
     {
         if (m_library)
             FreeLibrary(m_library);
-        const std::wstring path =
-            CDriverFixture::ProgramDir() + (sizeof(void*) == 8 ? L"\\ikwmon64.dll" : L"\\ikwmon32.dll");
-        m_library = LoadLibraryW(path.c_str());
+        m_library = LoadLibraryW(MonitorLibraryPath().c_str());
         ASSERT_NE(nullptr, m_library);
         start = Bind<PFN_PrMonitoringStart>(m_library, "PrMonitoringStart");
         getChannel = Bind<PFN_PrGetChannel>(m_library, "PrGetChannel");

@@ -19,6 +19,7 @@
 #include "StatusStore.h"
 #include "SystemCalls.h"
 #include "TraceCapture.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
@@ -609,23 +610,17 @@ TEST_F(DetailTest, WatchdogUpdateReachesTheWindowWhosePrinterStoppedAnswering)
     CWindowThread answering(L"StatusWindow-answering", other, *s_driver, m_modules);
     ASSERT_TRUE(answering.WaitShown(20000)) << "the answering printer's window";
 
-    const auto waitFor = [](const std::function<bool()>& condition, DWORD ms) {
-        const DWORD start = GetTickCount();
-        while (!condition() && GetTickCount() - start < ms)
-            Sleep(20);
-        return condition();
-    };
-    waitFor([&] { return silent.Updates() + answering.Updates() > 0; }, 4 * period);
+    WaitUntil([&] { return silent.Updates() + answering.Updates() > 0; }, 4 * period);
     Sleep(period / 2);
     EXPECT_LE(1, silent.Updates()) << "the window whose printer stopped answering is told";
     EXPECT_EQ(0, answering.Updates()) << "the other window is not";
     CWindowProbe probe(silent.Window());
-    EXPECT_TRUE(waitFor([&] { return probe.Text(IDC_MAIN_MESSAGE) != L"Ready"; }, period))
+    EXPECT_TRUE(WaitUntil([&] { return probe.Text(IDC_MAIN_MESSAGE) != L"Ready"; }, period))
         << "the update shows the search";
 
     EXPECT_TRUE(answering.Close()) << "the other window ends when closed";
     const int before = silent.Updates();
-    EXPECT_TRUE(waitFor([&] { return silent.Updates() > before; }, 3 * period))
+    EXPECT_TRUE(WaitUntil([&] { return silent.Updates() > before; }, 3 * period))
         << "the window is still told after the other has gone";
     EXPECT_TRUE(silent.Close()) << "and ends when closed";
 }
