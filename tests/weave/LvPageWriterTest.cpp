@@ -924,8 +924,12 @@ TEST_F(LvPageWriterTest, LongGapUnderALargeHeadIsSkipped)
     EXPECT_EQ(taken.size(), skipped.size());
     EXPECT_TRUE(taken == skipped) << "the skipped gap changed the command stream";
     // The work does not grow with the gap: three million rows cost less than
-    // 40,000 taken one by one (on this machine, in this build).
-    EXPECT_LT(farSeconds, takenSeconds) << "40,000 rows one by one took " << takenSeconds << " s";
+    // a tenth of what taking them one by one would (40,000 such rows, scaled;
+    // a skip costs about a hundredth of it, a gap taken row by row all of it,
+    // so a busy machine does not decide the outcome).
+    const double rowByRowSeconds = takenSeconds * (3000000.0 / 40000.0);
+    EXPECT_LT(farSeconds * 10, rowByRowSeconds)
+        << "three million rows took " << farSeconds << " s, 40,000 rows one by one " << takenSeconds << " s";
 }
 
 // A fixed data width makes the first pass send even a blank page; a width the
