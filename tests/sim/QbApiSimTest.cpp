@@ -74,13 +74,19 @@ std::string RunSecondProcess(const std::string& arguments)
     CloseHandle(writeEnd);
     std::string output;
     if (started) {
+        // A program that does not end within a minute is ended: its pipe then
+        // closes and the reading below stops, so the test fails, not hangs.
+        std::thread deadline([&pi] {
+            if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
+                TerminateProcess(pi.hProcess, 99);
+        });
         char buf[512];
         DWORD got = 0;
         while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got)
             for (DWORD i = 0; i < got; ++i)
                 if (buf[i] != '\r') // its standard output is in text mode
                     output += buf[i];
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        deadline.join();
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }

@@ -25,7 +25,8 @@ private:
     ~CProbeTask() override { InterlockedExchange(m_pFreed, 1); }
     void Run() override
     {
-        WaitForSingleObject(m_hRelease, INFINITE);
+        // Bounded, so that a probe whose test has gone does not stay.
+        WaitForSingleObject(m_hRelease, 60000);
         bool whole = true;
         for (unsigned char byte : m_buffer)
             whole = whole && byte == kPattern;

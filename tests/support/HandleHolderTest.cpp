@@ -36,7 +36,7 @@ void RunThread(LPTHREAD_START_ROUTINE routine, LPVOID parameter)
 {
     HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
     ASSERT_NE(nullptr, thread);
-    WaitForSingleObject(thread, INFINITE);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000)) << "the thread ended";
     CloseHandle(thread);
 }
 

@@ -45,7 +45,7 @@ bool WaitForEvent(LPCWSTR name, bool set)
     HANDLE event = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name);
     if (!event)
         return false;
-    const bool done = set ? SetEvent(event) != FALSE : WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
+    const bool done = set ? SetEvent(event) != FALSE : WaitForSingleObject(event, 60000) == WAIT_OBJECT_0;
     CloseHandle(event);
     return done;
 }

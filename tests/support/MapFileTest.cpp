@@ -54,7 +54,7 @@ public:
     ~CPeer()
     {
         if (m_process) {
-            WaitForSingleObject(m_process, INFINITE);
+            EndTestProcess(m_process, 60000);
             CloseHandle(m_process);
         }
         DeleteFileW(m_out.c_str());
@@ -121,7 +121,7 @@ public:
     CTestEvent& operator=(const CTestEvent&) = delete;
 
     const std::wstring& Name() const { return m_name; }
-    bool Wait() const { return WaitForSingleObject(m_event, INFINITE) == WAIT_OBJECT_0; }
+    bool Wait() const { return WaitForSingleObject(m_event, 30000) == WAIT_OBJECT_0; }
     void Set() const { SetEvent(m_event); }
 
 private:

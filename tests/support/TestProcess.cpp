@@ -12,3 +12,14 @@ HANDLE StartTestProcess(const wchar_t* program, std::wstring commandLine, DWORD*
         *pid = process.dwProcessId;
     return process.hProcess;
 }
+
+DWORD EndTestProcess(HANDLE process, DWORD milliseconds)
+{
+    if (WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process, kTestProcessEnded);
+        WaitForSingleObject(process, 5000);
+    }
+    DWORD code = kTestProcessEnded;
+    GetExitCodeProcess(process, &code);
+    return code;
+}

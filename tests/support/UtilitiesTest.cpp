@@ -142,7 +142,7 @@ TEST(Utilities, RunProgramStartsTheProgramWhosePathHasBlanks)
     ASSERT_NE(nullptr, started);
     const std::wstring line = program + L" out=" + output + L" whoami signal " + eventName;
     ASSERT_EQ(1, RunProgram(line.c_str()));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, INFINITE));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 30000));
     CloseHandle(started);
 
     WCHAR ran[MAX_PATH] = {};

@@ -228,7 +228,8 @@ TEST_F(ExceptionGuard, TwoThreadsAtTheSameTime)
     std::atomic<int> inside(0);
     auto meet = [&inside] {
         ++inside;
-        while (inside.load() < 2)
+        const DWORD start = GetTickCount();
+        while (inside.load() < 2 && GetTickCount() - start < 10000)
             Sleep(0);
     };
     struct Outcome

@@ -319,7 +319,7 @@ TEST_F(ProgressMeterTest, RegistrationWhileTheWorkerEnds)
     ASSERT_NE(nullptr, second);
     const DWORD waited = WaitForSingleObject(second, 10000);
     SetSpoolerJobs({});
-    WaitForSingleObject(second, INFINITE);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, 30000)) << "the second registration came back";
     DWORD result = 0;
     GetExitCodeThread(second, &result);
     CloseHandle(second);

@@ -166,9 +166,7 @@ int RunSecondProcess(const std::wstring& arguments)
     const HANDLE process = StartTestProcess(nullptr, command);
     if (!process)
         return -1;
-    WaitForSingleObject(process, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
+    const DWORD code = EndTestProcess(process, 60000);
     CloseHandle(process);
     return static_cast<int>(code);
 }

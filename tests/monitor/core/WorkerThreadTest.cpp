@@ -5,6 +5,7 @@
 #include "WorkerThread.h"
 #include "ResultWindow.h"
 #include "SystemCalls.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
@@ -45,8 +46,7 @@ TEST_F(WorkerThreadTest, StartsStepsAndEnds)
     ASSERT_TRUE(owner.worker.Start(Stepping, &owner, false));
     EXPECT_FALSE(owner.worker.Start(Stepping, &owner, false)) << "one worker at a time";
     EXPECT_TRUE(owner.worker.HasThread());
-    while (owner.steps < 3)
-        Sleep(5);
+    EXPECT_TRUE(WaitUntil([&] { return owner.steps >= 3; })) << "the worker stepped";
     EXPECT_TRUE(owner.worker.Stop(true));
     EXPECT_FALSE(owner.worker.HasThread());
     EXPECT_EQ(nullptr, owner.worker.Link());
@@ -124,7 +124,7 @@ void SendToOwner(void* p)
     CWorkerLink* link = owner.worker.Link();
     const HWND window = owner.window;
     const HANDLE inside = owner.inside;
-    link->WaitForStop(INFINITE);
+    link->WaitForStop(30000);
     const LRESULT sent = link->Unlocked([&] {
         SetEvent(inside);
         return SendMessageW(window, WM_APP + 1, 7, 0);
@@ -160,8 +160,8 @@ TEST_F(WorkerThreadTest, AnEndCalledOnTheWorkerOnlyAsks)
 {
     Owner owner;
     ASSERT_TRUE(owner.worker.Start(StopItself, &owner, false));
-    while (!owner.worker.Link() || !owner.worker.Link()->StopRequested())
-        Sleep(5);
+    ASSERT_TRUE(WaitUntil([&] { return owner.worker.Link() && owner.worker.Link()->StopRequested(); }))
+        << "the worker asked for its own end";
     EXPECT_TRUE(owner.worker.Stop(true)) << "the owner joins the worker that ended itself";
     EXPECT_FALSE(owner.ownStopResult) << "no wait on its own thread";
     EXPECT_TRUE(owner.stopOwnThread);

@@ -315,8 +315,14 @@ TEST_F(DetailInstanceTest, AHungLiveWindowDoesNotHoldTheSecondRequest)
         ReleaseMapPrinter(mapping, s_printer.c_str(), L"FILE:", MapKindStatus);
         DestroyWindow(window);
     });
-    while (!hung)
+    const DWORD waitStart = GetTickCount();
+    while (!hung && GetTickCount() - waitStart < 10000)
         Sleep(10);
+    if (!hung) {
+        SetEvent(release);
+        holder.join();
+        FAIL() << "the holder's window did not come up";
+    }
     CDetail window;
     const DWORD start = GetTickCount();
     const DialogRun run = RunHandOver(window, IKW_DLGTYPE_POPUP);
