@@ -58,9 +58,9 @@ INT_PTR CDialogBase::DoModal()
                                  StaticDialogProc, reinterpret_cast<LPARAM>(this));
         // The system's loop also ends on the thread's quit: it posts the quit
         // again and returns a code of its own.
-        MSG quit;
-        if (!run.HasEnded() && PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) && quit.message == WM_QUIT)
-            CDialogRun::EndThread(static_cast<int>(quit.wParam));
+        int quitCode = 0;
+        if (!run.HasEnded() && CDialogRun::QuitPending(quitCode))
+            CDialogRun::EndThread(quitCode);
     }
     m_bEndedFromOutside = run.EndedFromOutside();
     if (m_bEndedFromOutside) {
