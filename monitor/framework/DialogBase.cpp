@@ -32,24 +32,23 @@ CDialogBase::CDialogBase(int templateId)
 
 CDialogBase::~CDialogBase() = default;
 
-bool CDialogBase::ResolveTemplate()
+bool CDialogBase::BeginRun(CTraceScope& trace)
 {
-    if (m_nTemplateId == 0)
-        return false;
-    if (!m_hTemplateModule)
+    m_bEndedFromOutside = false;
+    m_bMade = false;
+    if (m_nTemplateId != 0 && !m_hTemplateModule)
         m_hTemplateModule = ResourceModule();
-    return m_hTemplateModule != nullptr;
+    if (m_nTemplateId != 0 && m_hTemplateModule)
+        return true;
+    trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
+    return false;
 }
 
 INT_PTR CDialogBase::DoModal()
 {
     CTraceScope trace(L"CDialogBase::DoModal");
-    m_bEndedFromOutside = false;
-    m_bMade = false;
-    if (!ResolveTemplate()) {
-        trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
+    if (!BeginRun(trace))
         return -1;
-    }
     CDialogRun run(this, true);
     m_pRun = &run;
     INT_PTR result = run.Code();
