@@ -32,24 +32,23 @@ CDialogBase::CDialogBase(int templateId)
 
 CDialogBase::~CDialogBase() = default;
 
-bool CDialogBase::ResolveTemplate()
+bool CDialogBase::BeginRun(CTraceScope& trace)
 {
-    if (m_nTemplateId == 0)
-        return false;
-    if (!m_hTemplateModule)
+    m_bEndedFromOutside = false;
+    m_bMade = false;
+    if (m_nTemplateId != 0 && !m_hTemplateModule)
         m_hTemplateModule = ResourceModule();
-    return m_hTemplateModule != nullptr;
+    if (m_nTemplateId != 0 && m_hTemplateModule)
+        return true;
+    trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
+    return false;
 }
 
 INT_PTR CDialogBase::DoModal()
 {
     CTraceScope trace(L"CDialogBase::DoModal");
-    m_bEndedFromOutside = false;
-    m_bMade = false;
-    if (!ResolveTemplate()) {
-        trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
+    if (!BeginRun(trace))
         return -1;
-    }
     CDialogRun run(this, true);
     m_pRun = &run;
     INT_PTR result = run.Code();
@@ -58,9 +57,9 @@ INT_PTR CDialogBase::DoModal()
                                  StaticDialogProc, reinterpret_cast<LPARAM>(this));
         // The system's loop also ends on the thread's quit: it posts the quit
         // again and returns a code of its own.
-        MSG quit;
-        if (!run.HasEnded() && PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) && quit.message == WM_QUIT)
-            CDialogRun::EndThread(static_cast<int>(quit.wParam));
+        int quitCode = 0;
+        if (!run.HasEnded() && CDialogRun::QuitPending(quitCode))
+            CDialogRun::EndThread(quitCode);
     }
     m_bEndedFromOutside = run.EndedFromOutside();
     if (m_bEndedFromOutside) {

@@ -35,6 +35,8 @@
 #include "UniqueHandle.h"
 #include <windows.h>
 
+class CTraceScope;
+
 class CDialogBase : public CObjectBase
 {
 public:
@@ -127,9 +129,11 @@ protected:
     // The steps of both static procedures; positionFlags are the flags of
     // the centring SetWindowPos.
     static INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT positionFlags);
-    // Fills a null template module with the resource library; false when
-    // there is no template id or no module.
-    bool ResolveTemplate();
+    // The start of either DoModal: the last run's outcome (EndedFromOutside,
+    // WasMade) forgotten and a null template module filled with the resource
+    // library; false, written to trace, when there is no template id or no
+    // module.
+    bool BeginRun(CTraceScope& trace);
 
     HWND m_hWnd;                 // the dialog (not owned): from WM_INITDIALOG to the end of DoModal
     HINSTANCE m_hTemplateModule; // not owned

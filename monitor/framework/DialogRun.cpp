@@ -24,8 +24,8 @@ CDialogRun::CDialogRun(CDialogBase* dialog, bool modal)
 {
     // Looked at before the lock: the look may handle messages sent to this
     // thread, which may run dialogs of their own.
-    MSG quit;
-    const bool ending = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) && quit.message == WM_QUIT;
+    int quitCode = 0;
+    const bool ending = QuitPending(quitCode);
     CRunsLock lock;
     for (const CDialogRun* run = g_pFirstRun; run; run = run->m_pNext)
         if (run->m_dwThread == m_dwThread && run->m_bEnded) {
@@ -37,7 +37,7 @@ CDialogRun::CDialogRun(CDialogBase* dialog, bool modal)
     if (ending && !m_bEnded) {
         m_bEnded = true;
         m_bFromOutside = true;
-        m_nCode = static_cast<int>(quit.wParam);
+        m_nCode = quitCode;
     }
     m_pPrevious = g_pLastRun;
     if (g_pLastRun)
@@ -77,6 +77,15 @@ void CDialogRun::End(int code)
 void CDialogRun::EndThread(int code)
 {
     EndRunsInside(nullptr, code);
+}
+
+bool CDialogRun::QuitPending(int& code)
+{
+    MSG quit;
+    if (!PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) || quit.message != WM_QUIT)
+        return false;
+    code = static_cast<int>(quit.wParam);
+    return true;
 }
 
 void CDialogRun::EndRunsInside(const CDialogRun* first, int code)

@@ -49,6 +49,9 @@ public:
     void End(int code);
     // The thread's quit with code reached a loop of the calling thread.
     static void EndThread(int code);
+    // Whether the calling thread's quit waits in its queue (it stays there),
+    // with its code. The look handles messages sent to the thread.
+    static bool QuitPending(int& code);
     // After the dialog's WM_INITDIALOG: a modal dialog whose run has ended
     // meanwhile is ended (it had no window to end before).
     void WindowMade(HWND window);

@@ -33,12 +33,8 @@ void CModelessDlgBase::EndModeless(int code)
 INT_PTR CModelessDlgBase::DoModal()
 {
     CTraceScope trace(L"CModelessDlgBase::DoModal");
-    m_bEndedFromOutside = false;
-    m_bMade = false;
-    if (!ResolveTemplate()) {
-        trace.Write(L"no template : id %d, module %p\n", m_nTemplateId, m_hTemplateModule);
+    if (!BeginRun(trace))
         return -1;
-    }
     CDialogRun run(this, false);
     if (run.HasEnded()) {
         trace.Write(L"template %d : a dialog around it has ended or the thread is ending (%d)\n", m_nTemplateId,

@@ -1,6 +1,7 @@
 #include "ControlLibrary.h"
 #include "GdiScope.h"
 #include "InkMeter.h"
+#include "SrwExclusive.h"
 #include "TraceScope.h"
 #include "TrackBar.h"
 #include "UniqueHandle.h"
@@ -45,13 +46,10 @@ std::vector<Registration>& Registrations()
 
 bool g_bProcessEnding = false;
 
-class CRegistrationGuard
+class CRegistrationGuard : public CSrwExclusive
 {
 public:
-    CRegistrationGuard() { AcquireSRWLockExclusive(&g_registrationLock); }
-    ~CRegistrationGuard() { ReleaseSRWLockExclusive(&g_registrationLock); }
-    CRegistrationGuard(const CRegistrationGuard&) = delete;
-    CRegistrationGuard& operator=(const CRegistrationGuard&) = delete;
+    CRegistrationGuard() : CSrwExclusive(g_registrationLock) {}
 };
 
 Registration* FindRegistration(HINSTANCE module)
