@@ -79,7 +79,7 @@ void CDetail::SetRemainText(int first, int second)
         SafeFormat(text, LoadText(RemainTextId(first, second)), {smaller, lowSlot});
     }
     trace.Write(L"first %d, second %d, slot %d\n", first, second, lowSlot);
-    SetWindowTextW(remain, text);
+    m_view.SetRemainText(text);
 }
 
 void CDetail::MarkJobComplete()

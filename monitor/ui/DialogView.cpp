@@ -361,3 +361,9 @@ void CDialogView::SetBuyButtonText(LPCWSTR text)
     m_buttons.SetBuyNowText(text);
     m_job.SetBuyNowText(text);
 }
+
+void CDialogView::SetRemainText(LPCWSTR text)
+{
+    ForgetShown();
+    SetWindowTextW(GetDlgItem(m_hWnd, IDC_INK_REMAIN), text);
+}

@@ -86,6 +86,11 @@ public:
     void SetShowAllowed(int flag) { m_bShowAllowed = flag ? 1 : 0; }
     int GetShowAllowed() const { return m_bShowAllowed; }
 
+    // The remaining-ink text of the ink pane, found by the window outside a
+    // status: the next status is shown in full again, so that one without
+    // levels clears it as before.
+    void SetRemainText(LPCWSTR text);
+
     HWND GetWindow() const { return m_hWnd; }
     int GetDialogType() const { return m_nType; }
     int GetMainCondition() const { return m_nMainCondition; }

@@ -559,6 +559,26 @@ TEST_F(DialogViewTest, AStatusTheWindowShowsAlreadyReachesNoControl)
     });
 }
 
+// The remaining-ink text the window finds between two statuses is the ink
+// pane's: the next status without levels clears it, even one the window
+// shows already.
+TEST_F(DialogViewTest, ARemainingInkTextGoesWithTheNextStatusWithoutLevels)
+{
+    const std::unique_ptr<CPrinterStatus> status = MakeStatus(StatusReply("010104"));
+    const std::unique_ptr<CPrinterStatus> same = MakeStatus(StatusReply("010104"));
+    ASSERT_TRUE(status && same);
+    CViewHost host;
+    Run(L"StatusWindow-remain", host, status.get(), nullptr, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
+        CDialogView& view = host.view;
+        EXPECT_EQ(L"", probe.Text(IDC_INK_REMAIN));
+        view.SetRemainText(L"About 20 pages left");
+        EXPECT_EQ(L"About 20 pages left", probe.Text(IDC_INK_REMAIN));
+        view.SetViewStatus(same.get(), nullptr);
+        EXPECT_EQ(L"", probe.Text(IDC_INK_REMAIN)) << "the status without levels cleared it";
+        PostMessageW(probe.Window(), kEndHostMessage, 1, 0);
+    });
+}
+
 TEST_F(DialogViewTest, ControlStatesOnlyWithinThePane)
 {
     const std::unique_ptr<CPrinterStatus> status = MakeStatus(StatusReply(kReady));
