@@ -907,10 +907,12 @@ TEST_F(ProgressMeterService, AJobFollowedThroughTheService)
     EXPECT_EQ("1 printer=" + Narrow(m_shared) + " library=tvipgi10.dll", calls[0]);
     EXPECT_EQ("6 printer=" + Narrow(m_driver->Printers()[0]) + " port=FILE: level=1 count=4 data=42000000", calls[1]);
     ASSERT_TRUE(ComesBack([&] { meter.Destroy(); }));
-    // The worker ended the follow-up, closed and freed the interface.
-    EXPECT_TRUE(called("17 job=66"));
-    EXPECT_TRUE(called("7"));
-    EXPECT_TRUE(called("2"));
+    // The worker ended the follow-up, closed and freed the interface: by the
+    // time Destroy returns, or later when Destroy's short wait (the tests'
+    // scaled one) gave it up on a busy machine.
+    EXPECT_TRUE(WaitFor([&] { return called("17 job=66"); }));
+    EXPECT_TRUE(WaitFor([&] { return called("7"); }));
+    EXPECT_TRUE(WaitFor([&] { return called("2"); }));
 }
 
 // A service that never answers holds the worker in a remote call: Destroy
