@@ -309,8 +309,9 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
         }
     if (!channel)
         return;
-    CmdSendRevData record;
-    if (!channel->GetReceiveData(&record)) {
+    CCmdRecordHolder received;
+    const CmdSendRevData& record = received.record;
+    if (!channel->GetReceiveData(&received.record)) {
         trace.Write(L"no reply in the queue\n");
         return;
     }
@@ -338,7 +339,6 @@ void CDetail::OnQbSendRev(WPARAM handle, LPARAM lParam)
         m_nResetResends = 0;
     }
     channel->RemoveReceiveData();
-    FreeCmdSendRevData(&record);
     if (resend && !m_bEnding) {
         // The printer is busy: the same reset once more after a pause.
         Sleep(ScaledWait(kResetResendPause));

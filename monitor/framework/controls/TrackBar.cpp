@@ -1,6 +1,7 @@
 #include "TrackBar.h"
 #include "ControlLibrary.h"
 #include "TrackBarPaint.h"
+#include "SrwExclusive.h"
 #include <windowsx.h>
 #include <vector>
 
@@ -51,7 +52,7 @@ int Clamp(const TrackBarState& state, int position)
 void AddHookUser(TrackBarState& state)
 {
     const DWORD thread = GetCurrentThreadId();
-    AcquireSRWLockExclusive(&g_hookLock);
+    const CSrwExclusive lock(g_hookLock);
     ThreadHook* entry = HookOfThread(thread);
     if (!entry) {
         // The procedure is this module's code and the thread this process's
@@ -65,21 +66,19 @@ void AddHookUser(TrackBarState& state)
     if (entry)
         ++entry->users;
     state.hHook = entry ? entry->hook : nullptr;
-    ReleaseSRWLockExclusive(&g_hookLock);
 }
 
 void RemoveHookUser(TrackBarState& state)
 {
     if (!state.hHook)
         return;
-    AcquireSRWLockExclusive(&g_hookLock);
+    const CSrwExclusive lock(g_hookLock);
     ThreadHook* entry = HookOfThread(GetCurrentThreadId());
     if (entry && entry->hook == state.hHook && --entry->users == 0) {
         UnhookWindowsHookEx(entry->hook);
         g_threadHooks.erase(g_threadHooks.begin() + (entry - g_threadHooks.data()));
     }
     state.hHook = nullptr;
-    ReleaseSRWLockExclusive(&g_hookLock);
 }
 
 int ClientWidth(HWND window)
