@@ -1,47 +1,22 @@
 #include "TraceCapture.h"
 #include "QbSimStore.h"
-#include "SystemCalls.h"
 #include "TraceScope.h"
-#include <shlobj.h>
 
-namespace {
-
-std::wstring g_root;
-
-BOOL WINAPI TestLogFolder(HWND, LPWSTR path, int folder, BOOL)
+CTraceCapture::CTraceCapture(const std::wstring& name) : m_folder(name), m_root(m_folder.Path())
 {
-    if (folder != CSIDL_COMMON_APPDATA)
-        return FALSE;
-    lstrcpyW(path, g_root.c_str());
-    return TRUE;
-}
-
-} // namespace
-
-CTraceCapture::CTraceCapture(const std::wstring& name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    m_root = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(m_root.c_str(), nullptr);
     CreateDirectoryW((m_root + L"\\Torva").c_str(), nullptr);
     CreateDirectoryW((m_root + L"\\Torva\\IKW3").c_str(), nullptr);
     m_file = m_root + L"\\Torva\\IKW3\\IKW4.LOG";
     DeleteFileW(m_file.c_str());
-    g_root = m_root;
-    m_pfnPrevious = SystemCalls().pfnGetSpecialFolderPathW;
-    SystemCalls().pfnGetSpecialFolderPathW = TestLogFolder;
     g_bTraceLog = true;
 }
 
 CTraceCapture::~CTraceCapture()
 {
     g_bTraceLog = false;
-    SystemCalls().pfnGetSpecialFolderPathW = m_pfnPrevious;
     DeleteFileW(m_file.c_str());
     RemoveDirectoryW((m_root + L"\\Torva\\IKW3").c_str());
     RemoveDirectoryW((m_root + L"\\Torva").c_str());
-    RemoveDirectoryW(m_root.c_str());
 }
 
 void CTraceCapture::Clear() const

@@ -2,6 +2,7 @@
 // Switches the trace log on for a test and sends it to a folder of the
 // test's own (standing in for the common application data folder); gives
 // back the lines written.
+#include "AppDataFolder.h"
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ public:
     std::vector<std::wstring> LinesWith(const std::wstring& text) const;
 
 private:
+    CAppDataFolder m_folder;
     std::wstring m_root;
     std::wstring m_file;
-    BOOL(WINAPI* m_pfnPrevious)(HWND, LPWSTR, int, BOOL) = nullptr;
 };

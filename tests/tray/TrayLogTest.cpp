@@ -1,24 +1,15 @@
 // The tray program's simple log switch: switched on, the log makes its
 // folder when it is missing; switched off, it writes nothing and makes
 // nothing. The common application data folder is a folder of the test's own.
+#include "AppDataFolder.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
 #include "TrayLog.h"
 #include <gtest/gtest.h>
-#include <shlobj.h>
+#include <memory>
 #include <string>
 
 namespace {
-
-std::wstring g_appData;
-
-BOOL WINAPI TestAppData(HWND, LPWSTR path, int folder, BOOL)
-{
-    if (folder != CSIDL_COMMON_APPDATA)
-        return FALSE;
-    lstrcpyW(path, g_appData.c_str());
-    return TRUE;
-}
 
 bool Exists(const std::wstring& path)
 {
@@ -30,11 +21,7 @@ class TrayLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WCHAR temp[MAX_PATH] = L"";
-        GetTempPathW(MAX_PATH, temp);
-        g_appData = std::wstring(temp) + L"ikwtraylog" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(g_appData.c_str(), nullptr);
-        SystemCalls().pfnGetSpecialFolderPathW = TestAppData;
+        m_appData.reset(new CAppDataFolder(L"ikwtraylog"));
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Torva\\IKW3", 0, nullptr, 0,
                                                  KEY_ALL_ACCESS, nullptr, &m_key, nullptr));
         m_hadSwitch = RegQueryValueExW(m_key, L"T_SIC", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_switch),
@@ -49,18 +36,20 @@ protected:
         RegCloseKey(m_key);
         g_bAppLog = false;
         SetAppLogPath(L"");
-        RestoreSystemCalls();
         DeleteFileW(Log().c_str());
-        RemoveDirectoryW((g_appData + L"\\Torva\\IKW3").c_str());
-        RemoveDirectoryW((g_appData + L"\\Torva").c_str());
-        RemoveDirectoryW(g_appData.c_str());
+        RemoveDirectoryW((AppData() + L"\\Torva\\IKW3").c_str());
+        RemoveDirectoryW((AppData() + L"\\Torva").c_str());
+        m_appData.reset();
+        RestoreSystemCalls();
     }
+    const std::wstring& AppData() const { return m_appData->Path(); }
     void Switch(DWORD value) const
     {
         RegSetValueExW(m_key, L"T_SIC", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     }
-    static std::wstring Log() { return g_appData + L"\\Torva\\IKW3\\IKWICON.LOG"; }
+    std::wstring Log() const { return AppData() + L"\\Torva\\IKW3\\IKWICON.LOG"; }
 
+    std::unique_ptr<CAppDataFolder> m_appData;
     HKEY m_key = nullptr;
     bool m_hadSwitch = false;
     DWORD m_switch = 0;
@@ -69,7 +58,7 @@ protected:
 
 TEST_F(TrayLogTest, SwitchedOnTheLogMakesItsFolder)
 {
-    ASSERT_FALSE(Exists(g_appData + L"\\Torva"));
+    ASSERT_FALSE(Exists(AppData() + L"\\Torva"));
     Switch(1);
     InitTrayLog();
     EXPECT_TRUE(g_bAppLog);
@@ -84,7 +73,7 @@ TEST_F(TrayLogTest, SwitchedOffNothingIsMade)
     InitTrayLog();
     EXPECT_FALSE(g_bAppLog);
     EXPECT_EQ(0, AppendLog(L"***** LOG START ******"));
-    EXPECT_FALSE(Exists(g_appData + L"\\Torva"));
+    EXPECT_FALSE(Exists(AppData() + L"\\Torva"));
 }
 
 } // namespace
