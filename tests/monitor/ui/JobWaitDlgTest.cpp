@@ -317,9 +317,11 @@ TEST_F(JobWaitDlgTest, TwoSidedCancelWaitsForTheMeter)
         EXPECT_FALSE(probe.IsEnabled(IDC_DS_CONTINUE));
         probe.Send(0, WM_CLOSE);
         EXPECT_FALSE(dialog.HasEnded()) << "no close before the bound";
-        // The meter gives the delete to the interface...
+        // The meter gives the delete to the interface (the reason first, then
+        // the command)...
         EXPECT_TRUE(
             probe.WaitFor([] { return ProgressSim().StateOf(202, kInterfaceJob) == kCancelReasonDoubleSides; }, 10000));
+        probe.WaitFor([] { return ProgressSim().StateOf(201, kInterfaceJob) != 0; }, 10000);
         EXPECT_EQ(3u, ProgressSim().StateOf(201, kInterfaceJob));
         probe.Screenshot();
         // ...and ends the dialog once the job is gone.
