@@ -102,7 +102,11 @@ int EnumNotifyItem(HMODULE module, int* index, LPWSTR text, int* notifyClass)
 
 int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath, DefaultsMode mode)
 {
-    if (!HasModelSection(modelFile, section))
+    // Over the values of an entry in use, defaults that cannot be read are
+    // no defaults. Filling in is different: a value left missing stops the
+    // icon installation, which needs the entry's tray-icon setting.
+    const bool modelRead = HasModelSection(modelFile, section);
+    if (!modelRead && mode == DefaultsMode::Overwrite)
         return kDefaultsNotWritten;
     CRegistryKey entry(HKEY_CURRENT_USER, keyPath, false, KEY_ALL_ACCESS);
     if (!entry.IsOpen())
@@ -111,9 +115,11 @@ int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath, Defa
         if (mode == DefaultsMode::FillMissing &&
             RegQueryValueExW(entry.Handle(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
             continue;
-        entry.SetDword(name, GetPrivateProfileIntW(section, name, 0, modelFile));
+        entry.SetDword(name, modelRead ? GetPrivateProfileIntW(section, name, 0, modelFile) : 0);
     }
     entry.Close();
+    if (!modelRead)
+        return kDefaultsWithoutNotify;
     return CopyNotifyDefaults(keyPath, section, modelFile) ? kDefaultsWritten : kDefaultsWithoutNotify;
 }
 

@@ -49,9 +49,11 @@ constexpr int kDefaultsWithoutNotify = 4; // the notification values were not bu
 // "TrayIconSelected" of section in modelFile (0 for one the section lacks)
 // into the existing key keyPath under HKEY_CURRENT_USER (by mode), then its
 // notification defaults (only those missing). kDefaultsNotWritten when the key
-// does not open, or when modelFile does not exist or has no section of that
-// name with a key in it: defaults that cannot be read are not defaults, and
-// the entry keeps what it holds.
+// does not open. When modelFile does not exist or has no section of that name
+// with a key in it: Overwrite writes nothing (kDefaultsNotWritten: defaults
+// that cannot be read are not defaults, and the entry keeps what it holds);
+// FillMissing gives each missing value 0 (everything off) and builds no
+// notification values (kDefaultsWithoutNotify).
 int SetRegDefaultValue(LPCWSTR modelFile, LPCWSTR section, LPCWSTR keyPath,
                        DefaultsMode mode = DefaultsMode::Overwrite);
 

@@ -580,6 +580,33 @@ TEST_F(IconInstallationTest, StopsAtAPrinterWithoutTrayIconSetting)
     DeleteFileW(records[0].argFile.c_str());
 }
 
+// A model data file without the model's section gives no defaults: each new
+// entry gets the icon off, and the installation goes on to every printer of
+// the driver.
+TEST_F(IconInstallationTest, AModelWithoutItsSectionInstallsEveryPrinterWithTheIconOff)
+{
+    ASSERT_TRUE(s_driver->Fixture().WriteModelData("[ANOTHERMODEL]\nTrayIconEnable=1\nTrayIconSelected=2\n"));
+    ASSERT_EQ(1, StartCallingIcon(nullptr, Driver(), Model()));
+    std::vector<std::wstring> started;
+    for (const RecorderRecord& r : s_driver->TrayRecords(2)) {
+        EXPECT_NE(std::wstring::npos, r.argText.find(L"\n/R\n")) << "the icon off: " << Narrow(r.argText);
+        const std::vector<std::wstring> lines = SplitLines(r.argText);
+        started.push_back(lines.empty() ? L"" : lines[0]);
+        DeleteFileW(r.argFile.c_str());
+    }
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ((std::vector<std::wstring>{PrinterLine(PrinterA()), PrinterLine(PrinterB())}), started);
+    for (const std::wstring& printer : {PrinterA(), PrinterB()}) {
+        SCOPED_TRACE(Narrow(printer));
+        WCHAR path[kPathChars];
+        ASSERT_EQ(0, FindTargetEntry(printer.c_str(), false, path, kPathChars));
+        EXPECT_EQ(0u, ReadNumber(path, L"TrayIconEnable"));
+        EXPECT_EQ(0u, ReadNumber(path, L"TrayIconSelected"));
+        EXPECT_EQ(0u, ReadNumber(path, L"SoundNotifyEnable"));
+        EXPECT_EQ(0u, ReadRun(printer).find(L"\"" + Tray() + L"\" /FU \"")) << "its start-up entry";
+    }
+}
+
 TEST_F(IconInstallationTest, OneInstallationAtATimeAcrossProcessesWithABoundedWait)
 {
     // Another process's installation that does not end: given up after the

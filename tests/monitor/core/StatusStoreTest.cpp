@@ -290,19 +290,37 @@ TEST_F(StatusStoreTest, ModelDefaultsAreCopied)
     EXPECT_EQ(0u, ReadValue(m_keyPath, L"SoundNotifyEnable"));
     EXPECT_EQ(1u, ReadValue(m_keyPath, L"TrayIconSelected"));
 
-    // No section for the model, or no such file: no defaults, nothing
-    // written, in either mode.
+    // No section for the model, or no such file: no defaults over what the
+    // entry holds, in either mode; filling in gives what is missing 0 (off).
     SetValue(m_keyPath, L"SoundNotifyEnable", 1);
+    SetValue(m_keyPath, L"TrayIconEnable", 1);
+    SetValue(m_keyPath, L"TrayIconSelected", 2);
     const std::wstring noFile = std::wstring(folder) + L"StatusStoreTestNone.ini";
-    for (DefaultsMode mode : {DefaultsMode::Overwrite, DefaultsMode::FillMissing}) {
-        EXPECT_EQ(1, SetRegDefaultValue(modelFile.c_str(), L"NOSUCHMODEL", m_keyPath, mode));
-        EXPECT_EQ(1, SetRegDefaultValue(noFile.c_str(), section.c_str(), m_keyPath, mode));
-        EXPECT_EQ(1, SetRegDefaultValue(L"", section.c_str(), m_keyPath, mode));
+    const struct
+    {
+        const char* name;
+        std::wstring file;
+        const wchar_t* section;
+    } unread[] = {
+        {"no section for the model", modelFile, L"NOSUCHMODEL"},
+        {"no such file", noFile, section.c_str()},
+        {"no file named", L"", section.c_str()},
+    };
+    for (const auto& c : unread) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(1, SetRegDefaultValue(c.file.c_str(), c.section, m_keyPath, DefaultsMode::Overwrite));
+        EXPECT_EQ(4, SetRegDefaultValue(c.file.c_str(), c.section, m_keyPath, DefaultsMode::FillMissing));
+        EXPECT_EQ(1u, ReadValue(m_keyPath, L"SoundNotifyEnable"));
+        EXPECT_EQ(1u, ReadValue(m_keyPath, L"TrayIconEnable"));
+        EXPECT_EQ(2u, ReadValue(m_keyPath, L"TrayIconSelected"));
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyValueW(HKEY_CURRENT_USER, m_keyPath, L"TrayIconEnable"));
+        EXPECT_EQ(1, SetRegDefaultValue(c.file.c_str(), c.section, m_keyPath, DefaultsMode::Overwrite));
+        EXPECT_EQ(0xDEADBEEF, ReadValue(m_keyPath, L"TrayIconEnable")) << "the export leaves a missing value missing";
+        EXPECT_EQ(4, SetRegDefaultValue(c.file.c_str(), c.section, m_keyPath, DefaultsMode::FillMissing));
+        EXPECT_EQ(0u, ReadValue(m_keyPath, L"TrayIconEnable")) << "filled in: off";
+        EXPECT_EQ(1u, ReadValue(m_keyPath, L"SoundNotifyEnable")) << "what the entry held stays";
+        SetValue(m_keyPath, L"TrayIconEnable", 1);
     }
-    EXPECT_EQ(1u, ReadValue(m_keyPath, L"SoundNotifyEnable"));
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, m_keyPath, L"TrayIconEnable");
-    EXPECT_EQ(1, SetRegDefaultValue(noFile.c_str(), section.c_str(), m_keyPath, DefaultsMode::FillMissing));
-    EXPECT_EQ(0xDEADBEEF, ReadValue(m_keyPath, L"TrayIconEnable")) << "a missing value stays missing";
 
     const std::wstring missing = std::wstring(m_keyPath) + L"\\NoSuchKey";
     EXPECT_EQ(1, SetRegDefaultValue(modelFile.c_str(), section.c_str(), missing.c_str()));
