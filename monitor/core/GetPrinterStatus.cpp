@@ -151,8 +151,9 @@ enum class EmptySize
 // The library's two-call query about a printer: without a buffer it answers
 // -4 and the size, then fills a zeroed block of size + 1 bytes. The first
 // call's result when it is not -4; for a size of 0 or less -4 or a second
-// call (empty); -56 without memory; else the second call's, with the block
-// and its size when that is not negative.
+// call (empty); -56 without memory or for a size above kQbMaxAnswerBytes;
+// else the second call's, with the block and its size when that is not
+// negative.
 int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWSTR first, LPCWSTR second,
                   EmptySize empty, std::unique_ptr<BYTE[]>& block, int* blockSize)
 {
@@ -167,6 +168,8 @@ int QueryTwoCalls(CTraceScope& trace, PFN_QBQUERY query, const char* name, LPCWS
             return kStatusReadDeviceIdSize;
         size = 0;
     }
+    if (size > kQbMaxAnswerBytes)
+        return kStatusReadNoMemory;
     *blockSize = size + 1;
     std::unique_ptr<BYTE[]> held(new (std::nothrow) BYTE[*blockSize]());
     if (!held)
@@ -266,6 +269,8 @@ int CGetPrinterStatus::GetPrnStatus(int handle, void** status)
     if (asked != QbReadResult::SizeGiven && asked != QbReadResult::NoSize)
         return read.FirstResult();
     const int reported = read.Asked() > 0 ? read.Asked() : 0;
+    if (reported > kQbMaxAnswerBytes)
+        return kStatusReadNoMemory;
     // The caller's block is there before the reply is taken from the library.
     CGlobalMemory block(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(reported) + 1));
     if (!block)

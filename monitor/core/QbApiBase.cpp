@@ -5,7 +5,6 @@
 #include "InstallScript.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
-#include <climits>
 #include <new>
 
 bool CQbApiBase::s_bProcessEnding = false;
@@ -256,9 +255,9 @@ QbChannelEntry* CQbApiBase::ReadChannelList(int kind, LPCWSTR name, int* result)
     int count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(1st)",
                                      [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
     BYTE* block = nullptr;
-    if (count == kQbBufferNeeded && size > 0 && size < INT_MAX) {
-        const int blockSize = size + 1;
-        block = new (std::nothrow) BYTE[blockSize]();
+    if (count == kQbBufferNeeded && size > 0) {
+        const int blockSize = size <= kQbMaxAnswerBytes ? size + 1 : 0;
+        block = blockSize ? new (std::nothrow) BYTE[blockSize]() : nullptr;
         if (block) {
             count = CExceptionGuard::Run(trace, L"QBGetAvailableChannel(2nd)",
                                          [query, kind, ansi, block, pSize] { return query(kind, ansi, block, pSize); });
@@ -329,9 +328,9 @@ CWideString CQbApiBase::QBGetDeviceID(int kind, LPCWSTR name, int* result)
     int* pSize = &size;
     answer = CExceptionGuard::Run(trace, L"QBGetDeviceID(1st)",
                                   [query, kind, ansi, pSize] { return query(kind, ansi, nullptr, pSize); });
-    if (answer == kQbBufferNeeded && size > 0 && size < INT_MAX) {
-        const int blockSize = size + 1;
-        char* block = new (std::nothrow) char[blockSize]();
+    if (answer == kQbBufferNeeded && size > 0) {
+        const int blockSize = size <= kQbMaxAnswerBytes ? size + 1 : 0;
+        char* block = blockSize ? new (std::nothrow) char[blockSize]() : nullptr;
         if (block) {
             answer = CExceptionGuard::Run(trace, L"QBGetDeviceID(2nd)", [query, kind, ansi, block, pSize] {
                 return query(kind, ansi, reinterpret_cast<BYTE*>(block), pSize);

@@ -39,6 +39,13 @@ constexpr int kQbChannelClosed = -16;
 constexpr int kQbBusy = -17;      // the library's QBGetStatus
 constexpr int kQbException = -99; // the call raised
 
+// The most a size claimed by the library may ask for. Its answers are small:
+// a status or command reply's field area and a device ID have 16-bit lengths
+// (64 KiB), a channel list 8 bytes a channel. A larger claim is a library
+// fault, refused as a block that could not be had, not a block of up to 2 GiB
+// taken on every poll.
+constexpr int kQbMaxAnswerBytes = 1 << 20;
+
 class CQbApiBase
 {
 public:

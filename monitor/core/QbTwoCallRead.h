@@ -17,7 +17,8 @@ enum class QbReadResult
     Busy,      // a call answered -17 (kQbBusy)
     Failed,    // a call answered another negative value (Code()), the second call's -4 too
     NoSize,    // Ask: -4 or a reply length, but a size of 0 or less
-    NoMemory,  // Fetch: no block for the answer; the second call was not made
+    NoMemory,  // Fetch: no block for the answer (none to be had, or a size above
+               // kQbMaxAnswerBytes); the second call was not made
 };
 
 class CQbTwoCallRead
@@ -55,13 +56,17 @@ public:
 
     // The second call: call(block, &size) with a zeroed block of Asked() + 1
     // bytes (one byte for a size of 0 or less) and size = Asked(). It also
-    // follows an Ask that gave no size where a caller's rule says so.
+    // follows an Ask that gave no size where a caller's rule says so. A size
+    // above kQbMaxAnswerBytes is refused (NoMemory) without a block.
     template <class Call>
     QbReadResult Fetch(Call&& call)
     {
         m_nStage = 2;
         m_nCode = 0;
         m_nAnswered = 0;
+        m_block.reset();
+        if (m_nAsked > kQbMaxAnswerBytes)
+            return QbReadResult::NoMemory;
         const size_t bytes = static_cast<size_t>(m_nAsked > 0 ? m_nAsked : 0) + 1;
         // Held here while the library runs: a worker given up meanwhile
         // leaves by an exception, which frees it.

@@ -189,6 +189,25 @@ TEST_F(QbApiBaseTest, ASizeWrittenBackBeyondTheBlockFailsTheRead)
     EXPECT_EQ(-1, g_QbApiBase.LastDeviceIdResult());
 }
 
+// A size claimed beyond any channel list or device ID fails the read as a
+// block that could not be had; nothing is asked a second time.
+TEST_F(QbApiBaseTest, ASizeClaimedBeyondAnyAnswerFailsTheRead)
+{
+    ASSERT_TRUE(PrinterSim().SetScenario("printer " + Quoted(s_driver->Printer()) + "\ndeviceid \"" + kDeviceId +
+                                         "\"\nchannel 0x10000005 0x0007\n"
+                                         "return QBGetAvailableChannel(1st) -4 size=100000000\n"
+                                         "return QBGetDeviceID(1st) -4 size=100000000\n"));
+    CQbApi api;
+    const std::wstring printer = s_driver->Printer();
+    EXPECT_EQ(-1, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, printer.c_str()));
+    g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, L"no such printer"); // forgets an earlier printer's text
+    EXPECT_TRUE(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, printer.c_str()).IsEmpty());
+    EXPECT_EQ(kQbBufferNeeded, g_QbApiBase.LastDeviceIdResult());
+    EXPECT_EQ(1u, PrinterSim().Calls("QBGetAvailableChannel").size());
+    for (const QbSimCall& call : PrinterSim().Calls("QBGetDeviceID"))
+        EXPECT_EQ("null", call.Arg("buffer")) << "a size query only";
+}
+
 TEST_F(QbApiBaseTest, OpenChannelGivesTheLibrarysHandle)
 {
     CQbApi api;

@@ -6,6 +6,7 @@
 #include "QbTwoCallRead.h"
 #include "SimControls.h"
 #include <gtest/gtest.h>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,39 @@ TEST(QbTwoCallReadTest, FetchAfterNoSizeOffersOneZeroByte)
     ASSERT_NE(nullptr, read.Bytes());
     EXPECT_EQ(0, read.Bytes()[0]);
     EXPECT_EQ(0, read.Length());
+}
+
+// A size claimed beyond any answer of the library is refused without a block
+// and without the second call, also after a first call that answered 0 with
+// a size (as a receive does); the largest answer allowed is read.
+TEST(QbTwoCallReadTest, ASizeBeyondAnyAnswerIsRefusedWithoutABlock)
+{
+    const struct
+    {
+        const char* name;
+        Answer first;
+    } refused[] = {
+        {"-4 with the largest int", {kQbBufferNeeded, INT_MAX, nullptr}},
+        {"-4 with one byte above the bound", {kQbBufferNeeded, kQbMaxAnswerBytes + 1, nullptr}},
+        {"a reply length at once with the largest int", {15, INT_MAX, nullptr}},
+        {"0 with the largest int", {0, INT_MAX, nullptr}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        CScriptedFetch library(c.first, {15, 15, kReply});
+        CQbTwoCallRead read;
+        const QbReadResult asked = read.Ask(library);
+        EXPECT_EQ(c.first.result == 0 ? QbReadResult::NoData : QbReadResult::SizeGiven, asked);
+        EXPECT_EQ(QbReadResult::NoMemory, read.Fetch(library));
+        EXPECT_EQ(1u, library.given.size()) << "no second call";
+        EXPECT_EQ(nullptr, read.Bytes());
+        EXPECT_EQ(0, read.Length());
+    }
+    CScriptedFetch largest({kQbBufferNeeded, kQbMaxAnswerBytes, nullptr}, {15, 15, kReply});
+    CQbTwoCallRead read;
+    ASSERT_EQ(QbReadResult::Data, read.Read(largest));
+    EXPECT_EQ(15, read.Length());
+    EXPECT_EQ(kQbMaxAnswerBytes, largest.given.at(1));
 }
 
 // A reader used again starts afresh.

@@ -648,6 +648,28 @@ TEST_F(PollingExportsTest, AStatusLargerThanItsBufferIsAFailedRead)
     EXPECT_EQ(0, end());
 }
 
+// A size claimed beyond any status reply is refused as a block that could not
+// be had, on every poll: no second call, nothing stored, -1 as for a busy
+// library.
+TEST_F(PollingExportsTest, ASizeClaimedBeyondAnyReplyIsRefusedOnEveryPoll)
+{
+    ASSERT_TRUE(Scenario(StatusLine(4) + "return QBGetStatus(1st) -4 size=2147483647\n"));
+    ASSERT_EQ(0, Start());
+    SetEntryValue(L"ComStatus", kNoValue);
+    SetEntryValue(L"Status", kNoValue);
+    DWORD channel = 0;
+    ASSERT_EQ(0, getChannel(&channel));
+    PrinterSim().ClearLog();
+    for (int poll = 0; poll < 2; ++poll) {
+        SCOPED_TRACE(poll);
+        EXPECT_EQ(-1, PollOnce(getStatus, 1).result);
+    }
+    EXPECT_EQ(2u, PrinterSim().Calls("QBGetStatus").size()) << "only the size queries";
+    EXPECT_EQ(kNoValue, EntryValue(L"ComStatus"));
+    EXPECT_FALSE(EntryHasValue(L"Status"));
+    EXPECT_EQ(0, end());
+}
+
 // Null outputs are refused before anything is read or written.
 TEST_F(PollingExportsTest, NullOutputsOfAPoll)
 {

@@ -143,6 +143,12 @@ TEST_F(StatusReadExportsTest, EveryResultOfTheRead)
          "0x10000005"},
         {"a reply length at once, without a size", base + kStatus + "return QBGetStatus(1st) 15\n", 0, "0x10000005"},
         {"the channel does not open", base + kStatus + "return QBOpenChannel -7\n", -7, "0x10000005"},
+        {"a status size beyond any reply", base + kStatus + "return QBGetStatus(1st) -4 size=2147483647\n", -56,
+         "0x10000005"},
+        {"a device-ID size beyond any device ID", base + kStatus + "return QBGetDeviceID(1st) -4 size=100000000\n",
+         -56, nullptr},
+        {"a channel-list size beyond any list",
+         base + kStatus + "return QBGetAvailableChannel(1st) -4 size=100000000\n", -56, nullptr},
         {"the first status channel of the preference",
          std::string(kDevice) + "channel 4 0x0003\nchannel 0x02000001 0x0004\nchannel 0x10000005 0x0004\n" +
              "status 0x10000005 \"@BDC ST2\\r\\n\" 0300 010104\n",
