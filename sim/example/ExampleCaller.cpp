@@ -8,7 +8,9 @@
 // <polls>: status polls of the monitoring run (default 3), one per polling
 // period. <seconds>: each window the exports show on this thread (the status
 // window, a cartridge warning) is closed so many seconds after it showed, as
-// with its close box; 0 (the default): it stays until the user closes it.
+// with its close box (a status window whose close box is disabled is ended 5 s
+// later with WM_ENDSESSION); 0 (the default): it stays until the user closes
+// it.
 // Where nobody can see a window (the environment variable IKW_NO_SCREEN is
 // set: tools/simprinter.sh sets it when it runs programs under xvfb-run) the
 // default is 10 s instead. genuine: the one-shot read also asks for the
@@ -23,6 +25,7 @@
 #include "MonitorExports.h"
 #include <windows.h>
 #include <winspool.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,8 +113,11 @@ std::string DescribeReply(const BYTE* reply, int length)
 // Watches the windows that the exports show on the main thread (they run
 // there until they end): names each one as it shows, and closes it as a user
 // would with its close box, some seconds after it showed. The status window
-// keeps its close box disabled while a status needs one of its buttons (and
-// then ignores WM_CLOSE): it is asked again every second.
+// keeps its close box disabled while a status needs one of its buttons (a
+// paper jam, say) and then ignores WM_CLOSE: it is asked again every second,
+// and when it has refused for kCloseRefusedSeconds it is ended the way that
+// works in every state, WM_ENDSESSION (docs/exports.md, "The status
+// window"). A window is reported closed once it is gone.
 class CWindowWatch
 {
 public:
@@ -133,7 +139,20 @@ public:
     CWindowWatch(const CWindowWatch&) = delete;
     CWindowWatch& operator=(const CWindowWatch&) = delete;
 
+    // Called when an export that showed a window has returned (its window is
+    // gone): waits, briefly, until the watch has said so.
+    void Settle() const
+    {
+        for (int tenth = 0; tenth < 50 && m_busy; ++tenth)
+            Sleep(100);
+    }
+
 private:
+    // How long WM_CLOSE may be refused before the window is ended otherwise,
+    // and how long a window may take to go once it was ended.
+    static constexpr DWORD kCloseRefusedSeconds = 5;
+    static constexpr DWORD kEndSeconds = 30;
+
     static DWORD WINAPI Run(void* parameter)
     {
         static_cast<CWindowWatch*>(parameter)->Watch();
@@ -150,34 +169,66 @@ private:
             // The title is complete once the window has settled.
             if (!Pause(500))
                 return;
+            m_busy = true;
             WCHAR title[256] = L"";
             WCHAR name[64] = L"";
             GetWindowTextW(window, title, ARRAYSIZE(title));
             GetClassNameW(window, name, ARRAYSIZE(name));
             printf("  shown: \"%s\" (class \"%s\")\n", Narrow(title).c_str(), Narrow(name).c_str());
-            for (DWORD waited = 0; m_seconds && waited < m_seconds * 10 && IsWindowVisible(window); ++waited)
+            if (!m_seconds) {
+                // The user closes it.
+                while (IsWindow(window) && IsWindowVisible(window))
+                    if (!Pause(100))
+                        return;
+                m_busy = false;
+                continue;
+            }
+            for (DWORD waited = 0; waited < m_seconds * 10 && IsWindow(window); ++waited)
                 if (!Pause(100))
                     return;
-            if (m_seconds && IsWindowVisible(window))
-                printf("  closed by WM_CLOSE after %lu s\n", static_cast<unsigned long>(m_seconds));
-            while (IsWindow(window) && IsWindowVisible(window)) {
-                if (m_seconds)
-                    PostMessageW(window, WM_CLOSE, 0, 0);
-                if (!Pause(m_seconds ? 1000 : 100))
-                    return;
-            }
+            if (!Close(window))
+                return;
+            m_busy = false;
         }
+    }
+    // WM_CLOSE once a second, then WM_ENDSESSION, until the window is gone;
+    // false once the watch is to stop.
+    bool Close(HWND window) const
+    {
+        const char* by = "WM_CLOSE";
+        DWORD sent = m_seconds;
+        for (DWORD second = 0; IsWindow(window); ++second) {
+            if (second < kCloseRefusedSeconds) {
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            } else if (second == kCloseRefusedSeconds) {
+                printf("  WM_CLOSE refused for %lu s: a status needs one of the window's buttons\n",
+                       static_cast<unsigned long>(kCloseRefusedSeconds));
+                by = "WM_ENDSESSION";
+                sent = m_seconds + second;
+                PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+            } else if (second > kCloseRefusedSeconds + kEndSeconds) {
+                printf("  still open %lu s after WM_ENDSESSION\n", static_cast<unsigned long>(kEndSeconds));
+                return true;
+            }
+            // Only a window that is still there is worth the watch's stop.
+            for (int tenth = 0; tenth < 10 && IsWindow(window); ++tenth)
+                if (!Pause(100) && IsWindow(window))
+                    return false;
+        }
+        printf("  closed by %s after %lu s\n", by, static_cast<unsigned long>(sent));
+        return true;
     }
 
     DWORD m_thread;  // the thread on which the exports show their windows
     DWORD m_seconds; // how long a window stays; 0: until the user closes it
+    mutable std::atomic<bool> m_busy{false}; // a window shown is not reported gone yet
     HANDLE m_stop = nullptr;
     HANDLE m_worker = nullptr;
 };
 
 // The genuine-cartridge check with its warning: first the size of the detail
 // record, then the check.
-int CheckCartridges(decltype(PrCheckGenuineCartridgeW)* check, const std::wstring& printer)
+int CheckCartridges(decltype(PrCheckGenuineCartridgeW)* check, const std::wstring& printer, const CWindowWatch& watch)
 {
     GenuineResult result = {};
     DWORD size = 0;
@@ -187,6 +238,7 @@ int CheckCartridges(decltype(PrCheckGenuineCartridgeW)* check, const std::wstrin
         return 1;
     std::vector<BYTE> detail(size);
     code = check(printer.c_str(), &result, detail.data(), &size);
+    watch.Settle();
     if (code != 0) {
         printf("PrCheckGenuineCartridgeW -> %d\n", code);
         return 1;
@@ -336,7 +388,7 @@ int wmain(int argc, wchar_t** argv)
         failures += verdict == 0;
         // The check with its warning, which shows on this thread when a
         // cartridge is flagged.
-        failures += CheckCartridges(checkCartridges, printer);
+        failures += CheckCartridges(checkCartridges, printer, watch);
     }
 
     // The status window, on this thread until it ends.
@@ -345,6 +397,7 @@ int wmain(int argc, wchar_t** argv)
     else
         printf("PrStartView: the status window opens; close it to end\n");
     const int shown = startView(2, printer.c_str(), driver.c_str(), port.c_str(), model.c_str(), L"", L"", nullptr, 0);
+    watch.Settle();
     printf("PrStartView -> %d\n", shown);
     failures += shown != 0;
     FreeLibrary(monitor);

@@ -124,12 +124,19 @@ std::string SimPrinter(const std::wstring& arguments, DWORD* exitCode)
     return run.Output();
 }
 
+// The index of a line of the output; -1 when it has none.
+int LineIndex(const std::string& output, const std::string& line)
+{
+    const std::vector<std::string> lines = SplitLines(output);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == line)
+            return static_cast<int>(i);
+    return -1;
+}
+
 bool HasLine(const std::string& output, const std::string& line)
 {
-    for (const std::string& got : SplitLines(output))
-        if (got == line)
-            return true;
-    return false;
+    return LineIndex(output, line) >= 0;
 }
 
 std::wstring Wide(const std::string& text)
@@ -296,13 +303,48 @@ TEST_F(ExampleCallerTest, WithoutAScreenTheWindowClosesByItself)
     const std::string output = caller.Output();
     ASSERT_TRUE(ended) << "the caller waits for a user nobody can be:\n" << output;
     EXPECT_EQ(0u, caller.ExitCode()) << output;
+    int last = -1;
     for (const char* line : {
              "PrStartView: the status window opens, and closes 10 s later",
              "  shown: \"Printer Status : IKW ExTest Printer\" (class \"#32770\")",
              "  closed by WM_CLOSE after 10 s",
              "PrStartView -> 0",
-         })
-        EXPECT_TRUE(HasLine(output, line)) << "no line \"" << line << "\" in:\n" << output;
+         }) {
+        const int at = LineIndex(output, line);
+        EXPECT_LT(last, at) << "no line \"" << line << "\" after the one before in:\n" << output;
+        last = at;
+    }
+}
+
+// A status that needs one of the window's buttons (a paper jam) disables its
+// close box, and the window refuses WM_CLOSE: the example then ends it with
+// WM_ENDSESSION, and says it closed only once it has.
+TEST_F(ExampleCallerTest, InAnErrorTheWindowEndsByTheSessionsEnd)
+{
+    for (const char* state : {"paper-out", "paper-jam"}) {
+        SCOPED_TRACE(state);
+        DWORD code = 99;
+        const std::string set = SimPrinter(std::wstring(L"state ") + kName + L" " + Wide(state), &code);
+        ASSERT_EQ(0u, code) << set;
+        CCapturedRun caller(L"ExampleCaller.exe", L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1 1");
+        ASSERT_TRUE(caller.Started());
+        const bool ended = caller.Wait(90000);
+        const std::string output = caller.Output();
+        ASSERT_TRUE(ended) << "the caller hangs in its status window:\n" << output;
+        EXPECT_EQ(0u, caller.ExitCode()) << output;
+        const char* const lines[] = {
+            "  shown: \"Printer Status : IKW ExTest Printer\" (class \"#32770\")",
+            "  WM_CLOSE refused for 5 s: a status needs one of the window's buttons",
+            "  closed by WM_ENDSESSION after 6 s",
+            "PrStartView -> 0",
+        };
+        int last = -1;
+        for (const char* line : lines) {
+            const int at = LineIndex(output, line);
+            EXPECT_LT(last, at) << "no line \"" << line << "\" after the one before in:\n" << output;
+            last = at;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the cartridges
