@@ -227,8 +227,10 @@ LvContext* LvBuildContext(const LvInitArgs& args, const LvHost* host)
         for (int32_t i = 0; i < rows; ++i)
             lv->pass->rows[i].index = i;
     }
-    ok = ok && LvPreparePhases(lv) && LvPhaseStartRows(lv, lv->job.interleave) && LvBuildMaskTables(lv) &&
-         LvSlotCount(lv) && LvPreparePassLimits(lv);
+    // The lead-in and closing counts the phases compute (passes per group
+    // times the interleave) are held to the limit of the counts the tables give.
+    ok = ok && LvPreparePhases(lv) && LvPassCountsFit(lv) && LvPhaseStartRows(lv, lv->job.interleave) &&
+         LvBuildMaskTables(lv) && LvSlotCount(lv) && LvPreparePassLimits(lv);
     if (ok && !lv->mode.sizeOnly) {
         ok = LvBuildBuffers(lv);
         if (ok) {

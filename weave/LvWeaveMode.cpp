@@ -376,25 +376,31 @@ static bool LvReadLeadOutRow(LvContext* lv, const LvHost* host, const LvJob* job
 // group and of a phase's groups together. Their counted phases take at most
 // 4 passes, counts the engine computes (passes per group times the
 // interleave) at most 127, as a row list of 255 rows holds twice the count:
-// 8 times that is the limit of a pass count the tables give.
+// 8 times that is the limit of a pass count, given or computed.
 constexpr int32_t kLvMaxHeadNozzles = 16 * 90;
 constexpr int32_t kLvMaxPhasePasses = 1024;
 
+bool LvPassCountsFit(const LvContext* lv)
+{
+    for (const PhaseState& st : lv->state)
+        if (st.passCount > kLvMaxPhasePasses && st.passCount != kLvUnlimited)
+            return false;
+    return true;
+}
+
 static bool LvCountsFitAHead(const LvContext* lv)
 {
-    for (int p = 0; p < kLvPhases; ++p) {
-        const PhaseParams& ph = lv->phase[p];
+    for (const PhaseParams& ph : lv->phase) {
         int64_t nozzles = 0;
         for (int g = 0; g < 5; ++g) {
             if (ph.group[g] > kLvMaxHeadNozzles)
                 return false;
             nozzles += ph.group[g];
         }
-        const int32_t passes = lv->state[p].passCount;
-        if (nozzles > kLvMaxHeadNozzles || (passes > kLvMaxPhasePasses && passes != kLvUnlimited))
+        if (nozzles > kLvMaxHeadNozzles)
             return false;
     }
-    return true;
+    return LvPassCountsFit(lv);
 }
 
 bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeRecord* mode, LvOptions* options)

@@ -14,6 +14,11 @@ bool LvWeaveRowMatches(const int16_t* row, int rowFlag, const LvJob* job, const 
 void LvDerivePasses(PhaseParams* phase, int selector);
 // Fills the six PhaseParams and the first PhaseState values of lv from the tables.
 bool LvSelectWeaveMode(LvContext* lv, const LvHost* host, LvJob* job, LvModeRecord* mode, LvOptions* options);
+// False when a phase's pass count is one no print head has: past the limit
+// that the counts the tables give are held to when the weave mode is read,
+// and the lead-in and closing counts computed from them when the phases are
+// prepared.
+bool LvPassCountsFit(const LvContext* lv);
 // Construction steps 5 to 8 and 10: model parameters, command options, the
 // weave mode, plane offsets and order, page-start bytes. False on any missing
 // or short table.

@@ -861,6 +861,79 @@ TEST_F(LvPageWriterTest, CountsNoHeadHasAreRefused)
     }
 }
 
+// Mode 202 read from a nozzle layout (init flag bit 10) instead of its mode
+// row. Per phase: nozzle groups 1 to 5, passes per group, feed, mask
+// sequence, H override, passes (-1: computed), method, top feed override,
+// closing offset. No passes before the lead-in, a lead-in one row apart, the
+// body at the head's feed, closing passes on a head of 1440 nozzles, none
+// after them.
+struct LayoutWord
+{
+    int phase, word;
+    int16_t value;
+};
+
+CLvTableSet LayoutTables(const LayoutWord& edit, int16_t passRowRes)
+{
+    CLvTableSet tables = EditedTables({{}, 0, passRowRes});
+    std::vector<int16_t> phases[6] = {
+        {15, 0, 0, 0, 0, -1, -1, -1, -1, 0, 100, -1, -1},   {15, 0, 0, 0, 0, -1, -1, -1, -1, -1, 100, -1, -1},
+        {15, 0, 0, 0, 0, -1, -8, -1, -1, -1, -400, -1, -1}, {1440, 0, 0, 0, 0, -1, -6, -1, -1, -1, 100, -1, -1},
+        {15, 0, 0, 0, 0, -1, -1, -1, -1, 0, 100, -1, -1},   {15, 0, 0, 0, 0, -1, -1, -1, -1, 0, 100, -1, -1}};
+    phases[edit.phase][edit.word] = edit.value;
+    std::vector<int16_t> layout = {202, 6, 13};
+    for (const std::vector<int16_t>& words : phases)
+        layout.insert(layout.end(), words.begin(), words.end());
+    layout.push_back(-1);
+    tables.SetWords(1001, 106, layout);
+    return tables;
+}
+
+// The lead-in and closing pass counts the engine computes, passes per group
+// times the interleave, are held to the limit of the counts the tables give,
+// once computed, when the instance is made: 32767 passes per group at the
+// largest interleave made a closing phase of 1,048,544 passes on a head of
+// 1440 nozzles, and the end of a page inked at rows 200 to 239 took 155 s
+// under the sanitizers (the LvFuzzTables seed regression-computed-closing-count
+// makes 131,068 at interleave 4). LvInit and LV_MemSize refuse such tables;
+// at the limit both take them and the count is the one computed.
+TEST_F(LvPageWriterTest, ComputedPassCountsPastTheLimitAreRefused)
+{
+    struct CountCase
+    {
+        const char* name;
+        LayoutWord edit;    // passes per group of the lead-in (phase 1) or the closing phase (3)
+        int16_t passRowRes; // of mode 202's weave row: 45 gives interleave 32, 1440 interleave 1
+        int32_t closing;    // the closing passes of an instance that is made; 0: refused
+    };
+    const CountCase cases[] = {
+        {"closing of 32767 passes per group at interleave 32", {3, 5, 32767}, 45, 0},
+        {"lead-in of 32767 passes per group at interleave 32", {1, 5, 32767}, 45, 0},
+        {"closing of 33 passes per group at interleave 32", {3, 5, 33}, 45, 0},
+        {"closing of 32 passes per group at interleave 32", {3, 5, 32}, 45, 1024},
+        {"closing of 1025 passes per group at interleave 1", {3, 5, 1025}, 1440, 0},
+        {"closing of 1024 passes per group at interleave 1", {3, 5, 1024}, 1440, 1024},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLvTableSet tables = LayoutTables(c.edit, c.passRowRes);
+        CVirtualPrinter printer(PrinterFor(1, 0, 720, 1440));
+        LvHost host = Host(&printer);
+        host.module = &tables;
+        const uint16_t layouts = 1 << 10;
+        LvMemSizes sizes{};
+        EXPECT_EQ(c.closing != 0, LV_MemSize(0, 720, 1440, 0, layouts, 8, &host, nullptr, &sizes) == 1);
+        LvContext* lv = nullptr;
+        const bool made = LvInit(&lv, 0, 720, 1440, 0, layouts, 0, 8, 400, &host) == 1;
+        EXPECT_EQ(c.closing != 0, made);
+        EXPECT_EQ(made, lv != nullptr);
+        if (made) {
+            EXPECT_EQ(c.closing, lv->state[3].passCount);
+        }
+        LvEnd(lv);
+    }
+}
+
 // A band three million rows below the last under a head of 1000 nozzles
 // woven at a feed of 1 row (mode 201's group 2 and its feed sequence edited;
 // the LvFuzzTables seed regression-long-gap-large-head has it a million rows
