@@ -266,6 +266,60 @@ TEST_F(MonitorHostTest, StatusWindowOfAnEndingThreadFailsAtOnce)
     EXPECT_EQ(7, outcome.quitCode);
 }
 
+// A status that needs one of the window's buttons (a paper jam) disables the
+// close box and the window refuses WM_CLOSE. A caller still ends it whatever
+// its state: the session's end and a suspend end it with nothing left on the
+// thread; the thread's quit ends it too and stays for the thread's own loop.
+TEST_F(MonitorHostTest, AStatusWindowThatRefusesItsCloseEndsFromOutside)
+{
+    QbSimCartridgeStatus jam;
+    jam.statusCode = 0;
+    jam.errorCode = 4;
+    ASSERT_TRUE(PrinterSim().SetScenario(std::string("deviceid \"MFG:Sim;MDL:") + kModel +
+                                         ";CMD:BDC;\"\nchannel 0x10000005 0x0007\n" +
+                                         QbSimStatusLine(0x10000005, QbSimStatusReply(jam))));
+    const HMODULE library = LoadLibraryW(MonitorLibrary().c_str());
+    ASSERT_NE(nullptr, library);
+    const auto startView = Bind<PFN_PrStartView>(library, "PrStartView");
+    ASSERT_NE(nullptr, startView);
+    const struct
+    {
+        const char* name;
+        std::function<void(HWND)> end;
+        bool quitLeft;
+    } cases[] = {
+        {"the session ends", [](HWND window) { PostMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP); },
+         false},
+        {"the system suspends", [](HWND window) { PostMessageW(window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0); },
+         false},
+        {"the thread's quit", [](HWND) { PostQuitMessage(5); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool refused = false;
+        const DialogRun run = ShowStatusWindow(startView, L"MonitorHost-jam", 30000, [&](CWindowProbe& probe) {
+            const HMENU menu = GetSystemMenu(probe.Window(), FALSE);
+            ASSERT_TRUE(probe.WaitFor([&] { return (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0; },
+                                      20000))
+                << "the close box stays enabled";
+            PostMessageW(probe.Window(), WM_CLOSE, 0, 0);
+            // Long enough for the window to act on WM_CLOSE had it taken it.
+            probe.Pump(500);
+            refused = IsWindowVisible(probe.Window()) != FALSE;
+            c.end(probe.Window());
+        });
+        EXPECT_TRUE(run.found);
+        EXPECT_TRUE(refused) << "WM_CLOSE ended the window";
+        EXPECT_FALSE(run.forced) << "the window did not end";
+        EXPECT_EQ(0, run.result);
+        EXPECT_EQ(c.quitLeft, run.quitPending);
+        if (c.quitLeft) {
+            EXPECT_EQ(5, run.quitCode);
+        }
+    }
+    FreeLibrary(library);
+}
+
 // The longest any single call of the stress may take: PrGetPrinterStatus2
 // waits at most two minutes for its worker; the others answer at once.
 constexpr DWORD kCallBoundMs = 120000;

@@ -841,6 +841,27 @@ TEST_F(PollingExportsTest, RunsFromSeveralThreadsAtOnceAnswerWithTheirCodes)
                            << ": the run alone read nothing)";
 }
 
+// Results a driver meets on the way: an end before anything named a
+// printer, the channel's id left null, a second end, and a refresh for a
+// printer the spooler does not know.
+TEST_F(PollingExportsTest, ResultsOfOptionalOutputsUnknownPrintersAndEnds)
+{
+    Load(); // a fresh load: no export has named a printer yet
+    EXPECT_EQ(1, end()) << "nothing to end, no communication library";
+    ASSERT_TRUE(Scenario(StatusLine(4)));
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(0, getChannel(nullptr)) << "the channel's id is optional";
+    EXPECT_EQ(1, PollOnce(getStatus).real) << "the channel was opened all the same";
+    EXPECT_EQ(0, end());
+    EXPECT_EQ(0, end()) << "a second end";
+
+    CDriverFixture& f = s_driver->Fixture();
+    const wchar_t unknown[] = L"IKWT no such printer";
+    EXPECT_EQ(0, refresh(unknown, f.DriverName().c_str(), L"FILE:", f.ModelId().c_str()));
+    wchar_t path[kPathChars];
+    EXPECT_NE(0, FindTargetEntry(unknown, false, path, kPathChars)) << "no entry for a printer that is not there";
+}
+
 // A refresh of the library's printer for another printer, while a run
 // polls, leaves the run its printer: the refresh still answers for its names
 // and makes their entry, and the polls go on for the run's printer.
