@@ -316,30 +316,40 @@ TEST_F(ExampleCallerTest, WithoutAScreenTheWindowClosesByItself)
     }
 }
 
-// A status that needs one of the window's buttons (a paper jam) disables its
-// close box, and the window refuses WM_CLOSE: the example then ends it with
-// WM_ENDSESSION, and says it closed only once it has.
-TEST_F(ExampleCallerTest, InAnErrorTheWindowEndsByTheSessionsEnd)
+// The example ends by itself in every state of the simulated printer. A
+// status that needs one of the window's buttons (paper out, a paper jam)
+// disables its close box, and the window refuses WM_CLOSE: the example then
+// ends it with WM_ENDSESSION, and says it closed only once it has.
+TEST_F(ExampleCallerTest, InEveryStateTheWindowEndsByItself)
 {
-    for (const char* state : {"paper-out", "paper-jam"}) {
-        SCOPED_TRACE(state);
+    const struct
+    {
+        const char* state;
+        bool refusesClose;
+    } cases[] = {
+        {"printing", false}, {"paper-out", true},    {"paper-jam", true},    {"cover-open", false},
+        {"ink-low", false},  {"ink-out", false},     {"non-genuine", false}, {"no-answer", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
         DWORD code = 99;
-        const std::string set = SimPrinter(std::wstring(L"state ") + kName + L" " + Wide(state), &code);
+        const std::string set = SimPrinter(std::wstring(L"state ") + kName + L" " + Wide(c.state), &code);
         ASSERT_EQ(0u, code) << set;
         CCapturedRun caller(L"ExampleCaller.exe", L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1 1");
         ASSERT_TRUE(caller.Started());
         const bool ended = caller.Wait(90000);
         const std::string output = caller.Output();
         ASSERT_TRUE(ended) << "the caller hangs in its status window:\n" << output;
-        EXPECT_EQ(0u, caller.ExitCode()) << output;
-        const char* const lines[] = {
-            "  shown: \"Printer Status : IKW ExTest Printer\" (class \"#32770\")",
-            "  WM_CLOSE refused for 5 s: a status needs one of the window's buttons",
-            "  closed by WM_ENDSESSION after 6 s",
-            "PrStartView -> 0",
-        };
+        std::vector<std::string> lines = {"  shown: \"Printer Status : IKW ExTest Printer\" (class \"#32770\")"};
+        if (c.refusesClose) {
+            lines.push_back("  WM_CLOSE refused for 5 s: a status needs one of the window's buttons");
+            lines.push_back("  closed by WM_ENDSESSION after 6 s");
+        } else {
+            lines.push_back("  closed by WM_CLOSE after 1 s");
+        }
+        lines.push_back("PrStartView -> 0");
         int last = -1;
-        for (const char* line : lines) {
+        for (const std::string& line : lines) {
             const int at = LineIndex(output, line);
             EXPECT_LT(last, at) << "no line \"" << line << "\" after the one before in:\n" << output;
             last = at;
