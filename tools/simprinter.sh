@@ -27,7 +27,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${IKW_BUILD:-$root/build}
-build=$(cd "$build" 2>/dev/null && pwd) || { echo "no build folder: run make build first"; exit 1; }
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "no build folder: run make simprinter (or make build) first"; exit 1; }
 bin="$build/x64/bin"
 name=${IKW_SIM_NAME:-Sim}
 command=$1
@@ -43,7 +43,7 @@ case "$command" in
   run|desktop) [ $# -eq 1 ] || usage ;;
   *) usage ;;
 esac
-[ -f "$bin/simprinter.exe" ] || { echo "no $bin/simprinter.exe: run make build first"; exit 1; }
+[ -f "$bin/simprinter.exe" ] || { echo "no $bin/simprinter.exe: run make simprinter (or make build) first"; exit 1; }
 
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
