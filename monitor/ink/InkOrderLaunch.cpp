@@ -90,9 +90,9 @@ std::vector<BYTE> EnumeratePrinters(DWORD* count)
     const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
     DWORD needed = 0;
     DWORD returned = 0;
-    EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &returned);
+    SystemCalls().pfnEnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &returned);
     std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !EnumPrintersW(flags, nullptr, 2, buffer.data(), needed, &needed, &returned))
+    if (needed == 0 || !SystemCalls().pfnEnumPrintersW(flags, nullptr, 2, buffer.data(), needed, &needed, &returned))
         return std::vector<BYTE>();
     *count = returned;
     return buffer;
