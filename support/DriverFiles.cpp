@@ -91,20 +91,24 @@ void CSpoolerBuffer::Free()
     if (m_data)
         HeapFree(GetProcessHeap(), 0, m_data);
     m_data = nullptr;
+    m_size = 0;
+    m_count = 0;
 }
 
 bool CSpoolerBuffer::Allocate(DWORD size)
 {
     Free();
     m_data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    m_size = m_data ? size : 0;
     return m_data != nullptr;
 }
 
 bool CSpoolerBuffer::FetchPrinterInfo2(HANDLE printer)
 {
-    return Fetch([printer](BYTE* data, DWORD size, DWORD* needed) {
+    const auto call = [printer](BYTE* data, DWORD size, DWORD* needed) {
         return GetPrinterW(printer, 2, data, size, needed) != FALSE;
-    });
+    };
+    return Fetch(call, sizeof(PRINTER_INFO_2W));
 }
 
 bool OpenPrinterForUse(LPCWSTR name, HANDLE* handle)

@@ -23,9 +23,10 @@ public:
     explicit CPrinterHandle(LPCWSTR name, bool forUse = true);
 };
 
-// A spooler answer fetched in two calls (size, then data). The spooler's lists
-// change while others add and delete drivers, so a second call that fails is
-// tried again, a few times, from the size query on. Owns its heap block.
+// A spooler answer fetched in two calls (size, then data). The spooler's
+// answers grow while others add jobs, printers and drivers, so a data call
+// that fails is tried again, a few times, from the size query on. Owns its
+// heap block.
 class CSpoolerBuffer
 {
 public:
@@ -36,33 +37,61 @@ public:
 
     // call(data, size, needed) is the spooler call: asked first with no
     // buffer for the size, then with a zeroed block of that size. False,
-    // holding nothing, when no size comes back, the block cannot be had or
-    // every attempt fails.
+    // holding nothing, when the size that comes back is below minimum (0
+    // included), the block cannot be had or every attempt fails.
     template <typename Call>
-    bool Fetch(Call call)
+    bool Fetch(Call call, DWORD minimum = 1)
     {
+        return FetchBlock([&call](BYTE* data, DWORD size, DWORD* needed, DWORD*) { return call(data, size, needed); },
+                          minimum, false);
+    }
+    // The same for a list (EnumJobsW, EnumPrintersW): call(data, size,
+    // needed, returned) also gives the number of entries, which Count()
+    // keeps. A size query that succeeds with size 0 is an empty list: true,
+    // with Count() 0 and no block.
+    template <typename Call>
+    bool FetchList(Call call)
+    {
+        return FetchBlock(call, 1, true);
+    }
+    // GetPrinterW level 2 of an open printer (PRINTER_INFO_2W at Data()); an
+    // answer too short for that structure is a failure.
+    bool FetchPrinterInfo2(HANDLE printer);
+
+    // The block (owned), null when none; its size in bytes; the entries of
+    // the list that FetchList took (0 after Fetch).
+    BYTE* Data() const { return m_data; }
+    DWORD Size() const { return m_size; }
+    DWORD Count() const { return m_count; }
+
+private:
+    template <typename Call>
+    bool FetchBlock(Call call, DWORD minimum, bool mayBeEmpty)
+    {
+        Free();
         for (int attempt = 0; attempt < 4; ++attempt) {
             DWORD needed = 0;
-            call(nullptr, 0, &needed);
-            if (!needed || !Allocate(needed))
-                return false;
-            if (call(m_data, needed, &needed))
+            DWORD count = 0;
+            const bool answered = call(nullptr, 0, &needed, &count);
+            if (mayBeEmpty && answered && !needed)
                 return true;
+            if (needed < minimum || !Allocate(needed))
+                break;
+            count = 0;
+            if (call(m_data, needed, &needed, &count)) {
+                m_count = count;
+                return true;
+            }
         }
         Free();
         return false;
     }
-    // GetPrinterW level 2 of an open printer (PRINTER_INFO_2W at Data()).
-    bool FetchPrinterInfo2(HANDLE printer);
-
-    // The block (owned), null when none.
-    BYTE* Data() const { return m_data; }
-
-private:
     bool Allocate(DWORD size);
     void Free();
 
     BYTE* m_data = nullptr; // owned, process heap
+    DWORD m_size = 0;
+    DWORD m_count = 0;
 };
 
 // The printer's driver name (PRINTER_INFO_2) into a kPathChars buffer; false,

@@ -89,6 +89,7 @@ CSystemCalls RealCalls()
     calls.pfnWinHelpW = ::WinHelpW;
     calls.pfnEnumJobsW = ::EnumJobsW;
     calls.pfnSetJobW = ::SetJobW;
+    calls.pfnEnumPrintersW = ::EnumPrintersW;
     calls.pfnDocumentPropertiesW = ::DocumentPropertiesW;
     calls.pfnSetPrinterW = ::SetPrinterW;
     // By name: the function exists from Windows Vista on.

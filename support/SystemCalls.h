@@ -64,6 +64,10 @@ struct CSystemCalls
     BOOL(WINAPI* pfnEnumJobsW)
     (HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE jobs, DWORD size, LPDWORD needed, LPDWORD returned);
     BOOL(WINAPI* pfnSetJobW)(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD command);
+    // Wine's spooler cannot be made to add a printer between a reader's size
+    // query and its data call; tests grow the list there.
+    BOOL(WINAPI* pfnEnumPrintersW)
+    (DWORD flags, LPWSTR name, DWORD level, LPBYTE printers, DWORD size, LPDWORD needed, LPDWORD returned);
     // The clock as a UTC date: tests set the day of the cartridge reminder.
     void(WINAPI* pfnGetSystemTime)(LPSYSTEMTIME time);
     // Shows the driver's own dialog (blocks a test) and fails on a driver Wine

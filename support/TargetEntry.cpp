@@ -87,14 +87,10 @@ bool IsLocalEntryStale(LPCWSTR name)
     CPrinterHandle printer(name);
     if (!printer.Get())
         return IsPrinterGone(name);
-    DWORD needed = 0;
-    GetPrinterW(printer.Get(), 2, nullptr, 0, &needed);
-    if (!needed)
+    CSpoolerBuffer data;
+    if (!data.FetchPrinterInfo2(printer.Get()))
         return false;
-    std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[needed]());
-    if (!data || !GetPrinterW(printer.Get(), 2, data.get(), needed, &needed))
-        return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(data.get());
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(data.Data());
     return IsEmptyText(info->pDriverName) || IsEmptyText(info->pPrintProcessor);
 }
 

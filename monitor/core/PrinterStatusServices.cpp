@@ -12,7 +12,6 @@
 #include "StatusNumbers.h"
 #include "SystemCalls.h"
 #include "TraceScope.h"
-#include <new>
 
 namespace {
 
@@ -187,16 +186,16 @@ BOOL CPrinterStatus::IsEMFSpool(DWORD jobId, LPCWSTR printer, LPCWSTR port)
         return FALSE;
     const HANDLE handle = printerHandle.Get();
     BOOL emf = FALSE;
-    DWORD needed = 0;
-    SystemCalls().pfnGetJobW(handle, jobId, 1, nullptr, 0, &needed);
-    if (needed >= sizeof(JOB_INFO_1W)) {
-        BYTE* block = new (std::nothrow) BYTE[needed];
-        if (block && SystemCalls().pfnGetJobW(handle, jobId, 1, block, needed, &needed)) {
-            const JOB_INFO_1W* job = reinterpret_cast<const JOB_INFO_1W*>(block);
-            trace.Write(L"DataType : %s\n", job->pDatatype ? job->pDatatype : L"");
-            emf = job->pDatatype && wcsstr(job->pDatatype, L"EMF") ? TRUE : FALSE;
-        }
-        delete[] block;
+    CSpoolerBuffer block;
+    const bool fetched = block.Fetch(
+        [handle, jobId](BYTE* data, DWORD size, DWORD* needed) {
+            return SystemCalls().pfnGetJobW(handle, jobId, 1, data, size, needed) != FALSE;
+        },
+        sizeof(JOB_INFO_1W));
+    if (fetched) {
+        const JOB_INFO_1W* job = reinterpret_cast<const JOB_INFO_1W*>(block.Data());
+        trace.Write(L"DataType : %s\n", job->pDatatype ? job->pDatatype : L"");
+        emf = job->pDatatype && wcsstr(job->pDatatype, L"EMF") ? TRUE : FALSE;
     }
     trace.Write(L"bEMFSpool : %d\n", emf);
     return emf;

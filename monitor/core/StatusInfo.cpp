@@ -351,25 +351,16 @@ BOOL CStatusInfo::CheckPrinterOffline(LPCWSTR printer)
     CPrinterHandle handle(printer);
     if (!handle.Get())
         return FALSE;
-    DWORD needed = 0;
-    GetPrinterW(handle.Get(), 2, nullptr, 0, &needed);
-    if (needed < sizeof(PRINTER_INFO_2W))
+    CSpoolerBuffer block;
+    if (!block.FetchPrinterInfo2(handle.Get()))
         return FALSE;
-    BYTE* block = new (std::nothrow) BYTE[needed];
-    if (!block)
+    const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.Data());
+    trace.Write(L"Printer Attributes : %08X\n", info->Attributes);
+    trace.Write(L"Printer Status : %08X\n", info->Status);
+    if (!(info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE))
         return FALSE;
-    BOOL offline = FALSE;
-    if (GetPrinterW(handle.Get(), 2, block, needed, &needed)) {
-        const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
-        trace.Write(L"Printer Attributes : %08X\n", info->Attributes);
-        trace.Write(L"Printer Status : %08X\n", info->Status);
-        if (info->Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) {
-            trace.Write(L"Printer is Offline !!\n");
-            offline = TRUE;
-        }
-    }
-    delete[] block;
-    return offline;
+    trace.Write(L"Printer is Offline !!\n");
+    return TRUE;
 }
 
 int CStatusInfo::SearchStatusInfo(int kind, int statusNo)

@@ -41,20 +41,16 @@ bool IsEmfJob(LPCWSTR printer, DWORD winJobId)
     CPrinterHandle handle(printer);
     if (!handle.Get())
         return false;
-    DWORD needed = 0;
-    SystemCalls().pfnGetJobW(handle.Get(), winJobId, 2, nullptr, 0, &needed);
-    if (needed < sizeof(JOB_INFO_2W))
+    CSpoolerBuffer job;
+    const bool fetched = job.Fetch(
+        [&handle, winJobId](BYTE* data, DWORD size, DWORD* needed) {
+            return SystemCalls().pfnGetJobW(handle.Get(), winJobId, 2, data, size, needed) != FALSE;
+        },
+        sizeof(JOB_INFO_2W));
+    if (!fetched)
         return false;
-    BYTE* block = new (std::nothrow) BYTE[needed];
-    if (!block)
-        return false;
-    bool emf = false;
-    if (SystemCalls().pfnGetJobW(handle.Get(), winJobId, 2, block, needed, &needed)) {
-        LPCWSTR dataType = reinterpret_cast<JOB_INFO_2W*>(block)->pDatatype;
-        emf = dataType && wcsstr(dataType, L"EMF") != nullptr;
-    }
-    delete[] block;
-    return emf;
+    LPCWSTR dataType = reinterpret_cast<const JOB_INFO_2W*>(job.Data())->pDatatype;
+    return dataType && wcsstr(dataType, L"EMF") != nullptr;
 }
 
 OSVERSIONINFOW WindowsVersion()

@@ -19,7 +19,6 @@
 #include "TraceScope.h"
 #include "UniqueHandle.h"
 #include "Utilities.h"
-#include <vector>
 
 namespace {
 
@@ -83,19 +82,14 @@ int ReadOrderKeyValue(LPCWSTR valueName, LPCWSTR driver, CWideString& out)
     return 1;
 }
 
-// The local and connected printers (PRINTER_INFO_2); empty when none.
-std::vector<BYTE> EnumeratePrinters(DWORD* count)
+// The local and connected printers (PRINTER_INFO_2) into printers; false
+// when they cannot be listed.
+bool EnumeratePrinters(CSpoolerBuffer& printers)
 {
-    *count = 0;
-    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-    DWORD needed = 0;
-    DWORD returned = 0;
-    EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &returned);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !EnumPrintersW(flags, nullptr, 2, buffer.data(), needed, &needed, &returned))
-        return std::vector<BYTE>();
-    *count = returned;
-    return buffer;
+    return printers.FetchList([](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
+        return SystemCalls().pfnEnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, data, size,
+                                              needed, returned) != FALSE;
+    });
 }
 
 } // namespace
@@ -346,11 +340,11 @@ int ExecuteInkOrderWithSameDrivers(LPCWSTR driver, LPCWSTR modelId, LPCWSTR mode
     trace.Write(L"dll name = %s\n", static_cast<LPCWSTR>(library));
     const bool smart = !library.IsEmpty() && FileExists(library);
 
-    DWORD count = 0;
-    const std::vector<BYTE> printers = EnumeratePrinters(&count);
+    CSpoolerBuffer printers;
+    const DWORD count = EnumeratePrinters(printers) ? printers.Count() : 0;
     if (count == 0)
         return 0;
-    const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(printers.data());
+    const PRINTER_INFO_2W* info = reinterpret_cast<const PRINTER_INFO_2W*>(printers.Data());
     for (DWORD i = 0; i < count; ++i) {
         if (!info[i].pDriverName || lstrcmpW(info[i].pDriverName, driver) != 0 || !info[i].pPrinterName)
             continue;

@@ -59,16 +59,15 @@ std::vector<BYTE> ReadDevMode(LPCWSTR printer)
     if (!handle.Get())
         return devMode;
     for (DWORD level : {9u, 8u, 2u}) {
-        DWORD needed = 0;
-        GetPrinterW(handle.Get(), level, nullptr, 0, &needed);
-        if (needed == 0)
+        CSpoolerBuffer info;
+        const bool fetched = info.Fetch([&handle, level](BYTE* data, DWORD size, DWORD* needed) {
+            return GetPrinterW(handle.Get(), level, data, size, needed) != FALSE;
+        });
+        if (!fetched)
             continue;
-        std::vector<BYTE> info(needed);
-        if (!GetPrinterW(handle.Get(), level, info.data(), needed, &needed))
-            continue;
-        const DEVMODEW* mode = level == 9   ? reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode
-                               : level == 8 ? reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode
-                                            : reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+        const DEVMODEW* mode = level == 9   ? reinterpret_cast<PRINTER_INFO_9W*>(info.Data())->pDevMode
+                               : level == 8 ? reinterpret_cast<PRINTER_INFO_8W*>(info.Data())->pDevMode
+                                            : reinterpret_cast<PRINTER_INFO_2W*>(info.Data())->pDevMode;
         if (mode && mode->dmSize >= offsetof(DEVMODEW, dmFields)) {
             const BYTE* bytes = reinterpret_cast<const BYTE*>(mode);
             devMode.assign(bytes, bytes + mode->dmSize + mode->dmDriverExtra);

@@ -20,7 +20,6 @@
 #include "UtilityFunctions.h"
 #include <cwchar>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -389,13 +388,13 @@ void CDetail::CancelOfflineJobs()
         }
         const CSpoolerHandle printerOwner(printer);
         bool removed = false;
-        DWORD needed = 0;
-        DWORD returned = 0;
-        SystemCalls().pfnEnumJobsW(printer, 0, 0xFFFFFFFF, 2, nullptr, 0, &needed, &returned);
-        std::vector<BYTE> jobs(needed);
-        if (needed && SystemCalls().pfnEnumJobsW(printer, 0, 0xFFFFFFFF, 2, jobs.data(), needed, &needed, &returned)) {
-            const JOB_INFO_2W* info = reinterpret_cast<const JOB_INFO_2W*>(jobs.data());
-            for (DWORD i = 0; i < returned && !removed && i < needed / sizeof(JOB_INFO_2W); ++i) {
+        CSpoolerBuffer jobs;
+        const bool listed = jobs.FetchList([printer](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
+            return SystemCalls().pfnEnumJobsW(printer, 0, 0xFFFFFFFF, 2, data, size, needed, returned) != FALSE;
+        });
+        if (listed) {
+            const JOB_INFO_2W* info = reinterpret_cast<const JOB_INFO_2W*>(jobs.Data());
+            for (DWORD i = 0; i < jobs.Count() && !removed && i < jobs.Size() / sizeof(JOB_INFO_2W); ++i) {
                 bool registered = false;
                 for (int j = 0; j < m_meter.GetJobCount() && !registered; ++j)
                     registered = m_meter.GetJobID(j) == info[i].JobId;

@@ -4,7 +4,6 @@
 #include "LanguageSection.h"
 #include "SettingsReaders.h"
 #include "TraceScope.h"
-#include <vector>
 #include <winspool.h>
 
 #ifdef _WIN64
@@ -135,14 +134,11 @@ int CDriverSettingsLib::GetHelpFile(LPWSTR out, LPCWSTR modelFile)
     if (!OpenPrinterForUse(m_strPrinter, &printer))
         return 0;
     const CSpoolerHandle printerOwner(printer);
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-    int result = 0;
-    if (needed > 0) {
-        std::vector<BYTE> block(needed);
-        if (GetPrinterDriverW(printer, nullptr, 3, block.data(), needed, &needed))
-            result = CopyPath(out, reinterpret_cast<const DRIVER_INFO_3W*>(block.data())->pHelpFile);
-    }
+    CSpoolerBuffer block;
+    const bool fetched = block.Fetch([printer](BYTE* data, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(printer, nullptr, 3, data, size, needed) != FALSE;
+    });
+    const int result = fetched ? CopyPath(out, reinterpret_cast<const DRIVER_INFO_3W*>(block.Data())->pHelpFile) : 0;
     trace.Write(L"help file = %s\n", out);
     return result;
 }

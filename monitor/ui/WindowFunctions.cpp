@@ -5,7 +5,6 @@
 #include "UniqueHandle.h"
 #include "Utilities.h"
 #include <winspool.h>
-#include <vector>
 
 CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printer, LPCWSTR modelFile)
 {
@@ -27,15 +26,14 @@ CWideString LocateDriverHelpFile(LPCWSTR driver, LPCWSTR modelId, LPCWSTR printe
         return CWideString();
     const CSpoolerHandle printerOwner(handle);
     CWideString help;
-    DWORD needed = 0;
-    GetPrinterDriverW(handle, nullptr, 3, nullptr, 0, &needed);
-    if (needed) {
-        std::vector<BYTE> block(needed);
-        if (GetPrinterDriverW(handle, nullptr, 3, block.data(), needed, &needed)) {
-            const DRIVER_INFO_3W* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.data());
-            if (info->pHelpFile)
-                help = info->pHelpFile;
-        }
+    CSpoolerBuffer block;
+    const bool fetched = block.Fetch([handle](BYTE* data, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(handle, nullptr, 3, data, size, needed) != FALSE;
+    });
+    if (fetched) {
+        const DRIVER_INFO_3W* info = reinterpret_cast<const DRIVER_INFO_3W*>(block.Data());
+        if (info->pHelpFile)
+            help = info->pHelpFile;
     }
     return help;
 }

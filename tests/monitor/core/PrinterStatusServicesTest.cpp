@@ -2,13 +2,15 @@
 // cartridges for each message and mask bit, a wrong format in a resource
 // library, ink-status addresses (levels, fewer inks, header on and off, not
 // configured, a model name that looks like a format), the EMF test of spooled
-// jobs and the copies of the buffer and the trouble-shooting record.
+// jobs (also of a job whose answer grows between the spooler's two calls) and
+// the copies of the buffer and the trouble-shooting record.
 #include "PrinterStatus.h"
 #include "DriverSuite.h"
 #include "InkNameInfo.h"
 #include "MonitorChecks.h"
 #include "MonitorGlobals.h"
 #include "ResourceIds.h"
+#include "SpoolerGrowth.h"
 #include "StatusInfo.h"
 #include "SystemCalls.h"
 #include <gtest/gtest.h>
@@ -323,8 +325,9 @@ struct FakeJob
     const wchar_t* dataType;
 };
 const FakeJob kJobs[] = {{5, L"NT EMF 1.008"}, {6, L"RAW"}, {7, L"emf"}, {8, nullptr}};
+CSpoolerGrowth g_jobGrowth;
 
-BOOL WINAPI FakeGetJob(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed)
+BOOL FakeJobAnswer(DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed)
 {
     for (const FakeJob& fake : kJobs) {
         if (fake.id != jobId || level != 1)
@@ -349,6 +352,13 @@ BOOL WINAPI FakeGetJob(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD size,
     return FALSE;
 }
 
+BOOL WINAPI FakeGetJob(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed)
+{
+    return g_jobGrowth.Answer(job, size, needed, [jobId, level](LPBYTE block, DWORD bytes, LPDWORD own) {
+        return FakeJobAnswer(jobId, level, block, bytes, own);
+    });
+}
+
 TEST_F(PrinterStatusServicesTest, EmfSpoolOnlyForAJobWhoseDataTypeHoldsEMF)
 {
     SystemCalls().pfnGetJobW = FakeGetJob;
@@ -359,6 +369,7 @@ TEST_F(PrinterStatusServicesTest, EmfSpoolOnlyForAJobWhoseDataTypeHoldsEMF)
         LPCWSTR printer;
         LPCWSTR port;
         BOOL emf;
+        DWORD growth = 0; // bytes the job's answer grows by between the two calls
     } cases[] = {
         {"EMF job", 5, s_printer.c_str(), L"FILE:", TRUE},
         {"RAW job", 6, s_printer.c_str(), L"FILE:", FALSE},
@@ -369,10 +380,14 @@ TEST_F(PrinterStatusServicesTest, EmfSpoolOnlyForAJobWhoseDataTypeHoldsEMF)
         {"by the port name when the printer name is empty", 5, L"", s_printer.c_str(), TRUE},
         {"a printer that cannot be opened", 5, L"PrinterStatusServicesTest Nobody", L"FILE:", FALSE},
         {"no names", 5, nullptr, nullptr, FALSE},
+        {"EMF job whose answer grows between the two calls", 5, s_printer.c_str(), L"FILE:", TRUE, 64},
+        {"RAW job whose answer grows between the two calls", 6, s_printer.c_str(), L"FILE:", FALSE, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        g_jobGrowth.Arm(c.growth);
         EXPECT_EQ(c.emf, CPrinterStatus::IsEMFSpool(c.job, c.printer, c.port));
+        EXPECT_EQ(c.growth != 0, g_jobGrowth.Grown());
     }
 }
 

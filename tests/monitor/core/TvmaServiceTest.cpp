@@ -6,6 +6,7 @@
 #include "PmService.h"
 #include "PmServiceStandIn.h"
 #include "RpcBinding.h"
+#include "SpoolerGrowth.h"
 #include "SystemCalls.h"
 #include "TvmaRpc.h"
 #include "TvmaService.h"
@@ -24,8 +25,9 @@ const wchar_t kEmfType[] = L"NT EMF 1.008";
 const char kDummyHex[] = "54564D415F44554D4D595F44415441"; // "TVMA_DUMMY_DATA"
 
 // The data type of job kJob as the replaced spooler call reports it; null:
-// the job does not exist.
+// the job does not exist. Its answer may grow between the two calls.
 LPCWSTR g_jobDataType = nullptr;
+CSpoolerGrowth g_jobGrowth;
 
 BOOL WINAPI GetJobOfTest(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed)
 {
@@ -33,7 +35,9 @@ BOOL WINAPI GetJobOfTest(HANDLE, DWORD jobId, DWORD level, LPBYTE job, DWORD siz
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return AnswerJobInfo2(jobId, g_jobDataType, job, size, needed);
+    return g_jobGrowth.Answer(job, size, needed, [jobId](LPBYTE block, DWORD bytes, LPDWORD own) {
+        return AnswerJobInfo2(jobId, g_jobDataType, block, bytes, own);
+    });
 }
 
 std::wstring Lower(std::wstring text)
@@ -114,9 +118,11 @@ TEST_F(TvmaRouteChoice, ByPrinterNameJobAndDespooling)
         LPCWSTR dataType;
         const DWORD* despooling;
         TvmaRoute expected;
+        DWORD growth = 0; // bytes the job's answer grows by between the two calls
     } cases[] = {
         {"no leading backslashes", s_printer, kEmfType, &on, kTvmaRouteLibrary},
         {"shared, EMF job, despooling on", shared, kEmfType, &on, kTvmaRouteService},
+        {"EMF job whose answer grows between the two calls", shared, kEmfType, &on, kTvmaRouteService, 64},
         {"RAW job", shared, L"RAW", &on, kTvmaRouteLibrary},
         {"job unknown to the spooler", shared, nullptr, &on, kTvmaRouteLibrary},
         {"despooling value missing", server + s_plainPrinter, kEmfType, nullptr, kTvmaRouteLibrary},
@@ -130,8 +136,10 @@ TEST_F(TvmaRouteChoice, ByPrinterNameJobAndDespooling)
     };
     for (const Case& c : cases) {
         g_jobDataType = c.dataType;
+        g_jobGrowth.Arm(c.growth);
         SetDespooling(c.despooling);
         EXPECT_EQ(c.expected, TvmaChooseRoute(c.printer.c_str(), kJob)) << c.name;
+        EXPECT_EQ(c.growth != 0, g_jobGrowth.Grown()) << c.name;
     }
     EXPECT_EQ(kTvmaRouteLibrary, TvmaChooseRoute(nullptr, kJob));
 }

@@ -2,8 +2,9 @@
 // (the caller, the names, the printer's entry and its letter case, the
 // dialog already open, the mode, the address, the ink-tank type and the
 // resource library), the purchase address opened only at the user's request,
-// the readers of the ordering key, the start for every printer of a driver,
-// and the stand-in ink-order program that asks for the dialog from its own
+// the readers of the ordering key, the start for every printer of a driver
+// (also when the printer list grows between the spooler's two calls), and
+// the stand-in ink-order program that asks for the dialog from its own
 // process while a second one finds it open.
 #include "InkOrderLaunch.h"
 #include "DefaultModules.h"
@@ -15,6 +16,7 @@
 #include "MonitorGlobals.h"
 #include "QbTestDriver.h"
 #include "ResourceIds.h"
+#include "SpoolerGrowth.h"
 #include "SystemCalls.h"
 #include "TargetEntry.h"
 #include "TempFile.h"
@@ -66,6 +68,19 @@ HWND WaitForOrderDialog(DWORD pid, DWORD milliseconds)
             return dialogs.empty() ? nullptr : dialogs[0];
         PumpMessages(20);
     }
+}
+
+// The spooler's printer list, growing between a reader's two calls as when a
+// printer is added meanwhile.
+CSpoolerGrowth g_printerListGrowth;
+
+BOOL WINAPI GrowingPrinterList(DWORD flags, LPWSTR name, DWORD level, LPBYTE printers, DWORD size, LPDWORD needed,
+                               LPDWORD returned)
+{
+    *returned = 0;
+    return g_printerListGrowth.Answer(printers, size, needed, [=](LPBYTE block, DWORD bytes, LPDWORD own) {
+        return EnumPrintersW(flags, name, level, block, bytes, own, returned);
+    });
 }
 
 TEST(InkOrderModes, OrderTypeOfTheModeInAnyCase)
@@ -434,6 +449,16 @@ TEST_F(InkOrderLaunchTest, TheProgramOnceForEveryPrinterOfTheDriver)
         EXPECT_EQ(0, ExecuteInkOrderWithSameDrivers(s_driver->Driver().c_str(), s_driver->ModelId().c_str(), nullptr));
         EXPECT_EQ(1, ExecuteInkOrderWithSameDrivers(L"No such driver", s_driver->ModelId().c_str(), L"MENU"))
             << "printers were listed, none of the driver";
+        EXPECT_EQ(2u, starts.Starts().size());
+    }
+    // The list grows between its size query and its data call: read again,
+    // it still gives both printers.
+    g_printerListGrowth.Arm(1024);
+    SystemCalls().pfnEnumPrintersW = GrowingPrinterList;
+    {
+        const CProgramStartRecorder starts;
+        EXPECT_EQ(1, ExecuteInkOrderWithSameDrivers(s_driver->Driver().c_str(), s_driver->ModelId().c_str(), L"MENU"));
+        EXPECT_TRUE(g_printerListGrowth.Grown());
         EXPECT_EQ(2u, starts.Starts().size());
     }
 }

@@ -300,6 +300,7 @@ struct OfflineCase
     DWORD secondError; // SetJob's error for job 0x22
     std::vector<DWORD> cancelled;
     std::vector<DWORD> remaining;
+    DWORD added = 0; // a job the spooler gains between the list's size query and data call (0: none)
 };
 
 TEST_F(DetailCommandsTest, OfflineCancelUsesThePrinterAndDropsOnlyCancelledOrGoneJobs)
@@ -308,6 +309,7 @@ TEST_F(DetailCommandsTest, OfflineCancelUsesThePrinterAndDropsOnlyCancelledOrGon
         {"all cancelled", 0, {0x21, 0x22}, {0x33}},
         {"access refused", ERROR_ACCESS_DENIED, {0x21, 0x22}, {0x22, 0x33}},
         {"one gone meanwhile", ERROR_INVALID_PARAMETER, {0x21, 0x22}, {0x33}},
+        {"one added between the list's two calls", 0, {0x21, 0x22, 0x33}, {}, 0x33},
     };
     SetScenario({}, "status 0x10000005 none\n");
     ASSERT_TRUE(SetPrinterWorkOffline(s_printer, true));
@@ -317,6 +319,8 @@ TEST_F(DetailCommandsTest, OfflineCancelUsesThePrinterAndDropsOnlyCancelledOrGon
         CDetailRecorder::SetExistingJobs({0x21, 0x22, 0x33});
         CDetailRecorder::SetSpoolerJobs({0x21, 0x22});
         CDetailRecorder::SetCancelError(0x22, c.secondError);
+        if (c.added)
+            CDetailRecorder::AddJobBeforeNextListData(c.added);
         CDetail window;
         const DialogRun run = RunWindow(L"StatusWindow-offline", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
             ASSERT_TRUE(probe.WaitFor([&] { return window.StatusThread()->IsOpen(); }, 3000));

@@ -26,6 +26,8 @@ INT_PTR g_shellResult = 42;
 std::vector<DWORD> g_spoolerJobs;
 std::map<DWORD, DWORD> g_cancelErrors;
 std::set<DWORD> g_existingJobs;
+DWORD g_jobAddedAtListData = 0;
+DWORD g_lastListSize = 0; // what the last size query of EnumJobsW answered
 
 int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT style)
 {
@@ -100,7 +102,15 @@ BOOL WINAPI RecordOpenPrinter(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW 
 BOOL WINAPI FakeEnumJobs(HANDLE, DWORD, DWORD, DWORD level, LPBYTE jobs, DWORD size, LPDWORD needed, LPDWORD returned)
 {
     std::lock_guard<std::mutex> hold(g_lock);
+    // Only a reader's data call comes with the block the size query asked
+    // for (the queue check probes with a block of its own).
+    if (jobs && g_jobAddedAtListData && size == g_lastListSize) {
+        g_spoolerJobs.push_back(g_jobAddedAtListData);
+        g_jobAddedAtListData = 0;
+    }
     const DWORD bytes = static_cast<DWORD>(g_spoolerJobs.size() * sizeof(JOB_INFO_2W));
+    if (!jobs)
+        g_lastListSize = bytes;
     *needed = bytes;
     *returned = 0;
     if (level != 2 || size < bytes || (!jobs && bytes)) {
@@ -235,6 +245,8 @@ void CDetailRecorder::Reset()
     g_spoolerJobs.clear();
     g_cancelErrors.clear();
     g_existingJobs.clear();
+    g_jobAddedAtListData = 0;
+    g_lastListSize = 0;
 }
 
 DetailCalls CDetailRecorder::Calls()
@@ -265,6 +277,12 @@ void CDetailRecorder::SetCancelError(DWORD jobId, DWORD error)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     g_cancelErrors[jobId] = error;
+}
+
+void CDetailRecorder::AddJobBeforeNextListData(DWORD jobId)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_jobAddedAtListData = jobId;
 }
 
 void CDetailRecorder::SetExistingJobs(const std::set<DWORD>& jobs)

@@ -82,6 +82,10 @@ public:
     // job gives (0: it succeeds).
     static void SetSpoolerJobs(const std::vector<DWORD>& jobs);
     static void SetCancelError(DWORD jobId, DWORD error);
+    // A job the spooler gains when the next EnumJobsW data call comes with
+    // the block its size query asked for, as when the user prints after the
+    // size query: that call then finds its block too small.
+    static void AddJobBeforeNextListData(DWORD jobId);
     // The jobs GetJobW reports as existing (the progress meter's check).
     static void SetExistingJobs(const std::set<DWORD>& jobs);
 };
