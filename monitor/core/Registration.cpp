@@ -261,25 +261,24 @@ int StartCallingIcon(LPCWSTR printerOption, LPCWSTR driver, LPCWSTR modelId)
 
     // The spooler's list fails while other printers are being added or
     // deleted: asked again a few times before the installation finds none.
+    // An empty list is an answer, not a failure to ask again.
     CSpoolerBuffer printers;
-    DWORD returned = 0;
     bool listed = false;
     for (int attempt = 0; attempt < kEnumAttempts && !listed; ++attempt) {
         if (attempt)
             Sleep(ScaledWait(kEnumRetryWait));
-        listed = printers.Fetch([&](BYTE* data, DWORD size, DWORD* needed) {
-            const BOOL ok =
-                EnumPrintersW(PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_LOCAL, nullptr, 2, data, size, needed, &returned);
+        listed = printers.FetchList([&](BYTE* data, DWORD size, DWORD* needed, DWORD* returned) {
+            const BOOL ok = SystemCalls().pfnEnumPrintersW(PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_LOCAL, nullptr, 2,
+                                                           data, size, needed, returned);
             const bool sizeQuery = data == nullptr;
             trace.Write(sizeQuery ? L"EnumPrinters[1st] dwNeeded = %d\n" : L"EnumPrinters[2nd] dwNeeded = %d\n",
                         *needed);
             trace.Write(sizeQuery ? L"EnumPrinters[1st] dwReturned = %d\n" : L"EnumPrinters[2nd] dwReturned = %d\n",
-                        returned);
+                        *returned);
             return ok != FALSE;
         });
     }
-    if (!listed)
-        returned = 0;
+    const DWORD returned = listed ? printers.Count() : 0;
     const auto* list = reinterpret_cast<const PRINTER_INFO_2W*>(printers.Data());
     for (DWORD i = 0; i < returned; ++i) {
         const PRINTER_INFO_2W& info = list[i];

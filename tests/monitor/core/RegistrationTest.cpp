@@ -607,6 +607,28 @@ TEST_F(IconInstallationTest, AModelWithoutItsSectionInstallsEveryPrinterWithTheI
     }
 }
 
+// A spooler without printers answers an empty list at once: the installation
+// ends without asking again (asked again, an empty list cost four pauses).
+LONG g_emptyListCalls = 0;
+BOOL WINAPI EmptyPrinterList(DWORD, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD needed, LPDWORD returned)
+{
+    InterlockedIncrement(&g_emptyListCalls);
+    *needed = 0;
+    *returned = 0;
+    return TRUE;
+}
+
+TEST_F(IconInstallationTest, AnEmptyPrinterListIsNotAskedAgain)
+{
+    g_emptyListCalls = 0;
+    SystemCalls().pfnEnumPrintersW = EmptyPrinterList;
+    EXPECT_EQ(1, StartCallingIcon(nullptr, Driver(), Model()));
+    EXPECT_EQ(1, g_emptyListCalls);
+    // What the installation would have started is in the log by the time it
+    // returned; an empty list starts nothing.
+    EXPECT_TRUE(s_driver->TrayRecords().empty());
+}
+
 TEST_F(IconInstallationTest, OneInstallationAtATimeAcrossProcessesWithABoundedWait)
 {
     // Another process's installation that does not end: given up after the
