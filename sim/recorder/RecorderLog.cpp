@@ -358,17 +358,17 @@ void ClearRecorderSettings(const std::wstring& fileName)
     RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKey(fileName).c_str());
 }
 
-bool RecorderCopyRunning(const std::wstring& programPath)
+int RecorderCopiesRunning(const std::wstring& programPath)
 {
     const std::wstring name = programPath.substr(programPath.find_last_of(L'\\') + 1);
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
+        return 0;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    bool running = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !running; more = Process32NextW(snapshot, &entry))
-        running = lstrcmpiW(entry.szExeFile, name.c_str()) == 0;
+    int running = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        running += lstrcmpiW(entry.szExeFile, name.c_str()) == 0 ? 1 : 0;
     CloseHandle(snapshot);
     return running;
 }

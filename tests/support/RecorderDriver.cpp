@@ -131,7 +131,7 @@ bool CRecorderDriver::NothingStarted(DWORD pauseMs) const
 {
     Sleep(pauseMs);
     for (const std::wstring& program : {m_trayProgram, m_inkMonitorProgram})
-        if (!program.empty() && (!Records(program, 0).empty() || RecorderCopyRunning(program)))
+        if (!program.empty() && (!Records(program, 0).empty() || RecorderCopiesRunning(program) != 0))
             return false;
     return true;
 }

@@ -155,7 +155,7 @@ protected:
     // pause (300 ms) just after.
     static bool NothingStarted()
     {
-        return s_driver->NothingStarted(300) && RunnerRecords().empty() && !RecorderCopyRunning(s_runner);
+        return s_driver->NothingStarted(300) && RunnerRecords().empty() && RecorderCopiesRunning(s_runner) == 0;
     }
     // The status window runs on this thread until it ends: closed here as
     // soon as it shows, or once script has run. m_windowShown tells whether
