@@ -506,7 +506,8 @@ TEST_F(QbApiSim, CancelEndsAWaitingReceive)
         int size = 0;
         result = api.Receive(usb, nullptr, &size, 5000);
     });
-    // The receive is waiting once the sim has seen nothing else of it; cancel then.
+    // Time for the receive to wait (the sim shows nothing of it before it
+    // ends); a cancel that comes first ends it all the same.
     Sleep(200);
     EXPECT_EQ(0, api.ReceiveCancel(usb));
     receiver.join();
