@@ -658,6 +658,9 @@ TEST_F(InkOrderTest, NoStartWhileTheProgramOfAnotherProcessHoldsItsMutex)
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 58}, {5, 40}, {1, 80}}));
     EXPECT_EQ(2u, WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, L"", 20000).size())
         << "started again once the program ended";
+    // It holds its dialog as long: left to run, it would keep its file in use
+    // after this program ended.
+    EXPECT_TRUE(WaitUntil([] { return RecorderCopiesRunning(s_program) == 0; }, 20000));
 }
 
 } // namespace
