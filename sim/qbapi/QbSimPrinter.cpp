@@ -49,18 +49,13 @@ int Answer(const std::string& data, BYTE* buffer, int* size, int okResult, bool&
     return okResult;
 }
 
-std::string LineKey(int line)
-{
-    return "line:" + std::to_string(line);
-}
-
 // The first action whose use count allows one more use; counts it.
 const QbSimAction* TakeAction(const std::vector<const QbSimAction*>& actions, std::map<std::string, int>& state)
 {
     for (const QbSimAction* a : actions) {
         if (a->times == 0)
             return a;
-        int& used = state[LineKey(a->line)];
+        int& used = state[QbSimLineKey(a->line)];
         if (used < a->times) {
             ++used;
             return a;
@@ -77,6 +72,20 @@ void RaiseNow(const QbSimAction& action)
         *target = 1;
     } else {
         RaiseException(action.exceptionCode, action.noncontinuable ? EXCEPTION_NONCONTINUABLE : 0, 0, nullptr);
+    }
+}
+
+// A delay that a test may cut short by writing another scenario: a call
+// that a test left hanging then lets go of the library at once.
+void SleepUnlessRewritten(const CQbSimStore& store, const std::string& text, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; elapsed < milliseconds; elapsed = GetTickCount() - start) {
+        const DWORD left = milliseconds - elapsed;
+        Sleep(left < 20 ? left : 20);
+        CQbSimLock lock(store);
+        if (store.ReadScenario() != text)
+            return;
     }
 }
 
@@ -109,24 +118,30 @@ int CQbSimPrinter::Run(const char* function, int stage, const std::string& args,
     // A slow printer: wait before answering, without holding the lock, so
     // other callers go on meanwhile.
     DWORD delay = 0;
+    bool cut = false;
+    std::string delayedText;
     {
         CQbSimLock lock(store);
         const std::string text = store.ReadScenario();
+        delayedText = text;
         if (scenario.Parse(text)) {
             std::map<std::string, int> state = store.ReadState(text);
             for (const QbSimAction* a : scenario.Actions(QbSimAction::Delay, function, stage)) {
                 if (a->times != 0) {
-                    int& used = state[LineKey(a->line)];
+                    int& used = state[QbSimLineKey(a->line)];
                     if (used >= a->times)
                         continue;
                     ++used;
                 }
                 delay += a->milliseconds;
+                cut = cut || a->cut;
             }
             store.WriteState(text, state);
         }
     }
-    if (delay)
+    if (delay && cut)
+        SleepUnlessRewritten(store, delayedText, delay);
+    else if (delay)
         Sleep(delay);
 
     const QbSimAction* raise = nullptr;
@@ -372,7 +387,7 @@ int CQbSimPrinter::Send(int handle, const BYTE* bytes, int length)
         const QbSimReplyRule* rule = nullptr;
         for (const QbSimReplyRule* r : c.scenario->FindReplies(open->channel, data)) {
             if (r->times != 0) {
-                int& used = (*c.state)["reply:" + LineKey(r->line)];
+                int& used = (*c.state)["reply:" + QbSimLineKey(r->line)];
                 if (used >= r->times)
                     continue;
                 ++used;

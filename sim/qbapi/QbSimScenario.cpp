@@ -434,6 +434,8 @@ bool CQbSimScenario::ParseLine(const std::vector<std::string>& tokens, int line)
                 a.hasSize = ok;
             } else if (ParseOption(tokens[i], "times", a.times, ok)) {
                 ok = ok && a.times > 0;
+            } else if (a.kind == QbSimAction::Delay && tokens[i] == "cut") {
+                a.cut = ok = true;
             }
             if (!ok) {
                 m_error = "unexpected: " + tokens[i];

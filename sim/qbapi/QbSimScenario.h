@@ -68,6 +68,7 @@ struct QbSimAction
     DWORD exceptionCode = 0;
     bool noncontinuable = false;
     DWORD milliseconds = 0; // Delay
+    bool cut = false;       // Delay: ends early once the scenario's text is another
     int times = 0;          // 0 always, else only the first n matching calls
     int line = 0;           // 1-based line number, the key of its use count
 };

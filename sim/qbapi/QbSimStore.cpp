@@ -30,6 +30,11 @@ std::string HashText(const std::string& text)
 
 } // namespace
 
+std::string QbSimLineKey(int line)
+{
+    return "line:" + std::to_string(line);
+}
+
 CQbSimStore::CQbSimStore(const std::wstring& scenarioPath) : m_scenario(scenarioPath) {}
 
 std::wstring CQbSimStore::PathFromEnvironment(const SimScenarioFile& file)

@@ -28,6 +28,9 @@ enum
     QBSIM_BAD_SCENARIO = -90, // the scenario cannot be parsed (reason in the log)
 };
 
+// The state's key of the use count of an action line (1-based).
+std::string QbSimLineKey(int line);
+
 class CQbSimStore
 {
 public:

@@ -103,6 +103,14 @@ bool CSimControl::UpdateScenario(const std::string& text) const
     return CQbSimStore::WriteFileBytes(m_store.ScenarioPath(), text);
 }
 
+int CSimControl::UsesOfLine(int line) const
+{
+    CQbSimLock lock(m_store);
+    const std::map<std::string, int> state = m_store.ReadState(m_store.ReadScenario());
+    const auto it = state.find(QbSimLineKey(line));
+    return it == state.end() ? 0 : it->second;
+}
+
 void CSimControl::ClearLog() const
 {
     CQbSimLock lock(m_store);

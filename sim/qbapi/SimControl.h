@@ -51,6 +51,10 @@ public:
     // only the calls made after it.
     bool StartScenario(const std::string& text) const;
     std::vector<QbSimCall> ReadLog() const;
+    // Uses so far of the counted action ("times=N") on that line (1-based)
+    // of the scenario as it is now: a delayed call has begun its delay once
+    // its use is counted.
+    int UsesOfLine(int line) const;
     // The log lines of one function (or program), in call order.
     std::vector<QbSimCall> Calls(const std::string& function) const;
 

@@ -1,4 +1,5 @@
 #include "RecorderLog.h"
+#include <tlhelp32.h>
 #include <cctype>
 #include <cstdlib>
 #include <cwctype>
@@ -355,4 +356,19 @@ void ClearRecorderSettings(const std::wstring& fileName)
 {
     RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey(fileName).c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKey(fileName).c_str());
+}
+
+int RecorderCopiesRunning(const std::wstring& programPath)
+{
+    const std::wstring name = programPath.substr(programPath.find_last_of(L'\\') + 1);
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    int running = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        running += lstrcmpiW(entry.szExeFile, name.c_str()) == 0 ? 1 : 0;
+    CloseHandle(snapshot);
+    return running;
 }

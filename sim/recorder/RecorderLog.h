@@ -84,6 +84,10 @@ std::vector<RecorderRecord> WaitForRecorderLog(const std::wstring& logPath, size
                                                DWORD timeoutMs);
 // True when the record holds an event that starts with prefix.
 bool HasRecorderEvent(const RecorderRecord& record, const std::wstring& prefix);
+// How many processes of the copy at programPath (its file name) run. A copy
+// logs its start before it ends, so with its log a test sees every start made
+// so far, also one too new to have logged on a slow machine.
+int RecorderCopiesRunning(const std::wstring& programPath);
 
 // Settings of the copy named fileName (such as "IKWICON.EXE"), or of the
 // copy of a group: "<group>\<file name>". Clearing a group's name clears the

@@ -3,6 +3,7 @@
 // Wine prefix, checked through its call log.
 #include "QbSimApi.h"
 #include "SimControls.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -505,7 +506,8 @@ TEST_F(QbApiSim, CancelEndsAWaitingReceive)
         int size = 0;
         result = api.Receive(usb, nullptr, &size, 5000);
     });
-    // The receive is waiting once the sim has seen nothing else of it; cancel then.
+    // Time for the receive to wait (the sim shows nothing of it before it
+    // ends); a cancel that comes first ends it all the same.
     Sleep(200);
     EXPECT_EQ(0, api.ReceiveCancel(usb));
     receiver.join();
@@ -558,6 +560,38 @@ TEST_F(QbApiSim, DelayedCallDoesNotHoldOthersUp)
     const std::vector<std::string> expected = {"QBGetAvailableChannel", "QBGetDeviceID"};
     EXPECT_EQ(expected, order);
     EXPECT_EQ(9, size);
+}
+
+// A call left hanging far beyond any bound is let go by the next scenario;
+// a delay without "cut" keeps its whole length.
+TEST_F(QbApiSim, ACutDelayEndsWithTheNextScenario)
+{
+    const std::string printer = "deviceid \"MDL:SM-1;\"\nchannel 0x10000005 0x0007\n";
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "not cut");
+        const std::string delayed = printer + "delay QBGetDeviceID " + (cut ? "60000 times=1 cut" : "5000 times=1") + "\n";
+        UseAndInitialize(delayed);
+        const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(nullptr, ended);
+        int size = 0;
+        std::thread slow([&] {
+            api.GetDeviceID(1, g_printer, nullptr, &size);
+            SetEvent(ended);
+        });
+        EXPECT_TRUE(WaitUntil([] { return PrinterSim().UsesOfLine(3) == 1; })) << "the delay has begun";
+        Use(printer);
+        if (cut) {
+            // A third of the delay: many times the stand-in's look at the scenario.
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended, 20000)) << "let go";
+        } else {
+            // The rewrite came within a small part of the 5 s.
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(ended, 200)) << "still in its delay";
+        }
+        slow.join();
+        CloseHandle(ended);
+        EXPECT_EQ(9, size);
+        EXPECT_EQ(0, api.Release());
+    }
 }
 
 TEST_F(QbApiSim, BadScenarioFailsEveryCallAndSaysWhy)

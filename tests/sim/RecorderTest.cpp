@@ -239,8 +239,10 @@ TEST_F(RecorderTest, StaysWhileAsked)
     // The record is there while the copy still runs.
     EXPECT_EQ(1u, WaitForRecorderLog(RecorderDefaultLogPath(m_program), 1, 10000).size());
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(process, 0));
+    EXPECT_EQ(1, RecorderCopiesRunning(m_program)) << "seen among the running processes";
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 10000));
     CloseHandle(process);
+    EXPECT_EQ(0, RecorderCopiesRunning(m_program)) << "no longer, once it ended";
 }
 
 } // namespace

@@ -127,6 +127,15 @@ std::vector<RecorderRecord> CRecorderDriver::InkMonitorRecords(size_t count) con
     return Records(m_inkMonitorProgram, count);
 }
 
+bool CRecorderDriver::NothingStarted(DWORD pauseMs) const
+{
+    Sleep(pauseMs);
+    for (const std::wstring& program : {m_trayProgram, m_inkMonitorProgram})
+        if (!program.empty() && (!Records(program, 0).empty() || RecorderCopiesRunning(program) != 0))
+            return false;
+    return true;
+}
+
 void CRecorderDriver::ClearLogs() const
 {
     for (const std::wstring& program : {m_trayProgram, m_inkMonitorProgram}) {

@@ -45,6 +45,11 @@ public:
     // at most 10 s).
     std::vector<RecorderRecord> TrayRecords(size_t count = 0) const;
     std::vector<RecorderRecord> InkMonitorRecords(size_t count = 0) const;
+    // True when neither copy has started: nothing in their logs and no
+    // process of theirs running (a start too new to have logged yet), looked
+    // at after pauseMs, the time given to a start made after the code under
+    // test returned.
+    bool NothingStarted(DWORD pauseMs) const;
     // Forgets what the copies logged.
     void ClearLogs() const;
     // Rewrites the install script with further lines in its [Install]

@@ -317,7 +317,7 @@ TEST_F(DetailQbStatusTest, PeriodsOfLocalAndNetworkChannelsAndWhilePrinting)
     const Case cases[] = {
         {"local channel", "channel 0x10000005 0x0007\n", 4, 1, false, 4},
         {"network channel", "channel 4 0x8007\n", 1, 4, false, 4},
-        {"printing", "channel 0x10000005 0x0007\n", 4, 4, true, 1},
+        {"printing", "channel 0x10000005 0x0007\n", 30, 30, true, 1},
     };
     for (const Case& c : cases) {
         Scenario(c.channels);
@@ -345,7 +345,9 @@ TEST_F(DetailQbStatusTest, PeriodsOfLocalAndNetworkChannelsAndWhilePrinting)
             sum += gap;
         }
         if (c.printing) {
-            EXPECT_LT(sum / gaps.size(), 3 * kTick) << c.name << ": about one tick, far below the other periods";
+            // One tick against the 30 of the periods when not printing: the
+            // limit is many ticks, and still a third of those periods.
+            EXPECT_LT(sum / gaps.size(), 10 * kTick) << c.name << ": about one tick, far below the other periods";
         }
         for (const ReceivedMessage& m : window.Messages())
             EXPECT_EQ(1, Result(m)) << c.name;

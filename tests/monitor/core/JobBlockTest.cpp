@@ -188,6 +188,8 @@ TEST_F(JobBlockHandOver, AJobThatNeverEndsIsLetGo)
     SystemCalls().pfnGetTickCount = MovedClock;
     ASSERT_EQ(1, WaitForPrintingCompletion(L"Sim File", L"FILE:", 12));
     ASSERT_TRUE(WaitUntil([&] { return sim.Calls("TVMA_GetJobInfo").size() > 10; }));
+    // A meter that let the job go early would do so as it reads: the pause
+    // covers ten more reads.
     Sleep(100);
     EXPECT_NE(nullptr, GetModuleHandleW(L"tvipgi10.dll")) << "followed within the limit (36 s scaled)";
     // An hour and a minute later.

@@ -360,6 +360,11 @@ TEST_F(ProgressMeterTest, WaitFlagsSettledByTheMeterOrLeftForTheWindow)
         {"ink-set data cannot be read", 0x8, 0, {"0x00000008"}, 0, false},
         {"ink-set data read", 0x8, 0, {}, 0x8, false},
     };
+    // The pick-up notice is sent with a bound (5 s in the product) and is
+    // lost when this thread does not take it in time. Scaled by 100 that
+    // would be 50 ms, which a busy machine can keep this thread from
+    // pumping; by 10 it is 500 ms, a hundred times the pumping's pause.
+    SystemCalls().waitDivisor = 10;
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.name);
         m_meter.reset();

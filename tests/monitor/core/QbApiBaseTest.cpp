@@ -8,6 +8,7 @@
 #include "QbTestDriver.h"
 #include "SimControls.h"
 #include "TraceCapture.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -326,8 +327,8 @@ TEST_F(QbApiBaseTest, AQueryHeldInTheLibraryHoldsNoOtherThread)
         g_QbApiBase.QBGetDeviceID(kQbNameKindPort, L"NETWORK_PORT_9");
         ++done;
     });
-    // Both are inside the library, held by the printer.
-    Sleep(1500);
+    // Both are inside the library, held by the printer (lines 5 and 6).
+    EXPECT_TRUE(WaitUntil([] { return PrinterSim().UsesOfLine(5) == 1 && PrinterSim().UsesOfLine(6) == 1; }));
     const std::wstring printer = s_driver->Printer();
     EXPECT_EQ(2, g_QbApiBase.QBGetAvailableChannel(kQbNameKindPrinter, printer.c_str()));
     EXPECT_EQ(kDeviceId, Narrow(std::wstring(g_QbApiBase.QBGetDeviceID(kQbNameKindPrinter, printer.c_str()))));

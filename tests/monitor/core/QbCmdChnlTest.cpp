@@ -436,6 +436,8 @@ TEST_F(QbCmdChnlTest, TheOwnerCancelsAWaitingReceive)
     ASSERT_EQ(1, channel.StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
     ASSERT_TRUE(channel.AddSendData(kCommandInkReturn, 5));
     ASSERT_TRUE(Until(window, [] { return !PrinterSim().Calls("QBSend").empty(); }));
+    // Time for the worker to wait in the receive; a cancel that comes before
+    // it cancels the receive all the same.
     window.Pump(100);
     EXPECT_EQ(0, channel.QBReceiveCancel());
     ASSERT_TRUE(window.WaitFor(WM_RESULT_QBSENDREV, 1, 10000));
@@ -452,8 +454,8 @@ TEST_F(QbCmdChnlTest, EndKeepsItsBoundWhileTheLibraryHangs)
     CQbCmdChnl* channel = new CQbCmdChnl(kQbNameKindPrinter, L"Sim Cmd", 0);
     ASSERT_EQ(1, channel->StartBlockingThread(window.Handle(), kLocalList, sizeof kLocalList));
     ASSERT_TRUE(channel->AddSendData(kCommandInkReturn, 5));
-    ASSERT_TRUE(Until(window, [] { return !PrinterSim().Calls("QBSend").empty(); }));
-    window.Pump(100); // the worker is in the receive now
+    // The worker is in the receive (line 5 of the scenario).
+    ASSERT_TRUE(Until(window, [] { return PrinterSim().UsesOfLine(5) == 1; }));
     channel->EndBlockingThread(1);
     EXPECT_TRUE(PrinterSim().Calls("QBReceive").empty()) << "the end did not wait for the hanging receive";
     // The worker was given up: the channel goes while the library still runs.

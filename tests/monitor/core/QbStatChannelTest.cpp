@@ -39,7 +39,7 @@ protected:
         CResultWindow window(WM_RESULT_QBDEVICEID, WM_RESULT_QBSTATUS);
         EXPECT_EQ(1, channel.StartStatusThread(window.Handle(), nullptr, 0));
         window.WaitFor(0, 1, 5000);
-        window.Pump(300); // nothing more comes
+        window.Pump(300); // nothing more comes: the worker reports once and ends
         channel.EndStatusThread(1);
         return window.Messages();
     }
@@ -54,7 +54,7 @@ TEST_F(QbStatChannelTest, OneReplyReportedToTheWindow)
     CResultWindow window(WM_RESULT_QBDEVICEID, WM_RESULT_QBSTATUS);
     ASSERT_EQ(1, channel.StartStatusThread(window.Handle(), nullptr, 0));
     ASSERT_TRUE(window.WaitFor(WM_RESULT_QBSTATUS, 1, 5000));
-    window.Pump(300);
+    window.Pump(300); // time for a second report that must not come
     ASSERT_EQ(1u, window.Messages().size()) << "one report, then the worker ends";
     EXPECT_EQ(1, Result(window.Messages()[0]));
     EXPECT_EQ(0, window.Messages()[0].lParam);
@@ -168,12 +168,15 @@ TEST_F(QbStatChannelTest, CallBackWithoutAWindow)
 
 TEST_F(QbStatChannelTest, AnEndBeforeTheReportReportsNothing)
 {
+    // The worker's first wait in full (500 ms), far more than a busy machine
+    // may hold this thread between the two calls.
+    SystemCalls().waitDivisor = 1;
     Scenario("channel 0x10000005 0x0007\n" + kStatusLines);
     CQbStatChannel channel(kQbNameKindPrinter, L"Sim Stat");
     CResultWindow window(WM_RESULT_QBDEVICEID, WM_RESULT_QBSTATUS);
     ASSERT_EQ(1, channel.StartStatusThread(window.Handle(), nullptr, 0));
     channel.EndStatusThread(1); // during the worker's first half second
-    window.Pump(300);
+    window.Pump(300); // a worker that went on would read and report within this
     EXPECT_TRUE(window.Messages().empty());
     EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty());
 }
@@ -185,9 +188,10 @@ TEST_F(QbStatChannelTest, EndKeepsItsBoundWhileTheLibraryHangs)
     CQbStatChannel* channel = new CQbStatChannel(kQbNameKindPrinter, L"Sim Stat");
     ASSERT_EQ(1, channel->StartStatusThread(window.Handle(), nullptr, 0));
     const DWORD start = GetTickCount();
-    while (PrinterSim().Calls("QBOpenChannel").empty() && GetTickCount() - start < 5000)
+    // The worker is in QBGetStatus (line 4 of the scenario).
+    while (PrinterSim().UsesOfLine(4) == 0 && GetTickCount() - start < 5000)
         window.Pump(10);
-    window.Pump(100); // the worker is in QBGetStatus now
+    ASSERT_EQ(1, PrinterSim().UsesOfLine(4));
     channel->EndStatusThread(1);
     EXPECT_TRUE(PrinterSim().Calls("QBGetStatus").empty()) << "the end did not wait for the hanging call";
     channel->CloseChannel();

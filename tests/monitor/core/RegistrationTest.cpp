@@ -542,8 +542,8 @@ TEST_F(IconInstallationTest, OnlyThePrinterTheOptionNames)
     // A name of no printer of the driver installs nothing.
     s_driver->ClearLogs();
     ASSERT_EQ(1, StartCallingIcon(L"IKWT Reg nobody,winspool", Driver(), Model()));
-    Sleep(300);
-    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    // Started before the call returned, or (300 ms) just after.
+    EXPECT_TRUE(s_driver->NothingStarted(300));
 }
 
 TEST_F(IconInstallationTest, ModelIdAndDriverName)
@@ -566,8 +566,8 @@ TEST_F(IconInstallationTest, StopsAtAPrinterWithoutTrayIconSetting)
     ASSERT_TRUE(s_driver->WriteInstallExtra("", {"\"Profile\"", "PRF"})) << s_driver->Error();
     EXPECT_EQ(0, StartCallingIcon(nullptr, Driver(), Model()));
     ASSERT_TRUE(s_driver->WriteInstallExtra("")) << s_driver->Error();
-    Sleep(300);
-    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    // Started before the call returned, or (300 ms) just after.
+    EXPECT_TRUE(s_driver->NothingStarted(300));
     EXPECT_EQ(L"<none>", ReadRun(PrinterA()));
     EXPECT_EQ(L"<none>", ReadRun(PrinterB()));
 
@@ -640,8 +640,8 @@ TEST_F(IconInstallationTest, OneInstallationAtATimeAcrossProcessesWithABoundedWa
         EXPECT_EQ(-1, StartCallingIconExclusive(PrinterA().c_str(), Driver(), Model()));
         EXPECT_EQ(0, running.Release());
     }
-    Sleep(300);
-    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    // Started before the call returned, or (300 ms) just after.
+    EXPECT_TRUE(s_driver->NothingStarted(300));
     EXPECT_EQ(L"<none>", ReadRun(PrinterA()));
 
     // One that ended without releasing the mutex: taken over at once.
@@ -668,8 +668,8 @@ TEST(RegistrationOtherProgramTest, OnlyTheDriversOwnProgramRegisters)
     SystemCalls().waitDivisor = 1000;
     EXPECT_EQ(1, StartCallingIcon(nullptr, driver.DriverName().c_str(), driver.ModelId().c_str()));
     RestoreSystemCalls();
-    Sleep(300);
-    EXPECT_TRUE(driver.TrayRecords().empty());
+    // Started before the call returned, or (300 ms) just after.
+    EXPECT_TRUE(driver.NothingStarted(300));
     EXPECT_EQ(L"<none>", ReadRun(driver.Printer()));
     WCHAR path[kPathChars];
     EXPECT_NE(0, FindTargetEntry(driver.Printer().c_str(), false, path, kPathChars));

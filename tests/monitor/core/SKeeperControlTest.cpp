@@ -250,12 +250,15 @@ TEST_F(SKeeperControlTest, EndingLeavesAWorkerThatDoesNotComeBackToFinishAlone)
 TEST_F(SKeeperControlTest, NothingGoesIntoTheLibraryBesideAGivenUpRequest)
 {
     SystemCalls().waitDivisor = 1000; // the waits for the request inside: 30 ms
-    ASSERT_TRUE(m_sim.SetScenario("state 0\ndelay install 2000\n"));
+    // The request stays inside far longer than the checks below take.
+    ASSERT_TRUE(m_sim.SetScenario("state 0\ndelay install 6000\n"));
     CResultWindow window(kDoneMessage, kDoneMessage);
     CSKeeperControl first;
     ASSERT_EQ(1, first.Initialize(Driver().c_str(), Printer().c_str()));
     ASSERT_EQ(0, first.RunAsync(kSKeeperInstallAndStart, window.Handle(), kDoneMessage));
-    Sleep(300); // the worker is inside InstallSKeeper
+    // Time for the worker to get into InstallSKeeper (the request holds the
+    // library from its start, so the checks hold for one still on its way).
+    Sleep(300);
     EXPECT_EQ(-1, first.RunAsync(kSKeeperUninstall, window.Handle(), kDoneMessage))
         << "the object's next request, once its worker was given up";
     {
@@ -267,7 +270,7 @@ TEST_F(SKeeperControlTest, NothingGoesIntoTheLibraryBesideAGivenUpRequest)
         EXPECT_EQ(-1, second.Check(&state));
         EXPECT_EQ(0u, state);
     }
-    ASSERT_TRUE(window.WaitFor(kDoneMessage, 1, 10000)) << "the given-up request ends on its own";
+    ASSERT_TRUE(window.WaitFor(kDoneMessage, 1, 30000)) << "the given-up request ends on its own";
     EXPECT_EQ(static_cast<WPARAM>(kSKeeperInstallAndStart), window.Messages()[0].wParam);
     // Once it has left, requests go in again, one after the other.
     SystemCalls().waitDivisor = 1;

@@ -120,8 +120,8 @@ TEST_F(SettingsEntryTest, OtherEndsWriteNothing)
     }
     // Without a dialog nothing is ready.
     EXPECT_EQ(-1, InkwatchSetting(Printer().c_str(), Driver(), kPort, Model(), L"", L"", nullptr));
-    Sleep(300);
-    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    // Started before the calls returned, or (300 ms) just after.
+    EXPECT_TRUE(s_driver->NothingStarted(300));
     EXPECT_TRUE(m_temp->Files().empty());
 }
 

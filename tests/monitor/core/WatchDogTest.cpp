@@ -22,6 +22,7 @@ DWORD g_firstFire = 0;
 HWND g_owner = nullptr;
 HANDLE g_inside = nullptr;
 std::atomic<bool> g_hungDone{false};
+std::atomic<DWORD> g_hungThread{0}; // the thread that called HangForAWhile
 
 // The contexts the procedure was called with, by the watchdog that called it.
 std::atomic<int> g_contextFires[2];
@@ -49,6 +50,7 @@ void SendToOwner(void*)
 void HangForAWhile(void*)
 {
     ++g_fires;
+    g_hungThread = GetCurrentThreadId();
     SetEvent(g_inside);
     Sleep(1500);
     g_hungDone = true;
@@ -138,9 +140,10 @@ TEST_F(WatchDogTest, KicksKeepItQuiet)
     CWatchDog dog;
     dog.SetPeriodSecond(45);
     dog.Wakeup(Name(L"kicks").c_str(), CountFire, nullptr);
-    // A kick every 10 s (100 ms) for over three periods.
-    for (int i = 0; i < 15; ++i) {
-        Sleep(100);
+    // A kick every 2 s (20 ms) for over three periods: a period holds many
+    // kicks even when a busy machine holds this thread up.
+    for (int i = 0; i < 75; ++i) {
+        Sleep(20);
         dog.IncrementCounter();
     }
     dog.Shutdown();
@@ -163,9 +166,9 @@ TEST_F(WatchDogTest, EachCallsItsProcedureWithItsOwnContext)
     silent.SetPeriodSecond(45);
     kicked.Wakeup(Name(L"kicked").c_str(), CountContext, const_cast<int*>(&owners[0]));
     silent.Wakeup(Name(L"silent").c_str(), CountContext, const_cast<int*>(&owners[1]));
-    // A kick every 10 s (100 ms) of the one for over three periods.
-    for (int i = 0; i < 15; ++i) {
-        Sleep(100);
+    // A kick every 2 s (20 ms) of the one for over four periods.
+    for (int i = 0; i < 100; ++i) {
+        Sleep(20);
         kicked.IncrementCounter();
     }
     kicked.Shutdown();
@@ -213,15 +216,18 @@ TEST_F(WatchDogTest, AnotherProcessSettingTheEventFiresAtOnce)
 TEST_F(WatchDogTest, ChangingThePeriodRestartsTheWait)
 {
     CWatchDog dog;
-    dog.SetPeriodSecond(60); // 600 ms
+    dog.SetPeriodSecond(300); // 3 s
     dog.Wakeup(Name(L"restart").c_str(), CountFire, nullptr);
-    Sleep(200);
-    dog.SetPeriodSecond(60);
-    Sleep(200);
-    EXPECT_EQ(0, g_fires.load()) << "a period change is no missing kick";
-    WaitFires(1, 3000);
-    EXPECT_EQ(1, g_fires.load()) << "a whole new period later";
+    Sleep(1000);
+    ASSERT_EQ(0, g_fires.load()) << "this thread was held up for a whole period";
+    const DWORD changed = GetTickCount();
+    dog.SetPeriodSecond(300);
+    WaitFires(1, 20000);
     dog.Shutdown();
+    ASSERT_EQ(1, g_fires.load());
+    // The first wait would have ended 2 s after the change: a fire that came
+    // no sooner than a whole period after it was not counted as a missing kick.
+    EXPECT_GE(g_firstFire - changed, 3000u * 9 / 10) << "a whole new period after the change";
 }
 
 TEST_F(WatchDogTest, ShutdownIsPrompt)
@@ -263,12 +269,13 @@ TEST_F(WatchDogTest, ShutdownGivesUpAHangingProcedure)
     dog->Shutdown();
     EXPECT_FALSE(g_hungDone) << "the shutdown did not wait for the procedure";
     EXPECT_FALSE(dog->HasThread());
+    const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, g_hungThread);
+    ASSERT_NE(nullptr, thread);
     dog.reset();
-    const DWORD start = GetTickCount();
-    while (!g_hungDone && GetTickCount() - start < 5000)
-        Sleep(10);
-    ASSERT_TRUE(g_hungDone);
-    Sleep(100);
+    // Once the given-up thread has ended, whatever it did after the procedure is done.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    CloseHandle(thread);
+    EXPECT_TRUE(g_hungDone);
     EXPECT_EQ(1, g_fires.load()) << "the given-up thread left without another round";
 }
 

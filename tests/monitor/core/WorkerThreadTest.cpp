@@ -18,6 +18,8 @@ struct Owner
     std::atomic<int> steps{0};
     std::atomic<bool>* blockedCallDone = nullptr; // kept by the test, not the owner
     DWORD blockFor = 0;
+    HANDLE release = nullptr; // when set, ends the blocking call (else blockFor does)
+    DWORD threadId = 0;       // the worker's, once it is in its blocking call
     HWND window = nullptr;
     HANDLE inside = nullptr; // set when the worker is in its blocking call
     bool stopOwnThread = false;
@@ -62,11 +64,16 @@ void BlockOnce(void* p)
     Owner& owner = *static_cast<Owner*>(p);
     CWorkerLink* link = owner.worker.Link();
     const DWORD blockFor = owner.blockFor;
+    const HANDLE release = owner.release;
     const HANDLE inside = owner.inside;
     std::atomic<bool>* done = owner.blockedCallDone;
+    owner.threadId = GetCurrentThreadId();
     link->Unlocked([&] {
         SetEvent(inside);
-        Sleep(blockFor);
+        if (release)
+            WaitForSingleObject(release, blockFor);
+        else
+            Sleep(blockFor);
         *done = true;
         return 0;
     });
@@ -77,24 +84,31 @@ TEST_F(WorkerThreadTest, AWorkerBlockedOutsideIsGivenUpAndItsOwnerMayGo)
 {
     std::atomic<bool> done{false};
     const HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The blocked call comes back when the test lets it (10 s at most), so
+    // the end's bound cannot race it.
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Owner* owner = new Owner;
-    owner->blockFor = 1000;
+    owner->blockFor = 10000;
+    owner->release = release;
     owner->inside = inside;
     owner->blockedCallDone = &done;
     ASSERT_TRUE(owner->worker.Start(BlockOnce, owner, false));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside, 5000));
+    const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, owner->threadId);
+    ASSERT_NE(nullptr, thread);
     EXPECT_FALSE(owner->worker.Stop(true)) << "given up after its bound";
     EXPECT_FALSE(done) << "the end did not wait for the blocked call";
     // The owner goes while the worker is still out; its memory is filled
     // again, so a worker that came back to it would step on a live object.
     delete owner;
     std::unique_ptr<Owner> other(new Owner);
-    const DWORD start = GetTickCount();
-    while (!done && GetTickCount() - start < 5000)
-        Sleep(10);
-    ASSERT_TRUE(done);
-    Sleep(200);
+    SetEvent(release);
+    // The worker's thread has ended: whatever it did after its call is done.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    EXPECT_TRUE(done);
     EXPECT_EQ(0, other->steps.load());
+    CloseHandle(thread);
+    CloseHandle(release);
     CloseHandle(inside);
 }
 
@@ -102,18 +116,21 @@ TEST_F(WorkerThreadTest, AGivenUpWorkerDoesNoFurtherStep)
 {
     std::atomic<bool> done{false};
     Owner owner;
-    owner.blockFor = 800;
+    owner.blockFor = 10000;
+    owner.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     owner.inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     owner.blockedCallDone = &done;
     ASSERT_TRUE(owner.worker.Start(BlockOnce, &owner, false));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(owner.inside, 5000));
+    const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, owner.threadId);
+    ASSERT_NE(nullptr, thread);
     EXPECT_FALSE(owner.worker.Stop(true));
-    const DWORD start = GetTickCount();
-    while (!done && GetTickCount() - start < 5000)
-        Sleep(10);
-    ASSERT_TRUE(done);
-    Sleep(200);
+    SetEvent(owner.release);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000)) << "the worker's thread ended";
+    EXPECT_TRUE(done);
     EXPECT_EQ(0, owner.steps.load()) << "after its blocked call it left at once";
+    CloseHandle(thread);
+    CloseHandle(owner.release);
     CloseHandle(owner.inside);
 }
 

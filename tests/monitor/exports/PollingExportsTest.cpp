@@ -903,9 +903,9 @@ TEST_F(PollingExportsTest, AStatusReadHeldUpHoldsOnlyItsOwnCall)
     ASSERT_EQ(0, getChannel(&channel));
     Poll held = {};
     std::thread poll([&] { held = PollOnce(getStatus); });
-    // Time for the poll to reach the printer (the calls below pass the test
-    // all the same when they come first).
-    Sleep(500);
+    // The poll is held by the printer (line 4 of the scenario) before the
+    // other calls are made.
+    EXPECT_TRUE(WaitUntil([] { return PrinterSim().UsesOfLine(4) == 1; }));
     int model = -1, period = 0;
     EXPECT_TRUE(ComesBack([&] { model = checkModel(); }, 4000)) << "the model check waited for the status read";
     EXPECT_TRUE(ComesBack([&] { period = timer(0, nullptr); }, 4000)) << "the period waited for the status read";

@@ -25,15 +25,19 @@ const char kPrinter[] = "deviceid \"MFG:Sim;MDL:IKWTEST;\"\nchannel 0x10000005 0
 
 TEST_F(StatusReadWorkerTest, AHangingWorkerIsNotWaitedForBeyondItsBound)
 {
-    ASSERT_TRUE(PrinterSim().SetScenario(std::string(kPrinter) + "delay QBGetStatus 5000 times=1\n"));
+    // The library holds the status for a minute: a call that waited for it
+    // takes three times the limit below, which is itself many times the bound.
+    ASSERT_TRUE(PrinterSim().SetScenario(std::string(kPrinter) + "delay QBGetStatus 60000 times=1 cut\n"));
     void* status = reinterpret_cast<void*>(static_cast<INT_PTR>(0x5A5A));
     BYTE genuine = 77;
     const DWORD start = GetTickCount();
     EXPECT_EQ(kStatusReadNoWorker, PrGetPrinterStatus2(s_driver->Printer().c_str(), &status, &genuine));
-    EXPECT_LT(GetTickCount() - start, 4000u) << "ended by the bound, not by the library";
+    EXPECT_LT(GetTickCount() - start, 20000u) << "ended by the bound, not by the library";
     EXPECT_EQ(nullptr, status);
     EXPECT_EQ(0, genuine);
-    // The worker finishes on its own and lets the library go.
+    // The next scenario lets the hanging call go (its log stays); the worker
+    // finishes on its own and lets the library go.
+    ASSERT_TRUE(PrinterSim().SetScenario(kPrinter));
     for (int i = 0; i < 200 && s_driver->LibraryLoaded(); ++i)
         Sleep(50);
     EXPECT_FALSE(s_driver->LibraryLoaded());

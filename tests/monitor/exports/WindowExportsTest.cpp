@@ -150,12 +150,12 @@ protected:
         const std::wstring log = RecorderDefaultLogPath(s_runner);
         return count ? WaitForRecorderLog(log, count, 10000) : ReadRecorderLog(log);
     }
-    // Records of programs that should not have started: a pause for a start
-    // that would have been late, then what the logs hold.
+    // No program that should not have started did: none started before the
+    // call returned (logged, or running and too new to have logged) or in a
+    // pause (300 ms) just after.
     static bool NothingStarted()
     {
-        Sleep(300);
-        return RunnerRecords().empty() && s_driver->TrayRecords().empty();
+        return s_driver->NothingStarted(300) && RunnerRecords().empty() && RecorderCopiesRunning(s_runner) == 0;
     }
     // The status window runs on this thread until it ends: closed here as
     // soon as it shows, or once script has run. m_windowShown tells whether

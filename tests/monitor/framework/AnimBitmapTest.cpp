@@ -249,7 +249,7 @@ TEST_F(AnimBitmapTest, TheTimerRunsOnlyWhileATickChangesWhatIsShown)
         ShowWindow(control, SW_HIDE);
         EXPECT_EQ(0u, m_frames.GetTimer());
         const int hiddenAt = m_frames.GetBitmapId();
-        probe.Pump(100);
+        probe.Pump(100); // five periods
         EXPECT_EQ(hiddenAt, m_frames.GetBitmapId()) << "no step while hidden";
         ShowWindow(control, SW_SHOWNA);
         EXPECT_EQ(CAnimBitmap::kTimerId, m_frames.GetTimer());

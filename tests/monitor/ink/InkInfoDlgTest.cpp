@@ -648,6 +648,7 @@ TEST_F(InkInfoDlgTest, APrinterWithoutACommandChannelShowsNothingAvailable)
                     ExpectRow(probe, slot, {kNone, kNone, kNone, kNone}, c.name);
                     EXPECT_FALSE(HasIcon(probe, slot)) << c.name << ": no ink codes, no icons";
                 }
+                // A dialog that sent would do so as it opens: the pause covers a late send.
                 probe.Pump(200);
                 for (const QbSimCall& call : PrinterSim().Calls("QBSend"))
                     ADD_FAILURE() << c.name << ": sent " << call.Arg("data");

@@ -199,8 +199,8 @@ TEST_F(InkMonitorTest, NothingWithoutNamesOrBookkeeping)
               CRegistryKey(HKEY_CURRENT_USER, L"IC_JP\\PopupInk00", false, KEY_READ).GetDword(L"Popup", kNoValue))
         << "nothing below the root of the user's registry";
     EXPECT_EQ(0u, Popup(0));
-    Sleep(300);
-    EXPECT_TRUE(s_driver->InkMonitorRecords().empty());
+    // Started before the calls returned, or (300 ms) just after.
+    EXPECT_TRUE(s_driver->NothingStarted(300));
 }
 
 // The bookkeeping is the one of the entry the owner gives (the status

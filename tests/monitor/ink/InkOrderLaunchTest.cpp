@@ -486,6 +486,7 @@ TEST_F(InkOrderLaunchTest, TheProgramsDialogInItsOwnProcessOnlyOnce)
     // The rule starts no second program while the dialog is open ...
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 59}, {5, 40}, {1, 80}}));
     EXPECT_EQ(1u, ReadRecorderLog(RecorderDefaultLogPath(s_program)).size());
+    EXPECT_EQ(1, RecorderCopiesRunning(s_program)) << "the first one only, not one too new to have logged";
     // ... and a second copy of the program started anyway shows none.
     const StatusBuffer status = MakeInkStatus({{3, 0}, {4, 60}, {5, 40}, {1, 80}});
     const int borders[4] = {20, 10, 5, 0};

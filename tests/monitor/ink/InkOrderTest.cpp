@@ -11,6 +11,7 @@
 #include "MonitorGlobals.h"
 #include "SystemCalls.h"
 #include "TempFile.h"
+#include "Waits.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -652,10 +653,14 @@ TEST_F(InkOrderTest, NoStartWhileTheProgramOfAnotherProcessHoldsItsMutex)
         << "no second program while the first one's dialog is open";
     records = WaitForRecorderLog(RecorderDefaultLogPath(s_program), 1, L"done", 20000);
     ASSERT_TRUE(HasRecorderEvent(records[0], L"done"));
-    Sleep(200);
+    // Its process has ended (and let its mutex go), not only logged its end.
+    EXPECT_TRUE(WaitUntil([] { return RecorderCopiesRunning(s_program) == 0; }));
     PopupInkOrder(MakeInkStatus({{3, 0}, {4, 58}, {5, 40}, {1, 80}}));
     EXPECT_EQ(2u, WaitForRecorderLog(RecorderDefaultLogPath(s_program), 2, L"", 20000).size())
         << "started again once the program ended";
+    // It holds its dialog as long: left to run, it would keep its file in use
+    // after this program ended.
+    EXPECT_TRUE(WaitUntil([] { return RecorderCopiesRunning(s_program) == 0; }, 20000));
 }
 
 } // namespace

@@ -568,7 +568,7 @@ TEST_F(PackagePopUpTest, AnAddressThatIsNotAWebAddressIsNotOpened)
     SetInk(L"2", L"M");
     const DialogRun run = Show(L"PackagePopUp2-NotWeb", L"2", L"L", [&](CWindowProbe& probe) {
         EXPECT_TRUE(probe.Click(IDC_PACKAGE_OPEN));
-        probe.Pump(100);
+        probe.Pump(100); // the button acts as it is clicked; this covers a late open
         EXPECT_TRUE(g_shellCalls.empty()) << (g_shellCalls.empty() ? "" : Narrow(g_shellCalls[0].file));
         EXPECT_TRUE(probe.Click(IDC_PACKAGE_CLOSE));
     });

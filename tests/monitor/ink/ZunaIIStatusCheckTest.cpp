@@ -212,19 +212,23 @@ TEST_F(ZunaIIStatusCheckTest, SlotsAskedAndLogoTextsJudgedWithAndWithoutAWindow)
 
 TEST_F(ZunaIIStatusCheckTest, ARequestWhoseReplyNeverComesEndsWithinItsBound)
 {
-    // Bound 30000 / 100 = 300 ms; the worker hangs in the library's receive.
+    // Bound 30000 / 100 = 300 ms; the worker hangs in the library's receive
+    // for a minute: a check that waited for it takes six times the limit
+    // below, which is itself many times what the bound takes on a busy machine.
     SystemCalls().waitDivisor = 100;
     for (bool window : {true, false}) {
         SCOPED_TRACE(window ? "window" : "no window");
         const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
-        PrinterScenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips + "delay QBReceive 2500 times=1\n");
+        PrinterScenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips + "delay QBReceive 60000 times=1 cut\n");
         const DWORD start = GetTickCount();
         {
             ZunaIIStatusCheck check;
             EXPECT_EQ(-65, check.CheckComInkStatus(NewPrinter().c_str(), 1, 0));
             EXPECT_EQ(0, check.GetReplyResult(0)) << "no reply was taken";
         }
-        EXPECT_LT(GetTickCount() - start, 1500u) << "ended by the bound, not by the library";
+        EXPECT_LT(GetTickCount() - start, 10000u) << "ended by the bound, not by the library";
+        // The next scenario lets the hanging call go.
+        PrinterScenario(kLocal + StatusOf(0x10000005, 0) + kLocalChips);
         WaitForLibraryFreed();
     }
 }

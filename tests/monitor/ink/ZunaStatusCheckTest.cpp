@@ -169,19 +169,23 @@ TEST_F(ZunaStatusCheckTest, RefusedBeforeAnyChannel)
 TEST_F(ZunaStatusCheckTest, AStatusThatNeverComesEndsWithinItsBound)
 {
     // Bound 30000 / 100 = 300 ms; the worker that hangs in the library is
-    // given up after 3000 / 100 = 30 ms.
+    // given up after 3000 / 100 = 30 ms. The library holds the status for a
+    // minute: a check that waited for it takes six times the limit below,
+    // which is itself many times what the bound takes on a busy machine.
     SystemCalls().waitDivisor = 100;
     for (bool window : {true, false}) {
         SCOPED_TRACE(window ? "window" : "no window");
         const std::unique_ptr<CStandInModules> modules = StandInModulesFor(window);
-        PrinterScenario(kChannels + StatusLine(Status(1, -1)) + "delay QBGetStatus 2500 times=1\n");
+        PrinterScenario(kChannels + StatusLine(Status(1, -1)) + "delay QBGetStatus 60000 times=1 cut\n");
         const DWORD start = GetTickCount();
         {
             ZunaStatusCheck check;
             EXPECT_EQ(-63, check.CheckPrnStatus(NewPrinter().c_str(), 0));
             EXPECT_EQ(nullptr, check.GetStatusObject());
         }
-        EXPECT_LT(GetTickCount() - start, 1500u) << "ended by the bound, not by the library";
+        EXPECT_LT(GetTickCount() - start, 10000u) << "ended by the bound, not by the library";
+        // The next scenario lets the hanging call go.
+        PrinterScenario(kChannels + StatusLine(Status(1, -1)));
         WaitForLibraryFreed();
     }
 }

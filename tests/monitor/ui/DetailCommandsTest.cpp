@@ -193,7 +193,7 @@ TEST_F(DetailCommandsTest, TheWindowClosesWhileItsButtonsWaitForThePrinter)
         SendMessageW(probe.Window(), WM_CLOSE, 0, 0);
         EXPECT_FALSE(window.IsEnding()) << "the main button acts: closing is its job";
         EXPECT_TRUE(probe.Click(IDOK));
-        probe.Pump(300);
+        probe.Pump(300); // the printer holds the send 20 s
         EXPECT_FALSE(probe.IsEnabled(IDOK)) << "held: the printer has not answered";
         probe.Screenshot();
         SendMessageW(probe.Window(), WM_CLOSE, 0, 0);

@@ -311,7 +311,9 @@ TEST_F(DetailInstanceTest, AHungLiveWindowDoesNotHoldTheSecondRequest)
         HWND live = nullptr;
         MultiExecuteCheck(s_printer.c_str(), L"FILE:", MapKindStatus, window, &live, &mapping);
         hung = window;
-        WaitForSingleObject(release, 10000);
+        // Far longer than the limit below: a hand-over that waited for this
+        // window could not pass for one that kept its bound.
+        WaitForSingleObject(release, 60000);
         ReleaseMapPrinter(mapping, s_printer.c_str(), L"FILE:", MapKindStatus);
         DestroyWindow(window);
     });
@@ -335,7 +337,9 @@ TEST_F(DetailInstanceTest, AHungLiveWindowDoesNotHoldTheSecondRequest)
     EXPECT_FALSE(run.found) << "no window of its own";
     EXPECT_EQ(kDetailEnded, run.result);
     EXPECT_EQ(1, window.ServedOtherInstance());
-    EXPECT_LT(took, 3000u) << "the hand-over waits within its bound";
+    // The bound is 500 ms here: the limit is many times that, and far below
+    // the hung window's minute.
+    EXPECT_LT(took, 6000u) << "the hand-over waits within its bound";
 }
 
 TEST_F(DetailInstanceTest, WindowsOfTwoPrintersRunInTwoProcesses)

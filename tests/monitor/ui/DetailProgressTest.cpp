@@ -279,8 +279,14 @@ TEST_F(DetailProgressTest, AWaitDuringAMoveOfTheWindowComesAfterIt)
             ASSERT_TRUE(WaitForProgress(probe, window));
             // The user drags the window while the job starts to wait.
             SendMessageW(probe.Window(), WM_ENTERSIZEMOVE, 0, 0);
+            CMessageTally tally;
             StartJob("info 7 203 dword 4\n");
-            EXPECT_TRUE(probe.WaitFor([&] { return WaitReason(window) == 4; }, 3000));
+            EXPECT_TRUE(probe.WaitFor(
+                [&] { return WaitReason(window) == 4 && tally.CountFor(WM_PROGRESSIF_WAIT, probe.Window()) > 0; },
+                3000))
+                << "the window has the notice";
+            // It keeps it while the move lasts: the pause covers many rounds of
+            // its wait timer (10 ms here).
             probe.Pump(300);
             EXPECT_EQ(nullptr, FindWindowW(nullptr, kTwoSided)) << "no dialog during the move";
             SendMessageW(probe.Window(), WM_EXITSIZEMOVE, 0, 0);
@@ -391,7 +397,8 @@ TEST_F(DetailProgressTest, AnErrorStatusEndsTheTwoSidedDialogAndHoldsItBack)
             EXPECT_TRUE(first.found);
             EXPECT_FALSE(first.forced) << "the error ended the dialog";
             EXPECT_EQ(4u, WaitReason(window)) << "the reason stays";
-            // While the error lasts the dialog does not come back.
+            // While the error lasts the dialog does not come back: the pause
+            // covers many rounds of the window's wait timer (10 ms here).
             probe.Pump(400);
             EXPECT_EQ(nullptr, FindWindowW(nullptr, kTwoSided));
             // The error is fixed: the dialog is offered again.
@@ -421,8 +428,16 @@ TEST_F(DetailProgressTest, AWaitNoticeInsideANestedLoopWaitsForItsEnd)
                 [&] { return SendMessageW(probe.Window(), WM_SYSCOMMAND, CDetail::kVersionMenuItem, 0); },
                 [&](CWindowProbe& dialog) {
                     // The job starts to wait while the version dialog is up.
+                    CMessageTally tally;
                     StartJob("info 7 203 dword 4\n");
-                    EXPECT_TRUE(dialog.WaitFor([&] { return WaitReason(window) == 4; }, 3000));
+                    EXPECT_TRUE(dialog.WaitFor(
+                        [&] {
+                            return WaitReason(window) == 4 && tally.CountFor(WM_PROGRESSIF_WAIT, probe.Window()) > 0;
+                        },
+                        3000))
+                        << "the status window has the notice";
+                    // It keeps it until the loop ends: a window that did not
+                    // would open its dialog at once, well within the pause.
                     dialog.Pump(400);
                     EXPECT_EQ(nullptr, FindWindowW(nullptr, kTwoSided)) << "no wait dialog inside another loop";
                     EXPECT_TRUE(dialog.Click(IDOK));

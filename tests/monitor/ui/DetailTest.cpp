@@ -656,7 +656,7 @@ TEST_F(DetailTest, NoSoundWhileNotPrinting)
     CDetail window;
     const DialogRun run = RunWindow(L"StatusWindow-quiet", window, IKW_DLGTYPE_DETAIL, [&](CWindowProbe& probe) {
         ASSERT_TRUE(WaitForStatus(probe, window, 20));
-        probe.Pump(300);
+        probe.Pump(300); // the sound is chosen with each status: this covers later ones
         EXPECT_EQ(-1, window.LastSoundStatus());
         probe.PostCommand(IDOK);
     });

@@ -333,7 +333,7 @@ TEST_F(TrackBarWindowTest, AHeldArrowRepeatsUntilTheBound)
             Key(probe, track, WM_KEYDOWN, VK_RIGHT, true);
             seen.stateAfterRepeat = TrackBarStateOf(track)->nKeyState;
             seen.reached = probe.WaitFor([&] { return Value(track) == 6; }, 3000);
-            probe.Pump(250);
+            probe.Pump(250); // two more ticks of the repeat (100 ms)
             seen.afterMore = Value(track);
             seen.scrolls = m_scrolls.size();
             // Another key during the repeat turns it round; releasing it
@@ -346,7 +346,7 @@ TEST_F(TrackBarWindowTest, AHeldArrowRepeatsUntilTheBound)
             Key(probe, track, WM_KEYUP, VK_RIGHT);
             seen.stateEnd = TrackBarStateOf(track)->nKeyState;
             seen.stopped = Value(track);
-            probe.Pump(300);
+            probe.Pump(300); // three ticks of a repeat that went on
             seen.afterStop = Value(track);
             seen.focus = GetFocus();
         });
