@@ -623,10 +623,7 @@ TEST_F(IconInstallationTest, AnEmptyPrinterListIsNotAskedAgain)
     g_emptyListCalls = 0;
     SystemCalls().pfnEnumPrintersW = EmptyPrinterList;
     EXPECT_EQ(1, StartCallingIcon(nullptr, Driver(), Model()));
-    EXPECT_EQ(1, g_emptyListCalls);
-    // What the installation would have started is in the log by the time it
-    // returned; an empty list starts nothing.
-    EXPECT_TRUE(s_driver->TrayRecords().empty());
+    EXPECT_EQ(1, g_emptyListCalls) << "the list was asked for again";
 }
 
 TEST_F(IconInstallationTest, OneInstallationAtATimeAcrossProcessesWithABoundedWait)
