@@ -448,15 +448,17 @@ protected:
         RegistrationTest::TearDown();
     }
     static std::wstring InkOrderKey() { return L"software\\Torva\\" + std::wstring(Driver()) + L" IO_URL"; }
-    // The printers the tray program was started for, with their argument
-    // texts, in the order of the starts.
-    std::vector<std::wstring> StartedFor(size_t count)
+    // The printers the tray program was started for, in the order of the
+    // starts; removeTold counts the starts told to remove the icon (/R).
+    std::vector<std::wstring> StartedFor(size_t count, size_t* removeTold = nullptr)
     {
         std::vector<std::wstring> printers;
         for (const RecorderRecord& r : s_driver->TrayRecords(count)) {
             const std::vector<std::wstring> lines = SplitLines(r.argText);
             printers.push_back(lines.empty() ? L"" : lines[0]);
             EXPECT_EQ(L"/I", lines.size() >= 3 ? lines[lines.size() - 2] : L"") << Narrow(r.argText);
+            if (removeTold && r.argText.find(L"\n/R\n") != std::wstring::npos)
+                ++*removeTold;
             DeleteFileW(r.argFile.c_str());
         }
         return printers;
@@ -587,13 +589,9 @@ TEST_F(IconInstallationTest, AModelWithoutItsSectionInstallsEveryPrinterWithTheI
 {
     ASSERT_TRUE(s_driver->Fixture().WriteModelData("[ANOTHERMODEL]\nTrayIconEnable=1\nTrayIconSelected=2\n"));
     ASSERT_EQ(1, StartCallingIcon(nullptr, Driver(), Model()));
-    std::vector<std::wstring> started;
-    for (const RecorderRecord& r : s_driver->TrayRecords(2)) {
-        EXPECT_NE(std::wstring::npos, r.argText.find(L"\n/R\n")) << "the icon off: " << Narrow(r.argText);
-        const std::vector<std::wstring> lines = SplitLines(r.argText);
-        started.push_back(lines.empty() ? L"" : lines[0]);
-        DeleteFileW(r.argFile.c_str());
-    }
+    size_t removeTold = 0;
+    std::vector<std::wstring> started = StartedFor(2, &removeTold);
+    EXPECT_EQ(2u, removeTold) << "each start tells the tray program the icon is off";
     std::sort(started.begin(), started.end());
     EXPECT_EQ((std::vector<std::wstring>{PrinterLine(PrinterA()), PrinterLine(PrinterB())}), started);
     for (const std::wstring& printer : {PrinterA(), PrinterB()}) {
