@@ -335,15 +335,19 @@ TEST_F(ExampleCallerTest, InEveryStateTheWindowEndsByItself)
         DWORD code = 99;
         const std::string set = SimPrinter(std::wstring(L"state ") + kName + L" " + Wide(c.state), &code);
         ASSERT_EQ(0u, code) << set;
-        CCapturedRun caller(L"ExampleCaller.exe", L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1 1");
+        // A window that is to refuse WM_CLOSE is given time to take its
+        // first status (it closes before one came, however slow the machine).
+        const int seconds = c.refusesClose ? 10 : 1;
+        CCapturedRun caller(L"ExampleCaller.exe",
+                            L"\"" + std::wstring(kPrinter) + L"\" SIMPRN 1 " + std::to_wstring(seconds));
         ASSERT_TRUE(caller.Started());
-        const bool ended = caller.Wait(90000);
+        const bool ended = caller.Wait(120000);
         const std::string output = caller.Output();
         ASSERT_TRUE(ended) << "the caller hangs in its status window:\n" << output;
         std::vector<std::string> lines = {"  shown: \"Printer Status : IKW ExTest Printer\" (class \"#32770\")"};
         if (c.refusesClose) {
             lines.push_back("  WM_CLOSE refused for 5 s: a status needs one of the window's buttons");
-            lines.push_back("  closed by WM_ENDSESSION after 6 s");
+            lines.push_back("  closed by WM_ENDSESSION after 15 s");
         } else {
             lines.push_back("  closed by WM_CLOSE after 1 s");
         }
