@@ -166,10 +166,11 @@ private:
             const HWND window = VisibleWindowOf(m_thread);
             if (!window)
                 continue;
+            // Busy from here, so that Settle waits for this window's report.
+            m_busy = true;
             // The title is complete once the window has settled.
             if (!Pause(500))
                 return;
-            m_busy = true;
             WCHAR title[256] = L"";
             WCHAR name[64] = L"";
             GetWindowTextW(window, title, ARRAYSIZE(title));
@@ -210,7 +211,8 @@ private:
                 printf("  still open %lu s after WM_ENDSESSION\n", static_cast<unsigned long>(kEndSeconds));
                 return true;
             }
-            // Only a window that is still there is worth the watch's stop.
+            // Asked to stop while the window is still there: no report. (Its
+            // export returned first: the window is gone, and is reported.)
             for (int tenth = 0; tenth < 10 && IsWindow(window); ++tenth)
                 if (!Pause(100) && IsWindow(window))
                     return false;
